@@ -1,0 +1,48 @@
+// Terminal input as the PC keyboard BIOS would have delivered it: a keystroke
+// is a character byte and a scan code (character 0 or E0h marks an extended
+// key); mouse reports are button presses and wheel turns.
+#pragma once
+
+#include <cstdint>
+
+namespace qv::platform {
+
+struct InputEvent {
+  enum class Kind : uint8_t { Key, Mouse };
+  Kind kind = Kind::Key;
+  uint8_t character = 0;  // Key: the character byte (0 or E0h for extended keys)
+  uint8_t scan = 0;       // Key: the PC scan code
+  uint8_t buttons = 0;    // Mouse: bit 0 left, bit 1 right, bit 2 middle
+  int8_t wheel = 0;       // Mouse: -1 wheel up, +1 wheel down, 0 none
+
+  static InputEvent Key(uint8_t character, uint8_t scan) {
+    InputEvent e;
+    e.character = character;
+    e.scan = scan;
+    return e;
+  }
+  static InputEvent Mouse(uint8_t buttons, int8_t wheel) {
+    InputEvent e;
+    e.kind = Kind::Mouse;
+    e.buttons = buttons;
+    e.wheel = wheel;
+    return e;
+  }
+};
+
+// True when an event is queued; when none is, the backend is given up to
+// waitMs to deliver one (poll(2), never a spin).
+bool InputWaiting(int waitMs);
+bool PeekInput(InputEvent* event);
+bool TakeInput(InputEvent* event);
+void FlushInput();
+void PushInput(const InputEvent& event);
+
+// For the headless backend: called whenever a test program waits on an empty
+// queue; it may push more input.  Without one, a headless program that waits
+// for input that never comes is ended with a message after a long while of
+// virtual time, so a test can never hang.
+using StarvedInputHook = void (*)();
+void SetStarvedInputHook(StarvedInputHook hook);
+
+}  // namespace qv::platform

@@ -1,0 +1,69 @@
+// The keyboard, mouse and speaker.  Every key of the system comes through the
+// two replaceable entry points ReadKey and KeyPressed, one byte per key: an
+// ordinary key is its character, a key without one (function and cursor keys)
+// is its PC scan code OR 80h, with lastKeyExtended set.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+namespace key {
+inline constexpr uint8_t Backspace = 8, Tab = 9, CtrlEnter = 10, Enter = 13, Esc = 27;
+inline constexpr uint8_t F1 = 187, F2 = 188, F3 = 189, F4 = 190, F5 = 191, F6 = 192,
+                         F7 = 193, F8 = 194, F9 = 195, F10 = 196, F11 = 133, F12 = 134;
+inline constexpr uint8_t ShiftF1 = 212, CtrlF1 = 222, AltF1 = 232;  // .. F10 = +9
+inline constexpr uint8_t Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205,
+                         End = 207, Down = 208, PgDn = 209, Ins = 210, Del = 211;
+inline constexpr uint8_t ShiftTab = 143, CtrlLeft = 243, CtrlRight = 244, CtrlEnd = 245,
+                         CtrlPgDn = 246, CtrlHome = 247, CtrlPgUp = 132;
+inline constexpr uint8_t AltR = 147, AltZ = 172, AltX = 173, AltV = 175, AltB = 176,
+                         AltM = 178, AltL = 166;
+}  // namespace key
+
+using ReadKeyFunction = uint8_t (*)();
+using KeyPressedFunction = bool (*)();
+using IdleHookFunction = void (*)();
+
+// The entry points; every module calls keys through them.
+extern ReadKeyFunction ReadKey;
+extern KeyPressedFunction KeyPressed;
+
+struct KeyboardState {
+  IdleHookFunction idleHook = nullptr;
+  bool inIdleHook = false;
+  bool keyActivity = false;
+  bool lastKeyExtended = false;
+  bool lastKeyFromMouse = false;
+  bool ctrlHeld = false;
+  bool altHeld = false;
+  bool mousePresent = false;
+  uint8_t lastMouseKey = 0;
+  bool enhanced = true;
+  uint8_t upperTable[256] = {};
+  uint8_t lowerTable[256] = {};
+};
+KeyboardState& Keyboard();
+
+// Start-up, once: entry points, flags, "K" switch, mouse, case tables.
+void KeyboardInit();
+// Ctrl-Break and Ctrl-C are ordinary keys; failing system calls simply fail.
+void BreakAndErrorInit();
+
+// The standard entry points (what KeyboardInit installs).
+bool StandardKeyPressed();
+uint8_t StandardReadKey();
+
+void FlushKeyboard();
+// "CAPS"/4 blanks, " NUM "/5 blanks, "SCROLL"/6 blanks: 15 characters + NUL.
+void KeyLockStatus(char* text);
+uint8_t UpperChar(uint8_t c);
+uint8_t LowerChar(uint8_t c);
+void UpperString(char* dest, const char* src);
+
+void Tone(int frequency);
+void SpeakerOff();
+// Sleeps ms milliseconds (presenting the frame first); never spins.
+void DelayMs(int ms);
+
+}  // namespace qv
