@@ -1,0 +1,93 @@
+// Data files: fixed-length records addressed by record number.
+//
+// File layout: nothing but records of the file's record length R, numbered
+// from 0; record N occupies bytes N*R .. N*R+R-1.  The slot count is the file
+// length divided by R.
+//
+// Record 0, the status record (integers little-endian):
+//   offset  0  int32  first free    most recently deleted record, -1 = none
+//   offset  4  int32  free count    records on the deleted chain
+//   offset  8  int32  root          0 in data files; index files: root page
+//   offset 12  int32  stored count  slots as of the last close or flush
+//                                   (written, never trusted on open)
+//   offset 16  int32  record length R, compared with the caller's on open
+//   offset 20  R-20   zero
+//
+// Records 1 onward begin with a 4-byte status field.  The engine never looks
+// at the status field of a record in use (the application writes 0 there,
+// -2 for memo continuation records).  A deleted record holds in it the next
+// link of the deleted chain (the record deleted before it, -1 at the end);
+// deleted records are reused last-deleted-first.
+//
+// Every operation runs inside the checked-call loop (engine/io_error.h): in
+// single-user operation a failure never returns to the caller, it ends the
+// program with the fatal error screen.  Results come back through
+// out-parameters and `LastOk`.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+inline constexpr int kMinRecordLength = 20;
+inline constexpr int kMaxRecordLength = 1024;
+inline constexpr int kMaxFileNameLength = 66;
+// The engine's work buffer: the size of a page buffer, enough for any record.
+inline constexpr int kWorkBufferSize = 1814;
+inline constexpr int kStatusBlockSize = 20;
+
+// The handle of an open data file, owned by the caller.
+struct DataFile {
+  int16_t handle = -1;           // DOS handle; -1 after a failed create or open
+  uint16_t recordLength = 0;     // R as given by the caller
+  char name[kMaxFileNameLength + 1] = {};  // as given; for reports and erase
+  // In-memory copy of the first 20 bytes of the status record, in its order.
+  int32_t firstFree = -1;
+  int32_t freeCount = 0;
+  int32_t root = 0;
+  int32_t storedCount = 0;
+  int32_t headerRecordLength = 0;  // as read from the file
+  int32_t slotCount = 0;           // file length / R, +1 per append
+};
+
+// Engine settings.  The application changes only MultiUserMode.
+extern bool AdoptSizeChange;       // accept and rewrite a differing stored size
+extern bool MultiUserMode;         // network operation (engine/locking.h)
+extern bool FlushDataAfterWrite;   // FlushDataFile after insert/delete/write
+extern bool FlushIndexAfterWrite;  // FlushIndexFile after InsertKey/RemoveKey
+extern uint16_t CreateAttribute;   // DOS attribute of files the engine creates
+extern uint16_t SingleUserOpenMode;  // 2: read/write, compatibility sharing
+extern uint16_t MultiUserOpenMode;   // 0x42: read/write, deny none
+extern uint16_t NextRelocatedHandle;  // 21
+// Result of the last create, open or key operation (found, added, opened).
+extern bool LastOk;
+
+// Once at start-up: settings, error state, work buffer and page stack.  A
+// second call does nothing.
+void InitEngine();
+
+// Both clamp the record length to 20..1024.  LastOk false (and no error) when
+// the system refuses to create or open the file.
+void CreateDataFile(DataFile& file, const char* name, int recordLength);
+void OpenDataFile(DataFile& file, const char* name, int recordLength);
+void CloseDataFile(DataFile& file);   // writes the status record, closes
+void FlushDataFile(DataFile& file);   // writes the status record, commits
+void EraseDataFile(DataFile& file);   // closes, then deletes the file
+
+// Takes a record number (the most recently deleted one, else a new one at the
+// end) and writes R bytes of `buffer` there.
+void InsertRecord(DataFile& file, int32_t& recordNumber, const void* buffer);
+// Reads R bytes.  In multi-user operation a record whose status field another
+// program has locked comes back with -100 in its status field and
+// StatusFieldLocked set (engine/locking.h).
+void ReadRecord(DataFile& file, int32_t recordNumber, void* buffer);
+// Record 0 is refused with error 2000.
+void WriteRecord(DataFile& file, int32_t recordNumber, const void* buffer);
+// Puts the record on the deleted chain.  Record 0 is refused with error 2000.
+// REQUIRES: the record is in use (deleting twice corrupts the chain).
+void DeleteRecord(DataFile& file, int32_t recordNumber);
+
+int32_t RecordCount(DataFile& file);      // slots, status record included
+int32_t LiveRecordCount(DataFile& file);  // slots - free count - 1
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+// Database I/O error reporting.
+//
+// Engine primitives never return error codes.  A primitive that detects a
+// failure sets IoError; the check that follows makes it pending and writes the
+// report file "ZVIOERR.OR"; while an error is pending every primitive returns
+// at once.  Each public operation ends with CheckedCall, which either clears
+// the error so that the operation is repeated (lock conflicts in multi-user
+// operation) or ends the program: FatalErrorHook (at most once per run), the
+// fatal screen on rows 1 to 3, a key, exit code 0.
+//
+// Report file, CR LF line ends, the most recent error only:
+//   Database I/O Fatal Error generated at Www Mmm dd hh:mm:ss yyyy
+//   (empty)
+//   Error <number> <text>
+//   (empty)
+//   File: <name as given to open or create>      } only when the error
+//   Record: <record number, 0 = status record>  } concerns a file
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/data_file.h"
+
+namespace qv {
+
+inline constexpr const char* kErrorReportName = "ZVIOERR.OR";
+
+// Engine error numbers (DOS error codes 1..17 pass through as they come).
+inline constexpr uint16_t kErrorDiskRead = 100;
+inline constexpr uint16_t kErrorDiskWrite = 101;
+inline constexpr uint16_t kErrorRecordTooLong = 1000;
+inline constexpr uint16_t kErrorRecordTooShort = 1001;
+inline constexpr uint16_t kErrorKeyTooLong = 1002;
+inline constexpr uint16_t kErrorRecordSizeChanged = 1003;
+inline constexpr uint16_t kErrorPageSizeChanged = 1004;
+inline constexpr uint16_t kErrorPageStackMemory = 1005;
+// A page that cannot be part of a sound index (item count above 36, a key
+// without its NUL, a page number outside the file, a path deeper than a tree
+// can be): raised instead of following it.
+inline constexpr uint16_t kErrorIndexDamaged = 1006;
+inline constexpr uint16_t kErrorStatusRecord = 2000;
+
+extern uint16_t IoError;         // set by the last failing primitive, 0 = none
+extern uint16_t IoErrorPending;  // made pending by the check, 0 = none
+
+using FatalErrorFunction = void (*)();
+// Called once, before the fatal screen, with the error state cleared; the
+// application closes its files there.
+extern FatalErrorFunction FatalErrorHook;
+
+// After a primitive set IoError: unless an error is already pending, report it
+// (with `file`'s name and `recordNumber`; `file` may be null) and make it
+// pending.  Lock conflicts in multi-user operation are not reported.
+void CheckIoError(const DataFile* file, int32_t recordNumber);
+// True if an error was pending (the operation failed and may be repeated).
+// Ends the program unless the error is a lock conflict in multi-user mode.
+bool CheckedCall(int16_t& retryCounter, bool promptAllowed);
+void ClearIoError();
+
+// The text of an error number; "UnRecognized" for numbers it does not know.
+const char* ErrorText(unsigned number);
+// Copies the text into `buffer` (truncated, always NUL-terminated).
+void ErrorText(unsigned number, char* buffer, std::size_t size);
+
+// The report as written to the file, for a given time stamp text.
+std::string FormatErrorReport(const std::string& timeStamp, unsigned number,
+                              const char* fileName, int32_t recordNumber);
+
+}  // namespace qv
