@@ -1,0 +1,164 @@
+#include "platform/display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "platform/terminal_backend.h"
+
+namespace qv::platform {
+namespace {
+
+// Tests' backend: nothing is shown; input comes only from PushInput.
+class HeadlessBackend final : public DisplayBackend {
+ public:
+  HeadlessBackend(int rows, bool colour) {
+    info_.rows = static_cast<uint8_t>(rows);
+    info_.mode = colour ? 3 : 7;
+  }
+  TextModeInfo ModeInfo() const override { return info_; }
+  void Present(const uint8_t*, const HardwareCursor&) override {}
+  void PumpInput(int timeoutMs) override;
+  void RingBell() override {}
+  void Shutdown() override {}
+
+ private:
+  TextModeInfo info_;
+  uint64_t starvedSinceMs_ = 0;
+  bool starving_ = false;
+};
+
+// A test that waits for input it never pushes would hang; after this much
+// waiting (virtual or real) the program ends with a message instead.
+constexpr uint64_t kHeadlessStarvationLimitMs = 3'600'000;
+constexpr uint64_t kHeadlessRealStarvationLimitMs = 20'000;
+
+StarvedInputHook starvedHook = nullptr;
+
+void HeadlessBackend::PumpInput(int timeoutMs) {
+  InputEvent probe;
+  if (PeekInput(&probe)) {
+    starving_ = false;
+    return;
+  }
+  if (starvedHook) {
+    starvedHook();
+    if (PeekInput(&probe)) {
+      starving_ = false;
+      return;
+    }
+  }
+  const uint64_t now = MonotonicMs();
+  if (!starving_) {
+    starving_ = true;
+    starvedSinceMs_ = now;
+  }
+  const uint64_t limit = VirtualClockActive() ? kHeadlessStarvationLimitMs : kHeadlessRealStarvationLimitMs;
+  if (now - starvedSinceMs_ > limit) {
+    std::fputs("headless display: the program waits for input that never comes\n", stderr);
+    std::abort();
+  }
+  SleepMs(timeoutMs > 0 ? timeoutMs : 0);
+}
+
+struct DisplayState {
+  std::unique_ptr<DisplayBackend> backend;
+  bool terminal = false;
+  bool shutDown = false;
+  uint8_t cells[kMaxRows * kColumns * 2] = {};
+  HardwareCursor cursor;
+  std::vector<std::string> finalMessages;
+};
+
+DisplayState& State() {
+  static DisplayState state;
+  return state;
+}
+
+void EnsureBackend() {
+  DisplayState& s = State();
+  if (!s.backend) s.backend = std::make_unique<HeadlessBackend>(kMinRows, true);
+}
+
+}  // namespace
+
+void SetStarvedInputHook(StarvedInputHook hook) { starvedHook = hook; }
+
+bool StartDisplay(BackendKind kind) {
+  DisplayState& s = State();
+  if (kind == BackendKind::Terminal) {
+    if (auto terminal = MakeTerminalBackend()) {
+      s.backend = std::move(terminal);
+      s.terminal = true;
+      return true;
+    }
+  }
+  s.backend = std::make_unique<HeadlessBackend>(kMinRows, true);
+  s.terminal = false;
+  return kind == BackendKind::Headless;
+}
+
+void StartHeadlessDisplay(int rows, bool colour) {
+  if (rows < kMinRows) rows = kMinRows;
+  if (rows > kMaxRows) rows = kMaxRows;
+  State().backend = std::make_unique<HeadlessBackend>(rows, colour);
+  State().terminal = false;
+}
+
+DisplayBackend& Display() {
+  EnsureBackend();
+  return *State().backend;
+}
+
+bool DisplayIsTerminal() { return State().terminal; }
+
+uint8_t* VideoMemory() { return State().cells; }
+
+int VideoMemoryBytes() { return Display().ModeInfo().rows * kColumns * 2; }
+
+HardwareCursor& Cursor() { return State().cursor; }
+
+void PresentFrame() {
+  DisplayState& s = State();
+  if (s.shutDown) return;
+  Display().Present(s.cells, s.cursor);
+}
+
+void ShutdownDisplay() {
+  DisplayState& s = State();
+  if (!s.shutDown && s.backend) s.backend->Shutdown();
+  s.shutDown = true;
+  for (const std::string& text : s.finalMessages) {
+    std::fputs(text.c_str(), stderr);
+    if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
+  }
+  s.finalMessages.clear();
+}
+
+void KeepFinalMessage(const std::string& text) { State().finalMessages.push_back(Cp437ToUtf8(text)); }
+
+std::string RenderRow(int row) {
+  std::string out;
+  if (row < 1 || row > Display().ModeInfo().rows) return out;
+  const uint8_t* cell = State().cells + (row - 1) * kColumns * 2;
+  for (int column = 0; column < kColumns; ++column, cell += 2)
+    AppendUtf8(out, cell[0] == 0 ? U' ' : kCp437ToUnicode[cell[0]]);
+  return out;
+}
+
+std::string RenderText() {
+  std::string out;
+  const int rows = Display().ModeInfo().rows;
+  for (int row = 1; row <= rows; ++row) {
+    out += RenderRow(row);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,53 @@
+#include "platform/input.h"
+
+#include <deque>
+
+#include "platform/display.h"
+#include "platform/process.h"
+
+namespace qv::platform {
+namespace {
+
+// Enough for any burst a person can type or paste between two polls; beyond
+// it the oldest input is kept and the rest dropped, as a full BIOS buffer did.
+constexpr std::size_t kQueueLimit = 4096;
+
+std::deque<InputEvent>& Queue() {
+  static std::deque<InputEvent> queue;
+  return queue;
+}
+
+}  // namespace
+
+bool InputWaiting(int waitMs) {
+  CheckTermination();
+  if (!Queue().empty()) return true;
+  PresentFrame();
+  Display().PumpInput(waitMs);
+  CheckTermination();
+  return !Queue().empty();
+}
+
+bool PeekInput(InputEvent* event) {
+  if (Queue().empty()) return false;
+  *event = Queue().front();
+  return true;
+}
+
+bool TakeInput(InputEvent* event) {
+  if (Queue().empty()) return false;
+  *event = Queue().front();
+  Queue().pop_front();
+  return true;
+}
+
+void FlushInput() {
+  Display().PumpInput(0);
+  Queue().clear();
+}
+
+void PushInput(const InputEvent& event) {
+  if (Queue().size() < kQueueLimit) Queue().push_back(event);
+}
+
+}  // namespace qv::platform
