@@ -1,0 +1,179 @@
+#include "screen/keyboard.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "platform/speaker.h"
+
+namespace qv {
+namespace {
+
+// How long one KeyPressed poll may wait for input: short enough that the
+// idle hook and the clock items run often, long enough that a waiting
+// program sleeps instead of spinning.
+constexpr int kPollWaitMs = 10;
+
+KeyboardState keyboard;
+bool keyboardStarted = false;
+bool breakStarted = false;
+
+constexpr uint8_t kLowestToneFrequency = 18;  // the timer's divisor 0
+
+void BuildCaseTables(KeyboardState& k) {
+  for (int i = 0; i < 256; ++i) k.upperTable[i] = k.lowerTable[i] = static_cast<uint8_t>(i);
+  for (int c = 'a'; c <= 'z'; ++c) {
+    k.upperTable[c] = static_cast<uint8_t>(c - 32);
+    k.lowerTable[c - 32] = static_cast<uint8_t>(c);
+  }
+  // Accented lower-case letters of the code page and their capitals; where
+  // the code page has no capital the plain letter stands in.
+  static constexpr uint8_t kUpper[][2] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0x41}, {0x84, 0x8E}, {0x85, 0x41}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x88, 0x45}, {0x89, 0x45}, {0x8A, 0x45}, {0x8B, 0x49}, {0x8C, 0x49},
+      {0x8D, 0x49}, {0x91, 0x92}, {0x93, 0x4F}, {0x94, 0x99}, {0x95, 0x4F}, {0x96, 0x55},
+      {0x97, 0x55}, {0x98, 0x59}, {0xA0, 0x41}, {0xA1, 0x49}, {0xA2, 0x4F}, {0xA3, 0x55},
+      {0xA4, 0xA5}};
+  for (const auto& pair : kUpper) k.upperTable[pair[0]] = pair[1];
+  static constexpr uint8_t kLower[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82},
+                                          {0x92, 0x91}, {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}};
+  for (const auto& pair : kLower) k.lowerTable[pair[0]] = pair[1];
+}
+
+bool KeyboardSwitchOff() {
+  const auto& arguments = platform::Arguments();
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a.size() == 2 && (a[0] == '-' || a[0] == '/') && std::toupper(static_cast<unsigned char>(a[1])) == 'K')
+      return true;
+  }
+  return false;
+}
+
+struct CaseTablesAtLoad {
+  CaseTablesAtLoad() { BuildCaseTables(keyboard); }
+} caseTablesAtLoad;
+
+// The key a mouse report stands for: left Enter, right Esc, middle or
+// several buttons F1; the wheel moves like the arrow keys.
+uint8_t MouseKey(const platform::InputEvent& event, bool* extended) {
+  *extended = true;
+  if (event.wheel < 0) return key::Up;
+  if (event.wheel > 0) return key::Down;
+  switch (event.buttons & 7) {
+    case 0:
+      return 0;
+    case 1:
+      *extended = false;
+      return key::Enter;
+    case 2:
+      *extended = false;
+      return key::Esc;
+    default:
+      return key::F1;
+  }
+}
+
+}  // namespace
+
+ReadKeyFunction ReadKey = StandardReadKey;
+KeyPressedFunction KeyPressed = StandardKeyPressed;
+
+KeyboardState& Keyboard() { return keyboard; }
+
+bool StandardKeyPressed() {
+  if (keyboard.idleHook && !keyboard.inIdleHook) {
+    keyboard.inIdleHook = true;
+    keyboard.idleHook();
+    keyboard.inIdleHook = false;
+  }
+  const bool pending = platform::InputWaiting(kPollWaitMs);
+  if (pending) keyboard.keyActivity = true;
+  return pending;
+}
+
+uint8_t StandardReadKey() {
+  for (;;) {
+    while (!KeyPressed()) {
+    }
+    platform::InputEvent event;
+    if (!platform::TakeInput(&event)) continue;
+    keyboard.lastKeyExtended = false;
+    if (event.kind == platform::InputEvent::Kind::Mouse) {
+      if (!keyboard.mousePresent) continue;
+      bool extended = false;
+      const uint8_t code = MouseKey(event, &extended);
+      if (code == 0) continue;
+      keyboard.lastKeyFromMouse = true;
+      keyboard.lastKeyExtended = extended;
+      if (extended) keyboard.lastMouseKey = code;
+      return code;
+    }
+    keyboard.lastKeyFromMouse = false;
+    keyboard.ctrlHeld = keyboard.altHeld = false;
+    if (event.character == 0 || event.character == 0xE0) {
+      keyboard.lastKeyExtended = true;
+      return static_cast<uint8_t>(event.scan | 0x80);
+    }
+    return event.character;
+  }
+}
+
+void KeyboardInit() {
+  if (keyboardStarted) return;
+  keyboardStarted = true;
+  ReadKey = StandardReadKey;
+  KeyPressed = StandardKeyPressed;
+  keyboard.idleHook = nullptr;
+  keyboard.inIdleHook = keyboard.keyActivity = keyboard.lastKeyExtended = false;
+  keyboard.lastKeyFromMouse = keyboard.ctrlHeld = keyboard.altHeld = false;
+  keyboard.lastMouseKey = 0;
+  keyboard.enhanced = !KeyboardSwitchOff();
+  // A terminal reports clicks when asked to; the headless backend has none.
+  keyboard.mousePresent = platform::DisplayIsTerminal();
+  // The system has no country case map of its own: the built-in table stands.
+  BuildCaseTables(keyboard);
+}
+
+void BreakAndErrorInit() {
+  if (breakStarted) return;
+  breakStarted = true;
+  platform::InstallSignalHandlers();
+}
+
+void FlushKeyboard() { platform::FlushInput(); }
+
+void KeyLockStatus(char* text) {
+  // A terminal cannot read the lock keys: they all read as off.
+  std::memset(text, ' ', 15);
+  text[15] = 0;
+}
+
+uint8_t UpperChar(uint8_t c) { return keyboard.lastKeyExtended ? c : keyboard.upperTable[c]; }
+
+uint8_t LowerChar(uint8_t c) { return keyboard.lastKeyExtended ? c : keyboard.lowerTable[c]; }
+
+void UpperString(char* dest, const char* src) {
+  keyboard.lastKeyExtended = false;
+  std::size_t i = 0;
+  for (; src[i]; ++i) dest[i] = static_cast<char>(keyboard.upperTable[static_cast<uint8_t>(src[i])]);
+  dest[i] = 0;
+}
+
+void Tone(int frequency) {
+  platform::SpeakerStart(frequency <= kLowestToneFrequency ? kLowestToneFrequency : frequency);
+}
+
+void SpeakerOff() { platform::SpeakerStop(); }
+
+void DelayMs(int ms) {
+  platform::PresentFrame();
+  platform::CheckTermination();
+  platform::SleepMs(ms);
+  platform::CheckTermination();
+}
+
+}  // namespace qv

@@ -1,0 +1,263 @@
+#include "screen/video.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/process.h"
+#include "screen/console.h"
+
+namespace qv {
+namespace {
+
+constexpr uint8_t kEscape = 0xFF;
+constexpr uint8_t kSetAttribute = 0x02;
+constexpr uint8_t kRepeat = 0x01;
+
+// Attribute as a monochrome screen can show it: normal, bright, reverse,
+// underline-free "dim" (08h) or nothing.
+constexpr uint8_t MonochromeAttribute(int attribute) {
+  if (attribute == 0x80) return 0x88;
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  const int blink = attribute & 0x80;
+  int shown;
+  if (background == 0) {
+    shown = foreground == 0 ? 0x00 : foreground < 8 ? 0x07 : 0x0F;
+  } else if (background == 7) {
+    shown = foreground == 7 ? 0x77 : 0x70;
+  } else if (foreground == 0) {
+    shown = 0x70;
+  } else if (foreground == background) {
+    shown = 0x08;
+  } else {
+    shown = foreground < 8 ? 0x07 : 0x0F;
+  }
+  return static_cast<uint8_t>(shown | blink);
+}
+
+constexpr std::array<uint8_t, 256> MakeMap(bool monochrome) {
+  std::array<uint8_t, 256> map{};
+  for (int i = 0; i < 256; ++i) map[i] = monochrome ? MonochromeAttribute(i) : static_cast<uint8_t>(i);
+  return map;
+}
+
+constexpr std::array<uint8_t, 256> kIdentity = MakeMap(false);
+constexpr std::array<uint8_t, 256> kMonochrome = MakeMap(true);
+
+// Until start-up reads the real shape, the shapes follow the PC default
+// (scan lines 6 to 7).
+struct CursorShapes {
+  CursorState startup{6, 7, 1, 1};
+  CursorState normal{6, 7, 1, 1};
+  CursorState block{0, 7, 1, 1};
+  CursorState hidden{0x36, 7, 1, 1};
+};
+
+VideoState state{};
+CursorShapes shapes{};
+bool started = false;
+bool insertMode = false;
+long snowWaits = 0;
+
+bool SwitchGiven(const char* name) {
+  const auto& arguments = platform::Arguments();
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
+    std::string word = a.substr(1);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (word == name) return true;
+  }
+  return false;
+}
+
+void RestoreStartupCursor() { CursorOp(kCursorSetShape, shapes.startup); }
+void RestoreStartAttribute() { ConsoleTextAttribute(state.startAttribute); }
+
+// Under snow avoidance a CGA screen could only be written during retraces;
+// a terminal has no retrace, so the wait is only counted.
+bool SnowAvoided(const uint8_t* target) {
+  if (!state.snowCheck || target != state.screen || state.startMode == 7) return false;
+  return true;
+}
+
+int ScreenCells() { return Video().rows * Video().columns; }
+
+// The cell-write rule: attribute 0 keeps the target's attribute, character 0
+// keeps the target's character.
+void PutCell(uint8_t* cell, uint8_t character, uint8_t attribute) {
+  if (character != 0) cell[0] = character;
+  if (attribute != 0) cell[1] = attribute;
+}
+
+}  // namespace
+
+const VideoState& Video() {
+  if (!state.screen) {
+    // Before start-up the layer still works on the platform's geometry.
+    state.screen = platform::VideoMemory();
+    state.attributeMap = kIdentity.data();
+    state.rows = platform::Display().ModeInfo().rows;
+  }
+  return state;
+}
+
+void VideoInit() {
+  if (started) return;
+  started = true;
+  CursorState found;
+  CursorOp(kCursorRead, found);
+  shapes.startup = shapes.normal = found;
+  shapes.block = found;
+  shapes.block.startLine = 0;
+  shapes.hidden = found;
+  shapes.hidden.startLine = static_cast<uint8_t>(found.startLine | 0x30);
+  platform::RegisterExitAction(RestoreStartupCursor);
+
+  GetTextInfo(state.startMode, state.columns, state.rows, state.startAttribute);
+  ConsoleTextAttribute(0x0F);
+  const bool monochromeMode = state.startMode == 0 || state.startMode == 2 || state.startMode == 7;
+  state.screen = platform::VideoMemory();
+  state.lcd = SwitchGiven("LCD");
+  state.snowCheck = SwitchGiven("CS");
+  state.attributeMap = (monochromeMode || state.lcd) ? kMonochrome.data() : kIdentity.data();
+  platform::RegisterExitAction(RestoreStartAttribute);
+}
+
+const uint8_t* IdentityMap() { return kIdentity.data(); }
+const uint8_t* MonochromeMap() { return kMonochrome.data(); }
+uint8_t MapAttribute(uint8_t attribute) { return Video().attributeMap[attribute]; }
+long SnowWaitCount() { return snowWaits; }
+
+void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target,
+              const uint8_t* source) {
+  if (width <= 0 || rows <= 0) return;
+  const VideoState& v = Video();
+  const bool snow = SnowAvoided(target);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* from = source + static_cast<std::ptrdiff_t>(r) * (width + sourceSkip) * 2;
+    const int row = y + r;
+    if (row < 1 || row > v.rows) continue;
+    for (int c = 0; c < width; ++c) {
+      const int column = x + c;
+      if (column < 1 || column > v.columns) continue;
+      uint8_t* to = target + ((row - 1) * v.columns + (column - 1)) * 2;
+      to[0] = from[c * 2];
+      to[1] = snow ? from[c * 2 + 1] : v.attributeMap[from[c * 2 + 1]];
+      if (snow) ++snowWaits;
+    }
+  }
+}
+
+void CopyLine(int x, int y, int count, int direction, uint8_t* target, const uint8_t* source) {
+  const VideoState& v = Video();
+  const bool snow = SnowAvoided(target);
+  int offset = (y - 1) * v.columns + (x - 1);
+  const int step = direction == kHorizontal ? 1 : v.columns;
+  for (int i = 0; i < count; ++i, offset += step) {
+    if (offset < 0 || offset >= ScreenCells()) break;
+    target[offset * 2] = source[offset * 2];
+    target[offset * 2 + 1] = snow ? source[offset * 2 + 1] : v.attributeMap[source[offset * 2 + 1]];
+    if (snow) ++snowWaits;
+  }
+}
+
+void FillCells(int count, uint8_t character, uint8_t attribute, uint8_t* target) {
+  for (int i = 0; i < count; ++i) {
+    target[i * 2] = character;
+    target[i * 2 + 1] = attribute;
+  }
+}
+
+void WriteCoded(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
+                uint8_t* target, const char* text) {
+  const int step = (direction == kHorizontal ? 1 : rowLength) * 2;
+  long offset = (static_cast<long>(y - 1) * rowLength + (x - 1)) * 2;
+  if (offset < 0) return;
+  const bool snow = SnowAvoided(target);
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  auto put = [&](uint8_t character) {
+    if (offset < 0 || offset + 1 >= limit) return false;
+    PutCell(target + offset, character, attribute);
+    if (snow) ++snowWaits;
+    offset += step;
+    return offset < limit;
+  };
+  while (*p) {
+    if (*p != kEscape) {
+      if (!put(*p++)) return;
+      continue;
+    }
+    // An escape needs three more bytes before the end of the text.
+    if (!p[1] || !p[2] || !p[3]) return;
+    if (p[1] == kSetAttribute) {
+      attribute = p[2];
+      p += 3;
+    } else if (p[1] == kRepeat) {
+      for (int n = 0; n < p[2]; ++n)
+        if (!put(p[3])) return;
+      p += 4;
+    } else {
+      if (!put(p[1])) return;
+      p += 2;
+    }
+  }
+}
+
+void SetAttrRun(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
+                uint8_t* target, int count) {
+  const int step = (direction == kHorizontal ? 1 : rowLength) * 2;
+  long offset = (static_cast<long>(y - 1) * rowLength + (x - 1)) * 2;
+  for (int i = 0; i < count; ++i, offset += step) {
+    if (offset < 0 || offset + 1 >= limit) return;
+    target[offset + 1] = attribute;
+  }
+}
+
+void CursorOp(int op, CursorState& cursorState) {
+  platform::HardwareCursor& hardware = platform::Cursor();
+  switch (op) {
+    case kCursorSetShape:
+      hardware.startLine = cursorState.startLine;
+      hardware.endLine = cursorState.endLine;
+      break;
+    case kCursorMove:
+      hardware.row = cursorState.row;
+      hardware.column = cursorState.column;
+      break;
+    case kCursorRead:
+      cursorState.startLine = hardware.startLine;
+      cursorState.endLine = hardware.endLine;
+      cursorState.row = hardware.row;
+      cursorState.column = hardware.column;
+      break;
+    default:
+      break;
+  }
+}
+
+void ToggleInsertCursor(CursorState& cursorState) {
+  insertMode = !insertMode;
+  const CursorState& shape = insertMode ? shapes.block : shapes.normal;
+  cursorState.startLine = shape.startLine;
+  cursorState.endLine = shape.endLine;
+  CursorOp(kCursorSetShape, cursorState);
+}
+
+bool InsertMode() { return insertMode; }
+const CursorState& HiddenCursor() { return shapes.hidden; }
+const CursorState& NormalCursor() { return shapes.normal; }
+const CursorState& BlockCursor() { return shapes.block; }
+
+void GetTextInfo(uint8_t& mode, uint8_t& columns, uint8_t& rows, uint8_t& attribute) {
+  const platform::TextModeInfo info = platform::Display().ModeInfo();
+  mode = info.mode;
+  columns = info.columns;
+  rows = info.rows;
+  attribute = info.attribute;
+}
+
+}  // namespace qv
