@@ -1,0 +1,152 @@
+#include "screen/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/speaker.h"
+
+namespace qv {
+namespace {
+
+using platform::InputEvent;
+
+struct KeyCase {
+  uint8_t character;
+  uint8_t scan;
+  uint8_t code;
+  bool extended;
+};
+
+TEST(ReadKey, TurnsKeystrokesIntoCodes) {
+  KeyboardInit();
+  const KeyCase cases[] = {
+      {0xE0, 0x48, key::Up, true},      // grey arrow
+      {0x00, 0x48, key::Up, true},      // keypad arrow
+      {0xC8, 0x00, 200, false},         // the character 200 typed
+      {0xE0, 0x00, 128, true},          // Alt-keypad 224
+      {0x00, 0x3B, key::F1, true},
+      {0x00, 0x44, key::F10, true},
+      {0x00, 0x85, key::F11, true},
+      {0x00, 0x84, key::CtrlPgUp, true},
+      {0x00, 0x2D, key::AltX, true},
+      {0x00, 0x0F, key::ShiftTab, true},
+      {0x00, 0x54, key::ShiftF1, true},
+      {0x00, 0x71, key::AltF1 + 9, true},
+      {'a', 0x1E, 'a', false},
+      {13, 0x1C, key::Enter, false},
+      {0x82, 0x00, 0x82, false},        // e acute from the code page
+  };
+  for (const KeyCase& c : cases) platform::PushInput(InputEvent::Key(c.character, c.scan));
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(ReadKey(), c.code) << int(c.character) << "/" << int(c.scan);
+    EXPECT_EQ(Keyboard().lastKeyExtended, c.extended) << int(c.code);
+  }
+}
+
+TEST(ReadKey, MouseStandsInForEnterEscF1AndArrows) {
+  KeyboardInit();
+  Keyboard().mousePresent = true;
+  const uint8_t buttons[] = {1, 2, 3, 4, 7};
+  const uint8_t expected[] = {key::Enter, key::Esc, key::F1, key::F1, key::F1};
+  for (uint8_t b : buttons) platform::PushInput(InputEvent::Mouse(b, 0));
+  platform::PushInput(InputEvent::Mouse(0, -1));
+  platform::PushInput(InputEvent::Mouse(0, 1));
+  for (uint8_t e : expected) {
+    EXPECT_EQ(ReadKey(), e);
+    EXPECT_TRUE(Keyboard().lastKeyFromMouse);
+  }
+  EXPECT_EQ(ReadKey(), key::Up);
+  EXPECT_TRUE(Keyboard().lastKeyExtended);
+  EXPECT_EQ(ReadKey(), key::Down);
+  EXPECT_EQ(Keyboard().lastMouseKey, key::Down);
+  platform::PushInput(InputEvent::Key('z', 0x2C));
+  EXPECT_EQ(ReadKey(), 'z');
+  EXPECT_FALSE(Keyboard().lastKeyFromMouse);
+}
+
+int idleCalls = 0;
+bool nestedPollSawHook = false;
+
+void IdleHookThatPolls() {
+  ++idleCalls;
+  // A nested poll (the screen saver polls for keys) must not re-enter.
+  const int before = idleCalls;
+  KeyPressed();
+  nestedPollSawHook = idleCalls != before;
+}
+
+TEST(KeyPressed, RunsTheIdleHookOnceAndFlagsActivity) {
+  platform::UseVirtualClock(2026, 12, 22, 9, 0, 0);
+  KeyboardInit();
+  Keyboard().idleHook = IdleHookThatPolls;
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(idleCalls, 1);
+  EXPECT_FALSE(nestedPollSawHook);
+  EXPECT_FALSE(Keyboard().keyActivity);
+  platform::PushInput(InputEvent::Key('q', 0x10));
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_TRUE(Keyboard().keyActivity);
+  FlushKeyboard();
+  EXPECT_FALSE(KeyPressed());
+}
+
+TEST(CaseTables, MapLettersAndLeaveExtendedKeysAlone) {
+  KeyboardInit();
+  Keyboard().lastKeyExtended = false;
+  EXPECT_EQ(UpperChar('q'), 'Q');
+  EXPECT_EQ(UpperChar(0x81), 0x9A);
+  EXPECT_EQ(UpperChar(0x85), 'A');
+  EXPECT_EQ(UpperChar(0xA4), 0xA5);
+  EXPECT_EQ(LowerChar(0x9A), 0x81);
+  EXPECT_EQ(LowerChar('Q'), 'q');
+  EXPECT_EQ(LowerChar(0x83), 0x83);
+  Keyboard().lastKeyExtended = true;
+  EXPECT_EQ(UpperChar(key::F1 - 0x80 + 'a' - 'a'), key::F1 - 0x80) << "unchanged while extended";
+  EXPECT_EQ(UpperChar('x'), 'x');
+  char out[16];
+  UpperString(out, "abc\x87");
+  EXPECT_STREQ(out, "ABC\x80");
+  EXPECT_FALSE(Keyboard().lastKeyExtended);
+}
+
+TEST(KeyLockStatus, ReadsAllLocksOff) {
+  char text[16];
+  KeyLockStatus(text);
+  EXPECT_EQ(std::strlen(text), 15u);
+  EXPECT_STREQ(text, "               ");
+}
+
+TEST(Speaker, LongTonesRingTheBellShortOnesAreSilent) {
+  platform::UseVirtualClock(2026, 12, 22, 9, 0, 0);
+  platform::ClearToneHistory();
+  Tone(897);
+  DelayMs(500);
+  SpeakerOff();
+  Tone(3500);
+  DelayMs(25);
+  SpeakerOff();
+  Tone(10);
+  SpeakerOff();
+  ASSERT_EQ(platform::ToneHistory().size(), 3u);
+  EXPECT_EQ(platform::ToneHistory()[0].durationMs, 500);
+  EXPECT_EQ(platform::ToneHistory()[2].frequency, 18) << "the lowest timer tone";
+  EXPECT_EQ(platform::BellCount(), 1);
+  DelayMs(50);
+  Tone(897);
+  DelayMs(500);
+  SpeakerOff();
+  EXPECT_EQ(platform::BellCount(), 2);
+}
+
+TEST(DelayMs, SleepsOnTheClock) {
+  platform::UseVirtualClock(2026, 12, 22, 9, 0, 0);
+  const uint64_t before = platform::MonotonicMs();
+  DelayMs(4000);
+  EXPECT_EQ(platform::MonotonicMs() - before, 4000u);
+}
+
+}  // namespace
+}  // namespace qv
