@@ -29,8 +29,12 @@ void ExtendHandles();
 // Puts back the open-file limit that ExtendHandles found.
 void RestoreHandles();
 
-// Tests: the largest block the allocator may hand out (0 = no limit).  A
-// request above it fails as an exhausted heap would.
+// Tests: the largest block the allocator may hand out; a request above it
+// fails as an exhausted heap would (a limit of 0 leaves only empty blocks).
 void SetAllocationLimitForTests(std::size_t limit);
+void ClearAllocationLimitForTests();
+// The allocation every service here goes through: null when the block cannot
+// be had (honouring the test limit).  Zero sizes give a one-byte block.
+void* TryAllocate(std::size_t size);
 
 }  // namespace qv

@@ -1,0 +1,53 @@
+#include "util/sound.h"
+
+#include <cmath>
+
+#include "screen/console.h"
+#include "screen/keyboard.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kWaitStepMs = 100;
+constexpr double kLongestToneMs = 3600.0 * 1000.0;
+constexpr double kLongestWaitSteps = 24.0 * 3600.0 * 10.0;  // a day; keeps the count finite
+
+}  // namespace
+
+void ClearScreenLine(int row) {
+  ConsoleGotoXY(1, row);
+  ConsoleClearToEndOfLine();
+}
+
+void Sound(int frequency, double seconds) {
+  // DelayMs sleeps on the clock, so it needs no calibration.
+  const double ms = std::floor(seconds * 1000.0);
+  Tone(frequency);
+  DelayMs(ms > 0.0 ? static_cast<int>(std::fmin(ms, kLongestToneMs)) : 0);
+  SpeakerOff();
+}
+
+void Beep(int kind) {
+  switch (kind) {
+    case 0:
+    case 1: Sound(897, 0.5); break;
+    case 2: Sound(200, 0.05); break;
+    case 3: Sound(3500, 0.025); break;
+    case 4: Sound(30, 0.025); break;
+    default: break;
+  }
+}
+
+uint8_t WaitForKey(double seconds) {
+  const double wanted = std::floor(seconds * 10.0);
+  // NaN and negative waits fall back to the one step every call makes.
+  const long steps = wanted >= 1.0 ? static_cast<long>(std::fmin(wanted, kLongestWaitSteps)) : 1;
+  for (long step = 0; step < steps; ++step) {
+    DelayMs(kWaitStepMs);
+    if (KeyPressed()) return ReadKey();
+  }
+  return 0;
+}
+
+}  // namespace qv
