@@ -1,0 +1,35 @@
+// Settings kept from one run to the next: a 12-byte block that starts with a
+// marker.  The block lives in a file of its own, settings.blk under the
+// user's configuration directory ($XDG_CONFIG_HOME/quorvantel, by default
+// ~/.config/quorvantel), because a running program cannot rewrite its own
+// executable.  Layout, little-endian:
+//
+//   offset 0  9 bytes  marker 94h "ZVPSKL_" and its NUL
+//   offset 9  1 byte   display flag (always 0 in this application)
+//   offset 10 2 bytes  screen-saver delay in seconds (150 as delivered)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+inline constexpr int kSettingsBlockLength = 12;
+inline constexpr int kDeliveredSaverDelay = 150;
+
+// The in-memory block, marker first.
+uint8_t* SettingsBlock();
+uint8_t SettingsDisplayFlag();
+int SettingsSaverDelay();
+void StoreSettings(uint8_t displayFlag, int saverDelay);
+
+std::string SettingsFilePath();
+// Replaces the in-memory block by the stored one when the store holds it.
+void LoadSettingsBlock();
+// Writes length bytes of block (marker first) over the first place in the
+// store, searched from the end, where the marker occurs; a store that does
+// not exist yet is created holding the block.  Failures are silent: the
+// values then hold for this run only.
+void SaveBlockToProgram(const uint8_t* block, int length);
+
+}  // namespace qv
