@@ -1,0 +1,123 @@
+// The engine against SQLite on the same work, one run, one table of figures:
+// time per phase on each side, the ratio ours / SQLite, and each side's peak
+// memory.  The engine runs twice: with the product's four page buffers, and
+// with 64 as an experiment showing what the small page stack costs.
+//
+//   engine_vs_sqlite [record count]      (default 100000)
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "bench/phases.h"
+#include "bench/store.h"
+#include "bench/workload.h"
+
+namespace qv::bench {
+namespace {
+
+constexpr int kDefaultRecordCount = 100000;
+constexpr int kProductPageBuffers = 4;
+constexpr int kExperimentPageBuffers = 64;
+
+struct Side {
+  std::string title;
+  SideResult result;
+};
+
+SideResult RunStore(const std::string& directory, int recordCount,
+                    std::unique_ptr<Store> (*make)(int), int parameter) {
+  return RunInChild(directory, [=](PhaseTimes& times) {
+    Workload workload = MakeWorkload(recordCount);
+    std::unique_ptr<Store> store = make(parameter);
+    times = RunPhases(*store, workload);
+    return store->BytesOnDisk();
+  });
+}
+
+std::unique_ptr<Store> MakeSqlite(int) { return MakeSqliteStore(); }
+
+// The harness alone: the workload in memory, no store.  Every side's peak
+// includes this much.
+SideResult RunBaseline(const std::string& directory, int recordCount) {
+  return RunInChild(directory, [=](PhaseTimes&) {
+    Workload workload = MakeWorkload(recordCount);
+    return 0LL;
+  });
+}
+
+double Milliseconds(const SideResult& side, int phase) { return side.times.seconds[phase] * 1e3; }
+
+double TotalMilliseconds(const SideResult& side) {
+  double total = 0;
+  for (int phase = 0; phase < kPhaseCount; ++phase) total += Milliseconds(side, phase);
+  return total;
+}
+
+void PrintTable(const std::vector<Side>& sides, const SideResult& baseline, int recordCount) {
+  const SideResult& sqlite = sides[0].result;
+  std::printf("%d records of %d bytes, keys of %d characters; SQLite %s\n\n", recordCount,
+              kRecordLength, kKeyLength, sqlite3_libversion());
+  std::printf("%-22s %12s", "phase (ms)", sides[0].title.c_str());
+  for (size_t i = 1; i < sides.size(); ++i)
+    std::printf(" %14s %7s", sides[i].title.c_str(), "ratio");
+  std::printf("\n");
+  auto row = [&](const char* name, auto value) {
+    std::printf("%-22s %12.1f", name, value(sqlite));
+    for (size_t i = 1; i < sides.size(); ++i)
+      std::printf(" %14.1f %7.2f", value(sides[i].result), value(sides[i].result) / value(sqlite));
+    std::printf("\n");
+  };
+  for (int phase = 0; phase < kPhaseCount; ++phase)
+    row(PhaseName(static_cast<Phase>(phase)),
+        [phase](const SideResult& side) { return Milliseconds(side, phase); });
+  row("total", TotalMilliseconds);
+  std::printf("\n");
+  row("peak memory (KiB)", [](const SideResult& side) { return double(side.peakMemoryKiB); });
+  row("files on disk (KiB)", [](const SideResult& side) { return side.bytesOnDisk / 1024.0; });
+  std::printf("\nratio = ours / SQLite (below 1: ours is faster or smaller).\n");
+  std::printf("Peak memory is each child's ru_maxrss; the harness alone (keys and orders\n"
+              "in memory, no store) peaks at %ld KiB of it.\n", baseline.peakMemoryKiB);
+}
+
+int Main(int argc, char** argv) {
+  int recordCount = argc > 1 ? std::atoi(argv[1]) : kDefaultRecordCount;
+  if (recordCount < 2) {
+    std::fprintf(stderr, "usage: %s [record count >= 2]\n", argv[0]);
+    return 2;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "qvbench.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path root = pattern;
+
+  SideResult baseline = RunBaseline(root / "baseline", recordCount);
+  std::vector<Side> sides;
+  sides.push_back({"SQLite", RunStore(root / "sqlite", recordCount, MakeSqlite, 0)});
+  for (int buffers : {kProductPageBuffers, kExperimentPageBuffers})
+    sides.push_back({"ours, " + std::to_string(buffers) + " buf",
+                     RunStore(root / ("ours" + std::to_string(buffers)), recordCount,
+                              MakeEngineStore, buffers)});
+  std::filesystem::remove_all(root);
+
+  bool allOk = baseline.ok;
+  for (const Side& side : sides) {
+    if (side.result.ok) continue;
+    std::fprintf(stderr, "%s failed: %s\n", side.title.c_str(), side.result.error.c_str());
+    allOk = false;
+  }
+  if (!allOk) return 1;
+  PrintTable(sides, baseline, recordCount);
+  return 0;
+}
+
+}  // namespace
+}  // namespace qv::bench
+
+int main(int argc, char** argv) { return qv::bench::Main(argc, argv); }
