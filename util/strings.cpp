@@ -22,7 +22,7 @@ std::string_view View(const char* s) {
 // input.
 char* Store(char* out, std::string_view result) {
   const std::size_t length = std::min<std::size_t>(result.size(), kMaxString);
-  std::memmove(out, result.data(), length);
+  if (length > 0) std::memmove(out, result.data(), length);
   out[length] = '\0';
   return out;
 }
