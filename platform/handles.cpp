@@ -25,8 +25,7 @@ bool RaiseOpenFileLimit(int wanted) {
   if (getrlimit(RLIMIT_NOFILE, &current) != 0) return false;
   if (!Saved().saved) Saved() = {true, current};
   const rlim_t target = static_cast<rlim_t>(wanted);
-  if (current.rlim_cur != RLIM_INFINITY && current.rlim_cur >= target) return true;
-  if (current.rlim_cur == RLIM_INFINITY) return true;
+  if (current.rlim_cur == RLIM_INFINITY || current.rlim_cur >= target) return true;
   const bool fits = current.rlim_max == RLIM_INFINITY || current.rlim_max >= target;
   rlimit raised = current;
   raised.rlim_cur = fits ? target : current.rlim_max;
