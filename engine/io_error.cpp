@@ -1,0 +1,175 @@
+// The engine's error state, the report file and the fatal error screen.
+#include "engine/io_error.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/locking.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+
+namespace qv {
+
+uint16_t IoError = 0;
+uint16_t IoErrorPending = 0;
+FatalErrorFunction FatalErrorHook = nullptr;
+
+namespace {
+
+bool hookCalled = false;
+
+struct ErrorEntry {
+  unsigned number;
+  const char* text;
+};
+
+constexpr ErrorEntry kErrorTexts[] = {
+    {1, "Invalid DOS function code"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Invalid file handle"},
+    {8, "Not enough memory"},
+    {12, "Invalid file access code"},
+    {15, "Invalid drive number"},
+    {16, "Cannot remove current directory"},
+    {17, "Cannot rename across drives"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Invalid numeric format"},
+    {200, "Division by zero"},
+    {201, "Range check error"},
+    {202, "Stack overflow error"},
+    {203, "Heap overflow error"},
+    {204, "Invalid pointer operation"},
+    {1000, "Record size is greater than max record size"},
+    {1001, "Record size is too small"},
+    {1002, "Key length is greater than max key length"},
+    {1003, "Data File created with different record size"},
+    {1004, "Index File created with different key or page size"},
+    {1005, "Not enough memory for page stack"},
+    {1006, "Index File is damaged"},
+    {2000, "Illegal attempt to alter STATUS record"},
+};
+
+// Www Mmm dd hh:mm:ss yyyy, English names, 24-hour clock.
+std::string TimeStamp() {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  platform::CalendarDate date = platform::Today();
+  platform::ClockTime time = platform::Now();
+  char text[40];
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", kDays[(date.weekday % 7 + 7) % 7],
+                kMonths[(date.month + 11) % 12], date.day, time.hour, time.minute, time.second,
+                date.year);
+  return text;
+}
+
+// Created (and truncated) first, then opened again for writing, as the
+// system's create call left the file; either failing means no report.
+void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber) {
+  int dosError = 0;
+  int handle = platform::CreateFile(kErrorReportName, CreateAttribute, SingleUserOpenMode, &dosError);
+  if (handle < 0) return;
+  platform::CloseFile(handle, &dosError);
+  handle = platform::OpenFile(kErrorReportName, 1, &dosError);
+  if (handle < 0) return;
+  std::string report =
+      FormatErrorReport(TimeStamp(), number, file ? file->name : "", recordNumber);
+  platform::WriteFile(handle, report.data(), report.size(), &dosError);
+  platform::CloseFile(handle, &dosError);
+}
+
+void WriteScreenLine(int row, const std::string& text) {
+  ConsoleGotoXY(1, row);
+  ConsoleClearToEndOfLine();
+  ConsoleWrite(text.c_str());
+}
+
+[[noreturn]] void ShowFatalErrorScreen(unsigned number) {
+  if (FatalErrorHook != nullptr && !hookCalled) {
+    hookCalled = true;
+    ClearIoError();
+    FatalErrorHook();  // an error in here comes back to this screen
+  }
+  std::string first = "Database I/O Fatal Error generated at  " + std::to_string(number);
+  std::string second = ErrorText(number);
+  std::string third = "Press Any Key to Continue";
+  WriteScreenLine(1, first);
+  WriteScreenLine(2, second);
+  WriteScreenLine(3, third);
+  platform::KeepFinalMessage(first + "\n" + second + "\n");
+  if (ReadKey != nullptr) ReadKey();
+  platform::ExitProgram(0);
+}
+
+}  // namespace
+
+// Called by InitEngine.
+void ResetErrorStateForStart() { hookCalled = false; }
+
+const char* ErrorText(unsigned number) {
+  for (const ErrorEntry& entry : kErrorTexts)
+    if (entry.number == number) return entry.text;
+  return "UnRecognized";
+}
+
+void ErrorText(unsigned number, char* buffer, std::size_t size) {
+  if (size == 0) return;
+  std::strncpy(buffer, ErrorText(number), size - 1);
+  buffer[size - 1] = 0;
+}
+
+std::string FormatErrorReport(const std::string& timeStamp, unsigned number,
+                              const char* fileName, int32_t recordNumber) {
+  std::string report = "Database I/O Fatal Error generated at " + timeStamp + "\r\n\r\n";
+  report += "Error " + std::to_string(number) + " " + ErrorText(number) + "\r\n\r\n";
+  if (fileName != nullptr && fileName[0] != 0) {
+    report += std::string("File: ") + fileName + "\r\n";
+    report += "Record: " + std::to_string(recordNumber) + "\r\n";
+  }
+  return report;
+}
+
+void ClearIoError() {
+  IoError = 0;
+  IoErrorPending = 0;
+}
+
+void CheckIoError(const DataFile* file, int32_t recordNumber) {
+  if (IoErrorPending != 0 || IoError == 0) return;
+  bool lockConflict = IoError == kErrorDiskRead && MultiUserMode;
+  if (!lockConflict) WriteReportFile(IoError, file, recordNumber);
+  IoErrorPending = IoError;
+}
+
+bool CheckedCall(int16_t& retryCounter, bool promptAllowed) {
+  if (IoErrorPending == 0) return false;
+  unsigned pending = IoErrorPending;
+  bool abort = true;
+  --retryCounter;
+  if (pending == kErrorDiskRead && MultiUserMode) {
+    abort = false;
+    if (retryCounter == 0 && promptAllowed) {
+      bool retry = LockPromptHook != nullptr && LockPromptHook();
+      if (retry) retryCounter = KeyRetryCount;
+      else abort = true;
+    }
+  }
+  if (retryCounter >= 0) ClearIoError();
+  if (abort) ShowFatalErrorScreen(pending);
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,242 @@
+// The shared page buffers, their use list and the disk/memory conversion.
+#include "engine/page_stack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "engine/record_io.h"
+
+namespace qv {
+namespace {
+
+std::vector<PageBuffer> buffers(kPageStackBuffers);
+// Buffer numbers, least recently used first.
+std::vector<int> useList = {0, 1, 2, 3};
+
+int DiskStride(int keyLength) { return keyLength + 9; }
+uint8_t* MemorySlot(uint8_t* bytes, int i) { return bytes + 5 + (i - 1) * kMemoryItemStride; }
+const uint8_t* MemorySlot(const uint8_t* bytes, int i) {
+  return bytes + 5 + (i - 1) * kMemoryItemStride;
+}
+
+void PackPage(uint8_t* bytes, int keyLength) {
+  int stride = DiskStride(keyLength);
+  if (stride == kMemoryItemStride) return;
+  for (int i = 1; i <= kMaxPageItems; ++i)
+    std::memmove(bytes + 5 + (i - 1) * stride, MemorySlot(bytes, i), stride);
+}
+
+void UnpackPage(uint8_t* bytes, int keyLength) {
+  int stride = DiskStride(keyLength);
+  if (stride == kMemoryItemStride) return;
+  for (int i = kMaxPageItems; i >= 1; --i)
+    std::memmove(MemorySlot(bytes, i), bytes + 5 + (i - 1) * stride, stride);
+}
+
+void MarkUsed(int buffer) {
+  auto at = std::find(useList.begin(), useList.end(), buffer);
+  if (at != useList.end()) useList.erase(at);
+  useList.push_back(buffer);
+}
+
+void WritePage(PageBuffer& page) {
+  IndexFile& owner = *page.owner;
+  PackPage(page.bytes, owner.keyLength);
+  InnerWriteRecord(owner.file, page.pageNumber, page.bytes);
+  UnpackPage(page.bytes, owner.keyLength);
+}
+
+// The least recently used buffer, its changed page written back first.
+PageBuffer* TakeLeastRecentlyUsed(int& number) {
+  number = useList.front();
+  PageBuffer& page = buffers[number];
+  if (page.owner != nullptr && page.modified) {
+    WritePage(page);
+    if (ErrorPending()) return nullptr;
+  }
+  page.owner = nullptr;
+  page.modified = false;
+  return &page;
+}
+
+bool ValidChild(const IndexFile& index, int32_t child) {
+  if (child == 0) return true;
+  if (child < 1) return false;
+  // Another user may have appended pages since this copy counted the slots.
+  return MultiUserMode || child < index.file.slotCount;
+}
+
+// A page as read from the file, still in disk layout.
+bool PageLooksSound(const IndexFile& index, const uint8_t* bytes) {
+  int count = bytes[0];
+  if (count > kMaxPageItems) return false;
+  if (!ValidChild(index, GetInt32(bytes + 1))) return false;
+  int stride = DiskStride(index.keyLength);
+  for (int i = 1; i <= count; ++i) {
+    const uint8_t* item = bytes + 5 + (i - 1) * stride;
+    if (!ValidChild(index, GetInt32(item + 4))) return false;
+    if (std::memchr(item + 8, 0, index.keyLength + 1) == nullptr) return false;
+  }
+  return true;
+}
+
+bool ItemIndexValid(const PageBuffer& page, int i) {
+  if (i >= 1 && i <= kMaxPageItems) return true;
+  if (page.owner != nullptr) RaiseIndexDamaged(*page.owner, page.pageNumber);
+  return false;
+}
+
+}  // namespace
+
+void RaiseIndexDamaged(IndexFile& index, int32_t pageNumber) {
+  if (ErrorPending()) return;
+  IoError = kErrorIndexDamaged;
+  CheckIoError(&index.file, pageNumber);
+}
+
+void ResetPageStack(int bufferCount) {
+  bufferCount = std::max(bufferCount, 3);
+  buffers.assign(bufferCount, PageBuffer{});
+  useList.clear();
+  for (int i = 0; i < bufferCount; ++i) useList.push_back(i);
+}
+
+int ItemCount(const PageBuffer& page) { return page.bytes[0]; }
+
+void SetItemCount(PageBuffer& page, int count) {
+  if (count < 0 || count > kMaxPageItems) {
+    if (page.owner != nullptr) RaiseIndexDamaged(*page.owner, page.pageNumber);
+    return;
+  }
+  page.bytes[0] = static_cast<uint8_t>(count);
+}
+
+int32_t LeftmostChild(const PageBuffer& page) { return GetInt32(page.bytes + 1); }
+void SetLeftmostChild(PageBuffer& page, int32_t child) { PutInt32(page.bytes + 1, child); }
+
+PageItem GetItem(const PageBuffer& page, int i) {
+  PageItem item;
+  if (!ItemIndexValid(page, i)) return item;
+  const uint8_t* slot = MemorySlot(page.bytes, i);
+  item.reference = GetInt32(slot);
+  item.child = GetInt32(slot + 4);
+  std::memcpy(item.key, slot + 8, kMemoryKeySize);
+  item.key[kMemoryKeySize - 1] = 0;
+  return item;
+}
+
+void SetItem(PageBuffer& page, int i, const PageItem& item) {
+  if (!ItemIndexValid(page, i)) return;
+  uint8_t* slot = MemorySlot(page.bytes, i);
+  PutInt32(slot, item.reference);
+  PutInt32(slot + 4, item.child);
+  std::memcpy(slot + 8, item.key, kMemoryKeySize);
+}
+
+int32_t ChildAfter(const PageBuffer& page, int i) {
+  if (i == 0) return LeftmostChild(page);
+  if (!ItemIndexValid(page, i)) return 0;
+  return GetInt32(MemorySlot(page.bytes, i) + 4);
+}
+
+void SetChildAfter(PageBuffer& page, int i, int32_t child) {
+  if (i == 0) return SetLeftmostChild(page, child);
+  if (!ItemIndexValid(page, i)) return;
+  PutInt32(MemorySlot(page.bytes, i) + 4, child);
+}
+
+PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber) {
+  if (ErrorPending()) return nullptr;
+  if (!MultiUserMode) {
+    for (int b = 0; b < static_cast<int>(buffers.size()); ++b) {
+      if (buffers[b].owner == &index && buffers[b].pageNumber == pageNumber) {
+        MarkUsed(b);
+        return &buffers[b];
+      }
+    }
+  }
+  if (!ValidChild(index, pageNumber) || pageNumber == 0) {
+    RaiseIndexDamaged(index, pageNumber);
+    return nullptr;
+  }
+  int number = 0;
+  PageBuffer* page = TakeLeastRecentlyUsed(number);
+  if (page == nullptr) return nullptr;
+  InnerReadRecord(index.file, pageNumber, page->bytes);
+  if (ErrorPending()) return nullptr;
+  if (!PageLooksSound(index, page->bytes)) {
+    RaiseIndexDamaged(index, pageNumber);
+    return nullptr;
+  }
+  UnpackPage(page->bytes, index.keyLength);
+  page->owner = &index;
+  page->pageNumber = pageNumber;
+  page->modified = false;
+  MarkUsed(number);
+  return page;
+}
+
+PageBuffer* NewPage(IndexFile& index) {
+  if (ErrorPending()) return nullptr;
+  int number = 0;
+  PageBuffer* page = TakeLeastRecentlyUsed(number);
+  if (page == nullptr) return nullptr;
+  int32_t pageNumber = TakeRecordNumber(index.file);
+  if (pageNumber < 0) return nullptr;
+  std::memset(page->bytes, 0, sizeof page->bytes);
+  page->owner = &index;
+  page->pageNumber = pageNumber;
+  page->modified = false;
+  MarkUsed(number);
+  return page;
+}
+
+void MarkPageChanged(IndexFile& index, PageBuffer& page) {
+  if (ErrorPending()) return;
+  if (!MultiUserMode) {
+    page.modified = true;
+    return;
+  }
+  WritePage(page);
+  index.file.root = index.root;
+  WriteStatusRecord(index.file);
+}
+
+void ReleasePage(IndexFile& index, int32_t pageNumber) {
+  if (ErrorPending()) return;
+  InnerDeleteRecord(index.file, pageNumber);
+  index.file.root = index.root;
+  WriteStatusRecord(index.file);
+  for (PageBuffer& page : buffers) {
+    if (page.owner == &index && page.pageNumber == pageNumber) {
+      page.owner = nullptr;
+      page.modified = false;
+    }
+  }
+}
+
+void WriteBackIndexPages(IndexFile& index) {
+  for (PageBuffer& page : buffers) {
+    if (page.owner != &index) continue;
+    if (page.modified) WritePage(page);
+    page.owner = nullptr;
+    page.modified = false;
+  }
+  index.file.root = index.root;
+}
+
+bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout) {
+  for (const PageBuffer& page : buffers) {
+    if (page.owner != &index || page.pageNumber != pageNumber) continue;
+    uint8_t copy[kPageBytes];
+    std::memcpy(copy, page.bytes, sizeof copy);
+    PackPage(copy, index.keyLength);
+    std::memcpy(diskLayout, copy, IndexPageSize(index.keyLength));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qv

@@ -1,0 +1,78 @@
+// The page stack: a few page buffers shared by every open index, reused least
+// recently used first, and the conversion between the disk layout of a page
+// (item stride K+9, see engine/index_file.h) and its memory layout.
+//
+// Memory layout of a buffer, whatever K is: the item count (1 byte), the
+// leftmost child (int32) and 36 fixed 50-byte item slots, each a data
+// reference (int32), a right child (int32) and a key (42 bytes, the largest
+// key and its NUL).  Packing moves items 1..36 down to the disk stride in
+// ascending order, unpacking moves them back in descending order, both in
+// place; with K = 41 the layouts coincide.
+//
+// In single-user operation a page read once stays in its buffer until the
+// buffer is reused or its index is closed or flushed, and a changed page
+// reaches the disk only then.  In multi-user operation pages are always read
+// again and changed pages written at once, with the status record.
+//
+// Every page read is checked before use: an item count above 36, a child page
+// outside the file or a key without its NUL raises error 1006 instead.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/index_file.h"
+
+namespace qv {
+
+inline constexpr int kPageStackBuffers = 4;
+inline constexpr int kMemoryItemStride = 50;
+inline constexpr int kMemoryKeySize = kMaxKeyLength + 1;
+inline constexpr int kPageBytes = 5 + kMaxPageItems * kMemoryItemStride;  // 1805
+
+struct PageBuffer {
+  uint8_t bytes[kPageBytes] = {};
+  IndexFile* owner = nullptr;  // null = buffer free
+  int32_t pageNumber = 0;
+  bool modified = false;
+};
+
+struct PageItem {
+  int32_t reference = 0;
+  int32_t child = 0;
+  char key[kMemoryKeySize] = {};
+};
+
+// Frees every buffer and sets their number (the program keeps 4; a test or an
+// experiment may try others, at least 3).
+void ResetPageStack(int bufferCount = kPageStackBuffers);
+
+int ItemCount(const PageBuffer& page);
+void SetItemCount(PageBuffer& page, int count);
+int32_t LeftmostChild(const PageBuffer& page);
+void SetLeftmostChild(PageBuffer& page, int32_t child);
+// Item i, 1..36.  An index outside that range (only a damaged file leads
+// there) raises error 1006 and reads as an empty item / writes nothing.
+PageItem GetItem(const PageBuffer& page, int i);
+void SetItem(PageBuffer& page, int i, const PageItem& item);
+// The child to the right of item i; item 0 means the leftmost child.
+int32_t ChildAfter(const PageBuffer& page, int i);
+void SetChildAfter(PageBuffer& page, int i, int32_t child);
+
+// Page n of the index, from the stack or read in.  Null when an error is
+// pending afterwards.
+PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber);
+// A fresh, zeroed page with a new record number of the index file.
+PageBuffer* NewPage(IndexFile& index);
+void MarkPageChanged(IndexFile& index, PageBuffer& page);
+// Puts the page on the deleted chain and writes the status record.
+void ReleasePage(IndexFile& index, int32_t pageNumber);
+// Close and flush: writes back and frees the index's buffers.
+void WriteBackIndexPages(IndexFile& index);
+
+// Raises error 1006 for `index`, at `pageNumber`.
+void RaiseIndexDamaged(IndexFile& index, int32_t pageNumber);
+
+// For the checker: the page in disk layout if the stack holds it.
+bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout);
+
+}  // namespace qv

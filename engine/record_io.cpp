@@ -1,0 +1,234 @@
+// Inner record primitives: seeks, reads and writes of whole records, the
+// status record, the deleted chain, and the create/open/close of a file.
+#include "engine/record_io.h"
+
+#include <cstring>
+
+#include "engine/bytes.h"
+#include "platform/files.h"
+
+namespace qv {
+namespace {
+
+// Static so that no operation can ever run without it, even before
+// InitEngine; the engine is single-threaded and never re-entered.
+uint8_t workBuffer[kWorkBufferSize];
+
+uint16_t CurrentOpenMode() { return MultiUserMode ? MultiUserOpenMode : SingleUserOpenMode; }
+
+void StoreNameAndLength(DataFile& file, const char* name, int recordLength) {
+  file.recordLength = static_cast<uint16_t>(recordLength);
+  std::strncpy(file.name, name, kMaxFileNameLength);
+  file.name[kMaxFileNameLength] = 0;
+}
+
+// Handles 1..19 belong to the small DOS handle table; the file moves to the
+// enlarged range so that the low numbers stay free for the system.
+int RelocateLowHandle(int handle) {
+  if (handle < 1 || handle > 19) return handle;
+  int dosError = 0;
+  int moved = platform::RelocateHandle(handle, NextRelocatedHandle, &dosError);
+  if (moved < 0) return handle;
+  ++NextRelocatedHandle;
+  return moved;
+}
+
+void CheckRecordLength(DataFile& file, int recordLength, int maxRecordLength) {
+  if (recordLength > maxRecordLength) IoError = kErrorRecordTooLong;
+  else if (recordLength < kMinRecordLength) IoError = kErrorRecordTooShort;
+  else IoError = 0;
+  CheckIoError(&file, 0);
+}
+
+// The 20-byte status block from the handle's copy into `at`, and back.
+void PutStatusBlock(const DataFile& file, uint8_t* at) {
+  PutInt32(at + 0, file.firstFree);
+  PutInt32(at + 4, file.freeCount);
+  PutInt32(at + 8, file.root);
+  PutInt32(at + 12, file.storedCount);
+  PutInt32(at + 16, file.headerRecordLength);
+}
+
+void GetStatusBlock(DataFile& file, const uint8_t* at) {
+  file.firstFree = GetInt32(at + 0);
+  file.freeCount = GetInt32(at + 4);
+  file.root = GetInt32(at + 8);
+  file.storedCount = GetInt32(at + 12);
+  file.headerRecordLength = GetInt32(at + 16);
+}
+
+}  // namespace
+
+uint8_t* WorkBuffer() { return workBuffer; }
+bool ErrorPending() { return IoErrorPending != 0; }
+
+// Seek, and once more if that failed; the error is that of the second try.
+bool SeekForRecord(DataFile& file, int64_t offset, int32_t recordNumber) {
+  int dosError = 0;
+  if (platform::SeekFile(file.handle, offset, 0, &dosError) < 0)
+    platform::SeekFile(file.handle, offset, 0, &dosError);
+  IoError = static_cast<uint16_t>(dosError);
+  if (IoError != 0 && MultiUserMode) IoError = kErrorDiskRead;
+  CheckIoError(&file, recordNumber);
+  return !ErrorPending();
+}
+
+
+void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber) {
+  if (ErrorPending() || !SeekForRecord(file, offset, recordNumber)) return;
+  int dosError = 0;
+  long done = platform::ReadFile(file.handle, buffer, static_cast<std::size_t>(length), &dosError);
+  IoError = done < length ? kErrorDiskRead : 0;
+  CheckIoError(&file, recordNumber);
+}
+
+void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
+                  int32_t recordNumber) {
+  if (ErrorPending() || !SeekForRecord(file, offset, recordNumber)) return;
+  int dosError = 0;
+  long done = platform::WriteFile(file.handle, buffer, static_cast<std::size_t>(length), &dosError);
+  IoError = done < length ? kErrorDiskWrite : 0;
+  CheckIoError(&file, recordNumber);
+}
+
+void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer) {
+  ReadBytesAt(file, int64_t{recordNumber} * file.recordLength, buffer, file.recordLength,
+              recordNumber);
+}
+
+void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer) {
+  WriteBytesAt(file, int64_t{recordNumber} * file.recordLength, buffer, file.recordLength,
+               recordNumber);
+}
+
+void ReadStatusRecord(DataFile& file) {
+  InnerReadRecord(file, 0, workBuffer);
+  if (ErrorPending()) return;
+  GetStatusBlock(file, workBuffer);
+  int dosError = 0;
+  int64_t length = platform::FileLength(file.handle, &dosError);
+  IoError = static_cast<uint16_t>(length < 0 ? dosError : 0);
+  CheckIoError(&file, 0);
+  if (length >= 0) file.slotCount = static_cast<int32_t>(length / file.recordLength);
+}
+
+void WriteStatusRecord(DataFile& file) {
+  if (ErrorPending()) return;
+  file.storedCount = file.slotCount;
+  file.headerRecordLength = file.recordLength;
+  std::memset(workBuffer, 0, sizeof workBuffer);
+  PutStatusBlock(file, workBuffer);
+  InnerWriteRecord(file, 0, workBuffer);
+}
+
+void RefreshStatusIfShared(DataFile& file) {
+  if (MultiUserMode) ReadStatusRecord(file);
+}
+
+int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength) {
+  if (ErrorPending()) return 0;
+  IoError = 0;
+  int dosError = 0;
+  int handle = platform::CreateFile(name, CreateAttribute, CurrentOpenMode(), &dosError);
+  file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
+  StoreNameAndLength(file, name, recordLength);
+  if (file.handle < 0) {
+    LastOk = false;
+    return dosError != 0 ? dosError : platform::kDosAccessDenied;
+  }
+  CheckRecordLength(file, recordLength, maxRecordLength);
+  file.firstFree = -1;
+  file.freeCount = 0;
+  file.root = 0;
+  file.storedCount = 0;
+  file.headerRecordLength = recordLength;
+  std::memset(workBuffer, 0, sizeof workBuffer);
+  PutStatusBlock(file, workBuffer);
+  InnerWriteRecord(file, 0, workBuffer);
+  file.slotCount = 1;
+  LastOk = true;
+  return 0;
+}
+
+void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRecordLength,
+                   uint16_t sizeMismatchError) {
+  if (ErrorPending()) return;
+  int dosError = 0;
+  int handle = platform::OpenFile(name, CurrentOpenMode(), &dosError);
+  file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
+  StoreNameAndLength(file, name, recordLength);
+  if (file.handle < 0) {
+    // Not an error: the caller usually creates the file next.
+    IoError = static_cast<uint16_t>(dosError);
+    LastOk = false;
+    return;
+  }
+  LastOk = true;
+  CheckRecordLength(file, recordLength, maxRecordLength);
+  ReadStatusRecord(file);
+  if (ErrorPending() || file.headerRecordLength == recordLength) return;
+  if (AdoptSizeChange) {
+    file.headerRecordLength = recordLength;  // reaches the file at close or flush
+    return;
+  }
+  IoError = sizeMismatchError;
+  CheckIoError(&file, 0);
+}
+
+void InnerCloseFile(DataFile& file) {
+  if (ErrorPending() || file.handle < 0) return;
+  RefreshStatusIfShared(file);
+  WriteStatusRecord(file);
+  bool statusFailed = ErrorPending();
+  // The handle is released even when the status record could not be
+  // written: it is of no further use, and the first error is the one kept.
+  int dosError = 0;
+  platform::CloseFile(file.handle, &dosError);
+  file.handle = -1;
+  if (statusFailed) return;
+  IoError = static_cast<uint16_t>(dosError);
+  CheckIoError(&file, 0);
+}
+
+void InnerFlushFile(DataFile& file) {
+  if (ErrorPending()) return;
+  RefreshStatusIfShared(file);
+  WriteStatusRecord(file);
+  if (ErrorPending()) return;
+  int dosError = 0;
+  platform::CommitFile(file.handle, &dosError);
+  IoError = static_cast<uint16_t>(dosError);
+  CheckIoError(&file, 0);
+}
+
+int32_t TakeRecordNumber(DataFile& file) {
+  if (ErrorPending()) return -1;
+  if (file.firstFree == -1) return file.slotCount++;
+  if (file.firstFree == 0) {
+    // A chain that leads to the status record would overwrite it with data.
+    IoError = kErrorStatusRecord;
+    CheckIoError(&file, 0);
+    return -1;
+  }
+  int32_t taken = file.firstFree;
+  InnerReadRecord(file, taken, workBuffer);
+  if (ErrorPending()) return -1;
+  file.firstFree = GetInt32(workBuffer);
+  --file.freeCount;
+  return taken;
+}
+
+void InnerDeleteRecord(DataFile& file, int32_t recordNumber) {
+  if (ErrorPending()) return;
+  RefreshStatusIfShared(file);
+  if (ErrorPending()) return;
+  std::memset(workBuffer, 0, sizeof workBuffer);
+  PutInt32(workBuffer, file.firstFree);
+  InnerWriteRecord(file, recordNumber, workBuffer);
+  if (ErrorPending()) return;
+  file.firstFree = recordNumber;
+  ++file.freeCount;
+  if (MultiUserMode) WriteStatusRecord(file);
+}
+
+}  // namespace qv

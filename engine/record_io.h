@@ -1,0 +1,89 @@
+// The engine's inner record primitives, shared by data files, index files and
+// locking.  Each does nothing while an error is pending, records a failure in
+// IoError and checks it (engine/io_error.h); none of them retries or ends the
+// program - the public operations wrap them in the checked-call loop.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/data_file.h"
+
+namespace qv {
+
+// The one work buffer (kWorkBufferSize bytes), allocated by InitEngine.
+uint8_t* WorkBuffer();
+bool ErrorPending();
+
+// The largest record the inner create and open accept: data files take up to
+// kMaxRecordLength, index pages up to the page-buffer size.  Returns the
+// system's error code when it refused to create the file (LastOk false, no
+// error raised), else 0.
+int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength);
+// `sizeMismatchError`: 1003 for data files, 1004 for index files.
+void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRecordLength,
+                   uint16_t sizeMismatchError);
+void InnerCloseFile(DataFile& file);
+void InnerFlushFile(DataFile& file);
+
+// Reads / writes `length` bytes at `offset` (seek retried once): short counts
+// are errors 100 / 101, reported with `recordNumber`.
+void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber);
+void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
+                  int32_t recordNumber);
+void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer);
+// Seeks to `offset` for record `recordNumber`, retrying once; false (with the
+// error checked) when that failed.
+bool SeekForRecord(DataFile& file, int64_t offset, int32_t recordNumber);
+// The record without its status field, which reads as -100 (engine/locking.cpp).
+void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffer);
+void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer);
+
+// Status record: read into the handle's copy (and the slot count recomputed
+// from the file length), or written from it.
+void ReadStatusRecord(DataFile& file);
+void WriteStatusRecord(DataFile& file);
+// The multi-user re-read before operations that use the deleted chain.
+void RefreshStatusIfShared(DataFile& file);
+
+// The most recently deleted record, else a new slot at the end.  -1 when an
+// error is pending.
+int32_t TakeRecordNumber(DataFile& file);
+// Puts record N on the deleted chain (with the multi-user status re-read and
+// write).
+void InnerDeleteRecord(DataFile& file, int32_t recordNumber);
+
+// The public operations' loops around their inner part.
+template <typename Inner>
+void RunDataOperation(Inner inner);
+template <typename Inner>
+void RunKeyOperation(Inner inner);
+
+}  // namespace qv
+
+#include "engine/io_error.h"
+#include "engine/locking.h"
+
+namespace qv {
+
+// Data operations give up as soon as the counter is spent (DataRetryCount 0:
+// at the first failure, leaving the error pending for the caller).
+template <typename Inner>
+void RunDataOperation(Inner inner) {
+  int16_t counter = DataRetryCount;
+  do {
+    inner();
+  } while (CheckedCall(counter, true) && counter > 0);
+}
+
+// Key operations repeat while the error was cleared for another attempt; the
+// lock prompt bounds the retries.  An error left pending ends the loop, so a
+// retry count of 0 or less cannot spin.
+template <typename Inner>
+void RunKeyOperation(Inner inner) {
+  int16_t counter = KeyRetryCount;
+  do {
+    inner();
+  } while (CheckedCall(counter, true) && !ErrorPending());
+}
+
+}  // namespace qv

@@ -1,0 +1,284 @@
+// The DOS file services on POSIX descriptors.  errno becomes a DOS error code
+// in exactly one place (DosErrorFromErrno).
+#include "platform/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace qv::platform {
+namespace {
+
+constexpr uint16_t kSharingMask = 0x70;
+constexpr uint16_t kAccessMask = 0x07;
+
+struct HandleInfo {
+  bool denyNone = false;  // multi-user sharing: reads test for others' locks
+};
+
+// Handles opened through this layer; the sharing mode decides how reads
+// behave.
+std::map<int, HandleInfo>& Handles() {
+  static std::map<int, HandleInfo> handles;
+  return handles;
+}
+
+uint64_t refusedReads = 0;
+
+struct PendingFault {
+  FileFault fault = FileFault::ShortRead;
+  int countdown = 0;  // 0 = none armed
+};
+PendingFault readFault;
+PendingFault writeFault;
+
+int DosErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST: return kDosAccessDenied;
+    case EAGAIN: return kDosLockViolation;
+    case EBADF: return kDosInvalidHandle;
+    case ENOMEM: return kDosNotEnoughMemory;
+    case EINVAL: return kDosInvalidAccessCode;
+    default: return kDosGeneralFailure;
+  }
+}
+
+void SetError(int* dosError, int code) {
+  if (dosError) *dosError = code;
+}
+
+bool FailWithErrno(int* dosError) {
+  SetError(dosError, DosErrorFromErrno(errno));
+  return false;
+}
+
+int FailedCall(int* dosError) {
+  FailWithErrno(dosError);
+  return -1;
+}
+
+int AccessFlags(uint16_t openMode) {
+  switch (openMode & kAccessMask) {
+    case 0: return O_RDONLY;
+    case 1: return O_WRONLY;
+    case 2: return O_RDWR;
+    default: return -1;
+  }
+}
+
+bool IsDenyNone(uint16_t openMode) { return (openMode & kSharingMask) == kDosShareDenyNone; }
+
+struct flock WholeOrRange(short type, off_t start, off_t length) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;  // 0 = to the end of the file, however long it grows
+  lock.l_pid = 0;       // required by F_OFD_* locks
+  return lock;
+}
+
+// The single-user rule: one compatibility-mode open per file at a time.  A
+// read lock for a read-only open lets several readers share the file.
+bool TakeCompatibilityLock(int fd, uint16_t openMode) {
+  short type = (openMode & kAccessMask) == 0 ? F_RDLCK : F_WRLCK;
+  struct flock lock = WholeOrRange(type, 0, 0);
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+int Register(int fd, uint16_t openMode) {
+  Handles()[fd] = HandleInfo{IsDenyNone(openMode)};
+  return fd;
+}
+
+// DOS refused a read over bytes another program had locked; a POSIX lock
+// only says so when asked.
+bool RangeLockedByOther(int fd, std::size_t count) {
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || count == 0) return false;
+  struct flock probe = WholeOrRange(F_RDLCK, position, static_cast<off_t>(count));
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
+  return probe.l_type != F_UNLCK;
+}
+
+// Counts a call against an armed fault; true when this call is the one.
+bool FaultFires(PendingFault& pending) {
+  if (pending.countdown == 0) return false;
+  return --pending.countdown == 0;
+}
+
+}  // namespace
+
+int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dosError) {
+  SetError(dosError, 0);
+  mode_t permissions = (attribute & kDosReadOnlyAttribute) ? 0444 : 0666;
+  // Not O_TRUNC: a file that another program holds must not be emptied
+  // before the lock tells us so.
+  int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, permissions);
+  if (fd < 0) return FailedCall(dosError);
+  if (!IsDenyNone(openMode) && !TakeCompatibilityLock(fd, 2)) {
+    close(fd);
+    SetError(dosError, kDosAccessDenied);
+    return -1;
+  }
+  if (ftruncate(fd, 0) != 0) {
+    FailWithErrno(dosError);
+    close(fd);
+    return -1;
+  }
+  return Register(fd, openMode);
+}
+
+int OpenFile(const char* name, uint16_t openMode, int* dosError) {
+  SetError(dosError, 0);
+  int access = AccessFlags(openMode);
+  if (access < 0) {
+    SetError(dosError, kDosInvalidAccessCode);
+    return -1;
+  }
+  int fd = open(name, access | O_CLOEXEC);
+  if (fd < 0) return FailedCall(dosError);
+  if (!IsDenyNone(openMode) && !TakeCompatibilityLock(fd, openMode)) {
+    close(fd);
+    SetError(dosError, kDosAccessDenied);
+    return -1;
+  }
+  return Register(fd, openMode);
+}
+
+bool CloseFile(int handle, int* dosError) {
+  SetError(dosError, 0);
+  auto found = Handles().find(handle);
+  if (found == Handles().end()) {
+    SetError(dosError, kDosInvalidHandle);
+    return false;
+  }
+  Handles().erase(found);
+  if (close(handle) != 0) return FailWithErrno(dosError);
+  return true;
+}
+
+long ReadFile(int handle, void* buffer, std::size_t count, int* dosError) {
+  SetError(dosError, 0);
+  auto found = Handles().find(handle);
+  if (found != Handles().end() && found->second.denyNone && RangeLockedByOther(handle, count)) {
+    ++refusedReads;
+    SetError(dosError, kDosLockViolation);
+    return -1;
+  }
+  if (FaultFires(readFault)) count /= 2;
+  ssize_t done;
+  do {
+    done = read(handle, buffer, count);
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) return FailedCall(dosError);
+  return static_cast<long>(done);
+}
+
+long WriteFile(int handle, const void* buffer, std::size_t count, int* dosError) {
+  SetError(dosError, 0);
+  if (FaultFires(writeFault)) {
+    if (writeFault.fault == FileFault::DiskFull) return 0;
+    count /= 2;
+  }
+  ssize_t done;
+  do {
+    done = write(handle, buffer, count);
+  } while (done < 0 && errno == EINTR);
+  if (done < 0) {
+    // DOS reported a full disk as a short count, not as an error.
+    if (errno == ENOSPC || errno == EFBIG) return 0;
+    return FailedCall(dosError);
+  }
+  return static_cast<long>(done);
+}
+
+int64_t SeekFile(int handle, int64_t offset, int origin, int* dosError) {
+  SetError(dosError, 0);
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (origin < 0 || origin > 2) {
+    SetError(dosError, kDosInvalidFunction);
+    return -1;
+  }
+  off_t position = lseek(handle, static_cast<off_t>(offset), kWhence[origin]);
+  if (position < 0) return FailedCall(dosError);
+  return position;
+}
+
+int64_t FileLength(int handle, int* dosError) {
+  int64_t here = SeekFile(handle, 0, 1, dosError);
+  if (here < 0) return -1;
+  int64_t length = SeekFile(handle, 0, 2, dosError);
+  if (SeekFile(handle, here, 0, dosError) < 0) return -1;
+  return length;
+}
+
+bool CommitFile(int handle, int* dosError) {
+  SetError(dosError, 0);
+  if (fsync(handle) != 0) return FailWithErrno(dosError);
+  return true;
+}
+
+bool DeleteFile(const char* name, int* dosError) {
+  SetError(dosError, 0);
+  if (unlink(name) != 0) return FailWithErrno(dosError);
+  return true;
+}
+
+int RelocateHandle(int handle, int lowest, int* dosError) {
+  SetError(dosError, 0);
+  auto found = Handles().find(handle);
+  if (found == Handles().end()) {
+    SetError(dosError, kDosInvalidHandle);
+    return -1;
+  }
+  // F_DUPFD takes the lowest free descriptor at or above `lowest`, so a
+  // descriptor in use is never replaced (dup2 would silently close it).
+  int moved = fcntl(handle, F_DUPFD_CLOEXEC, lowest);
+  if (moved < 0) return FailedCall(dosError);
+  HandleInfo info = found->second;
+  Handles().erase(found);
+  close(handle);  // the open file and its locks live on in `moved`
+  Handles()[moved] = info;
+  return moved;
+}
+
+int LockRange(int handle, uint32_t offset, uint32_t length, bool unlock) {
+  if (Handles().find(handle) == Handles().end()) return kDosInvalidHandle;
+  if (length == 0) return 0;
+  struct flock lock = WholeOrRange(unlock ? F_UNLCK : F_WRLCK, offset, length);
+  if (fcntl(handle, F_OFD_SETLK, &lock) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return kDosLockViolation;
+  if (errno == EINVAL) return kDosInvalidFunction;  // no locking here
+  return DosErrorFromErrno(errno);
+}
+
+int OpenHandleCount() { return static_cast<int>(Handles().size()); }
+uint64_t RefusedReadCount() { return refusedReads; }
+
+void InjectFileFault(FileFault fault, int nth) {
+  PendingFault& pending = fault == FileFault::ShortRead ? readFault : writeFault;
+  pending.fault = fault;
+  pending.countdown = nth < 1 ? 1 : nth;
+}
+
+void ClearFileFaults() {
+  readFault = {};
+  writeFault = {};
+}
+
+}  // namespace qv::platform
