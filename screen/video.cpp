@@ -131,6 +131,10 @@ const uint8_t* IdentityMap() { return kIdentity.data(); }
 const uint8_t* MonochromeMap() { return kMonochrome.data(); }
 uint8_t MapAttribute(uint8_t attribute) { return Video().attributeMap[attribute]; }
 long SnowWaitCount() { return snowWaits; }
+void SetSnowCheck(bool on) {
+  Video();
+  state.snowCheck = on;
+}
 
 void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target,
               const uint8_t* source) {

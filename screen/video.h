@@ -51,6 +51,9 @@ void WriteCoded(int x, int y, uint8_t attribute, int direction, int rowLength, i
 void SetAttrRun(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
                 uint8_t* target, int count);
 
+// The setup file's SNOW setting switches snow avoidance on or off after
+// start-up, as the "CS" switch does at start-up.
+void SetSnowCheck(bool on);
 // Snow avoidance cannot happen on a terminal; the count of cells that would
 // have waited for a retrace is kept so that the switch can be seen working.
 long SnowWaitCount();
