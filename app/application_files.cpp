@@ -1,0 +1,117 @@
+#include "app/application_files.h"
+
+#include <new>
+#include <string>
+
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/program_paths.h"
+#include "util/memory.h"
+
+namespace qv {
+
+bool AllFilesOpen = false;
+
+namespace {
+
+constexpr ApplicationFile kFiles[kApplicationFileCount] = {
+    {"LS1.DAT", 1, true}, {"LS2.DAT", 1, true},  {"LS3.DAT", 14, true},
+    {"LS4.DAT", 14, true}, {"LS5.DAT", 1, true}, {"LS6.DAT", 1, true},
+    {"LS7.DAT", 14, true}, {"CTGRIE1.DAT", 1, false},
+};
+
+DataFile* dataSlots[kApplicationFileCount] = {};
+IndexFile* indexSlots[kApplicationFileCount][kMaxKeysPerFile] = {};
+
+DataFile*& DataSlot(int file) { return dataSlots[file - 1]; }
+IndexFile*& IndexSlot(int file, int key) { return indexSlots[file - 1][key - 1]; }
+
+bool KeyDefined(int file, int key) { return KeyLength(file, key) > 0; }
+
+template <typename Handle>
+Handle* NewHandle() {
+  return new (AllocOrDie(sizeof(Handle))) Handle();
+}
+
+template <typename Handle>
+void FreeHandle(Handle*& handle) {
+  handle->~Handle();
+  FreeChecked(handle);
+  handle = nullptr;
+}
+
+// A failed create or open leaves handle -1; such a file is only freed.
+void CloseAndFree(DataFile*& file) {
+  if (file == nullptr) return;
+  if (file->handle >= 0) CloseDataFile(*file);
+  FreeHandle(file);
+}
+
+void CloseAndFree(IndexFile*& index) {
+  if (index == nullptr) return;
+  if (index->file.handle >= 0) CloseIndexFile(*index);
+  FreeHandle(index);
+}
+
+using IndexOperation = void (*)(IndexFile&, const char*, int, bool);
+
+// Opens (or creates) the file's indexes in key order while all goes well.
+void OpenIndexes(int file, const std::string& directory, IndexOperation operation) {
+  for (int key = 1; key <= kMaxKeysPerFile && AllFilesOpen; ++key) {
+    if (!KeyDefined(file, key)) continue;
+    const KeyDefinition& definition = KeyDefinitionOf(file, key);
+    IndexSlot(file, key) = NewHandle<IndexFile>();
+    const std::string name = directory + definition.fileName;
+    operation(*IndexSlot(file, key), name.c_str(), definition.length, definition.duplicates);
+    AllFilesOpen = LastOk;
+  }
+}
+
+void OpenOrCreate(int file, const std::string& directory) {
+  const int recordLength = ApplicationFieldTable(file).recordLength;
+  const std::string name = directory + kFiles[file - 1].dataFileName;
+  DataSlot(file) = NewHandle<DataFile>();
+  OpenDataFile(*DataSlot(file), name.c_str(), recordLength);
+  AllFilesOpen = LastOk;
+  if (AllFilesOpen) {
+    OpenIndexes(file, directory, OpenIndexFile);
+    return;
+  }
+  if (!kFiles[file - 1].createdWhenMissing) return;
+  CreateDataFile(*DataSlot(file), name.c_str(), recordLength);
+  AllFilesOpen = LastOk;
+  if (AllFilesOpen) OpenIndexes(file, directory, CreateIndexFile);
+}
+
+}  // namespace
+
+const ApplicationFile& ApplicationFileOf(int file) { return kFiles[file - 1]; }
+
+bool OpenAllFiles() {
+  for (int file = 1; file <= kApplicationFileCount; ++file) BuildFieldTable(file);
+  const std::string directory = DataDirectoryPrefix();
+  AllFilesOpen = true;
+  for (int file = 1; file <= kApplicationFileCount && AllFilesOpen; ++file)
+    OpenOrCreate(file, directory);
+  if (!AllFilesOpen) CloseAllFiles();
+  return AllFilesOpen;
+}
+
+void CloseAllFiles() {
+  for (int file = 1; file <= kApplicationFileCount; ++file) {
+    CloseAndFree(DataSlot(file));
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) CloseAndFree(IndexSlot(file, key));
+  }
+  AllFilesOpen = false;
+}
+
+DataFile* DataFileSlot(int file) {
+  return file >= 1 && file <= kApplicationFileCount ? DataSlot(file) : nullptr;
+}
+
+IndexFile* IndexFileSlot(int file, int key) {
+  if (file < 1 || file > kApplicationFileCount || key < 1 || key > kMaxKeysPerFile) return nullptr;
+  return IndexSlot(file, key);
+}
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+// The keys of the application files: which index files each file has, how a
+// key is built from the record buffer, and the link from a sub-record to its
+// contact.
+//
+// A key is the concatenation of field parts (a whole field's stored text
+// without its zero, or [start, count] of it), rewritten by KeyForm into the
+// form kept in the index:
+//   - the contact number (characters 0..9 of file 1 keys 2 and 14 and of key
+//     1 of files 2 to 7) right-justified in 10 characters;
+//   - the date of file 3 key 1 (characters 10..17), of file 3 key 2 and of
+//     file 7 key 2 (characters 0..7) in its ascending sort form;
+//   - file 7 key 1, the history link key, ordered newest first: its date
+//     (10..17) in the descending sort form, the first AM letter (18)
+//     complemented, HR (19..20) as 99 minus its value, TMIN (21) and MIN (22)
+//     each as 9 minus the digit.
+// Key 1 of files 2 to 7 begins with the contact's RECORD_NO: a record belongs
+// to the contact whose key 2 equals those first 10 characters.
+#pragma once
+
+namespace qv {
+
+inline constexpr int kMaxKeysPerFile = 14;
+inline constexpr int kContactFile = 1;
+inline constexpr int kContactKey = 2;
+inline constexpr int kLinkLength = 10;
+// Room for any key of these files and its zero.
+inline constexpr int kKeyBufferSize = 42;
+
+struct FieldVar;
+
+// What the application holds for one index of a file.
+struct KeyDefinition {
+  const char* fileName = "";   // "LS1.K1"; "" for a key that does not exist
+  int length = 0;              // K; 0 for a key that does not exist
+  bool duplicates = false;
+  int typedLength = 0;         // characters typed when searching by the key
+  const char* promptField = "";  // field whose picture governs typed search
+  int reEditField = 0;         // screen field to edit again on a duplicate; 0 none
+};
+
+// The definition of key 1..14 of file 1..8; an empty one (length 0) for any
+// other pair.
+const KeyDefinition& KeyDefinitionOf(int file, int key);
+int KeyLength(int file, int key);
+// The prompt field bound to the file's record buffer, null for no key.
+FieldVar* KeyPromptField(int file, int key);
+
+// The parts of the key concatenated from the file's record buffer.  out holds
+// kKeyBufferSize bytes; empty for a file or key outside the table.
+char* ComposeKey(char* out, int file, int key);
+// Rewrites text in place into its stored form and cuts it back to its own
+// length: a typed "5" for the contact key becomes a single blank.  Any other
+// file and key leave the text as it is.
+void KeyForm(char* text, int file, int key);
+// ComposeKey followed by KeyForm.
+char* BuildKey(char* out, int file, int key);
+
+struct ParentLink {
+  int file = 0;  // 0 = no parent
+  int key = 0;
+  int length = 0;
+};
+ParentLink ParentLinkOf(int file);
+// The parent's key built from the parent's record buffer, cut to the link
+// length; empty for a file without parent.  out holds kKeyBufferSize bytes.
+char* LinkPrefix(char* out, int file);
+
+}  // namespace qv

@@ -1,0 +1,76 @@
+#include "app/startup_files.h"
+
+#include <cstring>
+
+#include "app/application_files.h"
+#include "app/program_paths.h"
+#include "screen/console.h"
+#include "util/sound.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kScreenColumns = 80;
+constexpr int kErrorBeepKind = 1;
+
+void ConsoleLine(int row, const char* text) {
+  ClearScreenLine(row);
+  const int width = static_cast<int>(std::strlen(text));
+  ConsoleGotoXY(width < kScreenColumns ? (kScreenColumns - width) / 2 + 1 : 1, row);
+  ConsoleWrite(text);
+}
+
+void ConsoleNotice(const char* title, const char* text, int seconds) {
+  ConsoleLine(kWaitWindowRow - 1, title);
+  ConsoleLine(kWaitWindowRow, text);
+  WaitForKey(seconds);
+  ClearScreenLine(kWaitWindowRow - 1);
+  ClearScreenLine(kWaitWindowRow);
+}
+
+bool ConsoleOpenWaitWindow(const char* text) {
+  ConsoleLine(kWaitWindowRow, text);
+  return true;
+}
+
+void ConsoleCloseWaitWindow() { ClearScreenLine(kWaitWindowRow); }
+
+StartupScreens screens = ConsoleStartupScreens();
+
+void ErrorNotice(const char* title, const char* text, int seconds) {
+  Beep(kErrorBeepKind);
+  screens.timedNotice(title, text, seconds);
+}
+
+}  // namespace
+
+StartupScreens ConsoleStartupScreens() {
+  return {ConsoleNotice, ConsoleOpenWaitWindow, ConsoleCloseWaitWindow};
+}
+
+void SetStartupScreens(const StartupScreens& replacement) { screens = replacement; }
+
+bool CheckDataPathWithNotice() {
+  if (CheckDataPath()) return true;
+  ErrorNotice(kErrorTitle, kInvalidPathText, kAbortNoticeSeconds);
+  return false;
+}
+
+bool OpenAllFilesWithNotice() {
+  AllFilesOpen = false;
+  if (screens.openWaitWindow(kInitializingText)) {
+    OpenAllFiles();
+    screens.closeWaitWindow();
+  }
+  if (!AllFilesOpen) ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
+  return AllFilesOpen;
+}
+
+void CloseAllFilesWithNotice() {
+  const bool windowOpen = screens.openWaitWindow(kClosingText);
+  CloseAllFiles();
+  if (windowOpen) screens.closeWaitWindow();
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// The start-up steps around the data path and the application files, with
+// the notices and "please wait" windows they show.  The boxes are reached
+// through StartupScreens so that the steps run headless in tests; the
+// defaults write on the text console, which is all there is before the
+// window manager is up.
+#pragma once
+
+namespace qv {
+
+inline constexpr const char* kErrorTitle = "ERROR";
+inline constexpr const char* kInvalidPathText =
+    "*** You have supplied an invalid path - Program Aborted ***";
+inline constexpr int kAbortNoticeSeconds = 4;
+inline constexpr const char* kFilesWarningTitle = "WARNING: Can't Open/Create All Files";
+inline constexpr const char* kFilesWarningText =
+    "* Either: Disk is full, Files are missing, or Increase `FILES=' *";
+inline constexpr int kFilesWarningSeconds = 5;
+inline constexpr const char* kInitializingText = "*** Initializing, Please Wait ... ***";
+inline constexpr const char* kClosingText = "*** Closing Files - Please Wait ***";
+// The one-line wait window: row 12, centred, attribute 1Fh, shadow 8.
+inline constexpr int kWaitWindowRow = 12;
+inline constexpr unsigned char kWaitWindowAttribute = 0x1F;
+inline constexpr int kWaitWindowShadow = 8;
+
+struct StartupScreens {
+  // A notice with a title that stays for the given seconds (or until a key).
+  void (*timedNotice)(const char* title, const char* text, int seconds);
+  // Opens and shows the one-line wait window with text; false when it cannot.
+  bool (*openWaitWindow)(const char* text);
+  void (*closeWaitWindow)();
+};
+void SetStartupScreens(const StartupScreens& screens);
+// Console stand-ins for the three boxes.
+StartupScreens ConsoleStartupScreens();
+
+// CheckDataPath; on failure the error beep and the invalid-path notice.
+bool CheckDataPathWithNotice();
+// OpenAllFiles inside the "Initializing" window; when the window cannot be
+// opened nothing is opened.  When not every file is open: the error beep and
+// the files warning.  Returns AllFilesOpen.
+bool OpenAllFilesWithNotice();
+// CloseAllFiles inside the "Closing Files" window.
+void CloseAllFilesWithNotice();
+
+}  // namespace qv
