@@ -449,6 +449,7 @@ void InnerSeek(IndexFile& index, int32_t& reference, char* key) {
 void InnerOpenIndex(IndexFile& index, const char* name, int keyLength, bool allowDuplicates,
                     bool create) {
   if (ErrorPending()) return;
+  ForgetIndexPages(index);
   index.keyLength = static_cast<uint8_t>(keyLength);
   index.allowDuplicates = allowDuplicates;
   ClearPath(index);

@@ -227,6 +227,14 @@ void WriteBackIndexPages(IndexFile& index) {
   index.file.root = index.root;
 }
 
+void ForgetIndexPages(const IndexFile& index) {
+  for (PageBuffer& page : buffers) {
+    if (page.owner != &index) continue;
+    page.owner = nullptr;
+    page.modified = false;
+  }
+}
+
 bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout) {
   for (const PageBuffer& page : buffers) {
     if (page.owner != &index || page.pageNumber != pageNumber) continue;

@@ -68,6 +68,9 @@ void MarkPageChanged(IndexFile& index, PageBuffer& page);
 void ReleasePage(IndexFile& index, int32_t pageNumber);
 // Close and flush: writes back and frees the index's buffers.
 void WriteBackIndexPages(IndexFile& index);
+// Open and create: frees, unwritten, buffers left by an earlier use of this
+// handle that was never closed; they belong to another file.
+void ForgetIndexPages(const IndexFile& index);
 
 // Raises error 1006 for `index`, at `pageNumber`.
 void RaiseIndexDamaged(IndexFile& index, int32_t pageNumber);
