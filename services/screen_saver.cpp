@@ -1,0 +1,126 @@
+#include "services/screen_saver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "entry/dates.h"
+#include "platform/display.h"
+#include "screen/colour_set.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "util/memory.h"
+#include "util/strings.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kSaverTitle = "Quorvantel Screen Saver";
+constexpr const char* kSaverPrompt = "Press Any Key to Continue";
+constexpr int kTimeStyleTwelveHour = 2;
+
+int delaySeconds = kSaverDefaultDelay;
+double lastActivity = 0;
+SaverRoutine saverRoutine = RunSaver;
+
+int BoxWidth() {
+  const int longest = std::max<int>({11, static_cast<int>(std::strlen(kSaverTitle)),
+                                     static_cast<int>(std::strlen(kSaverPrompt))});
+  return longest + 2;
+}
+
+void WriteCentred(const char* text, int row, int width, Window* box) {
+  char line[256];
+  CenterString(line, text, width);
+  WriteText(line, 0, 1, row, box);
+}
+
+// Moves the box one cell at a time to column x, then to row y.
+void WanderTo(int x, int y, Window* box) {
+  while (box->viewX != x) {
+    const int before = box->viewX;
+    StepWindow(box->viewX < x ? kStepRight : kStepLeft, box);
+    if (box->viewX == before) break;
+    DelayMs(5);
+  }
+  while (box->viewY != y) {
+    const int before = box->viewY;
+    StepWindow(box->viewY < y ? kStepDown : kStepUp, box);
+    if (box->viewY == before) break;
+    DelayMs(20);
+  }
+}
+
+void ClearScreen() { FillCells(Video().rows * Video().columns, ' ', 0x07, Video().screen); }
+
+}  // namespace
+
+int SaverDelay() { return delaySeconds; }
+void SetSaverDelay(int seconds) { delaySeconds = seconds; }
+void SetSaverRoutine(SaverRoutine routine) { saverRoutine = routine ? routine : RunSaver; }
+
+void SaverIdle() {
+  if (delaySeconds < 1) return;
+  KeyboardState& keyboard = Keyboard();
+  const double now = SecondsSinceMidnight();
+  if (keyboard.keyActivity) {
+    keyboard.keyActivity = false;
+    lastActivity = now;
+    return;
+  }
+  // Across midnight the difference of the two times of day is taken as it
+  // is, so the saver then starts at once.
+  if (static_cast<long>(std::fabs(now - lastActivity)) <= delaySeconds) return;
+  const int bytes = Video().rows * Video().columns * 2;
+  auto* saved = static_cast<uint8_t*>(TryAllocate(static_cast<std::size_t>(bytes)));
+  if (!saved) return;
+  CursorState cursor;
+  CursorOp(kCursorRead, cursor);
+  std::memcpy(saved, Video().screen, static_cast<std::size_t>(bytes));
+  ClearScreen();
+  CursorState hidden = HiddenCursor();
+  CursorOp(kCursorSetShape, hidden);
+  saverRoutine();
+  keyboard.keyActivity = true;
+  ReadKey();
+  ClearScreen();
+  std::memcpy(Video().screen, saved, static_cast<std::size_t>(bytes));
+  FreeChecked(saved);
+  CursorOp(kCursorMove, cursor);
+  CursorOp(kCursorSetShape, cursor);
+}
+
+void RunSaver() {
+  const int width = BoxWidth();
+  const int height = 3;
+  if (!OpenWindow(0, 2, 2, width, height, kChooseBoxAttribute, kChooseBoxFrameAttribute, 0,
+                  kSingleFrame.c_str(), kTitleTopCentred, "")) {
+    while (!KeyPressed()) {
+    }
+    return;
+  }
+  Window* box = TopWindow();
+  SetRestoreFromComposite(false);
+  WriteCentred(kSaverTitle, 2, width, box);
+  WriteCentred(kSaverPrompt, 3, width, box);
+  ShowWindow(1, box);
+  std::srand(static_cast<unsigned>(std::time(nullptr) % 37));
+  const int columnRange = std::max(1, Video().columns - width - 3);
+  const int rowRange = std::max(1, Video().rows - height - 3);
+  while (!KeyPressed()) {
+    WanderTo(std::rand() % columnRange + 2, std::rand() % rowRange + 2, box);
+    for (int i = 0; i < 50; ++i) {
+      if (KeyPressed()) break;
+      WriteCentred(TimeOfDayText(kTimeStyleTwelveHour).c_str(), 1, width, box);
+      DelayMs(100);
+    }
+  }
+  SetRestoreFromComposite(true);
+  CloseWindow(box);
+}
+
+}  // namespace qv
