@@ -1,0 +1,570 @@
+#include "screen/window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/process.h"
+#include "util/memory.h"
+
+namespace qv {
+namespace {
+
+struct Manager {
+  bool started = false;
+  Window* top = nullptr;
+  Window* bottom = nullptr;
+  Window background;
+  uint8_t* composite = nullptr;
+  int compositeBytes = 0;
+  uint8_t fillCharacter = ' ';
+  uint8_t fillAttribute = 0x0F;
+  bool restoreFromComposite = true;
+  Window* note = nullptr;
+  CursorState startCursor;
+};
+Manager manager;
+
+int Columns() { return Video().columns; }
+int Rows() { return Video().rows; }
+
+// An inclusive rectangle of screen cells.
+struct Rect {
+  int left, top, right, bottom;
+};
+
+bool Framed(const Window& w) { return w.frame[kTopEdge] != 0; }
+bool Shadowed(const Window& w) { return w.shadowAttribute != 0; }
+
+Rect ViewRect(const Window& w) {
+  return {w.viewX, w.viewY, w.viewX + w.viewWidth - 1, w.viewY + w.viewHeight - 1};
+}
+
+// The view with its frame around it.
+Rect FramedRect(const Window& w) {
+  Rect r = ViewRect(w);
+  if (Framed(w)) r = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+  return r;
+}
+
+// Everything a window covers: the framed rectangle and its shadow.
+Rect AreaRect(const Window& w) {
+  Rect r = FramedRect(w);
+  if (Shadowed(w)) {
+    ++r.right;
+    ++r.bottom;
+  }
+  return r;
+}
+
+Rect ClipToScreen(Rect r) {
+  return {std::max(r.left, 1), std::max(r.top, 1), std::min(r.right, Columns()),
+          std::min(r.bottom, Rows())};
+}
+
+bool Empty(const Rect& r) { return r.left > r.right || r.top > r.bottom; }
+
+bool Overlap(const Window& a, const Window& b) {
+  const Rect p = AreaRect(a), q = AreaRect(b);
+  return p.left <= q.right && q.left <= p.right && p.top <= q.bottom && q.top <= p.bottom;
+}
+
+// Where a window is drawn: the screen shows mapped attributes, the composite
+// keeps them as given.
+struct Target {
+  uint8_t* cells;
+  bool mapped;
+};
+
+Target ScreenTarget() { return {Video().screen, true}; }
+Target CompositeTarget() { return {manager.composite, false}; }
+
+uint8_t* CellAt(const Target& t, int x, int y) {
+  if (x < 1 || y < 1 || x > Columns() || y > Rows()) return nullptr;
+  return t.cells + ((y - 1) * Columns() + (x - 1)) * 2;
+}
+
+uint8_t Shown(const Target& t, uint8_t attribute) {
+  return t.mapped ? MapAttribute(attribute) : attribute;
+}
+
+// One cell under the cell-write rule, clipped to the screen.
+void PutCell(const Target& t, int x, int y, uint8_t character, uint8_t attribute) {
+  uint8_t* cell = CellAt(t, x, y);
+  if (!cell) return;
+  if (character != 0) cell[0] = character;
+  if (attribute != 0) cell[1] = Shown(t, attribute);
+}
+
+void PutAttribute(const Target& t, int x, int y, uint8_t attribute) {
+  if (uint8_t* cell = CellAt(t, x, y)) cell[1] = Shown(t, attribute);
+}
+
+// The drawn part of the view, copied cell for cell from the buffer.
+void DrawView(const Window& w, const Target& t) {
+  const Rect drawn = ClipToScreen(ViewRect(w));
+  if (Empty(drawn)) return;
+  const int width = drawn.right - drawn.left + 1;
+  const int height = drawn.bottom - drawn.top + 1;
+  const uint8_t* first =
+      w.buffer + ((drawn.top - w.canvasY) * w.canvasWidth + (drawn.left - w.canvasX)) * 2;
+  if (t.mapped) {
+    CopyRect(drawn.left, drawn.top, width, height, w.canvasWidth - width, t.cells, first);
+    return;
+  }
+  for (int r = 0; r < height; ++r)
+    std::memcpy(CellAt(t, drawn.left, drawn.top + r), first + r * w.canvasWidth * 2, width * 2);
+}
+
+// Puts the title into a frame line of `line.size()` cells at its position in
+// the group (0 after the opening corner, 1 centred, 2 ending before the
+// closing corner).  A title never covers a corner.
+void PlaceTitle(std::string& line, const char* title, int alignment) {
+  const int length = static_cast<int>(line.size());
+  if (length <= 2 || !title || !*title) return;
+  const int titleLength = std::min<int>(std::strlen(title), length - 2);
+  int start = 2;
+  if (alignment == 1) start = std::max(2, (length - titleLength + 1) / 2);
+  if (alignment == 2) start = length - titleLength;
+  line.replace(start - 1, titleLength, title, titleLength);
+}
+
+void DrawRun(const Target& t, const std::string& cells, int x, int y, bool vertical,
+             uint8_t attribute) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const int offset = static_cast<int>(i);
+    PutCell(t, vertical ? x : x + offset, vertical ? y + offset : y,
+            static_cast<uint8_t>(cells[i]), attribute);
+  }
+}
+
+void DrawFrame(const Window& w, const Target& t) {
+  if (!Framed(w)) return;
+  const auto line = [&](FrameSlot first, FrameSlot middle, FrameSlot last, int inner) {
+    std::string s(inner + 2, static_cast<char>(w.frame[middle]));
+    s.front() = static_cast<char>(w.frame[first]);
+    s.back() = static_cast<char>(w.frame[last]);
+    return s;
+  };
+  std::string lines[4] = {
+      line(kTopLeft, kTopEdge, kTopRight, w.viewWidth),
+      line(kBottomLeft, kBottomEdge, kBottomRight, w.viewWidth),
+      line(kTopLeft, kLeftEdge, kBottomLeft, w.viewHeight),
+      line(kTopRight, kRightEdge, kBottomRight, w.viewHeight),
+  };
+  // Positions above 11 name no line and so show no title.
+  if (w.titlePosition < 12) PlaceTitle(lines[w.titlePosition / 3], w.title, w.titlePosition % 3);
+  const Rect f = FramedRect(w);
+  DrawRun(t, lines[2], f.left, f.top, true, w.frameAttribute);
+  DrawRun(t, lines[3], f.right, f.top, true, w.frameAttribute);
+  DrawRun(t, lines[0], f.left, f.top, false, w.frameAttribute);
+  DrawRun(t, lines[1], f.left, f.bottom, false, w.frameAttribute);
+}
+
+// Bottom-right shadow: the column right of the framed rectangle from its
+// second row to one below its last, and the row below it from its second
+// column to one right of its last.  Only attributes change.
+void DrawShadow(const Window& w, const Target& t) {
+  if (!Shadowed(w)) return;
+  const Rect f = FramedRect(w);
+  for (int y = f.top + 1; y <= f.bottom + 1; ++y) PutAttribute(t, f.right + 1, y, w.shadowAttribute);
+  for (int x = f.left + 1; x <= f.right; ++x) PutAttribute(t, x, f.bottom + 1, w.shadowAttribute);
+}
+
+void ApplyCursor(const Window& w) {
+  CursorState c = w.cursor;
+  c.column = static_cast<uint8_t>(std::clamp<int>(c.column, 1, Columns()));
+  c.row = static_cast<uint8_t>(std::clamp<int>(c.row, 1, Rows()));
+  CursorOp(kCursorSetShape, c);
+  CursorOp(kCursorMove, c);
+}
+
+void Draw(const Window& w, const Target& t) {
+  if (!t.cells) return;
+  DrawView(w, t);
+  DrawFrame(w, t);
+  DrawShadow(w, t);
+}
+
+void DrawOnScreen(const Window& w, bool withCursor) {
+  Draw(w, ScreenTarget());
+  if (withCursor) ApplyCursor(w);
+}
+
+void RebuildComposite() {
+  if (!manager.composite) return;
+  FillCells(manager.compositeBytes / 2, manager.fillCharacter, manager.fillAttribute,
+            manager.composite);
+  for (Window* v = manager.bottom; v && v != manager.top; v = v->above)
+    if (v->visible) Draw(*v, CompositeTarget());
+}
+
+// Copies w's whole area back from the composite to the screen.
+void RestoreArea(const Window& w) {
+  if (!manager.composite) return;
+  const Rect a = ClipToScreen(AreaRect(w));
+  for (int y = a.top; y <= a.bottom; ++y)
+    CopyLine(a.left, y, a.right - a.left + 1, kHorizontal, Video().screen, manager.composite);
+}
+
+// The screen saver's erase: blanks over the framed rectangle, plain colour
+// under the shadow.
+void BlankArea(const Window& w) {
+  const Target screen = ScreenTarget();
+  const Rect f = ClipToScreen(FramedRect(w));
+  for (int y = f.top; y <= f.bottom; ++y)
+    for (int x = f.left; x <= f.right; ++x) PutCell(screen, x, y, ' ', 0x0F);
+  if (!Shadowed(w)) return;
+  const Rect r = FramedRect(w);
+  for (int y = r.top + 1; y <= r.bottom + 1; ++y) PutAttribute(screen, r.right + 1, y, 0x0F);
+  for (int x = r.left + 1; x <= r.right; ++x) PutAttribute(screen, x, r.bottom + 1, 0x0F);
+}
+
+void EraseTopArea(const Window& w) {
+  if (manager.restoreFromComposite)
+    RestoreArea(w);
+  else
+    BlankArea(w);
+}
+
+bool TopShown() { return manager.top && manager.top->visible; }
+
+// A window below the top changed: the composite is rebuilt, w's area shown
+// from it (with the windows above w over it) and the top window put back
+// over that area.
+void RedrawLower(const Window& w, bool withCursor) {
+  RebuildComposite();
+  RestoreArea(w);
+  if (TopShown() && Overlap(w, *manager.top)) DrawOnScreen(*manager.top, withCursor);
+}
+
+void Hide(Window* w) {
+  w->visible = false;
+  if (w == manager.top) {
+    EraseTopArea(*w);
+    CursorState hidden = HiddenCursor();
+    CursorOp(kCursorSetShape, hidden);
+  } else {
+    RedrawLower(*w, true);
+  }
+}
+
+void CopyCompositeToScreen() {
+  if (manager.composite) CopyRect(1, 1, Columns(), Rows(), 0, Video().screen, manager.composite);
+}
+
+// Shows a change to w's buffer without moving the hardware cursor.
+void ShowBufferChange(Window* w) {
+  if (w == &manager.background) {
+    CopyCompositeToScreen();
+    if (TopShown()) DrawOnScreen(*manager.top, false);
+  } else if (w == manager.top) {
+    DrawOnScreen(*w, false);
+  } else {
+    RedrawLower(*w, false);
+  }
+}
+
+void Shift(Window* w, int dx, int dy) {
+  w->canvasX = static_cast<int16_t>(w->canvasX + dx);
+  w->viewX = static_cast<int16_t>(w->viewX + dx);
+  w->cursor.column = static_cast<uint8_t>(w->cursor.column + dx);
+  w->canvasY = static_cast<int16_t>(w->canvasY + dy);
+  w->viewY = static_cast<int16_t>(w->viewY + dy);
+  w->cursor.row = static_cast<uint8_t>(w->cursor.row + dy);
+}
+
+void Unlink(Window* w) {
+  if (w->below)
+    w->below->above = w->above;
+  else
+    manager.bottom = w->above;
+  if (w->above)
+    w->above->below = w->below;
+  else
+    manager.top = w->below;
+  w->above = w->below = nullptr;
+}
+
+void LinkOnTop(Window* w) {
+  w->below = manager.top;
+  w->above = nullptr;
+  if (manager.top)
+    manager.top->above = w;
+  else
+    manager.bottom = w;
+  manager.top = w;
+}
+
+void FreeComposite() {
+  if (!manager.composite) return;
+  FreeChecked(manager.composite);
+  manager.composite = nullptr;
+  manager.background.buffer = nullptr;
+}
+
+int PlaceOnAxis(int position, int size, int limit) {
+  return (position + size - 1 < 1 || position > limit) ? 1 : position;
+}
+
+}  // namespace
+
+void WindowsInit() {
+  if (manager.started) return;
+  manager.started = true;
+  VideoInit();
+  CursorOp(kCursorRead, manager.startCursor);
+  manager.compositeBytes = Columns() * kCompositeRows * 2;
+  manager.composite = static_cast<uint8_t*>(AllocOrDie(manager.compositeBytes));
+  FillCells(manager.compositeBytes / 2, manager.fillCharacter, manager.fillAttribute,
+            manager.composite);
+  Window& b = manager.background;
+  b.canvasWidth = b.viewWidth = static_cast<uint8_t>(Columns());
+  b.canvasHeight = b.viewHeight = kCompositeRows;
+  b.attribute = 0x0F;
+  b.bufferBytes = static_cast<uint16_t>(manager.compositeBytes);
+  b.buffer = manager.composite;
+  b.visible = true;
+  platform::RegisterExitAction(FreeComposite);
+}
+
+Window* TopWindow() { return manager.top; }
+Window* BottomWindow() { return manager.bottom; }
+Window* BackgroundWindow() {
+  WindowsInit();
+  return &manager.background;
+}
+const uint8_t* CompositeBuffer() {
+  WindowsInit();
+  return manager.composite;
+}
+
+void SetFillPattern(uint8_t character, uint8_t attribute) {
+  manager.fillCharacter = character;
+  manager.fillAttribute = attribute;
+}
+uint8_t FillCharacter() { return manager.fillCharacter; }
+uint8_t FillAttribute() { return manager.fillAttribute; }
+void SetRestoreFromComposite(bool on) { manager.restoreFromComposite = on; }
+bool RestoreFromComposite() { return manager.restoreFromComposite; }
+Window*& NoteWindow() { return manager.note; }
+
+int OpenWindow(uint8_t number, int x, int y, int width, int height, uint8_t attribute,
+               uint8_t frameAttribute, uint8_t shadowAttribute, const uint8_t* frame,
+               int titlePosition, const char* title) {
+  WindowsInit();
+  if (width < 1 || height < 1 || width > Columns() || height > Rows()) return 0;
+  x = PlaceOnAxis(x, width, Columns());
+  y = PlaceOnAxis(y, height, Rows());
+  void* record = TryAllocate(sizeof(Window));
+  if (!record) return 0;
+  const int bytes = width * height * 2;
+  auto* buffer = static_cast<uint8_t*>(TryAllocate(bytes));
+  if (!buffer) {
+    FreeChecked(record);
+    return 0;
+  }
+  if (TopShown()) Draw(*manager.top, CompositeTarget());
+  Window* w = new (record) Window;
+  w->number = number;
+  w->canvasX = w->viewX = static_cast<int16_t>(x);
+  w->canvasY = w->viewY = static_cast<int16_t>(y);
+  w->canvasWidth = w->viewWidth = static_cast<uint8_t>(width);
+  w->canvasHeight = w->viewHeight = static_cast<uint8_t>(height);
+  w->attribute = attribute;
+  w->frameAttribute = frameAttribute;
+  w->shadowAttribute = shadowAttribute;
+  // A frame text shorter than eight characters leaves the rest 0.
+  for (int i = 0; frame && i < 8 && frame[i]; ++i) w->frame[i] = frame[i];
+  w->titlePosition = static_cast<uint8_t>(std::clamp(titlePosition, 0, 255));
+  if (title) std::strncpy(w->title, title, kTitleLimit);
+  w->bufferBytes = static_cast<uint16_t>(bytes);
+  w->buffer = buffer;
+  FillCells(width * height, ' ', attribute, buffer);
+  w->cursor = HiddenCursor();
+  w->cursor.column = static_cast<uint8_t>(x);
+  w->cursor.row = static_cast<uint8_t>(y);
+  LinkOnTop(w);
+  return 1;
+}
+
+void CloseWindow(Window*& w) {
+  if (!w || w == &manager.background) return;
+  if (w->visible) Hide(w);
+  const bool wasTop = w == manager.top;
+  Unlink(w);
+  if (wasTop) RebuildComposite();
+  if (manager.note == w) manager.note = nullptr;
+  FreeChecked(w->buffer);
+  w->~Window();
+  FreeChecked(w);
+  w = nullptr;
+  if (manager.top) {
+    CursorState c = manager.top->cursor;
+    CursorOp(kCursorMove, c);
+  }
+}
+
+void RedrawWindow(Window* w) {
+  if (!w || !w->visible) return;
+  if (w == &manager.background) {
+    ShowBufferChange(w);
+  } else if (w == manager.top) {
+    DrawOnScreen(*w, true);
+  } else {
+    RedrawLower(*w, true);
+  }
+}
+
+void ShowWindow(int flag, Window* w) {
+  if (!w || w == &manager.background || w->visible == (flag != 0)) return;
+  if (flag) {
+    w->visible = true;
+    RedrawWindow(w);
+  } else {
+    Hide(w);
+  }
+}
+
+void RefreshScreen() {
+  WindowsInit();
+  RebuildComposite();
+  CopyCompositeToScreen();
+  if (TopShown()) DrawOnScreen(*manager.top, true);
+}
+
+void RaiseWindow(Window* w) {
+  if (!w || w == manager.top || w == &manager.background) return;
+  Window* formerTop = manager.top;
+  Unlink(w);
+  LinkOnTop(w);
+  if (w->visible)
+    RefreshScreen();
+  else
+    RedrawWindow(formerTop);
+}
+
+void WriteText(const char* text, uint8_t attribute, int x, int y, Window* w) {
+  if (!text) return;
+  if (!w) {
+    WriteCoded(x, y, MapAttribute(attribute), kHorizontal, Columns(), Columns() * Rows() * 2,
+               Video().screen, text);
+    return;
+  }
+  if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight || !w->buffer) return;
+  WriteCoded(x, y, attribute, kHorizontal, w->canvasWidth, w->bufferBytes, w->buffer, text);
+  if (w->visible) ShowBufferChange(w);
+}
+
+int ReadCells(int x, int y, int count, char* characters, char* attributes, Window* w) {
+  if (characters) characters[0] = 0;
+  if (attributes) attributes[0] = 0;
+  if (!w || !characters || !attributes || !w->buffer) return 0;
+  if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight) return 0;
+  count = std::clamp(count, 0, w->canvasWidth - x + 1);
+  const uint8_t* cell = w->buffer + ((y - 1) * w->canvasWidth + (x - 1)) * 2;
+  for (int i = 0; i < count; ++i) {
+    characters[i] = static_cast<char>(cell[i * 2]);
+    attributes[i] = static_cast<char>(cell[i * 2 + 1]);
+  }
+  characters[count] = 0;
+  attributes[count] = 0;
+  return count;
+}
+
+void WriteCells(int x, int y, int count, const char* characters, const char* attributes,
+                Window* w) {
+  if (!w || !characters || !attributes || !w->buffer) return;
+  if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight) return;
+  count = std::min({count, w->canvasWidth - x + 1, static_cast<int>(std::strlen(characters)),
+                    static_cast<int>(std::strlen(attributes))});
+  if (count <= 0) return;
+  uint8_t* cell = w->buffer + ((y - 1) * w->canvasWidth + (x - 1)) * 2;
+  for (int i = 0; i < count; ++i) {
+    cell[i * 2] = static_cast<uint8_t>(characters[i]);
+    cell[i * 2 + 1] = static_cast<uint8_t>(attributes[i]);
+  }
+  RedrawWindow(w);
+}
+
+void MoveWindow(int x, int y, Window* w) {
+  if (!w || w == &manager.background) return;
+  const bool wasVisible = w->visible;
+  if (wasVisible) Hide(w);
+  if (x <= Columns() && x + w->viewWidth - 1 >= 1 && y <= Rows() && y + w->viewHeight - 1 >= 1)
+    Shift(w, x - w->viewX, y - w->viewY);
+  if (wasVisible) ShowWindow(1, w);
+}
+
+void StepWindow(int direction, Window* w) {
+  if (!w || !w->visible || w == &manager.background) return;
+  int dx = 0, dy = 0;
+  switch (direction) {
+    case kStepUp:
+      if (w->viewY + w->viewHeight - 3 < 0) return;
+      dy = -1;
+      break;
+    case kStepDown:
+      if (w->viewY >= Rows()) return;
+      dy = 1;
+      break;
+    case kStepLeft:
+      if (w->viewX + w->viewWidth - 3 < 0) return;
+      dx = -1;
+      break;
+    case kStepRight:
+      if (w->viewX >= Columns()) return;
+      dx = 1;
+      break;
+    default:
+      return;
+  }
+  if (w != manager.top) {
+    Hide(w);
+    Shift(w, dx, dy);
+    ShowWindow(1, w);
+    return;
+  }
+  // The top window: what it uncovers comes back from the composite, and
+  // redrawing it at the new place covers the rest.
+  EraseTopArea(*w);
+  Shift(w, dx, dy);
+  DrawOnScreen(*w, true);
+}
+
+void ResizeView(int left, int top, int right, int bottom, Window* w) {
+  if (!w || w == &manager.background) return;
+  const int x = w->viewX - left, y = w->viewY - top;
+  const int width = w->viewWidth + left + right, height = w->viewHeight + top + bottom;
+  if (width < 1 || height < 1 || x < w->canvasX || y < w->canvasY ||
+      x + width > w->canvasX + w->canvasWidth || y + height > w->canvasY + w->canvasHeight)
+    return;
+  const bool wasVisible = w->visible;
+  if (wasVisible) Hide(w);
+  w->viewX = static_cast<int16_t>(x);
+  w->viewY = static_cast<int16_t>(y);
+  w->viewWidth = static_cast<uint8_t>(width);
+  w->viewHeight = static_cast<uint8_t>(height);
+  w->cursor.column = static_cast<uint8_t>(x);
+  w->cursor.row = static_cast<uint8_t>(y);
+  if (wasVisible) ShowWindow(1, w);
+}
+
+void RecolourWindow(uint8_t attribute, Window* w) {
+  if (!w || !w->buffer) return;
+  for (int i = 1; i < w->bufferBytes; i += 2)
+    if (w->buffer[i] == w->attribute) w->buffer[i] = attribute;
+  w->attribute = attribute;
+  RedrawWindow(w);
+}
+
+void CloseAllWindows() {
+  while (manager.bottom) {
+    Window* w = manager.bottom;
+    CloseWindow(w);
+  }
+  CursorOp(kCursorMove, manager.startCursor);
+}
+
+}  // namespace qv
