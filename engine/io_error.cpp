@@ -109,7 +109,8 @@ void WriteScreenLine(int row, const std::string& text) {
   WriteScreenLine(1, first);
   WriteScreenLine(2, second);
   WriteScreenLine(3, third);
-  platform::KeepFinalMessage(first + "\n" + second + "\n");
+  platform::KeepFinalMessage(first);  // one line each: the text is CP437
+  platform::KeepFinalMessage(second);
   if (ReadKey != nullptr) ReadKey();
   platform::ExitProgram(0);
 }

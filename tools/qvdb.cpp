@@ -1,0 +1,149 @@
+// qvdb: looks into the engine's data and index files.
+//
+//   qvdb check FILE.DAT RECLEN                 status record and deleted chain
+//   qvdb check-index FILE KEYLEN dup|nodup     the above and every tree invariant
+//   qvdb list-index FILE KEYLEN dup|nodup      entries in key order: REF <tab> KEY
+//   qvdb batch-index FILE KEYLEN dup|nodup     commands from standard input:
+//        + REF KEY   insert      -> ok | dup
+//        - REF KEY   remove      -> ok | missing
+//        ? KEY       seek        -> REF <tab> KEY | missing
+//
+// The checks exit 1 when they find a fault.  A database error in the other
+// commands ends as in the program: the report file "ZVIOERR.OR" in the
+// current directory, the message on standard error and exit code 0.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "engine/checker.h"
+#include "engine/data_file.h"
+#include "engine/index_file.h"
+#include "screen/keyboard.h"
+
+namespace {
+
+int Usage() {
+  std::fputs(
+      "usage: qvdb check FILE.DAT RECLEN\n"
+      "       qvdb check-index FILE KEYLEN dup|nodup\n"
+      "       qvdb list-index FILE KEYLEN dup|nodup\n"
+      "       qvdb batch-index FILE KEYLEN dup|nodup\n",
+      stderr);
+  return 2;
+}
+
+// Nobody is at a keyboard: the fatal screen must not wait.
+uint8_t NoKeyboard() { return 13; }
+
+bool ParseNumber(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == 0;
+}
+
+int Report(const qv::CheckResult& result) {
+  for (const std::string& problem : result.problems) std::printf("%s\n", problem.c_str());
+  if (!result.Ok()) return 1;
+  std::printf("ok: %s\n", result.summary.c_str());
+  return 0;
+}
+
+struct IndexArguments {
+  const char* name = nullptr;
+  int keyLength = 0;
+  bool allowDuplicates = false;
+};
+
+bool ParseIndexArguments(int argc, char** argv, IndexArguments& arguments) {
+  long keyLength = 0;
+  if (argc != 5 || !ParseNumber(argv[3], keyLength)) return false;
+  std::string rule = argv[4];
+  if (rule != "dup" && rule != "nodup") return false;
+  arguments = {argv[2], static_cast<int>(keyLength), rule == "dup"};
+  return true;
+}
+
+void PrintEntry(int32_t reference, const char* key) { std::printf("%d\t%s\n", reference, key); }
+
+int ListIndex(const IndexArguments& arguments) {
+  qv::IndexFile index;
+  qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
+  if (!qv::LastOk) {
+    std::fprintf(stderr, "qvdb: cannot open %s\n", arguments.name);
+    return 1;
+  }
+  char key[qv::kMaxKeyLength + 1] = {};
+  int32_t reference = 0;
+  for (qv::NextIndexKey(index, reference, key); qv::LastOk; qv::NextIndexKey(index, reference, key))
+    PrintEntry(reference, key);
+  qv::CloseIndexFile(index);
+  return 0;
+}
+
+// One command line; prints its one line of answer.
+void RunCommand(qv::IndexFile& index, const std::string& line) {
+  char key[qv::kMaxKeyLength + 64] = {};
+  int32_t reference = 0;
+  char command = line.empty() ? 0 : line[0];
+  std::string rest = line.size() > 2 ? line.substr(2) : "";
+  if (command == '?') {
+    std::strncpy(key, rest.c_str(), sizeof key - 1);
+    qv::SeekKey(index, reference, key);
+    if (qv::LastOk) PrintEntry(reference, key);
+    else std::puts("missing");
+    return;
+  }
+  std::size_t blank = rest.find(' ');
+  long number = 0;
+  if ((command != '+' && command != '-') || line.size() < 2 || line[1] != ' ' ||
+      !ParseNumber(rest.substr(0, blank).c_str(), number)) {
+    std::puts("bad command");
+    return;
+  }
+  reference = static_cast<int32_t>(number);
+  std::strncpy(key, blank == std::string::npos ? "" : rest.c_str() + blank + 1, sizeof key - 1);
+  if (command == '+') {
+    qv::InsertKey(index, reference, key);
+    std::puts(qv::LastOk ? "ok" : "dup");
+  } else {
+    qv::RemoveKey(index, reference, key);
+    std::puts(qv::LastOk ? "ok" : "missing");
+  }
+}
+
+int BatchIndex(const IndexArguments& arguments) {
+  qv::IndexFile index;
+  qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
+  if (!qv::LastOk)
+    qv::CreateIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    RunCommand(index, line);
+  }
+  qv::CloseIndexFile(index);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  qv::InitEngine();
+  qv::ReadKey = NoKeyboard;
+  std::string command = argv[1];
+  if (command == "check") {
+    long recordLength = 0;
+    if (argc != 4 || !ParseNumber(argv[3], recordLength)) return Usage();
+    return Report(qv::CheckDataFileAt(argv[2], static_cast<int>(recordLength)));
+  }
+  IndexArguments arguments;
+  if (!ParseIndexArguments(argc, argv, arguments)) return Usage();
+  if (command == "check-index")
+    return Report(qv::CheckIndexFileAt(arguments.name, arguments.keyLength, arguments.allowDuplicates));
+  if (command == "list-index") return ListIndex(arguments);
+  if (command == "batch-index") return BatchIndex(arguments);
+  return Usage();
+}
