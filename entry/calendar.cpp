@@ -231,7 +231,8 @@ void ShowCalendar(DayNumber n) {
   bool keyList = false;
   for (;;) {
     WaitForKey(0);  // a short pause that swallows a key repeated meanwhile
-    const uint8_t key = UpperChar(ReadKey());
+    uint8_t key = ReadKey();
+    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (keyList) {
       keyList = false;
       DrawCalendar(s);
