@@ -1,0 +1,231 @@
+#include "app/application_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/program_paths.h"
+#include "app/startup_files.h"
+#include "platform/clock.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the start-up showed instead of boxes.
+struct Shown {
+  std::vector<std::string> notices;  // "title|text|seconds"
+  std::vector<std::string> waitWindows;
+  int closedWindows = 0;
+  bool windowOpens = true;
+};
+Shown shown;
+
+void RecordNotice(const char* title, const char* text, int seconds) {
+  shown.notices.push_back(std::string(title) + "|" + text + "|" + std::to_string(seconds));
+}
+bool RecordWaitWindow(const char* text) {
+  shown.waitWindows.push_back(text);
+  return shown.windowOpens;
+}
+void RecordWindowClosed() { ++shown.closedWindows; }
+
+const std::string kFilesWarning = std::string(kFilesWarningTitle) + "|" + kFilesWarningText + "|5";
+
+int32_t StatusField(const fs::path& file, int offset) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char bytes[4] = {};
+  in.seekg(offset);
+  in.read(reinterpret_cast<char*>(bytes), 4);
+  return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+class ApplicationFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "qvfilesXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    SetDataPath(directory_.string());
+    InitEngine();
+    platform::UseVirtualClock(1995, 1, 2, 9, 0, 0);  // the error beep takes no real time
+    shown = {};
+    SetStartupScreens({RecordNotice, RecordWaitWindow, RecordWindowClosed});
+  }
+  void TearDown() override {
+    CloseAllFiles();
+    fs::remove_all(directory_);
+  }
+
+  // The shipped categories list: one category with its index.
+  void MakeCategories() {
+    const std::string data = (directory_ / "CTGRIE1.DAT").string();
+    const std::string key = (directory_ / "CTGRIE1.K1").string();
+    DataFile file;
+    IndexFile index;
+    CreateDataFile(file, data.c_str(), 45);
+    CreateIndexFile(index, key.c_str(), 40, false);
+    ASSERT_TRUE(LastOk);
+    char record[45] = {};
+    std::memcpy(record + 4, "Customers", 9);
+    int32_t number = 0;
+    InsertRecord(file, number, record);
+    char text[kKeyBufferSize] = "Customers";
+    InsertKey(index, number, text);
+    CloseIndexFile(index);
+    CloseDataFile(file);
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
+  MakeCategories();
+  ASSERT_TRUE(OpenAllFiles());
+  EXPECT_TRUE(AllFilesOpen);
+  int openIndexes = 0;
+  for (int file = 1; file <= kApplicationFileCount; ++file) {
+    ASSERT_NE(DataFileSlot(file), nullptr);
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+      EXPECT_EQ(IndexFileSlot(file, key) != nullptr, KeyLength(file, key) > 0) << file << "/" << key;
+      if (IndexFileSlot(file, key) != nullptr) ++openIndexes;
+    }
+  }
+  EXPECT_EQ(openIndexes, 31);
+  CloseAllFiles();
+  EXPECT_EQ(DataFileSlot(1), nullptr);
+  EXPECT_EQ(IndexFileSlot(1, 14), nullptr);
+
+  const int lengths[] = {672, 903, 214, 146, 42, 42, 224};
+  for (int file = 1; file <= 7; ++file) {
+    const fs::path data = directory_ / ("LS" + std::to_string(file) + ".DAT");
+    SCOPED_TRACE(data.string());
+    ASSERT_TRUE(fs::exists(data));
+    EXPECT_EQ(StatusField(data, 16), lengths[file - 1]);
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+      const fs::path index = directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
+      ASSERT_EQ(fs::exists(index), KeyLength(file, key) > 0) << index;
+      if (fs::exists(index)) {
+        EXPECT_EQ(StatusField(index, 16), IndexPageSize(KeyLength(file, key))) << index;
+      }
+    }
+  }
+  // Opened again, nothing is created anew: a stored contact and its key stay.
+  ASSERT_TRUE(OpenAllFiles());
+  int32_t number = 0;
+  char record[672] = {};
+  InsertRecord(*DataFileSlot(1), number, record);
+  char key[kKeyBufferSize] = "         1";
+  InsertKey(*IndexFileSlot(1, 2), number, key);
+  CloseAllFiles();
+  ASSERT_TRUE(OpenAllFiles());
+  EXPECT_EQ(LiveRecordCount(*DataFileSlot(1)), 1);
+  int32_t found = 0;
+  LookupKey(*IndexFileSlot(1, 2), found, key);
+  EXPECT_TRUE(LastOk);
+  EXPECT_EQ(found, number);
+}
+
+TEST_F(ApplicationFilesTest, MissingCategoriesFileIsNotCreatedAndGivesTheWarning) {
+  EXPECT_FALSE(OpenAllFilesWithNotice());
+  EXPECT_FALSE(AllFilesOpen);
+  EXPECT_EQ(shown.waitWindows, std::vector<std::string>{kInitializingText});
+  EXPECT_EQ(shown.closedWindows, 1);
+  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_FALSE(fs::exists(directory_ / "CTGRIE1.DAT"));
+  EXPECT_TRUE(fs::exists(directory_ / "LS7.K2"));  // files 1 to 7 were made first
+  for (int file = 1; file <= kApplicationFileCount; ++file) {
+    EXPECT_EQ(DataFileSlot(file), nullptr) << file;
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) EXPECT_EQ(IndexFileSlot(file, key), nullptr);
+  }
+}
+
+TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingIt) {
+  MakeCategories();
+  ASSERT_TRUE(OpenAllFiles());
+  int32_t number = 0;
+  char record[903] = {};
+  InsertRecord(*DataFileSlot(2), number, record);
+  CloseAllFiles();
+  const auto sizeBefore = fs::file_size(directory_ / "LS2.DAT");
+  fs::remove(directory_ / "LS2.K5");
+
+  EXPECT_FALSE(OpenAllFilesWithNotice());
+  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_FALSE(fs::exists(directory_ / "LS2.K5"));
+  EXPECT_EQ(fs::file_size(directory_ / "LS2.DAT"), sizeBefore);
+  EXPECT_EQ(DataFileSlot(1), nullptr);
+  EXPECT_EQ(IndexFileSlot(2, 4), nullptr);
+}
+
+TEST_F(ApplicationFilesTest, DataPathThatDoesNotExistGivesTheWarning) {
+  SetDataPath((directory_ / "nowhere").string());
+  EXPECT_FALSE(OpenAllFilesWithNotice());
+  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_FALSE(fs::exists(directory_ / "nowhere"));
+}
+
+TEST_F(ApplicationFilesTest, WithoutTheStartUpWindowNothingIsOpened) {
+  MakeCategories();
+  shown.windowOpens = false;
+  EXPECT_FALSE(OpenAllFilesWithNotice());
+  EXPECT_EQ(shown.closedWindows, 0);
+  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_FALSE(fs::exists(directory_ / "LS1.DAT"));
+}
+
+TEST_F(ApplicationFilesTest, ClosingRunsInsideItsWindowAndEmptiesTheSlots) {
+  MakeCategories();
+  ASSERT_TRUE(OpenAllFilesWithNotice());
+  EXPECT_TRUE(shown.notices.empty());
+  CloseAllFilesWithNotice();
+  EXPECT_EQ(shown.waitWindows, (std::vector<std::string>{kInitializingText, kClosingText}));
+  EXPECT_EQ(shown.closedWindows, 2);
+  EXPECT_EQ(DataFileSlot(8), nullptr);
+  CloseAllFiles();  // as the fatal-error hook may, after everything is closed
+}
+
+// A second copy of the program on the same data: the first copy's files are
+// held exclusively, so the second one is refused and reports the warning
+// without touching them.
+TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
+  MakeCategories();
+  ASSERT_TRUE(OpenAllFiles());
+  int32_t number = 0;
+  char record[672] = {};
+  std::memcpy(record + 4, "kept", 4);
+  InsertRecord(*DataFileSlot(1), number, record);
+  FlushDataFile(*DataFileSlot(1));
+  const auto sizeBefore = fs::file_size(directory_ / "LS1.DAT");
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    shown = {};
+    const bool opened = OpenAllFilesWithNotice();
+    const bool warned = shown.notices == std::vector<std::string>{kFilesWarning};
+    _exit((opened ? 1 : 0) | (warned ? 2 : 0));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2) << "second copy opened the files or showed no warning";
+  EXPECT_EQ(fs::file_size(directory_ / "LS1.DAT"), sizeBefore);
+  EXPECT_TRUE(AllFilesOpen);
+  char back[672] = {};
+  ReadRecord(*DataFileSlot(1), number, back);
+  EXPECT_EQ(std::string(back + 4, 4), "kept");
+}
+
+}  // namespace
+}  // namespace qv
