@@ -1,0 +1,134 @@
+// Where the fields of the seven contact screens stand.  This table is the
+// contract between the screen backgrounds of "LS.ZVW" (drawn in
+// resources/LS.zvw.txt) and the code that shows and edits the fields: the
+// resource compiler refuses a background whose labels cover a field's area,
+// and the data-entry code places its fields from the same numbers.
+//
+// Every screen window of "LS.ZVW" has its canvas at column 1, row 1, so a
+// field's position is the same relative to its window and on the screen.
+//
+// displayWidth is the number of cells the field takes on the screen: the
+// edit width where the screen gives one, otherwise the width of the field's
+// expanded picture (a "##/##/####" date takes 10 cells).  editWidth is the
+// width handed to the field editor, 0 meaning "the whole picture".  A memo
+// takes memoRows rows of displayWidth cells.  On the list screens 3, 4 and 7
+// a field stands on each of the kListRows rows from kListFirstRow down.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace qv {
+
+struct ScreenField {
+  uint8_t screen;        // 1..7: the screen the field is shown on
+  uint8_t file;          // the application file the value comes from
+  const char* name;
+  uint8_t column;
+  uint8_t row;
+  uint8_t displayWidth;
+  uint8_t editWidth;     // 0 = whole picture
+  uint8_t memoRows;      // 0 for a one-line field
+  uint8_t help;          // help window of "LS.ZVH"; 0 = display only
+};
+
+inline constexpr int kScreenCount = 7;
+inline constexpr int kListFirstRow = 7;
+inline constexpr int kListRows = 14;
+
+inline constexpr bool IsListScreen(int screen) { return screen == 3 || screen == 4 || screen == 7; }
+
+// The row of seven screen marks, one cell each, stands on every screen: row
+// 3 on screen 1, row 2 on the others; the mark of screen k is at column
+// 57 + 3k (60, 63, ... 78).
+inline constexpr int ScreenMarkRow(int screen) { return screen == 1 ? 3 : 2; }
+inline constexpr int ScreenMarkColumn(int markedScreen) { return 57 + 3 * markedScreen; }
+
+// The fields of screen 1's record shown at the top of screens 2 to 7.
+inline constexpr std::array<ScreenField, 6> kContactHeaderFields = {{
+    {0, 1, "COMPANY", 12, 2, 40, 0, 0, 0},
+    {0, 1, "NAME", 12, 3, 40, 0, 0, 0},
+    {0, 1, "TITLE", 12, 4, 40, 0, 0, 0},
+    {0, 1, "BIRTHDAY", 65, 3, 10, 0, 0, 0},
+    {0, 1, "MARRIEDYND", 63, 4, 1, 0, 0, 0},
+    {0, 1, "MARRIED", 69, 4, 10, 0, 0, 0},
+}};
+
+// The fields of each screen in display and edit order.
+inline constexpr std::array<ScreenField, 67> kScreenFields = {{
+    // Screen 1: the contact.
+    {1, 1, "COMPANY", 12, 3, 29, 29, 0, 1},
+    {1, 1, "FIRST_NAME", 12, 4, 10, 0, 0, 2},
+    {1, 1, "MIDDLE_INITIAL", 23, 4, 2, 0, 0, 3},
+    {1, 1, "LAST_NAME", 26, 4, 15, 15, 0, 4},
+    {1, 1, "SALUTATION", 54, 4, 4, 0, 0, 40},
+    {1, 1, "AKA", 12, 5, 29, 29, 0, 5},
+    {1, 1, "TITLE", 12, 6, 29, 29, 0, 6},
+    {1, 1, "PHONE1", 12, 7, 25, 0, 0, 7},
+    {1, 1, "PHONE2", 12, 8, 25, 0, 0, 7},
+    {1, 1, "FAX1", 12, 9, 25, 0, 0, 8},
+    {1, 1, "FAX2", 12, 10, 25, 0, 0, 8},
+    {1, 1, "ADDRESS1", 48, 5, 31, 31, 0, 9},
+    {1, 1, "ADDRESS2", 48, 6, 31, 31, 0, 10},
+    {1, 1, "ADDRESS3", 48, 7, 31, 31, 0, 11},
+    {1, 1, "CITY", 48, 8, 31, 31, 0, 12},
+    {1, 1, "STATE", 48, 9, 15, 15, 0, 13},
+    {1, 1, "ZIPCODE", 69, 9, 10, 0, 0, 14},
+    {1, 1, "COUNTRY", 48, 10, 31, 31, 0, 15},
+    {1, 1, "BIRTHDAY", 18, 11, 10, 0, 0, 16},
+    {1, 1, "MARRIEDYND", 48, 11, 1, 0, 0, 39},
+    {1, 1, "MARRIED", 50, 11, 10, 0, 0, 37},
+    {1, 1, "SPOUSES_NAME", 64, 11, 15, 0, 0, 17},
+    {1, 1, "NOTES", 3, 13, 76, 0, 9, 18},
+    {1, 1, "RECORD_NO", 62, 4, 10, 0, 0, 0},
+    // Screen 2: second address, associates and referral.
+    {2, 2, "ADDRESS2KIND", 41, 7, 1, 0, 0, 19},
+    {2, 2, "ADDRESS12", 12, 8, 31, 31, 0, 20},
+    {2, 2, "ADDRESS22", 12, 9, 31, 31, 0, 21},
+    {2, 2, "ADDRESS32", 12, 10, 31, 31, 0, 22},
+    {2, 2, "CITY2", 12, 11, 31, 31, 0, 23},
+    {2, 2, "STATE2", 12, 12, 31, 31, 0, 24},
+    {2, 2, "ZIPCODE2", 12, 13, 10, 0, 0, 25},
+    {2, 2, "MOBILEPHONE", 17, 16, 26, 0, 0, 26},
+    {2, 2, "PAGER", 17, 17, 26, 0, 0, 27},
+    {2, 2, "REFERRAL", 17, 18, 26, 26, 0, 28},
+    {2, 2, "OTHERNOTES", 3, 20, 40, 40, 0, 29},
+    {2, 2, "ASSOCIATE1", 53, 7, 26, 26, 0, 30},
+    {2, 2, "ASSOC1TITLE", 53, 8, 26, 26, 0, 31},
+    {2, 2, "ASSOC1PHONE", 53, 9, 26, 26, 0, 32},
+    {2, 2, "ASSOC1FAX", 53, 10, 26, 26, 0, 33},
+    {2, 2, "ASSOCIATE2", 53, 12, 26, 26, 0, 30},
+    {2, 2, "ASSOC2TITLE", 53, 13, 26, 26, 0, 31},
+    {2, 2, "ASSOC2PHONE", 53, 14, 26, 26, 0, 32},
+    {2, 2, "ASSOC2FAX", 53, 15, 26, 26, 0, 33},
+    {2, 2, "ASSOCIATE3", 53, 17, 26, 26, 0, 30},
+    {2, 2, "ASSOC3TITLE", 53, 18, 26, 26, 0, 31},
+    {2, 2, "ASSOC3PHONE", 53, 19, 26, 26, 0, 32},
+    {2, 2, "ASSOC3FAX", 53, 20, 26, 26, 0, 33},
+    // Screen 3: scheduled calls, meetings and to-do items (a list).
+    {3, 3, "WHT", 3, 7, 8, 0, 0, 34},
+    {3, 3, "WHDY", 12, 7, 10, 0, 0, 34},
+    {3, 3, "HR", 23, 7, 2, 0, 0, 34},
+    {3, 3, "TMIN", 26, 7, 1, 0, 0, 34},
+    {3, 3, "MIN", 27, 7, 1, 0, 0, 34},
+    {3, 3, "AM", 28, 7, 2, 0, 0, 34},
+    {3, 3, "DSC", 31, 7, 48, 48, 0, 34},
+    // Screen 4: the contact's categories (a list).
+    {4, 4, "CTGRY", 3, 7, 40, 0, 0, 35},
+    // Screens 5 and 6: free notes.
+    {5, 5, "CNCRNG5", 34, 6, 20, 0, 0, 36},
+    {5, 5, "NOTES_SCRN5", 3, 7, 76, 0, 14, 36},
+    {6, 6, "CNCRNG6", 33, 6, 20, 0, 0, 36},
+    {6, 6, "NOTES_SCRN6", 3, 7, 76, 0, 14, 36},
+    // Screen 7: history of completed items (a list).
+    {7, 7, "WHDY", 3, 7, 10, 0, 0, 38},
+    {7, 7, "HR", 14, 7, 2, 0, 0, 38},
+    {7, 7, "TMIN", 17, 7, 1, 0, 0, 38},
+    {7, 7, "MIN", 18, 7, 1, 0, 0, 38},
+    {7, 7, "AM", 19, 7, 2, 0, 0, 38},
+    {7, 7, "WHT", 22, 7, 8, 0, 0, 38},
+    {7, 7, "RSLT", 31, 7, 7, 0, 0, 38},
+    {7, 7, "DSC", 39, 7, 40, 40, 0, 34},
+}};
+
+}  // namespace qv

@@ -1,0 +1,63 @@
+#include "screen/screen_layout_check.h"
+
+namespace qv {
+
+namespace {
+
+const DrawnWindow* FindScreen(const WindowFileSource& source, int screen) {
+  for (const DrawnWindow& window : source.windows)
+    if (window.record.number == screen) return &window;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<FieldArea> AllFieldAreas() {
+  static const char* const kMarkNames[kScreenCount] = {"mark 1", "mark 2", "mark 3", "mark 4",
+                                                       "mark 5", "mark 6", "mark 7"};
+  std::vector<FieldArea> areas;
+  for (const ScreenField& field : kScreenFields) {
+    int rows = field.memoRows > 0 ? field.memoRows : 1;
+    if (IsListScreen(field.screen) && field.row == kListFirstRow) rows = kListRows;
+    areas.push_back({field.screen, field.name, field.column, field.row, field.displayWidth, rows});
+  }
+  for (int screen = 1; screen <= kScreenCount; ++screen) {
+    if (screen > 1)
+      for (const ScreenField& field : kContactHeaderFields)
+        areas.push_back({screen, field.name, field.column, field.row, field.displayWidth, 1});
+    for (int marked = 1; marked <= kScreenCount; ++marked)
+      areas.push_back({screen, kMarkNames[marked - 1], ScreenMarkColumn(marked), ScreenMarkRow(screen), 1, 1});
+  }
+  return areas;
+}
+
+std::vector<std::string> FieldAreaConflicts(const WindowFileSource& source) {
+  std::vector<std::string> conflicts;
+  for (const FieldArea& area : AllFieldAreas()) {
+    const DrawnWindow* window = FindScreen(source, area.screen);
+    std::string where = "screen " + std::to_string(area.screen) + " " + area.name;
+    if (window == nullptr) {
+      conflicts.push_back(where + ": the screen has no window");
+      continue;
+    }
+    for (int row = area.firstRow; row < area.firstRow + area.rows; ++row) {
+      int r = row - window->screenY;
+      int c = area.column - window->screenX;
+      if (r < 0 || r >= static_cast<int>(window->cells.size()) || c < 0 ||
+          c + area.width > static_cast<int>(window->cells[r].size())) {
+        conflicts.push_back(where + ": outside the window");
+        break;
+      }
+      std::string cells = window->cells[r].substr(c, area.width);
+      if (cells.find_first_not_of(' ') != std::string::npos) {
+        conflicts.push_back(where + ": the drawing covers column " +
+                            std::to_string(area.column + static_cast<int>(cells.find_first_not_of(' '))) +
+                            ", row " + std::to_string(row));
+        break;
+      }
+    }
+  }
+  return conflicts;
+}
+
+}  // namespace qv

@@ -1,0 +1,90 @@
+// Window files: the ready-drawn screens (".ZVW") and help texts (".ZVH")
+// that the program loads at start-up, one window per record (byte layout in
+// screen/wfile_format.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "screen/wfile_format.h"
+#include "screen/window.h"
+
+namespace qv {
+
+// Results of LoadWindowFile.
+inline constexpr int kWindowFileLoaded = 0;
+inline constexpr int kWindowFileNotOpened = 2;
+inline constexpr int kWindowFileNotFound = 3;
+inline constexpr int kWindowNotCreated = 8;
+inline constexpr int kWindowFileTooFewLines = 10;
+inline constexpr int kWindowFileReadError = 100;
+
+struct WindowSet {
+  // The file name to look for; replaced by the full path it was found under.
+  std::string path;
+  // windows[n] is window number n of the file, null when absent.
+  std::array<Window*, 256> windows{};
+  uint8_t fillCharacter = ' ';
+  uint8_t fillAttribute = 0x0F;
+  uint8_t lines = 25;
+  Window* mainWindow = nullptr;  // null when the file has none
+  // The file's date stamp in DOS form; 0 while the platform layer offers no
+  // file dates.
+  uint16_t fileDate = 0;
+};
+
+// The four status item positions the main loop keeps up to date, as the
+// last window file with status items gave them (all off before that).
+StatusItems& ScreenStatusItems();
+
+// The directory list (":"-separated) searched, after the current directory,
+// for the program's read-only files.  The application shell installs the
+// file search path here; without it only the current directory is searched.
+using SearchPathFunction = const char* (*)();
+extern SearchPathFunction FileSearchPathHook;
+
+// Loads set.path: every window hidden, the fill pattern and the status item
+// positions set from the header.  Returns one of the results above; on any
+// failure every window already loaded has been closed again.
+int LoadWindowFile(WindowSet& set);
+// Closes every window of the set (main window included) and nulls them.
+void CloseWindowSet(WindowSet& set);
+
+// Makes one window from a record: a window already in the handle is closed
+// first, and the new one is shown when the old one was visible.  Returns
+// false (handle null) when the window cannot be opened.
+bool MakeWindow(const WindowRecord& record, Window*& handle);
+// Reads the next window record from the source and makes it: 0, 8, 100, or
+// kWindowRecordEnd when the source ended before the record.
+inline constexpr int kWindowRecordEnd = -1;
+int LoadWindow(ByteSource& source, Window*& handle);
+
+// A read-only file, opened for reading records.  Resource files are opened
+// without the single-user lock, so several copies of the program can share
+// them.
+class FileSource : public ByteSource {
+ public:
+  FileSource() = default;
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  // Opens fullPath; false when it cannot be opened.
+  bool Open(const std::string& fullPath);
+  void Close();
+  bool IsOpen() const { return handle_ >= 0; }
+  int64_t Length();
+  long Read(uint8_t* into, std::size_t count) override;
+  int64_t Position() override;
+  bool Seek(int64_t position) override;
+
+ private:
+  int handle_ = -1;
+};
+
+// The full path of a read-only file of the program: name itself when it
+// has a directory part, otherwise the first match in the current directory
+// and along the file search path.  "" when none exists.
+std::string FindProgramFile(const std::string& name);
+
+}  // namespace qv
