@@ -46,8 +46,8 @@ void DrawItemsFrom(const ChooseBoxState& s, int first) {
   for (int row = 1; row <= s.visibleRows; ++row) DrawItem(s, first + row - 1, row, kChooseBoxAttribute);
 }
 
-// Straight on the screen in the frame's colours: the frame is redrawn from
-// the window record whenever the window is, so the marks are put back after.
+// Straight on the screen in the frame's colours, after everything else has
+// been drawn: a redraw of the window restores its plain frame.
 void DrawScrollMarks(const ChooseBoxState& s) {
   if (s.count <= s.visibleRows) return;
   const int row = s.window->viewY + s.visibleRows;
@@ -120,8 +120,8 @@ void MoveDown(ChooseBoxState& s) {
 bool RunBox(ChooseBoxState& s) {
   ChooseBoxSettings& settings = ChooseSettings();
   for (;;) {
-    DrawScrollMarks(s);
     DrawItem(s, s.current, s.barRow, FieldAttributes().active);
+    DrawScrollMarks(s);
     uint8_t key = ReadKey();
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     DrawItem(s, s.current, s.barRow, kChooseBoxAttribute);
