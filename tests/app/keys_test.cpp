@@ -162,6 +162,10 @@ TEST_F(KeysTest, KeyTableNamesEveryIndexFile) {
       if (KeyLength(file, key) > 0) {
         ++defined;
         EXPECT_NE(KeyPromptField(file, key), nullptr) << file << "/" << key;
+        // The parts of a cleared record fill the key exactly.
+        char composed[kKeyBufferSize];
+        EXPECT_EQ(static_cast<int>(std::strlen(ComposeKey(composed, file, key))), KeyLength(file, key))
+            << file << "/" << key;
       }
   EXPECT_EQ(defined, 31);
   EXPECT_STREQ(KeyDefinitionOf(1, 10).fileName, "LS1.K10");
