@@ -1,8 +1,11 @@
 #include "services/char_picker.h"
 
 #include <array>
+#include <cstdio>
 
 #include "screen/keyboard.h"
+#include "screen/window.h"
+#include "services/help.h"
 
 namespace qv {
 namespace {
@@ -50,7 +53,66 @@ bool InMap(int column, int row) {
   return column >= 1 && column <= kPickerColumns && row >= 1 && row <= kPickerRows;
 }
 
+constexpr int kPickerX = 7, kPickerY = 3;
+constexpr uint8_t kPickerAttribute = 0x1F;
+constexpr uint8_t kPickerCursorAttribute = 0xF0;
+constexpr uint8_t kPickerShadow = 0x08;
+constexpr uint8_t kF2Code = 188;
+
+// The character a cell shows: a cell without one is a blank.
+uint8_t ShownCharacter(PickerPosition p) {
+  const uint8_t c = PickerMapCell(p.column, p.row);
+  return c == 0 ? ' ' : c;
+}
+
+void DrawCell(Window* w, PickerPosition p, uint8_t attribute) {
+  const char text[2] = {static_cast<char>(ShownCharacter(p)), 0};
+  WriteText(text, attribute, p.column, p.row, w);
+}
+
+void DrawMap(Window* w) {
+  for (int row = 1; row <= kPickerRows; ++row)
+    for (int column = 1; column <= kPickerColumns; ++column)
+      if (PickerMapCell(column, row) != 0) DrawCell(w, {column, row}, kPickerAttribute);
+}
+
+// The code of the character under the cursor, on the top frame line; after
+// the cell is drawn, since a redraw of the window restores the plain frame.
+void ShowCode(Window* w, PickerPosition p) {
+  char code[8];
+  std::snprintf(code, sizeof code, "%03d", ShownCharacter(p));
+  WriteText(code, kPickerAttribute, w->viewX, w->viewY - 1, nullptr);
+}
+
 }  // namespace
+
+int PickCharacter(uint8_t& result) {
+  if (!OpenWindow(0, kPickerX, kPickerY, kPickerColumns, kPickerRows, kPickerAttribute,
+                  kPickerAttribute, kPickerShadow, kSingleFrame.c_str(), 0, nullptr))
+    return 0;
+  Window* w = TopWindow();
+  DrawMap(w);
+  ShowWindow(1, w);
+  PickerPosition p = PickerCursor();
+  int picked = -1;
+  while (picked < 0) {
+    DrawCell(w, p, kPickerCursorAttribute);
+    ShowCode(w, p);
+    const uint8_t key = ReadKey();
+    DrawCell(w, p, kPickerAttribute);
+    if (key == key::Enter) picked = ShownCharacter(p);
+    else if (key >= 32 && key <= 126) picked = key;
+    else if (key == key::F2) picked = kF2Code;
+    else if (key == key::Esc) break;
+    else if (key == key::F1) PickCharacterHelp();
+    else p = PickerStep(p, key);
+  }
+  CloseWindow(w);
+  if (picked < 0) return 0;
+  PickerCursor() = p;
+  result = static_cast<uint8_t>(picked);
+  return 1;
+}
 
 uint8_t PickerMapCell(int column, int row) {
   return InMap(column, row) ? Map()[row - 1][column - 1] : 0;

@@ -1,0 +1,46 @@
+#include "services/services_init.h"
+
+#include "entry/dates.h"
+#include "platform/fs.h"
+#include "screen/choose_box.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "services/help.h"
+#include "services/screen_saver.h"
+#include "services/setup_file.h"
+#include "util/utilities.h"
+
+namespace qv {
+namespace {
+
+std::string& StartDirectory() {
+  static std::string directory;
+  return directory;
+}
+
+}  // namespace
+
+void ServicesInit() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  BreakAndErrorInit();
+  VideoInit();
+  WindowsInit();
+  KeyboardInit();
+  UtilitiesInit();
+  DatesInit();
+  ConsoleClearScreen();
+  ConsoleGotoXY(1, 10);
+  SetSaverDelay(kSaverDefaultDelay);
+  Keyboard().idleHook = SaverIdle;
+  ReadSetupFile(kSetupFileName);
+  ChooseSettings().helpHook = ChooseHelp;
+  StartDirectory() = platform::CurrentDirectory();
+}
+
+const std::string& ServicesStartDirectory() { return StartDirectory(); }
+
+}  // namespace qv
