@@ -173,6 +173,9 @@ bool ReadFrame(const Layers& layers, WindowRecord& record, std::string& error) {
   return true;
 }
 
+// The box-drawing characters of code page 437 (single and double lines).
+bool IsLineDrawing(uint8_t c) { return c >= 0xB3 && c <= 0xDA; }
+
 }  // namespace
 
 SourceLines SplitSourceLines(std::string_view text) {
@@ -337,8 +340,9 @@ bool ParseDrawnWindow(SourceLines& source, const Settings& settings, const Legen
     error = AtLine(line, message);
     return false;
   }
-  uint8_t textAttribute = 0;
-  if (!ReadAttribute(settings, "text", record.attribute, textAttribute, message)) {
+  uint8_t textAttribute = 0, lineAttribute = 0;
+  if (!ReadAttribute(settings, "text", record.attribute, textAttribute, message) ||
+      !ReadAttribute(settings, "lines", textAttribute, lineAttribute, message)) {
     error = AtLine(line, message);
     return false;
   }
@@ -412,6 +416,8 @@ bool ParseDrawnWindow(SourceLines& source, const Settings& settings, const Legen
     const std::string& full = window.cells[r + inset];
     std::string characters = full.substr(inset, width);
     std::vector<uint8_t> colours(width, textAttribute);
+    for (int c = 0; c < width; ++c)
+      if (IsLineDrawing(static_cast<uint8_t>(characters[c]))) colours[c] = lineAttribute;
     std::vector<bool> painted(width, false);
     const std::string* paintRow =
         r + inset < static_cast<int>(layers.paint.size()) ? &layers.paint[r + inset] : nullptr;

@@ -23,8 +23,9 @@
 // at=X,Y is the screen cell of the drawing's top-left character (the frame
 // corner of a framed window); at=centre centres the drawing on 80 x 25.
 // attr is the window's own colour, text the colour of what is drawn inside
-// (attr when left out), frame the colour of frame and title, shadow the
-// shadow colour (00 = none, the default).
+// (attr when left out), lines the colour of box-drawing characters drawn
+// inside (text when left out), frame the colour of frame and title, shadow
+// the shadow colour (00 = none, the default).
 //
 // With "framed" the drawing's outer ring is the window's frame: its corners
 // and edges give the eight frame characters, and a text set into the top
