@@ -1,5 +1,12 @@
 #include "services/setup_file.h"
 
+#include "platform/fs.h"
+#include "screen/choose_box.h"
+#include "screen/keyboard.h"
+#include "services/help.h"
+#include "services/screen_saver.h"
+#include "services/services_init.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -119,6 +126,22 @@ TEST_F(SetupFileTest, MissingFileKeepsDefaults) {
   EXPECT_EQ(FieldAttributes().active, 112);
   EXPECT_EQ(FieldAttributes().inactive, 7);
   EXPECT_EQ(FieldAttributes().edit, 15);
+}
+
+TEST_F(SetupFileTest, ServicesStartUpReadsTheSetupFileOfTheCurrentDirectory) {
+  const std::string directory = ::testing::TempDir() + "services_start";
+  ASSERT_TRUE(platform::MakeDirectories(directory));
+  std::ofstream(directory + "/ZVATTR.SET") << "AV=31\nIV=30\nEV=29\nSNOW=N\n";
+  ASSERT_TRUE(platform::ChangeDirectory(directory));
+  ServicesInit();
+  EXPECT_EQ(FieldAttributes().active, 31);
+  EXPECT_EQ(FieldAttributes().inactive, 30);
+  EXPECT_EQ(FieldAttributes().edit, 29);
+  EXPECT_EQ(ChooseSettings().helpHook, &ChooseHelp);
+  EXPECT_EQ(Keyboard().idleHook, &SaverIdle);
+  EXPECT_EQ(SaverDelay(), kSaverDefaultDelay);
+  EXPECT_EQ(ServicesStartDirectory(), platform::CurrentDirectory());
+  EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace
