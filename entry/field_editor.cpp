@@ -1,0 +1,524 @@
+#include "entry/field_editor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "entry/dates.h"
+#include "screen/colour_set.h"
+#include "screen/keyboard.h"
+#include "screen/message_box.h"
+#include "screen/video.h"
+#include "util/numbers.h"
+#include "util/sound.h"
+#include "util/strings.h"
+
+namespace qv {
+
+uint8_t LastExitKey = 0;
+int CurrentFieldNo = 1;
+bool BackwardExit = false;
+bool FieldChanged = false;
+FieldWaitFunction FieldWaitHook = nullptr;
+
+namespace {
+
+// The active edit.  Positions in `buffer` are 1-based, as the cursor index.
+struct EditState {
+  int x = 1, y = 1;              // field position as given (window-relative)
+  int screenX = 1, screenY = 1;  // the same on the screen
+  char type = 'C';
+  std::string picture;           // as given
+  std::string expanded;
+  int displayWidth = 0;
+  Window* window = nullptr;
+  std::string buffer;            // display text, literals included
+  int numericWidth = 0, decimals = 0;
+  int index = 1;                 // cursor index
+  int scrollStart = 1;
+  bool done = false;
+  bool clearOnFirstKey = false;
+  bool atLimit = false;
+  bool accepted = true;
+  uint8_t key = 0;
+  bool extended = false;
+  uint8_t inputColour = 0x0F;
+};
+
+EditState edit;
+CharSet exitKeys;
+bool started = false;
+
+constexpr int kRejectTone = 1000;
+constexpr double kRejectSeconds = 0.1;
+constexpr int kClickTone = 6000;
+constexpr double kClickSeconds = 0.01;
+
+int Length() { return static_cast<int>(edit.buffer.size()); }
+bool Numeric() { return IsNumericType(edit.type); }
+char DecimalSeparator() { return CurrentCountrySettings().decimalSeparator; }
+
+bool IsPlaceholderAt(int index) {
+  return index >= 1 && index <= static_cast<int>(edit.expanded.size()) &&
+         Contains(PicturePlaceholders(), static_cast<uint8_t>(edit.expanded[index - 1]));
+}
+bool IsLiteralAt(int index) { return !IsPlaceholderAt(index); }
+char PlaceholderAt(int index) { return edit.expanded[index - 1]; }
+
+bool Hidden() { return edit.picture.find('B') != std::string::npos; }
+
+void Reject() {
+  Sound(kRejectTone, kRejectSeconds);
+  edit.accepted = false;
+}
+
+// ---- display ----------------------------------------------------------
+
+int ShownWidth() { return edit.displayWidth ? edit.displayWidth : Length(); }
+
+void PlaceCursor() {
+  CursorState c;
+  CursorOp(kCursorRead, c);
+  c.column = static_cast<uint8_t>(edit.screenX + edit.index - edit.scrollStart);
+  c.row = static_cast<uint8_t>(edit.screenY);
+  CursorOp(kCursorMove, c);
+}
+
+// The shown part of the buffer, hidden positions as blanks.
+void DrawField() {
+  std::string shown;
+  const int last = std::min(Length(), edit.scrollStart + ShownWidth() - 1);
+  for (int i = edit.scrollStart; i <= last; ++i)
+    shown += PlaceholderAt(i) == 'B' ? ' ' : edit.buffer[i - 1];
+  WriteText(AsPlainCodedText(shown).c_str(), edit.inputColour, edit.x, edit.y, edit.window);
+}
+
+void DrawCell(int index) {
+  if (index < edit.scrollStart || index >= edit.scrollStart + ShownWidth()) return;
+  const char c = PlaceholderAt(index) == 'B' ? ' ' : edit.buffer[index - 1];
+  const std::string one = AsPlainCodedText(std::string(1, c));
+  WriteText(one.c_str(), edit.inputColour, edit.x + index - edit.scrollStart, edit.y, edit.window);
+}
+
+void Redraw() {
+  if (!Hidden()) DrawField();
+}
+
+// ---- cursor movement ----------------------------------------------------
+
+// One step; a display width scrolls the shown part when the cursor leaves it.
+void StepOnce(int direction) {
+  edit.index += direction;
+  if (!edit.displayWidth) return;
+  if (edit.index < edit.scrollStart || edit.index >= edit.scrollStart + edit.displayWidth) {
+    edit.scrollStart += direction;
+    DrawField();
+  }
+}
+
+bool CanStep(int direction) {
+  return direction < 0 ? edit.index > 1 : edit.index < Length();
+}
+
+void Click(bool quiet) {
+  if (!quiet && Length() > 1) Sound(kClickTone, kClickSeconds);
+}
+
+// A numeric field turns each literal the cursor passes into the decimal
+// separator.
+void MarkPassedLiteral() {
+  if (!Numeric() || !IsLiteralAt(edit.index)) return;
+  edit.buffer[edit.index - 1] = DecimalSeparator();
+  DrawCell(edit.index);
+}
+
+// Moves one position, skipping literals; returns false when no step was
+// possible.  quiet: no click at the edge (End).
+bool Move(int direction, bool quiet = false) {
+  if (!CanStep(direction)) {
+    Click(quiet);
+    edit.atLimit = true;
+    return false;
+  }
+  StepOnce(direction);
+  while (IsLiteralAt(edit.index) && CanStep(direction)) {
+    MarkPassedLiteral();
+    StepOnce(direction);
+  }
+  if (IsLiteralAt(edit.index)) {
+    // A literal at the edge: back onto the nearest placeholder.
+    while (IsLiteralAt(edit.index) && CanStep(-direction)) StepOnce(-direction);
+    Click(quiet);
+  }
+  edit.atLimit = edit.index == 1 || edit.index == Length();
+  return true;
+}
+
+void MoveToStart() {
+  const bool scrolled = edit.scrollStart != 1;
+  edit.index = 1;
+  edit.scrollStart = 1;
+  if (IsLiteralAt(1)) Move(+1, true);
+  if (scrolled) Redraw();
+}
+
+// Literals do not count: only typed characters end a text.
+bool BlankAt(int index) { return IsLiteralAt(index) || edit.buffer[index - 1] == ' '; }
+
+bool BlanksFrom(int index) {
+  for (int i = index; i <= Length(); ++i)
+    if (!BlankAt(i)) return false;
+  return true;
+}
+
+// Just after the last non-blank character, or the last position.
+void MoveToEnd() {
+  Move(+1, true);
+  if (edit.index == Length() && BlankAt(edit.index)) {
+    while (edit.index > 1 && BlankAt(edit.index) && Move(-1, true)) {
+    }
+    if (!BlankAt(edit.index)) Move(+1, true);
+  } else if (BlanksFrom(edit.index)) {
+    while (edit.index < Length() && Move(+1, true)) {
+    }
+  } else {
+    while (edit.index < Length() && !BlanksFrom(edit.index) && Move(+1, true)) {
+    }
+  }
+}
+
+// ---- buffer changes -------------------------------------------------------
+
+std::vector<int> PlaceholdersFrom(int index) {
+  std::vector<int> positions;
+  for (int i = index; i <= Length(); ++i)
+    if (IsPlaceholderAt(i)) positions.push_back(i);
+  return positions;
+}
+
+// Inserts c at the cursor: the characters after it move right over the
+// placeholder positions (literals stay), the last one falls off.
+void InsertAtCursor(char c) {
+  const std::vector<int> p = PlaceholdersFrom(edit.index);
+  for (std::size_t k = p.size(); k-- > 1;) edit.buffer[p[k] - 1] = edit.buffer[p[k - 1] - 1];
+  if (!p.empty()) edit.buffer[p[0] - 1] = c;
+}
+
+// Deletes the character at the cursor: the rest moves left over the
+// placeholder positions and a blank enters at the end.
+void DeleteAtCursor() {
+  const std::vector<int> p = PlaceholdersFrom(edit.index);
+  for (std::size_t k = 0; k + 1 < p.size(); ++k) edit.buffer[p[k] - 1] = edit.buffer[p[k + 1] - 1];
+  if (!p.empty()) edit.buffer[p.back() - 1] = ' ';
+}
+
+// Del in a numeric field keeps the digits aligned: the integer part gets a
+// blank at the front, the decimal part a "0" at the end.
+void DeleteNumeric() {
+  std::string& b = edit.buffer;
+  const int i = edit.index - 1;
+  if (edit.index <= edit.numericWidth - edit.decimals) {
+    b.erase(i, 1);
+    b.insert(b.begin(), ' ');
+  } else {
+    b.erase(i, 1);
+    b += '0';
+  }
+}
+
+void BlankPlaceholders() {
+  for (int i = 1; i <= Length(); ++i)
+    if (IsPlaceholderAt(i)) edit.buffer[i - 1] = ' ';
+}
+
+void ApplyInsertCursor() {
+  CursorState c;
+  CursorOp(kCursorRead, c);
+  const CursorState& shape = InsertMode() ? BlockCursor() : NormalCursor();
+  c.startLine = shape.startLine;
+  c.endLine = shape.endLine;
+  CursorOp(kCursorSetShape, c);
+}
+
+// ---- keys -------------------------------------------------------------
+
+bool IsEndingKey() {
+  if (edit.extended && Contains(exitKeys, edit.key)) return true;
+  if (edit.extended) return edit.key == key::ShiftTab;
+  return edit.key == key::Enter || edit.key == key::Esc || edit.key == key::Tab ||
+         edit.key == key::CtrlEnter;
+}
+
+uint8_t MappedExitKey(uint8_t k) {
+  if (k == key::Tab) return key::Down;
+  if (k == key::ShiftTab) return key::Up;
+  if (k == key::CtrlEnter) return key::F10;
+  return k;
+}
+
+void EditingKey() {
+  edit.accepted = false;
+  switch (edit.key) {
+    case key::Left:
+      Move(-1);
+      break;
+    case key::Backspace:
+      Move(-1);
+      if (edit.type != 'C') break;
+      if (InsertMode())
+        DeleteAtCursor();
+      else if (IsPlaceholderAt(edit.index))
+        edit.buffer[edit.index - 1] = ' ';
+      Redraw();
+      break;
+    case key::Right:
+      Move(+1);
+      break;
+    case key::Home:
+      MoveToStart();
+      break;
+    case key::End:
+      MoveToEnd();
+      break;
+    case key::Del:
+      if (Numeric())
+        DeleteNumeric();
+      else
+        DeleteAtCursor();
+      Redraw();
+      break;
+    case key::Ins: {
+      CursorState c;
+      CursorOp(kCursorRead, c);
+      ToggleInsertCursor(c);
+      break;
+    }
+    case key::F5:
+      BlankPlaceholders();
+      MoveToStart();
+      Redraw();
+      break;
+    default:
+      break;  // no meaning here: ignored without a sound
+  }
+}
+
+bool StartOfWord(int index) {
+  return index == 1 || Contains(WordSeparators(), static_cast<uint8_t>(edit.buffer[index - 2]));
+}
+
+// The placeholder's verdict on c; may change its case.  False rejects.
+bool Admit(char& c) {
+  const auto u = static_cast<uint8_t>(c);
+  if (!IsPlaceholderAt(edit.index)) return false;
+  switch (PlaceholderAt(edit.index)) {
+    case 'X':
+    case 'B':
+      return true;
+    case 'A':
+      return !(c >= '0' && c <= '9');
+    case '#':
+    case 'Z':
+      return Contains(NumericEntryChars(), u) && (c != ' ' || edit.type == 'C');
+    case 'U':
+      c = static_cast<char>(UpperChar(u));
+      return true;
+    case 'L':
+      c = static_cast<char>(LowerChar(u));
+      return true;
+    case 'S':
+      if (StartOfWord(edit.index)) {
+        const uint8_t upper = UpperChar(u), lower = LowerChar(u);
+        c = static_cast<char>(u == upper ? lower : upper);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The decimal separator typed in the integer part: what was typed before
+// the cursor becomes the integer part, and the cursor goes to the decimals.
+void JumpToDecimals() {
+  const std::string typed = edit.buffer.substr(0, edit.index - 1);
+  const double number = ParseReal(typed.c_str());
+  char printed[kStringBuffer];
+  FormatReal(printed, number, edit.numericWidth, edit.decimals);
+  std::string text = printed;
+  if (typed.find('-') != std::string::npos && number == 0) {
+    // "-" before a zero integer part stays, right before the separator.
+    std::string fraction = std::string(1, DecimalSeparator()) + std::string(edit.decimals, '0');
+    text = "-" + fraction;
+    text.insert(0, std::max(0, edit.numericWidth - static_cast<int>(text.size())), ' ');
+  }
+  edit.buffer = text;
+  edit.buffer.resize(edit.numericWidth, ' ');
+  edit.index = edit.numericWidth - edit.decimals + 1;
+  DrawField();
+}
+
+void TypedCharacter() {
+  char c = static_cast<char>(edit.key);
+  if (Numeric() && edit.clearOnFirstKey && c != ' ' &&
+      Contains(NumericEntryChars(), static_cast<uint8_t>(c))) {
+    edit.buffer.assign(Length(), ' ');
+    edit.clearOnFirstKey = false;
+    DrawField();
+  }
+  if (!Admit(c)) {
+    Reject();
+    return;
+  }
+  if (InsertMode() && !Numeric()) {
+    InsertAtCursor(c);
+    Redraw();
+    Move(+1);
+  } else if (!Numeric() || c != DecimalSeparator()) {
+    edit.buffer[edit.index - 1] = c;
+    DrawCell(edit.index);
+    Move(+1);
+  } else if (edit.decimals > 0 && edit.index <= edit.numericWidth - edit.decimals) {
+    JumpToDecimals();
+  } else {
+    Reject();
+  }
+}
+
+void KeyLoop() {
+  edit.done = false;
+  LastExitKey = 0;
+  edit.index = 1;
+  if (IsLiteralAt(1)) Move(+1, true);
+  while (!edit.done) {
+    edit.accepted = true;
+    PlaceCursor();
+    if (FieldWaitHook) FieldWaitHook(edit.screenX + edit.index - edit.scrollStart, edit.screenY,
+                                     edit.window);
+    edit.key = ReadKey();
+    edit.extended = Keyboard().lastKeyExtended;
+    if (IsEndingKey()) {
+      LastExitKey = MappedExitKey(edit.key);
+      edit.done = true;
+    } else if (edit.extended || edit.key < 32) {
+      EditingKey();
+    } else {
+      TypedCharacter();
+    }
+    if (!edit.done && Length() == 1 && edit.accepted) edit.done = true;
+  }
+}
+
+// ---- entry and exit --------------------------------------------------------
+
+// The buffer as long as the expanded picture: the formatted value, then
+// blanks at placeholders and the picture's own literals.
+std::string InitialBuffer(const char* value) {
+  char formatted[kStringBuffer];
+  FormatField(formatted, value, edit.type, 0, 0, edit.picture.c_str());
+  std::string b = formatted;
+  for (std::size_t i = b.size(); i < edit.expanded.size(); ++i)
+    b += IsPlaceholderAt(static_cast<int>(i) + 1) ? ' ' : edit.expanded[i];
+  b.resize(edit.expanded.size());
+  return b;
+}
+
+void StoreValue(char* value) {
+  std::string stored;
+  if (Numeric()) {
+    if (LastExitKey == key::Esc) edit.buffer = "0";
+    char printed[kStringBuffer];
+    FormatReal(printed, ParseReal(edit.buffer.c_str()), edit.numericWidth, edit.decimals);
+    stored = printed;
+  } else {
+    for (int i = 1; i <= Length(); ++i)
+      if (IsPlaceholderAt(i)) stored += edit.buffer[i - 1];
+  }
+  Substring(value, stored.c_str(), 0, kMaxString);
+}
+
+void UpdateFieldCounter() {
+  BackwardExit = LastExitKey == key::Up;
+  if (LastExitKey == 0 || LastExitKey == key::Enter || LastExitKey == key::Down)
+    ++CurrentFieldNo;
+  else if (LastExitKey == key::Up && CurrentFieldNo > 1)
+    --CurrentFieldNo;
+}
+
+uint8_t PromptEdit(int x, int y, char* value, char type, const char* picture, int displayWidth,
+                   uint8_t finalAttribute, Window* window) {
+  EditField(x, y, value, type, picture, displayWidth, finalAttribute, window);
+  return LastExitKey;
+}
+
+int PromptFieldLength(const char* picture, char type) { return FieldLength(picture, type); }
+int PictureWidth(const char* picture) { return static_cast<int>(ExpandPicture(picture).size()); }
+int PictureDecimals(const char* picture) { return DecimalPlaces(ExpandPicture(picture).c_str()); }
+void PromptShow(int x, int y, const char* value, char type, const char* picture,
+                uint8_t attribute, Window* window) {
+  ShowField(x, y, value, type, picture, 0, 0, attribute, window);
+}
+
+}  // namespace
+
+CharSet& ExitKeys() { return exitKeys; }
+
+void FieldEditorInit() {
+  if (started) return;
+  started = true;
+  for (uint8_t k : {key::CtrlPgUp, key::F1, key::F2, key::F3, key::F4, key::F6, key::F7, key::F8,
+                    key::F9, key::F10, key::Up, key::PgUp, key::Down, key::PgDn, key::CtrlEnd,
+                    key::CtrlPgDn, key::CtrlHome})
+    Include(exitKeys, k);
+  for (int k = key::ShiftF1; k <= key::AltF1 + 9; ++k) Include(exitKeys, static_cast<uint8_t>(k));
+  for (uint8_t k : {key::CtrlEnter, key::Tab, key::ShiftTab}) Include(exitKeys, k);
+  PromptField.fieldLength = PromptFieldLength;
+  PromptField.pictureWidth = PictureWidth;
+  PromptField.decimalPlaces = PictureDecimals;
+  PromptField.edit = PromptEdit;
+  PromptField.show = PromptShow;
+}
+
+bool EditField(int x, int y, char* value, char type, const char* picture, int displayWidth,
+               uint8_t finalAttribute, Window* window) {
+  FieldEditorInit();
+  edit = EditState{};
+  edit.x = x;
+  edit.y = y;
+  edit.type = type;
+  edit.picture = picture ? picture : "";
+  edit.window = window;
+  edit.displayWidth = std::max(0, displayWidth);
+  edit.inputColour = FieldAttributes().edit;
+  BlankEmptyFields = false;
+  const std::string saved = value;
+  edit.screenX = window ? x + window->canvasX - 1 : x;
+  edit.screenY = window ? y + window->canvasY - 1 : y;
+  CursorState savedCursor;
+  CursorOp(kCursorRead, savedCursor);
+  if (window) window->cursor = savedCursor;
+  edit.expanded = ExpandPicture(edit.picture.c_str());
+  edit.buffer = InitialBuffer(value);
+  if (Numeric()) {
+    edit.displayWidth = 0;
+    edit.clearOnFirstKey = true;
+    edit.numericWidth = Length();
+    edit.decimals = DecimalPlaces(edit.expanded.c_str());
+  }
+  if (edit.displayWidth >= Length()) edit.displayWidth = 0;
+  // The field in the input colour, literals visible.
+  DrawField();
+  ApplyInsertCursor();
+  if (Length() > 0) KeyLoop();
+  StoreValue(value);
+  BlankEmptyFields = true;
+  ShowField(x, y, value, type, edit.picture.c_str(), 0, edit.displayWidth, finalAttribute,
+            window);
+  UpdateFieldCounter();
+  CursorOp(kCursorSetShape, savedCursor);
+  CursorOp(kCursorMove, savedCursor);
+  FieldChanged = saved != value;
+  return FieldChanged;
+}
+
+}  // namespace qv
