@@ -1,0 +1,22 @@
+// The clock hook: while the program waits for a key, the time of day and
+// the lock-key status are kept up to date at their status items (positions
+// from the screen window file).  Only characters are written; the colours
+// already on screen stay.
+#pragma once
+
+#include "screen/window.h"
+
+namespace qv {
+
+// The window the status items are written into (the main window of the
+// screen window file); null writes them straight to the screen.
+void SetStatusWindow(Window* window);
+Window* StatusWindow();
+
+// Writes the time and lock-key items when their text changed.
+void UpdateClockItems();
+// Returns when a key is pending, keeping the items up to date meanwhile.
+// Has the shape of the field editor's wait hook.
+void ClockHook(int column, int row, Window* window);
+
+}  // namespace qv
