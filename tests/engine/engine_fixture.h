@@ -20,6 +20,10 @@
 
 namespace qv::testing {
 
+// Files open when the test began (earlier tests of the same process may
+// have left some behind on purpose, in the parent of a fatal end).
+inline int handleBaseline = 0;
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,6 +31,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
     ASSERT_EQ(chdir(directory_.c_str()), 0);
+    handleBaseline = platform::OpenHandleCount();
     InitEngine();
     MultiUserMode = false;
     AdoptSizeChange = false;

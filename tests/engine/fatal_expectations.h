@@ -13,13 +13,14 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace qv::testing {
 
 inline void ReportScreenAtExit() {
   for (int row = 1; row <= 3; ++row)
     std::fprintf(stderr, "row %d: %s\n", row, platform::RenderRow(row).c_str());
-  std::fprintf(stderr, "open handles: %d\n", platform::OpenHandleCount());
+  std::fprintf(stderr, "open handles: %d\n", platform::OpenHandleCount() - handleBaseline);
 }
 
 inline void PrepareFatalChild() {

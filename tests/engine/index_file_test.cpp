@@ -12,6 +12,11 @@ namespace {
 
 class IndexFileTest : public EngineTest {
  protected:
+  // The page stack remembers the handle by address: close before it goes.
+  void TearDown() override {
+    if (index_.file.handle >= 0) CloseIndexFile(index_);
+    EngineTest::TearDown();
+  }
   void Insert(const std::string& text, int32_t reference) {
     std::strcpy(key_, text.c_str());
     InsertKey(index_, reference, key_);

@@ -34,6 +34,11 @@ class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<M
     ASSERT_TRUE(LastOk);
   }
 
+  void TearDown() override {
+    if (index_.file.handle >= 0) CloseIndexFile(index_);
+    EngineTest::TearDown();
+  }
+
   std::string RandomKey() {
     static const char kAlphabet[] = {'a', 'b', 'z', '\x80', '\xE9', '\xFF'};
     int length = std::uniform_int_distribution<int>(0, keyLength_ + 3)(rng_);

@@ -47,13 +47,16 @@ TEST_F(QvdbTest, BatchListAndCheckAnIndex) {
 TEST_F(QvdbTest, CheckNamesTheFaultAndFails) {
   DataFile file;
   CreateDataFile(file, "D.DAT", 20);
+  int32_t number = 0;
+  for (int i = 0; i < 5; ++i) InsertRecord(file, number, Record(20, 'd').data());
+  DeleteRecord(file, 4);
   CloseDataFile(file);
   auto [sound, soundCode] = Run("check D.DAT 20");
   EXPECT_EQ(soundCode, 0);
-  EXPECT_EQ(sound, "ok: 1 slots, 0 records in use, 0 deleted\n");
+  EXPECT_EQ(sound, "ok: 6 slots, 4 records in use, 1 deleted\n");
   auto [wrong, wrongCode] = Run("check D.DAT 24");
   EXPECT_EQ(wrongCode, 1);
-  EXPECT_NE(wrong.find("the status record gives record length 20, expected 24"), std::string::npos) << wrong;
+  EXPECT_NE(wrong.find("gives record length 20, expected 24"), std::string::npos) << wrong;
   auto [missing, missingCode] = Run("check-index NONE.K1 5 nodup");
   EXPECT_EQ(missingCode, 1);
   EXPECT_NE(missing.find("cannot open NONE.K1: File not found"), std::string::npos) << missing;
