@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,17 +31,17 @@ struct Side {
   SideResult result;
 };
 
-SideResult RunStore(const std::string& directory, int recordCount,
-                    std::unique_ptr<Store> (*make)(int), int parameter) {
+using StoreMaker = std::function<std::unique_ptr<Store>()>;
+
+// The store is made in the child, so that its memory counts there alone.
+SideResult RunStore(const std::string& directory, int recordCount, const StoreMaker& make) {
   return RunInChild(directory, [=](PhaseTimes& times) {
     Workload workload = MakeWorkload(recordCount);
-    std::unique_ptr<Store> store = make(parameter);
+    std::unique_ptr<Store> store = make();
     times = RunPhases(*store, workload);
     return store->BytesOnDisk();
   });
 }
-
-std::unique_ptr<Store> MakeSqlite(int) { return MakeSqliteStore(); }
 
 // The harness alone: the workload in memory, no store.  Every side's peak
 // includes this much.
@@ -99,11 +101,13 @@ int Main(int argc, char** argv) {
 
   SideResult baseline = RunBaseline(root / "baseline", recordCount);
   std::vector<Side> sides;
-  sides.push_back({"SQLite", RunStore(root / "sqlite", recordCount, MakeSqlite, 0)});
-  for (int buffers : {kProductPageBuffers, kExperimentPageBuffers})
-    sides.push_back({"ours, " + std::to_string(buffers) + " buf",
-                     RunStore(root / ("ours" + std::to_string(buffers)), recordCount,
-                              MakeEngineStore, buffers)});
+  sides.push_back({"SQLite", RunStore(root / "sqlite", recordCount, MakeSqliteStore)});
+  for (int buffers : {kProductPageBuffers, kExperimentPageBuffers}) {
+    std::string count = std::to_string(buffers);
+    sides.push_back({"ours, " + count + " buf",
+                     RunStore(root / ("ours" + count), recordCount,
+                              [buffers] { return MakeEngineStore(buffers); })});
+  }
   std::filesystem::remove_all(root);
 
   bool allOk = baseline.ok;
