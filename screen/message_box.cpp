@@ -117,7 +117,7 @@ void ShowNote(const Window* nearWindow, const char* text) {
   Corner corner;
   if (!NoteCorner(near, width, corner)) return;
   if (!OpenWindow(0, corner.column, corner.row, width, 1, kNoteAttribute, kNoteAttribute, 0,
-                  static_cast<const char*>(nullptr), 0, ""))
+                  nullptr, 0, ""))
     return;
   Window* w = TopWindow();
   WriteText("\x10 ", kNoteMarkAttribute, 1, 1, w);

@@ -21,6 +21,7 @@
 // nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/cp437.h"
@@ -109,6 +110,12 @@ inline int OpenWindow(uint8_t number, int x, int y, int width, int height, uint8
                       int titlePosition, const char* title) {
   return OpenWindow(number, x, y, width, height, attribute, frameAttribute, shadowAttribute,
                     reinterpret_cast<const uint8_t*>(frame), titlePosition, title);
+}
+inline int OpenWindow(uint8_t number, int x, int y, int width, int height, uint8_t attribute,
+                      uint8_t frameAttribute, uint8_t shadowAttribute, std::nullptr_t,
+                      int titlePosition, const char* title) {
+  return OpenWindow(number, x, y, width, height, attribute, frameAttribute, shadowAttribute,
+                    static_cast<const uint8_t*>(nullptr), titlePosition, title);
 }
 // Hides, unlinks and frees w and nulls the handle; the hardware cursor goes
 // to the new top window's cursor position (its shape is not changed).
