@@ -17,6 +17,8 @@ class WindowScreen : public ::testing::Test {
   void SetUp() override {
     platform::StartHeadlessDisplay(25, true);
     WindowsInit();
+    CloseAllWindows();
+    SetFillPattern(' ', 0x0F);
     RefreshScreen();
   }
   void TearDown() override {
