@@ -1,9 +1,389 @@
-// Placeholder until the ncurses backend lands: no terminal, so the program
-// runs headless.
+// The terminal display backend.  ncursesw draws and restores the terminal;
+// input is read straight from standard input and decoded by KeyDecoder, so
+// that what each terminal sends is decoded (and tested) in one place.
 #include "platform/terminal_backend.h"
 
-namespace qv::platform {
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <langinfo.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
 
-std::unique_ptr<DisplayBackend> MakeTerminalBackend() { return nullptr; }
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+#include "platform/cp437.h"
+#include "platform/input.h"
+#include "platform/key_decoder.h"
+#include "platform/process.h"
+
+namespace qv::platform {
+namespace {
+
+// PC colour numbers (blue 1, green 2, cyan 3, red 4, magenta 5, brown 6)
+// differ from the ANSI order (red 1, green 2, yellow 3, blue 4, cyan 6).
+constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// xterm mouse protocol: mode 1000 reports button presses and releases (and
+// the wheel) but no motion; mode 1006 sends them in the SGR form, which has
+// no column limit and is what tmux and xterm send when asked.
+constexpr char kMouseReportsOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char kMouseReportsOff[] = "\x1b[?1006l\x1b[?1000l";
+
+constexpr std::size_t kReadChunk = 4096;
+
+// How PC attributes reach the terminal.
+enum class ColourScheme {
+  Sixteen,     // bright foregrounds are the bright colours 8..15
+  EightBold,   // 8 colours: bright foregrounds are drawn bold
+  Monochrome,  // no colours: reverse, bold and underline as on a mono screen
+};
+
+uint64_t RealMonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
+}
+
+void WriteToTerminal(const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = write(STDOUT_FILENO, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal is gone; nothing more to do
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// ncursesw draws wide characters only under a UTF-8 character type.  A
+// terminal started under the C locale (LANG unset, as in many service
+// shells and CI runners) gets the built-in C.UTF-8 for LC_CTYPE alone, so
+// numbers and dates still follow the user's locale.
+void UseUtf8CharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+class TerminalBackend final : public DisplayBackend {
+ public:
+  ~TerminalBackend() override { Shutdown(); }
+  bool Start();
+  TextModeInfo ModeInfo() const override { return info_; }
+  void Present(const uint8_t* cells, const HardwareCursor& cursor) override;
+  void PumpInput(int timeoutMs) override;
+  void RingBell() override;
+  void Shutdown() override;
+
+ private:
+  void ChooseColours();
+  void Style(uint8_t attribute, attr_t* attributes, short* pair) const;
+  void DrawCell(int row, int column, uint8_t character, uint8_t attribute);
+  bool DrawChangedCells(const uint8_t* cells);
+  bool TakeCursorChange(const HardwareCursor& cursor);
+  void MoveToCursor();
+  void SetCursorVisibility(int visibility);
+  bool TooSmall() const { return terminalRows_ < info_.rows || terminalColumns_ < kColumns; }
+  void ShowSizeNeeded();
+  void FollowResize();
+  void ReadInput(uint64_t nowMs, std::vector<InputEvent>& events);
+  void LoseTerminal();
+
+  SCREEN* screen_ = nullptr;
+  TextModeInfo info_;
+  ColourScheme scheme_ = ColourScheme::Monochrome;
+  int terminalRows_ = 0;
+  int terminalColumns_ = 0;
+  // The cells as last drawn; only cells that differ are drawn again.
+  std::vector<uint8_t> shadow_;
+  bool shadowValid_ = false;
+  HardwareCursor shownCursor_;
+  bool cursorValid_ = false;
+  int cursorVisibility_ = -1;
+  bool sizeMessageShown_ = false;
+  // The last frame, redrawn when the terminal is resized between frames.
+  const uint8_t* lastCells_ = nullptr;
+  HardwareCursor lastCursor_;
+  KeyDecoder decoder_;
+  bool terminalLost_ = false;
+  bool shutDown_ = false;
+};
+
+bool TerminalBackend::Start() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return false;
+  UseUtf8CharacterType();
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (!screen_) return false;
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);  // the decoder reads the key sequences itself
+  leaveok(stdscr, FALSE);
+  ChooseColours();
+  getmaxyx(stdscr, terminalRows_, terminalColumns_);
+  info_.rows = static_cast<uint8_t>(terminalRows_ < kMinRows   ? kMinRows
+                                    : terminalRows_ > kMaxRows ? kMaxRows
+                                                               : terminalRows_);
+  info_.columns = kColumns;
+  info_.mode = scheme_ == ColourScheme::Monochrome ? 7 : 3;
+  info_.attribute = 0x07;
+  shadow_.assign(static_cast<std::size_t>(info_.rows) * kColumns * 2, 0);
+  erase();
+  refresh();
+  WriteToTerminal(kMouseReportsOn);
+  return true;
+}
+
+void TerminalBackend::ChooseColours() {
+  scheme_ = ColourScheme::Monochrome;
+  if (!has_colors() || start_color() == ERR || COLORS < 8) return;
+  if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+    scheme_ = ColourScheme::Sixteen;
+  } else if (COLOR_PAIRS > 8 * 8) {
+    scheme_ = ColourScheme::EightBold;
+  } else {
+    return;
+  }
+  const int foregrounds = scheme_ == ColourScheme::Sixteen ? 16 : 8;
+  for (int fg = 0; fg < foregrounds; ++fg)
+    for (int bg = 0; bg < 8; ++bg)
+      init_pair(static_cast<short>(1 + fg * 8 + bg),
+                static_cast<short>(kPcToAnsi[fg & 7] + (fg & 8)), kPcToAnsi[bg]);
+}
+
+// Attribute bits: 0-3 foreground (bit 3 bright), 4-6 background, 7 blink.
+void TerminalBackend::Style(uint8_t attribute, attr_t* attributes, short* pair) const {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  *attributes = (attribute & 0x80) ? A_BLINK : A_NORMAL;
+  *pair = 0;
+  switch (scheme_) {
+    case ColourScheme::Sixteen:
+      *pair = static_cast<short>(1 + fg * 8 + bg);
+      break;
+    case ColourScheme::EightBold:
+      *pair = static_cast<short>(1 + (fg & 7) * 8 + bg);
+      if (fg & 8) *attributes |= A_BOLD;
+      break;
+    case ColourScheme::Monochrome:
+      // The monochrome map has already reduced colours to these forms:
+      // 70h reverse, 0Fh bright, 01h underlined, 08h dim.
+      if (bg != 0) *attributes |= A_REVERSE;
+      if (fg & 8) *attributes |= fg == 8 ? A_DIM : A_BOLD;
+      if (fg == 1 && bg == 0) *attributes |= A_UNDERLINE;
+      break;
+  }
+}
+
+void TerminalBackend::DrawCell(int row, int column, uint8_t character, uint8_t attribute) {
+  attr_t attributes;
+  short pair;
+  Style(attribute, &attributes, &pair);
+  wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[character]), 0};
+  if (scheme_ == ColourScheme::Monochrome && (attribute & 0x77) == 0) text[0] = L' ';  // black on black
+  cchar_t cell;
+  setcchar(&cell, text, attributes, pair, nullptr);
+  // The bottom-right cell reports ERR (the cursor cannot advance past it)
+  // but is drawn all the same.
+  mvwadd_wch(stdscr, row, column, &cell);
+}
+
+bool TerminalBackend::DrawChangedCells(const uint8_t* cells) {
+  constexpr std::size_t kRowBytes = kColumns * 2;
+  bool drew = false;
+  for (int row = 0; row < info_.rows; ++row) {
+    const uint8_t* source = cells + row * kRowBytes;
+    uint8_t* shadow = shadow_.data() + row * kRowBytes;
+    if (shadowValid_ && std::memcmp(source, shadow, kRowBytes) == 0) continue;
+    for (int column = 0; column < kColumns; ++column) {
+      const uint8_t* cell = source + column * 2;
+      if (shadowValid_ && cell[0] == shadow[column * 2] && cell[1] == shadow[column * 2 + 1]) continue;
+      DrawCell(row, column, cell[0], cell[1]);
+    }
+    std::memcpy(shadow, source, kRowBytes);
+    drew = true;
+  }
+  shadowValid_ = true;
+  return drew;
+}
+
+void TerminalBackend::SetCursorVisibility(int visibility) {
+  if (visibility == cursorVisibility_) return;
+  // A terminal without the block shape (curs_set(2) fails) shows the normal one.
+  if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+  cursorVisibility_ = visibility;
+}
+
+// Applies a changed cursor shape; true when shape or place changed.
+bool TerminalBackend::TakeCursorChange(const HardwareCursor& cursor) {
+  if (cursorValid_ && cursor.startLine == shownCursor_.startLine && cursor.endLine == shownCursor_.endLine &&
+      cursor.row == shownCursor_.row && cursor.column == shownCursor_.column)
+    return false;
+  shownCursor_ = cursor;
+  cursorValid_ = true;
+  SetCursorVisibility(cursor.Hidden() ? 0 : cursor.Block() ? 2 : 1);
+  return true;
+}
+
+void TerminalBackend::MoveToCursor() {
+  const int row = shownCursor_.row < 1 ? 0 : shownCursor_.row > info_.rows ? info_.rows - 1 : shownCursor_.row - 1;
+  const int column =
+      shownCursor_.column < 1 ? 0 : shownCursor_.column > kColumns ? kColumns - 1 : shownCursor_.column - 1;
+  wmove(stdscr, row, column);
+}
+
+// Shown instead of the program while the terminal is too small to hold
+// its screen, word-wrapped to whatever width there is.
+void TerminalBackend::ShowSizeNeeded() {
+  const std::string text = "Quorvantel needs a terminal of at least " + std::to_string(kColumns) + " x " +
+                           std::to_string(info_.rows) + "; this one is " + std::to_string(terminalColumns_) +
+                           " x " + std::to_string(terminalRows_) + ". Please enlarge it.";
+  erase();
+  SetCursorVisibility(0);
+  const int width = terminalColumns_ > 0 ? terminalColumns_ : 1;
+  int row = 0;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < text.size() && row < terminalRows_) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      mvwaddnstr(stdscr, row++, 0, line.c_str(), width);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty() && row < terminalRows_) mvwaddnstr(stdscr, row, 0, line.c_str(), width);
+  refresh();
+  sizeMessageShown_ = true;
+  shadowValid_ = false;
+  cursorValid_ = false;
+}
+
+void TerminalBackend::Present(const uint8_t* cells, const HardwareCursor& cursor) {
+  if (shutDown_) return;
+  lastCells_ = cells;
+  lastCursor_ = cursor;
+  if (TakeResizeRequest()) FollowResize();
+  if (TooSmall()) {
+    if (!sizeMessageShown_) ShowSizeNeeded();
+    return;
+  }
+  if (sizeMessageShown_) {
+    sizeMessageShown_ = false;
+    erase();
+  }
+  const bool drew = DrawChangedCells(cells);
+  const bool cursorChanged = TakeCursorChange(cursor);
+  if (!drew && !cursorChanged) return;  // the usual case while a program waits
+  MoveToCursor();  // after drawing, which moves ncurses' cursor
+  refresh();
+}
+
+// SIGWINCH: learn the new size and draw everything again.
+void TerminalBackend::FollowResize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resize_term(size.ws_row, size.ws_col);
+  getmaxyx(stdscr, terminalRows_, terminalColumns_);
+  clearok(curscr, TRUE);
+  erase();
+  shadowValid_ = false;
+  cursorValid_ = false;
+  sizeMessageShown_ = false;
+}
+
+void TerminalBackend::LoseTerminal() {
+  terminalLost_ = true;
+  RequestTermination();
+}
+
+void TerminalBackend::ReadInput(uint64_t nowMs, std::vector<InputEvent>& events) {
+  uint8_t bytes[kReadChunk];
+  const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n > 0) {
+    decoder_.Feed(bytes, static_cast<std::size_t>(n), nowMs, events);
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    LoseTerminal();  // end of input, EIO after a hang-up, EBADF
+  }
+}
+
+void TerminalBackend::PumpInput(int timeoutMs) {
+  const uint64_t deadline = RealMonotonicMs() + static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
+  for (;;) {
+    if (TerminationRequested()) return;
+    if (!shutDown_ && TakeResizeRequest()) {
+      FollowResize();
+      if (lastCells_) Present(lastCells_, lastCursor_);
+    }
+    uint64_t now = RealMonotonicMs();
+    int wait = now < deadline ? static_cast<int>(deadline - now) : 0;
+    const int expiry = decoder_.MsUntilExpiry(now);
+    if (expiry >= 0 && expiry < wait) wait = expiry;
+    if (terminalLost_) {
+      poll(nullptr, 0, wait);  // nothing to read any more; never spin
+      return;
+    }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;  // a signal: resize or termination
+      LoseTerminal();
+      return;
+    }
+    now = RealMonotonicMs();
+    std::vector<InputEvent> events;
+    if (ready > 0) {
+      if (input.revents & POLLIN)
+        ReadInput(now, events);
+      else
+        LoseTerminal();  // POLLHUP, POLLERR or POLLNVAL without data
+    }
+    decoder_.Expire(now, events);
+    // Keys typed while the screen cannot be shown would act unseen.
+    if (!TooSmall())
+      for (const InputEvent& event : events) PushInput(event);
+    if (!events.empty() || terminalLost_ || now >= deadline) return;
+  }
+}
+
+void TerminalBackend::RingBell() {
+  if (shutDown_ || terminalLost_) return;
+  beep();
+}
+
+void TerminalBackend::Shutdown() {
+  if (shutDown_ || !screen_) return;
+  shutDown_ = true;
+  if (!terminalLost_) WriteToTerminal(kMouseReportsOff);
+  curs_set(1);
+  endwin();  // leaves the alternate screen and restores the terminal modes
+  delscreen(screen_);
+  screen_ = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> MakeTerminalBackend() {
+  auto backend = std::make_unique<TerminalBackend>();
+  if (!backend->Start()) return nullptr;
+  return backend;
+}
 
 }  // namespace qv::platform
