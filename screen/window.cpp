@@ -389,7 +389,10 @@ int OpenWindow(uint8_t number, int x, int y, int width, int height, uint8_t attr
   return 1;
 }
 
-void CloseWindow(Window*& w) {
+void CloseWindow(Window*& handle) {
+  // The handle may be the manager's own note reference, which is cleared
+  // below: work on a copy.
+  Window* w = handle;
   if (!w || w == &manager.background) return;
   if (w->visible) Hide(w);
   const bool wasTop = w == manager.top;
@@ -399,7 +402,7 @@ void CloseWindow(Window*& w) {
   FreeChecked(w->buffer);
   w->~Window();
   FreeChecked(w);
-  w = nullptr;
+  handle = nullptr;
   if (manager.top) {
     CursorState c = manager.top->cursor;
     CursorOp(kCursorMove, c);
