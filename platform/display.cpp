@@ -140,7 +140,15 @@ void ShutdownDisplay() {
   s.finalMessages.clear();
 }
 
-void KeepFinalMessage(const std::string& text) { State().finalMessages.push_back(Cp437ToUtf8(text)); }
+// Line ends stay line ends; every other byte is shown as its glyph.
+void KeepFinalMessage(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n' || c == '\t') out += static_cast<char>(c);
+    else if (c != '\r') AppendUtf8(out, kCp437ToUnicode[c]);
+  }
+  State().finalMessages.push_back(out);
+}
 
 std::string RenderRow(int row) {
   std::string out;

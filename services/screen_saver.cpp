@@ -11,9 +11,11 @@
 #include "platform/display.h"
 #include "screen/colour_set.h"
 #include "screen/keyboard.h"
+#include "screen/message_box.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "util/memory.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace qv {
@@ -25,6 +27,7 @@ constexpr int kTimeStyleTwelveHour = 2;
 
 int delaySeconds = kSaverDefaultDelay;
 double lastActivity = 0;
+bool timing = false;  // lastActivity has been set by a first poll
 SaverRoutine saverRoutine = RunSaver;
 
 int BoxWidth() {
@@ -67,7 +70,8 @@ void SaverIdle() {
   if (delaySeconds < 1) return;
   KeyboardState& keyboard = Keyboard();
   const double now = SecondsSinceMidnight();
-  if (keyboard.keyActivity) {
+  if (keyboard.keyActivity || !timing) {
+    timing = true;
     keyboard.keyActivity = false;
     lastActivity = now;
     return;
@@ -121,6 +125,29 @@ void RunSaver() {
   }
   SetRestoreFromComposite(true);
   CloseWindow(box);
+}
+
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+bool AcceptableDelay(char* value) {
+  const long seconds = ParseLong(value);
+  return seconds == 0 || (seconds >= 5 && seconds <= 600);
+}
+
+}  // namespace
+
+void AskSaverDelay() {
+  char current[16];
+  FormatLong(current, SaverDelay(), 3);
+  char answer[256];
+  Prompt(answer, 'N', "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save]", current,
+         "###", "", AcceptableDelay, nullptr);
+  // Esc brings the old delay back; Ctrl-Enter may end on any value, which is
+  // only taken when it lies in the range.
+  if (AcceptableDelay(answer)) SetSaverDelay(static_cast<int>(ParseLong(answer)));
 }
 
 }  // namespace qv

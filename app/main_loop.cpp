@@ -1,0 +1,334 @@
+#include "app/main_loop.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/global_block.h"
+#include "app/program_paths.h"
+#include "entry/calendar.h"
+#include "entry/clock_hook.h"
+#include "entry/dates.h"
+#include "entry/field_editor.h"
+#include "entry/pictures.h"
+#include "menu/menu_runner.h"
+#include "screen/keyboard.h"
+#include "screen/message_box.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "services/screen_saver.h"
+#include "services/settings_block.h"
+#include "util/sound.h"
+
+namespace qv {
+
+int CurrentScreen = 1;
+int TopScreenWindow = 1;
+int LastCommand = 0;
+bool QuitRequested = false;
+bool ScreenPainting = true;
+ShowScreenFieldsFunction ShowScreenFieldsHook = nullptr;
+ShowListRowsFunction ShowListRowsHook = nullptr;
+
+namespace {
+
+constexpr int kScreenCount = 8;
+constexpr int kScreensWithWindows = 7;
+constexpr int kStepBeep = 2;
+constexpr int kCommandSaverDelay = 12;
+constexpr int kCommandFirstScreen = 101;
+constexpr int kCommandLastScreen = 108;
+constexpr int kCommandCategories = 116;
+
+// The read-only files are looked for in the data directory first, then
+// along the file search path.
+const char* DataThenSearchPath() {
+  static std::string list;
+  list = DataPath() + ":" + FileSearchPath();
+  return list.c_str();
+}
+
+int OperatorLevel() { return OperatorAccessLevel(); }
+
+Window* ScreenWindow(int screen) {
+  if (screen < 1 || screen > kScreensWithWindows) return nullptr;
+  return ScreenWindows().windows[static_cast<std::size_t>(screen)];
+}
+
+bool OperatorMayUse(const MenuItem* item) {
+  return item != nullptr && OperatorAccessLevel() >= item->fields.accessLevel;
+}
+
+void ShowCurrentMenu() {
+  MenuSet& set = ApplicationMenus();
+  if (set.currentMenu > 0) ShowMenu(set, set.currentMenu);
+  HighlightItem(set);
+}
+
+void HideCurrentMenu() {
+  Menu* menu = ApplicationMenus().Current();
+  if (menu != nullptr) ShowWindow(0, menu->window);
+}
+
+void RunItem(MenuItem& item) {
+  MenuSet& set = ApplicationMenus();
+  switch (item.fields.kind) {
+    case 'M':
+      EnterSubmenu(set, ItemParameter(item));
+      break;
+    case 'P':
+      RunScreenCommand(ItemParameter(item));
+      break;
+    case 'Q':
+      if (AskQuit()) QuitRequested = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// A bar that stands on an item the operator may not use moves on to one
+// that can be used (the bar passes over unusable items by itself).
+void SkipProtectedItem() {
+  MenuSet& set = ApplicationMenus();
+  Menu* menu = set.Current();
+  if (menu == nullptr || OperatorMayUse(CurrentItem(set))) return;
+  if (menu->Horizontal()) MoveBarSideways(set, kRight);
+  else MoveBarVertical(set, kDown);
+}
+
+uint8_t WaitForMainKey() {
+  HighlightItem(ApplicationMenus());
+  ClockHook(0, 0, nullptr);
+  return ReadKey();
+}
+
+void SwitchToScreen(int screen) {
+  CurrentScreen = screen;
+  ShowScreen(' ');
+}
+
+bool LoadScreens() {
+  MenuSet& set = ApplicationMenus();
+  if (LoadMenuFile(set, kMenuFileName, 0, 0, true) != MenuLoadResult::Loaded || set.currentMenu == 0) {
+    FreeMenuSet(set);
+    Alert((std::string("*** No Files Found ***") + " [" + kMenuFileName + "]").c_str());
+    return false;
+  }
+  ScreenWindows().path = kScreenWindowFileName;
+  if (LoadWindowFile(ScreenWindows()) != kWindowFileLoaded) {
+    Alert((std::string("NOT ENOUGH MEMORY") + " [" + kScreenWindowFileName + "]").c_str());
+    FreeMenuSet(set);
+    return false;
+  }
+  return true;
+}
+
+void PrepareScreens() {
+  MenuSet& set = ApplicationMenus();
+  Menu* menu = set.Current();
+  if (menu != nullptr && menu->header.window.y == 25 && Video().rows > 25)
+    menu->header.window.y = Video().rows;
+  SetStatusWindow(ScreenWindows().mainWindow);
+  ShowStatusItems();
+  if (ScreenWindows().mainWindow != nullptr) ScreenWindows().mainWindow->visible = true;
+  HelpWindows().path = kHelpWindowFileName;
+  LoadWindowFile(HelpWindows());
+  RefreshScreen();
+  CurrentScreen = TopScreenWindow = 1;
+  ShowWindow(1, ScreenWindow(1));
+  QuitRequested = false;
+  ShowCurrentMenu();
+}
+
+// The delay goes back to the settings store only when it changed.
+void SaveChangedSettings() {
+  if (SaverDelay() == SettingsSaverDelay() && SettingsDisplayFlag() == 0) return;
+  StoreSettings(0, SaverDelay());
+  SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
+}
+
+void ArrowKey(uint8_t key) {
+  MenuSet& set = ApplicationMenus();
+  Menu* menu = set.Current();
+  if (menu != nullptr && !menu->Horizontal()) {
+    MoveBarVertical(set, key == key::Down ? kDown : kUp);
+    return;
+  }
+  // On the bar the arrows page through the records: the rows of a list
+  // screen, the contacts elsewhere.
+  const bool listScreen = CurrentScreen == 3 || CurrentScreen == 4 || CurrentScreen == 7;
+  if (listScreen) RunScreenCommand(key == key::Down ? 1 : 2);
+}
+
+}  // namespace
+
+MenuSet& ApplicationMenus() {
+  static MenuSet set;
+  return set;
+}
+
+WindowSet& ScreenWindows() {
+  static WindowSet set;
+  return set;
+}
+
+WindowSet& HelpWindows() {
+  static WindowSet set;
+  return set;
+}
+
+bool AskQuit() {
+  char answer[256];
+  Prompt(answer, 'C', kQuitQuestion, "Y", "U", "", nullptr, nullptr);
+  return LastExitKey != key::Esc && answer[0] == 'Y';
+}
+
+void PaintScreen(int file, int screen) {
+  if (!ScreenPainting || screen < 1 || screen > kScreensWithWindows) return;
+  const int listFile = (screen == 3 || screen == 4 || screen == 7) ? screen : 0;
+  for (int f = 1; f <= kScreensWithWindows; ++f) {
+    if (f == listFile) {
+      if (ShowListRowsHook && file <= listFile) ShowListRowsHook(f);
+      if (listFile == 7) break;
+      continue;
+    }
+    if (ShowScreenFieldsHook) ShowScreenFieldsHook(f, screen, 0);
+  }
+}
+
+void ShowScreen(char direction) {
+  ScreenPainting = true;
+  int step = direction == '+' ? 1 : direction == '-' ? -1 : 0;
+  const int start = CurrentScreen;
+  // At most two passes over the screens: the search always ends.
+  for (int guard = 0; guard < 2 * kScreenCount + 2; ++guard) {
+    CurrentScreen += step;
+    if (CurrentScreen < 1 || CurrentScreen > kScreenCount) {
+      step = -step;
+      CurrentScreen += step;
+      Beep(kStepBeep);
+    }
+    if (ScreenWindow(CurrentScreen) != nullptr || CurrentScreen == start) break;
+  }
+  if (ScreenWindow(CurrentScreen) == nullptr) return;
+  const int target = CurrentScreen;
+  if (target > TopScreenWindow) PaintScreen(CurrentScreen, TopScreenWindow);
+  while (TopScreenWindow > target) ShowWindow(0, ScreenWindow(TopScreenWindow--));
+  while (TopScreenWindow < target) ShowWindow(1, ScreenWindow(++TopScreenWindow));
+  PaintScreen(CurrentScreen, TopScreenWindow);
+}
+
+void ShowStatusItems() {
+  const StatusItems& items = ScreenStatusItems();
+  Window* main = ScreenWindows().mainWindow;
+  if (items.date.column != 0) {
+    const std::string today = TodayStoredDate();
+    const std::string text = items.date.option ? ListDateText(today) : LongDate(today);
+    WriteText(text.c_str(), 0, items.date.column, items.date.row, main);
+  }
+  if (items.dataLocation.column != 0) {
+    std::string location = DataPath();
+    if (location != "/") location += "/";
+    location += "LS";
+    WriteText(location.c_str(), 0, items.dataLocation.column, items.dataLocation.row, main);
+  }
+}
+
+void RunScreenCommand(int command) {
+  if (command >= 1 && command <= 11) LastCommand = command;
+  HideCurrentMenu();
+  if (command == kCommandSaverDelay) {
+    AskSaverDelay();
+  } else if (command >= kCommandFirstScreen && command <= kCommandLastScreen) {
+    SwitchToScreen(command - 100);
+  } else if (command == kCommandCategories) {
+    SwitchToScreen(kScreenCount);
+  }
+  // The record commands (browsing, search, add, copy, edit, delete) join
+  // this table with the record operations.
+  ShowCurrentMenu();
+}
+
+void HandleMainKey(uint8_t key) {
+  MenuSet& set = ApplicationMenus();
+  MenuItem* item = CurrentItem(set);
+  const bool extended = Keyboard().lastKeyExtended;
+  if (!OperatorMayUse(item) && key != key::AltX && key != key::AltL && key != key::Esc)
+    Alert(kProtectedText);
+  if (!extended) {
+    if (key == key::Enter) {
+      if (OperatorMayUse(item)) RunItem(*item);
+      return;
+    }
+    if (key == key::Esc) {
+      if (!LeaveSubmenu(set) && AskQuit()) QuitRequested = true;
+      return;
+    }
+    if (FindHotKey(key, set)) {
+      MenuItem* found = CurrentItem(set);
+      if (found != nullptr) RunItem(*found);
+    }
+    return;
+  }
+  switch (key) {
+    case key::AltX:
+      if (AskQuit()) QuitRequested = true;
+      break;
+    case key::AltV:
+      RunScreenCommand(kCommandSaverDelay);
+      break;
+    case key::F1:
+      ShowItemHelp(set);
+      break;
+    case key::F2:
+      ShowCalendar(TodayDayNumber());
+      break;
+    case key::Up:
+    case key::Down:
+      ArrowKey(key);
+      break;
+    case key::PgUp:
+      RunScreenCommand(11);
+      break;
+    case key::PgDn:
+      RunScreenCommand(10);
+      break;
+    case key::Left:
+      MoveBarSideways(set, kLeft);
+      break;
+    case key::Right:
+      MoveBarSideways(set, kRight);
+      break;
+    case key::Ins:
+      RunScreenCommand(7);
+      break;
+    case key::Del:
+      RunScreenCommand(9);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainLoop() {
+  Include(ExitKeys(), key::AltX);
+  FileSearchPathHook = DataThenSearchPath;
+  OperatorAccessLevelHook = OperatorLevel;
+  if (!LoadScreens()) {
+    CloseAllWindows();
+    return;
+  }
+  PrepareScreens();
+  while (!QuitRequested) {
+    SkipProtectedItem();
+    HandleMainKey(WaitForMainKey());
+  }
+  SaveChangedSettings();
+  SetStatusWindow(nullptr);
+  FreeMenuSet(ApplicationMenus());
+  CloseWindowSet(HelpWindows());
+  CloseWindowSet(ScreenWindows());
+  CloseAllWindows();
+}
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+// The main loop: the application's menu bar over the stacked contact
+// screens, the keys that act at once, the screen commands, the status items
+// and the quit question.
+#pragma once
+
+#include "menu/menu_set.h"
+#include "screen/window_file.h"
+
+namespace qv {
+
+// Screen k (1..7) shows window k of the screen window file, stacked: when
+// screen k is shown windows 1..k are, those above are hidden.  Screen 8
+// (the categories) has no window and is never shown.
+extern int CurrentScreen;
+extern int TopScreenWindow;
+extern int LastCommand;
+extern bool QuitRequested;
+extern bool ScreenPainting;
+
+inline constexpr const char* kMenuFileName = "CCUA.MEN";
+inline constexpr const char* kScreenWindowFileName = "LS.ZVW";
+inline constexpr const char* kHelpWindowFileName = "LS.ZVH";
+inline constexpr const char* kQuitQuestion = "Quit Database {Y/N} ?";
+inline constexpr const char* kProtectedText =
+    "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
+
+MenuSet& ApplicationMenus();
+WindowSet& ScreenWindows();
+WindowSet& HelpWindows();
+
+// Runs until the quit question is answered "Y".
+void MainLoop();
+// A screen command: a menu item's parameter or a key of the main loop.
+void RunScreenCommand(int command);
+// direction '+', '-' or ' ': switches CurrentScreen and repaints.
+void ShowScreen(char direction);
+// Writes the current records onto screen after a change of file.
+void PaintScreen(int file, int screen);
+// The date and the data location into the main window.
+void ShowStatusItems();
+
+// What PaintScreen shows: the fields of a file on a screen, and the rows of
+// a list screen.  The data-entry screens install them; without them a
+// screen shows its background only.
+using ShowScreenFieldsFunction = void (*)(int file, int screen, int rowOffset);
+using ShowListRowsFunction = void (*)(int file);
+extern ShowScreenFieldsFunction ShowScreenFieldsHook;
+extern ShowListRowsFunction ShowListRowsHook;
+
+// One step of the main loop: reacts to key as the loop does.  Exposed so
+// that tests can drive the loop key by key.
+void HandleMainKey(uint8_t key);
+// The quit question; true when answered "Y" (not left with Esc).
+bool AskQuit();
+
+}  // namespace qv

@@ -1,0 +1,101 @@
+#include "app/program.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/application_files.h"
+#include "app/global_block.h"
+#include "app/main_loop.h"
+#include "app/program_paths.h"
+#include "app/startup_files.h"
+#include "engine/data_file.h"
+#include "engine/io_error.h"
+#include "entry/dates.h"
+#include "entry/timed_notice.h"
+#include "platform/process.h"
+#include "screen/choose_box.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "services/screen_saver.h"
+#include "services/services_init.h"
+#include "services/settings_block.h"
+#include "util/memory.h"
+#include "util/sound.h"
+#include "util/utilities.h"
+
+namespace qv {
+namespace {
+
+Window* waitWindow = nullptr;
+
+void WindowNotice(const char* title, const char* text, int seconds) {
+  ShowTimedNotice(title, text, seconds);
+}
+
+// The one-line "please wait" window on row 12, centred.
+bool OpenWaitWindow(const char* text) {
+  const int width = static_cast<int>(std::strlen(text));
+  if (!OpenWindow(0, (80 - width) / 2, kWaitWindowRow, width, 1, kWaitWindowAttribute,
+                  kWaitWindowAttribute, kWaitWindowShadow, kSingleFrame.c_str(), kTitleTopCentred, ""))
+    return false;
+  waitWindow = TopWindow();
+  WriteText(text, 0, 1, 1, waitWindow);
+  ShowWindow(1, waitWindow);
+  return true;
+}
+
+void CloseWaitWindow() { CloseWindow(waitWindow); }
+
+void ClearScreen() {
+  ConsoleTextAttribute(0x07);
+  ConsoleClearScreen();
+}
+
+// A signal (the terminal gone, a polite kill) ends the run as a fatal error
+// does: every file closed, so that the status records on disk are current.
+void CloseFilesOnTermination() {
+  if (AllFilesOpen) CloseAllFiles();
+}
+
+}  // namespace
+
+void UseWindowStartupScreens() {
+  SetStartupScreens(StartupScreens{WindowNotice, OpenWaitWindow, CloseWaitWindow});
+}
+
+void StartAllModules() {
+  ExtendHandles();
+  VideoInit();
+  DatesInit();
+  UtilitiesInit();
+  GlobalBlockInit();
+  ProgramPathInit();
+  FileSearchPathInit();
+  KeyboardInit();
+  BreakAndErrorInit();
+  WindowsInit();
+  ServicesInit();
+  ChooseInit();
+  InitEngine();
+}
+
+void RunProgram() {
+  StartAllModules();
+  MultiUserMode = false;
+  UseWindowStartupScreens();
+  platform::SetTerminationHandler(CloseFilesOnTermination);
+  ClearScreen();
+  if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
+    FatalErrorHook = CloseAllFiles;
+    LoadSettingsBlock();
+    SetSaverDelay(SettingsSaverDelay());
+    MainLoop();
+    CloseAllFilesWithNotice();
+  }
+  ClearScreen();
+  platform::ExitProgram(0);
+}
+
+}  // namespace qv

@@ -1,0 +1,17 @@
+// The whole run: module start-ups in their fixed order, the data path, the
+// application files inside their wait windows, the main loop, and closing.
+#pragma once
+
+namespace qv {
+
+// Runs the program to its end; every path ends with exit code 0.
+[[noreturn]] void RunProgram();
+
+// The start-ups of every module, in the order the program depends on.
+void StartAllModules();
+
+// Boxes of the start-up steps drawn in real windows (the default draws on
+// the text console, for before the window manager is up).
+void UseWindowStartupScreens();
+
+}  // namespace qv
