@@ -11,6 +11,7 @@
 #include "engine/data_file.h"
 #include "engine/io_error.h"
 #include "entry/dates.h"
+#include "entry/field_editor.h"
 #include "entry/timed_notice.h"
 #include "platform/process.h"
 #include "screen/choose_box.h"
@@ -70,6 +71,9 @@ void StartAllModules() {
   VideoInit();
   DatesInit();
   UtilitiesInit();
+  // The editor's exit keys (Ctrl-Enter, Tab, Shift-Tab) and the prompt's
+  // edit field come with the strings step.
+  FieldEditorInit();
   GlobalBlockInit();
   ProgramPathInit();
   FileSearchPathInit();

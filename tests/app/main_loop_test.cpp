@@ -1,0 +1,211 @@
+#include "app/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/application_files.h"
+#include "app/program.h"
+#include "app/startup_files.h"
+#include "menu/menu_runner.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "platform/speaker.h"
+#include "screen/keyboard.h"
+#include "services/screen_saver.h"
+#include "services/settings_block.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::InputEvent;
+
+// Input for the loop, fed one event each time the program waits on an empty
+// queue; a checkpoint runs when the loop has caught up with everything
+// before it.
+struct Step {
+  InputEvent event;
+  std::function<void()> check;
+  bool idle = false;  // one empty poll passes
+};
+std::vector<Step> script;
+std::size_t next = 0;
+
+void FeedScript() {
+  while (next < script.size()) {
+    Step& step = script[next++];
+    if (step.idle) return;
+    if (step.check) {
+      step.check();
+      continue;
+    }
+    platform::PushInput(step.event);
+    return;
+  }
+}
+
+Step Key(uint8_t code) {
+  // Extended codes arrive as scan codes, as the keyboard delivers them.
+  if (code >= 128) return Step{InputEvent::Key(0, static_cast<uint8_t>(code - 128)), {}};
+  return Step{InputEvent::Key(code, 0), {}};
+}
+Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }
+Step Idle() { return Step{{}, {}, true}; }
+
+std::string Screen() { return platform::RenderText(); }
+
+class MainLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() / ("qv-loop-" + std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_ / "config");
+    for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
+      fs::copy_file(fs::path(QV_BUILD_DIR) / name, directory_ / name);
+    setenv("ZVPATH", QV_BUILD_DIR, 1);
+    setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
+    fs::current_path(directory_);
+    static std::string data;
+    data = directory_.string();
+    static char program[] = "quorvantel";
+    static char* argv[] = {program, data.data()};
+    platform::SetArguments(2, argv);
+    platform::UseVirtualClock(2026, 12, 22, 9, 30, 0);
+    StartAllModules();
+    UseWindowStartupScreens();
+    script.clear();
+    next = 0;
+    platform::SetStarvedInputHook(FeedScript);
+    ASSERT_TRUE(CheckDataPathWithNotice());
+    ASSERT_TRUE(OpenAllFilesWithNotice());
+  }
+  void TearDown() override {
+    if (AllFilesOpen) CloseAllFiles();
+    fs::current_path("/");
+    fs::remove_all(directory_);
+  }
+  void Run(std::vector<Step> steps) {
+    script = std::move(steps);
+    MainLoop();
+    EXPECT_EQ(next, script.size()) << "the loop ended before its script";
+  }
+  fs::path directory_;
+};
+
+TEST_F(MainLoopTest, StartsOnScreenOneWithTheBarAndStatusItemsAndQuitsOnAltX) {
+  std::string shown;
+  Run({Check([&] { shown = Screen(); }), Key(key::AltX), Check([&] {
+         EXPECT_NE(Screen().find("Quit Database {Y/N} ?"), std::string::npos);
+       }),
+       Key('Y'), Key(key::Enter)});
+  EXPECT_NE(shown.find("1 Contact"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Browse"), std::string::npos);
+  EXPECT_NE(shown.find("Tuesday, December 22, 2026."), std::string::npos);
+  EXPECT_NE(shown.find(directory_.string() + "/LS"), std::string::npos);
+  EXPECT_TRUE(QuitRequested);
+}
+
+TEST_F(MainLoopTest, EscInTheTopMenuAsksToQuitAndNOrEscCarryOn) {
+  int asked = 0;
+  auto askedNow = [&] {
+    if (Screen().find("Quit Database {Y/N} ?") != std::string::npos) ++asked;
+  };
+  Run({Key(key::Esc), Check(askedNow), Key('N'), Key(key::Enter), Check([&] { EXPECT_FALSE(QuitRequested); }),
+       Key(key::Esc), Check(askedNow), Key(key::Esc), Check([&] { EXPECT_FALSE(QuitRequested); }),
+       Key(key::Esc), Key('Y'), Key(key::Enter)});
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(MainLoopTest, EscInAPullDownReturnsToTheBar) {
+  int barMenu = 0;
+  Run({Check([&] { barMenu = ApplicationMenus().currentMenu; }), Key(key::Enter),
+       Check([&] {
+         EXPECT_NE(ApplicationMenus().currentMenu, barMenu) << "Enter opened the pull-down";
+       }),
+       Key(key::Esc), Check([&] {
+         EXPECT_EQ(ApplicationMenus().currentMenu, barMenu);
+         EXPECT_EQ(Screen().find("Quit Database"), std::string::npos);
+       }),
+       Key(key::AltX), Key('Y'), Key(key::Enter)});
+}
+
+TEST_F(MainLoopTest, ScreensStackAndSwitchingPastTheLastBeeps) {
+  auto visible = [](int screen) { return ScreenWindows().windows[screen]->visible; };
+  Run({Check([&] {
+         RunScreenCommand(104);
+         EXPECT_EQ(CurrentScreen, 4);
+         EXPECT_EQ(TopScreenWindow, 4);
+         for (int s = 1; s <= 7; ++s) EXPECT_EQ(visible(s), s <= 4) << s;
+         EXPECT_NE(Screen().find("4 Categories"), std::string::npos) << Screen();
+         RunScreenCommand(102);
+         for (int s = 1; s <= 7; ++s) EXPECT_EQ(visible(s), s <= 2) << s;
+         RunScreenCommand(107);
+         platform::ClearToneHistory();
+         ShowScreen('+');
+         EXPECT_EQ(CurrentScreen, 7) << "no screen past 7";
+         EXPECT_EQ(platform::ToneHistory().size(), 1u) << "the switch beeps";
+         ShowScreen('-');
+         EXPECT_EQ(CurrentScreen, 6);
+         EXPECT_FALSE(visible(7));
+         RunScreenCommand(116);
+         EXPECT_EQ(CurrentScreen, 8);
+         EXPECT_EQ(TopScreenWindow, 6) << "screen 8 is never shown";
+       }),
+       Key(key::AltX), Key('Y'), Key(key::Enter)});
+}
+
+TEST_F(MainLoopTest, ProtectedItemsAnswerEveryKeyButAltXAltLAndEsc) {
+  int protectedShown = 0;
+  auto countProtection = [&] {
+    if (Screen().find("All Items Are Protected") != std::string::npos) ++protectedShown;
+  };
+  Run({Check([&] {
+         for (auto& menu : ApplicationMenus().menus)
+           if (menu)
+             for (auto& item : menu->items) item.fields.accessLevel = 5;
+       }),
+       Key(key::Right), Check(countProtection), Key(' '), Key(key::F2), Check(countProtection),
+       Key(key::Esc), Key(key::Esc), Key(key::AltL), Check(countProtection), Key(key::Enter),
+       Check(countProtection), Key(' '), Key(key::AltX), Key('Y'), Key(key::Enter)});
+  EXPECT_EQ(protectedShown, 3) << "Right, F2 and Enter; not Alt-L";
+}
+
+TEST_F(MainLoopTest, ADelayChangedWithAltVIsKeptForTheNextRun) {
+  Run({Key(key::AltV), Key(key::Esc), Check([&] { EXPECT_EQ(SaverDelay(), 150) << "Esc keeps the delay"; }),
+       Key(key::AltV), Check([&] {
+         EXPECT_NE(Screen().find("Delay Before Screen Save"), std::string::npos) << Screen();
+       }),
+       Key('6'), Key('0'), Key('1'), Key(key::Enter), Check([&] {
+         EXPECT_NE(Screen().find("Delay Before Screen Save"), std::string::npos)
+             << "601 keeps the prompt open";
+       }),
+       Key(key::Home), Key('5'), Key(' '), Key(' '), Key(key::Enter),
+       Check([&] { EXPECT_EQ(SaverDelay(), 5); }), Key(key::AltX), Key('Y'), Key(key::Enter)});
+  StoreSettings(0, 150);
+  LoadSettingsBlock();
+  EXPECT_EQ(SettingsSaverDelay(), 5);
+}
+
+TEST_F(MainLoopTest, TheSaverStartsAfterTheDelayAndAKeyBringsTheScreenBack) {
+  std::string before;
+  SetSaverDelay(5);
+  Run({Check([&] { before = Screen(); }), Check([&] {
+         // Six quiet seconds pass while the loop waits.
+         platform::AdvanceVirtualClock(6000);
+       }),
+       Idle(), Check([&] {
+         EXPECT_NE(Screen().find("Quorvantel Screen Saver"), std::string::npos) << Screen();
+       }),
+       Key('x'), Check([&] { EXPECT_EQ(Screen(), before); }), Key(key::AltX), Key('Y'), Key(key::Enter)});
+}
+
+}  // namespace
+}  // namespace qv
