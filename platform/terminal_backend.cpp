@@ -87,6 +87,7 @@ class TerminalBackend final : public DisplayBackend {
 
  private:
   void ChooseColours();
+  short PairNumber(int fg, int bg) const;
   void Style(uint8_t attribute, attr_t* attributes, short* pair) const;
   void DrawCell(int row, int column, uint8_t character, uint8_t attribute);
   bool DrawChangedCells(const uint8_t* cells);
@@ -102,6 +103,7 @@ class TerminalBackend final : public DisplayBackend {
   SCREEN* screen_ = nullptr;
   TextModeInfo info_;
   ColourScheme scheme_ = ColourScheme::Monochrome;
+  bool pairZeroIsWhiteOnBlack_ = false;
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
   // The cells as last drawn; only cells that differ are drawn again.
@@ -130,6 +132,7 @@ bool TerminalBackend::Start() {
   raw();
   noecho();
   nonl();
+  meta(stdscr, TRUE);  // 8-bit input (no ISTRIP): UTF-8 arrives whole
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);  // the decoder reads the key sequences itself
   leaveok(stdscr, FALSE);
@@ -151,18 +154,28 @@ bool TerminalBackend::Start() {
 void TerminalBackend::ChooseColours() {
   scheme_ = ColourScheme::Monochrome;
   if (!has_colors() || start_color() == ERR || COLORS < 8) return;
-  if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
-    scheme_ = ColourScheme::Sixteen;
-  } else if (COLOR_PAIRS > 8 * 8) {
-    scheme_ = ColourScheme::EightBold;
-  } else {
-    return;
-  }
-  const int foregrounds = scheme_ == ColourScheme::Sixteen ? 16 : 8;
+  const int foregrounds = COLORS >= 16 && COLOR_PAIRS >= 16 * 8 ? 16 : 8;
+  if (COLOR_PAIRS < foregrounds * 8) return;
+  scheme_ = foregrounds == 16 ? ColourScheme::Sixteen : ColourScheme::EightBold;
+  // xterm, screen and the Linux console offer exactly 64 pairs for 8
+  // colours: pair 0, which cannot be redefined, then stands for white on
+  // black, the commonest attribute.
+  pairZeroIsWhiteOnBlack_ = COLOR_PAIRS == foregrounds * 8;
+  if (pairZeroIsWhiteOnBlack_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   for (int fg = 0; fg < foregrounds; ++fg)
     for (int bg = 0; bg < 8; ++bg)
-      init_pair(static_cast<short>(1 + fg * 8 + bg),
-                static_cast<short>(kPcToAnsi[fg & 7] + (fg & 8)), kPcToAnsi[bg]);
+      if (const short pair = PairNumber(fg, bg))
+        init_pair(pair, static_cast<short>(kPcToAnsi[fg & 7] + (fg & 8)), kPcToAnsi[bg]);
+}
+
+// fg is 0..15 with sixteen colours, 0..7 otherwise; bg is 0..7.
+short TerminalBackend::PairNumber(int fg, int bg) const {
+  constexpr int kWhiteOnBlack = 7 * 8 + 0;
+  const int index = fg * 8 + bg;
+  if (!pairZeroIsWhiteOnBlack_) return static_cast<short>(1 + index);
+  if (index == kWhiteOnBlack) return 0;
+  if (index == 0) return kWhiteOnBlack;  // black on black takes the freed number
+  return static_cast<short>(index);
 }
 
 // Attribute bits: 0-3 foreground (bit 3 bright), 4-6 background, 7 blink.
@@ -173,10 +186,10 @@ void TerminalBackend::Style(uint8_t attribute, attr_t* attributes, short* pair) 
   *pair = 0;
   switch (scheme_) {
     case ColourScheme::Sixteen:
-      *pair = static_cast<short>(1 + fg * 8 + bg);
+      *pair = PairNumber(fg, bg);
       break;
     case ColourScheme::EightBold:
-      *pair = static_cast<short>(1 + (fg & 7) * 8 + bg);
+      *pair = PairNumber(fg & 7, bg);
       if (fg & 8) *attributes |= A_BOLD;
       break;
     case ColourScheme::Monochrome:
