@@ -30,12 +30,14 @@ class HeadlessBackend final : public DisplayBackend {
  private:
   TextModeInfo info_;
   uint64_t starvedSinceMs_ = 0;
+  long starvedPolls_ = 0;
   bool starving_ = false;
 };
 
-// A test that waits for input it never pushes would hang; after this much
-// waiting (virtual or real) the program ends with a message instead.
-constexpr uint64_t kHeadlessStarvationLimitMs = 3'600'000;
+// A test that waits for input it never pushes would hang; after this many
+// empty polls in a row (or this long on the real clock) the program ends
+// with a message instead.  Virtual time a test moves on does not count.
+constexpr long kHeadlessStarvedPollLimit = 1'000'000;
 constexpr uint64_t kHeadlessRealStarvationLimitMs = 20'000;
 
 StarvedInputHook starvedHook = nullptr;
@@ -57,9 +59,11 @@ void HeadlessBackend::PumpInput(int timeoutMs) {
   if (!starving_) {
     starving_ = true;
     starvedSinceMs_ = now;
+    starvedPolls_ = 0;
   }
-  const uint64_t limit = VirtualClockActive() ? kHeadlessStarvationLimitMs : kHeadlessRealStarvationLimitMs;
-  if (now - starvedSinceMs_ > limit) {
+  const bool tooLong = VirtualClockActive() ? ++starvedPolls_ > kHeadlessStarvedPollLimit
+                                            : now - starvedSinceMs_ > kHeadlessRealStarvationLimitMs;
+  if (tooLong) {
     std::fputs("headless display: the program waits for input that never comes\n", stderr);
     std::abort();
   }
