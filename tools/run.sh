@@ -1,12 +1,12 @@
 #!/bin/sh
-# make run: start the program on the default data directory.
-build=${1:-build}
-if [ -x "$build/quorvantel" ]; then
-  data=${XDG_DATA_HOME:-$HOME/.local/share}/quorvantel
-  mkdir -p "$data"
-  for f in "$build"/CTGRIE1.DAT "$build"/CTGRIE1.K1; do
-    [ -f "$f" ] && [ ! -f "$data/$(basename "$f")" ] && cp "$f" "$data/"
-  done
-  cd "$data" && exec "$OLDPWD/$build/quorvantel" "$data"
-fi
-exec "$build/keyview"
+# make run: start the program on the default data directory, creating it
+# with the shipped categories on first use.
+set -e
+build=$(cd "${1:-build}" && pwd)
+data=${XDG_DATA_HOME:-$HOME/.local/share}/quorvantel
+mkdir -p "$data"
+for f in CTGRIE1.DAT CTGRIE1.K1; do
+  [ -f "$data/$f" ] || cp "$build/$f" "$data/$f"
+done
+cd "$data"
+exec "$build/quorvantel" "$data"
