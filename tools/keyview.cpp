@@ -12,6 +12,7 @@
 //   21..24 the last four keys, newest first: "Key N: code C (XXh) extended E mouse M"
 //   25     the display's mode and rows, or the quit prompt after one Esc
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -136,7 +137,9 @@ int main(int argc, char** argv) {
   qv::platform::SetArguments(argc, argv);
   qv::platform::InstallSignalHandlers();
   if (!qv::platform::StartDisplay(qv::platform::BackendKind::Terminal)) {
-    std::fputs("keyview: standard input and output must be a terminal\n", stderr);
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "keyview: cannot start the terminal (standard input and output must be a terminal, "
+                 "and TERM=%s must be known to terminfo)\n", term ? term : "");
     return 1;
   }
   qv::VideoInit();
