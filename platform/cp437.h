@@ -81,6 +81,13 @@ constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     }
     code = (code << 6) | (byte(pos + i) & 0x3F);
   }
+  // An over-long form (a character written with more bytes than it needs)
+  // is malformed too: it could smuggle in ASCII past a check.
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[extra] || code > 0x10FFFF) {
+    ++pos;
+    return 0xFFFD;
+  }
   pos += extra + 1;
   return code;
 }

@@ -38,7 +38,7 @@ class IndexFileTest : public EngineTest {
     return LastOk ? key_ : "<none>";
   }
   static std::string Numbered(int n) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "k%02d", n);
     return text;
   }
