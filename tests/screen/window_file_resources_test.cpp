@@ -46,7 +46,8 @@ class ResourceTest : public ::testing::Test {
     ASSERT_TRUE(ParseWindowFileSource(ReadAll(std::string(QV_SOURCE_DIR) + "/resources/" + name), source_, error))
         << error;
     bytes_ = BuildWindowFile(source_);
-    std::string path = ::testing::TempDir() + "qv_res_" + name;
+    std::string path = ::testing::TempDir() + "qv_res_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::ofstream(path, std::ios::binary).write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
     set_.path = path;
     ASSERT_EQ(LoadWindowFile(set_), kWindowFileLoaded);
