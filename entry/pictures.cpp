@@ -134,10 +134,18 @@ char* FormatField(char* out, const char* value, char type, int start, int length
     text.assign(width, ' ');
   } else {
     const char* next = value;
-    for (char c : expanded) {
-      const bool placeholder = Contains(PicturePlaceholders(), static_cast<uint8_t>(c));
-      if (placeholder && !*next) break;  // the value has run out
-      text += placeholder ? *next++ : c;
+    // A value that runs out before the placeholders do ends the text with
+    // its last character; one that fills them all keeps the literals after
+    // it ("U." shows "Q.").
+    const auto isPlaceholder = [](char c) {
+      return Contains(PicturePlaceholders(), static_cast<uint8_t>(c));
+    };
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+      const char c = expanded[i];
+      const bool placeholderFollows =
+          std::any_of(expanded.begin() + i, expanded.end(), isPlaceholder);
+      if (!*next && placeholderFollows) break;
+      text += isPlaceholder(c) ? *next++ : c;
     }
   }
   if (length != 0) text = text.substr(std::min<std::size_t>(std::max(start, 1) - 1, text.size()), length);
