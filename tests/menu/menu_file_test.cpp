@@ -1,5 +1,6 @@
 // Loading menu files: the shipped "CCUA.MEN" round trip, and the results on
 // small crafted files.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -27,7 +28,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 std::string WriteTemp(const std::string& bytes) {
-  std::string path = ::testing::TempDir() + "qv_menu_" +
+  std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_qv_menu_" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".men";
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;

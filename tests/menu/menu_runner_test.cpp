@@ -1,6 +1,7 @@
 // The menu runner on a small menu file made for the test.
 #include "menu/menu_runner.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -77,7 +78,7 @@ class MenuRunnerTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(ParseMenuFileSource(kTestMenu, source, error)) << error;
     std::string bytes = BuildMenuFile(source);
-    std::string path = ::testing::TempDir() + "qv_runner_" +
+    std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_qv_runner_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".men";
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_EQ(LoadMenuFile(set_, path, 0, 0, true), MenuLoadResult::Loaded);

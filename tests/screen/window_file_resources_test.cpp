@@ -1,6 +1,7 @@
 // The shipped screens and help texts: compiled from resources/, loaded
 // back, and shown exactly as drawn; every field of the contact screens has
 // its place left free and a label beside or above it.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,7 +47,7 @@ class ResourceTest : public ::testing::Test {
     ASSERT_TRUE(ParseWindowFileSource(ReadAll(std::string(QV_SOURCE_DIR) + "/resources/" + name), source_, error))
         << error;
     bytes_ = BuildWindowFile(source_);
-    std::string path = ::testing::TempDir() + "qv_res_" +
+    std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_qv_res_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::ofstream(path, std::ios::binary).write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
     set_.path = path;

@@ -22,7 +22,7 @@ namespace qv {
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "qv_wf_" +
+  return ::testing::TempDir() + std::to_string(getpid()) + "_qv_wf_" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 

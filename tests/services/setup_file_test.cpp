@@ -7,6 +7,7 @@
 #include "services/screen_saver.h"
 #include "services/services_init.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -45,7 +46,7 @@ class SetupFileTest : public ::testing::Test {
     FieldAttributes() = FieldAttributeSet{};
     SetSnowCheck(false);
     reports.clear();
-    path = ::testing::TempDir() + "setup_test.set";
+    path = ::testing::TempDir() + std::to_string(getpid()) + "_setup_test.set";
   }
   void TearDown() override { platform::SetStarvedInputHook(nullptr); }
 
@@ -129,7 +130,7 @@ TEST_F(SetupFileTest, MissingFileKeepsDefaults) {
 }
 
 TEST_F(SetupFileTest, ServicesStartUpReadsTheSetupFileOfTheCurrentDirectory) {
-  const std::string directory = ::testing::TempDir() + "services_start";
+  const std::string directory = ::testing::TempDir() + std::to_string(getpid()) + "_services_start";
   ASSERT_TRUE(platform::MakeDirectories(directory));
   std::ofstream(directory + "/ZVATTR.SET") << "AV=31\nIV=30\nEV=29\nSNOW=N\n";
   ASSERT_TRUE(platform::ChangeDirectory(directory));
