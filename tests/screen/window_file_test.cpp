@@ -135,6 +135,9 @@ TEST_F(WindowFileTest, NotFoundIsThree) {
 
 TEST_F(WindowFileTest, FileThatCannotBeOpenedIsTwo) {
   // The file is there, but the process has no descriptor left to open it.
+#ifdef QV_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime cannot check calls once descriptors run out";
+#endif
   set_.path = WriteFile("file.zvw", FileWith(WindowFileHeader{}, {Record(1, 1, 1, 5, 5)}));
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
