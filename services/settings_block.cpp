@@ -38,6 +38,9 @@ long FindMarker(std::fstream& file, const uint8_t* marker, long markerLength) {
     file.seekg(position);
     file.read(window.data(), kWindow);
     const long got = static_cast<long>(file.gcount());
+    // A store whose length cannot be believed (nothing to read where bytes
+    // should be) holds no marker; stepping back through it would not end.
+    if (got <= 0) return -1;
     for (long i = 0; i + markerLength <= got; ++i)
       if (std::memcmp(window.data() + i, marker, static_cast<std::size_t>(markerLength)) == 0)
         return position + i;
@@ -67,7 +70,8 @@ std::string SettingsFilePath() {
 
 void LoadSettingsBlock() {
   const std::string path = SettingsFilePath();
-  if (path.empty()) return;
+  // A folder opens as a file on Linux and reports an absurd length.
+  if (path.empty() || platform::KindOf(path) != platform::PathKind::File) return;
   std::fstream file(path, std::ios::in | std::ios::binary);
   if (!file) return;
   const long markerLength = static_cast<long>(std::strlen(reinterpret_cast<const char*>(block)) + 1);

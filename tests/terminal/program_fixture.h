@@ -1,0 +1,196 @@
+// A fresh data directory and configuration directory for each run of the
+// program in tmux, and the checks made on the files it leaves behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/terminal/tmux_harness.h"
+
+namespace qv::test {
+
+inline const std::string kBuild = QV_BUILD_DIR;
+inline const std::string kProgram = kBuild + "/quorvantel";
+inline const std::string kParent = kBuild + "/qvparent";
+inline const std::string kDatabaseTool = kBuild + "/qvdb";
+inline const std::string kResourceCompiler = kBuild + "/zvc";
+
+// The screen-1 frame title and the first bar item: the main loop is waiting.
+inline constexpr char kScreenOneTitle[] = "┌─ 1 Contact ─";
+inline constexpr char kBarText[] = " Browse↓   Find↓   Record↓   Screens↓   Options↓   Quit";
+inline constexpr char kQuitQuestion[] = "Quit Database {Y/N} ?";
+inline constexpr char kFilesWarning[] = "WARNING: Can't Open/Create All Files";
+inline constexpr char kSaverTitle[] = "Quorvantel Screen Saver";
+inline constexpr char kSaverPrompt[] = "Press Any Key to Continue";
+inline constexpr char kDelayQuestion[] = "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save]";
+inline constexpr char kProtected[] = "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command line; its exit code and everything it printed.
+inline CommandResult RunShell(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Every file the program keeps in a data directory: record length for a
+// data file, key length and duplicates for an index.
+struct StoredFile {
+  const char* name;
+  int length;
+  bool index;
+  bool duplicates;
+};
+
+inline const std::vector<StoredFile>& DataDirectoryFiles() {
+  static const std::vector<StoredFile> files = {
+      {"LS1.DAT", 672, false, false}, {"LS1.K1", 40, true, true},   {"LS1.K2", 10, true, false},
+      {"LS1.K3", 26, true, true},     {"LS1.K4", 10, true, true},   {"LS1.K5", 40, true, true},
+      {"LS1.K6", 40, true, true},     {"LS1.K7", 40, true, true},   {"LS1.K8", 20, true, true},
+      {"LS1.K9", 10, true, true},     {"LS1.K10", 10, true, true},  {"LS1.K11", 4, true, true},
+      {"LS1.K12", 4, true, true},     {"LS1.K13", 15, true, true},  {"LS1.K14", 10, true, true},
+      {"LS2.DAT", 903, false, false}, {"LS2.K1", 10, true, false},  {"LS2.K2", 40, true, true},
+      {"LS2.K3", 40, true, true},     {"LS2.K4", 10, true, true},   {"LS2.K5", 40, true, true},
+      {"LS2.K6", 40, true, true},     {"LS2.K7", 40, true, true},   {"LS2.K8", 40, true, true},
+      {"LS3.DAT", 214, false, false}, {"LS3.K1", 25, true, false},  {"LS3.K2", 15, true, true},
+      {"LS4.DAT", 146, false, false}, {"LS4.K1", 40, true, false},  {"LS4.K2", 40, true, true},
+      {"LS5.DAT", 42, false, false},  {"LS5.K1", 10, true, false},  {"LS6.DAT", 42, false, false},
+      {"LS6.K1", 10, true, false},    {"LS7.DAT", 224, false, false}, {"LS7.K1", 26, true, true},
+      {"LS7.K2", 16, true, true},     {"CTGRIE1.DAT", 45, false, false}, {"CTGRIE1.K1", 40, true, false},
+  };
+  return files;
+}
+
+// A session whose program is killed if it is still running at the end: a
+// program caught in a loop that never polls for keys would outlive the tmux
+// server, since it never sees its hang-up.
+class ProgramSession : public TmuxSession {
+ public:
+  ~ProgramSession() {
+    const pid_t pid = ProgramPid(0);
+    if (pid <= 0 || ProcessGone(pid)) return;
+    // The pane's process group holds the program and any parent stand-in.
+    const pid_t group = getpgid(pid);
+    if (group > 0 && group != getpgrp()) kill(-group, SIGKILL);
+    else kill(pid, SIGKILL);
+  }
+};
+
+// Each run of the program gets its own directories, removed afterwards.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    for (const std::string& needed : {kProgram, kParent, kDatabaseTool, kBuild + "/CCUA.MEN",
+                                      kBuild + "/LS.ZVW", kBuild + "/CTGRIE1.DAT", kBuild + "/CTGRIE1.K1"})
+      if (!std::filesystem::exists(needed)) GTEST_SKIP() << needed << " is not built";
+    // Short names: the data path is shown on the status row, from column 58.
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/qv-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    data_ = root_ + "/d";
+    config_ = root_ + "/c";
+    std::filesystem::create_directories(data_);
+    std::filesystem::create_directories(config_);
+    for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
+      std::filesystem::copy_file(kBuild + "/" + name, data_ + "/" + name);
+  }
+
+  void TearDown() override {
+    if (!root_.empty()) std::filesystem::remove_all(root_);
+  }
+
+  SessionOptions Options(const std::string& workingDirectory = "") const {
+    SessionOptions options;
+    options.workingDirectory = workingDirectory;
+    options.environment = {"XDG_CONFIG_HOME=" + config_};
+    return options;
+  }
+
+  // Starts the program on the data directory and waits for the main loop.
+  void StartOnData(TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.Start({kProgram, data_}, Options()));
+    WaitForMainLoop(tmux);
+  }
+
+  static void WaitForMainLoop(TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.WaitForText(kScreenOneTitle)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForText(kBarText)) << tmux.Screen();
+  }
+
+  // Alt-X, then "Y" and Enter: the program ends with 0 and the terminal is
+  // back on its normal screen.
+  static void QuitWithAltX(TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.SendKey("M-x"));
+    ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
+    ASSERT_TRUE(tmux.SendText("Y"));
+    ASSERT_TRUE(tmux.SendKey("Enter"));
+    ExpectCleanExit(tmux);
+  }
+
+  static void ExpectCleanExit(TmuxSession& tmux) {
+    const std::optional<int> status = tmux.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running:\n" << tmux.Screen();
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+  }
+
+  // Every data file and index exists and passes the database checks, which
+  // compare the status record with the file and walk every tree.
+  void ExpectFilesCheckClean() const {
+    for (const StoredFile& file : DataDirectoryFiles()) {
+      const std::string path = data_ + "/" + file.name;
+      ASSERT_TRUE(std::filesystem::exists(path)) << path;
+      std::string command = kDatabaseTool + (file.index ? " check-index " : " check ") + Quoted(path) + " " +
+                            std::to_string(file.length);
+      if (file.index) command += file.duplicates ? " dup" : " nodup";
+      const CommandResult result = RunShell(command);
+      EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+    }
+  }
+
+  // The bytes of every file in a directory, by name.
+  static std::map<std::string, std::string> Contents(const std::string& directory) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      contents[entry.path().filename().string()] = bytes.str();
+    }
+    return contents;
+  }
+
+  std::string root_, data_, config_;
+};
+
+// The screen without the time of day, which moves on while a test runs.
+inline std::string WithoutClock(const std::string& screen) {
+  static const std::regex clock("[0-9]{1,2}:[0-5][0-9] [ap]m");
+  return std::regex_replace(screen, clock, "--:-- xm");
+}
+
+}  // namespace qv::test
