@@ -58,7 +58,7 @@ void ChooseScreen(TmuxSession& tmux, int k) {
 
 TEST_F(ProgramTest, StartsOnScreenOneWithBarAndStatusItems) {
   ProgramSession tmux;
-  StartOnData(tmux);
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
   EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
   const std::vector<std::string> lines = tmux.Lines();
   ASSERT_EQ(lines.size(), 25u) << tmux.Screen();
@@ -78,45 +78,45 @@ TEST_F(ProgramTest, StartsOnScreenOneWithBarAndStatusItems) {
   // The arrows move along the bar: the fourth item opens the Screens menu.
   ASSERT_TRUE(tmux.SendKeys({"Right", "Right", "Right", "Enter"}));
   ASSERT_TRUE(tmux.WaitForText(kScreensMenuBottom)) << tmux.Screen();
-  QuitWithAltX(tmux);
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
 }
 
 // Up through every screen and down again: each screen comes back exactly as
 // it was shown on the way up, screen 1 as it was at the start.
 TEST_F(ProgramTest, EveryScreenReachedFromTheMenuAndStackedBack) {
   ProgramSession tmux;
-  StartOnData(tmux);
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
   const std::string start = ScreenArea(tmux);
-  OpenScreensMenu(tmux);
+  ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(tmux));
   std::vector<std::string> seen(8);
   for (int k = 2; k <= 7; ++k) {
-    ChooseScreen(tmux, k);
+    ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, k));
     seen[static_cast<std::size_t>(k)] = ScreenArea(tmux);
     // Screens over the first keep the contact's header rows.
     EXPECT_NE(seen[static_cast<std::size_t>(k)].find("│ Company:"), std::string::npos) << k;
     EXPECT_EQ(seen[static_cast<std::size_t>(k)].find(kScreenOneTitle), std::string::npos) << k;
   }
   for (int k = 6; k >= 2; --k) {
-    ChooseScreen(tmux, k);
+    ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, k));
     EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == seen[static_cast<std::size_t>(k)]; }, 2000))
         << "screen " << k << " going down:\n" << tmux.Screen();
   }
-  ChooseScreen(tmux, 1);
+  ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, 1));
   // Esc closes the pull-down and leaves screen 1 as it was at the start.
   ASSERT_TRUE(tmux.SendKey("Escape"));
   EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000)) << tmux.Screen();
   // Screen 7 straight from screen 1, and back.
-  OpenScreensMenu(tmux);
-  ChooseScreen(tmux, 7);
-  ChooseScreen(tmux, 1);
+  ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(tmux));
+  ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, 7));
+  ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, 1));
   ASSERT_TRUE(tmux.SendKey("Escape"));
   EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000)) << tmux.Screen();
-  QuitWithAltX(tmux);
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
 }
 
 TEST_F(ProgramTest, HelpCalendarEscapeAndTheQuitQuestion) {
   ProgramSession tmux;
-  StartOnData(tmux);
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
   const std::string start = ScreenArea(tmux);
 
   // F1 on the bar's first item shows its help; a key closes it.
@@ -127,7 +127,7 @@ TEST_F(ProgramTest, HelpCalendarEscapeAndTheQuitQuestion) {
   EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000)) << tmux.Screen();
 
   // F1 inside a pull-down: the help of the item under the bar.
-  OpenScreensMenu(tmux);
+  ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(tmux));
   ASSERT_TRUE(tmux.SendKeys({"Down", "F1"}));
   ASSERT_TRUE(tmux.WaitForText("═ 2 Second address ═")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendKey("Escape"));
@@ -162,7 +162,7 @@ TEST_F(ProgramTest, HelpCalendarEscapeAndTheQuitQuestion) {
   ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
   ASSERT_TRUE(tmux.SendText("Y"));
   ASSERT_TRUE(tmux.SendKey("Enter"));
-  ExpectCleanExit(tmux);
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(tmux));
 }
 
 // The first run makes every file; they are closed cleanly and a second run
@@ -170,17 +170,17 @@ TEST_F(ProgramTest, HelpCalendarEscapeAndTheQuitQuestion) {
 TEST_F(ProgramTest, FilesCreatedClosedAndReopened) {
   {
     ProgramSession tmux;
-    StartOnData(tmux);
-    QuitWithAltX(tmux);
+    ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+    ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
   ExpectFilesCheckClean();
   const auto afterFirst = Contents(data_);
   {
     ProgramSession tmux;
     ASSERT_TRUE(tmux.Start({kProgram, data_}, Options()));
-    WaitForMainLoop(tmux);
+    ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
     EXPECT_EQ(tmux.Screen().find(kFilesWarning), std::string::npos);
-    QuitWithAltX(tmux);
+    ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
   ExpectFilesCheckClean();
   // Nothing was added by the second run: the same files, the same sizes.
@@ -198,7 +198,7 @@ double WaitForSaver(TmuxSession& tmux, Clock::time_point since) {
 TEST_F(ProgramTest, ScreenSaverAfterTheDelayRestoresTheScreenAndKeepsTheDelay) {
   {
     ProgramSession tmux;
-    StartOnData(tmux);
+    ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
     ASSERT_TRUE(tmux.SendKey("M-v"));
     ASSERT_TRUE(tmux.WaitForText(kDelayQuestion)) << tmux.Screen();
     EXPECT_TRUE(tmux.WaitForText(": 150")) << tmux.Screen();
@@ -222,13 +222,13 @@ TEST_F(ProgramTest, ScreenSaverAfterTheDelayRestoresTheScreenAndKeepsTheDelay) {
     EXPECT_TRUE(TmuxSession::WaitFor([&] { return WithoutClock(tmux.Screen()) == before; }, 3000))
         << "before:\n" << before << "after:\n" << tmux.Screen();
     EXPECT_FALSE(tmux.WaitForText(kQuitQuestion, 300)) << tmux.Screen();
-    QuitWithAltX(tmux);
+    ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
   EXPECT_TRUE(std::filesystem::exists(config_ + "/quorvantel/settings.blk"));
   {
     // The delay of 5 outlives the run.
     ProgramSession tmux;
-    StartOnData(tmux);
+    ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
     ASSERT_TRUE(tmux.SendKey("M-v"));
     ASSERT_TRUE(tmux.WaitForText(kDelayQuestion)) << tmux.Screen();
     EXPECT_TRUE(tmux.WaitForText(":   5")) << tmux.Screen();
@@ -239,7 +239,7 @@ TEST_F(ProgramTest, ScreenSaverAfterTheDelayRestoresTheScreenAndKeepsTheDelay) {
     EXPECT_LE(seconds, 8.0);
     ASSERT_TRUE(tmux.SendKey("Space"));
     ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(kSaverTitle) == std::string::npos; }, 3000));
-    QuitWithAltX(tmux);
+    ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
 }
 
@@ -272,13 +272,13 @@ void MakeProtectedMenu(const std::string& root, const std::string& data) {
 
 TEST_F(ProgramTest, OperatorLevelFromTheParentProtectsItems) {
   if (!std::filesystem::exists(kResourceCompiler)) GTEST_SKIP() << kResourceCompiler << " is not built";
-  MakeProtectedMenu(root_, data_);
+  ASSERT_NO_FATAL_FAILURE(MakeProtectedMenu(root_, data_));
   {
     // Level 0: every key but Alt-X, Alt-L and Esc meets the message; the
     // key that closes the message is used up by it.
     ProgramSession tmux;
     ASSERT_TRUE(tmux.Start({kParent, "--name", "ROSALIND", "--level", "0", "--", kProgram, data_}, Options()));
-    WaitForMainLoop(tmux);
+    ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
     // Keys that do nothing for a protected item.
     for (const char* key : {"Enter", "Right", "Left", "NPage", "b"}) {
       ASSERT_TRUE(tmux.SendKey(key));
@@ -309,20 +309,20 @@ TEST_F(ProgramTest, OperatorLevelFromTheParentProtectsItems) {
     EXPECT_EQ(tmux.Screen().find(kProtected), std::string::npos) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey("Escape"));
     ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(kQuitQuestion) == std::string::npos; }, 2000));
-    QuitWithAltX(tmux);
+    ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
     EXPECT_EQ(tmux.Screen().find(kProtected), std::string::npos) << tmux.Screen();
   }
   {
     // Level 5 may use them all.
     ProgramSession tmux;
     ASSERT_TRUE(tmux.Start({kParent, "--name", "ROSALIND", "--level", "5", "--", kProgram, data_}, Options()));
-    WaitForMainLoop(tmux);
+    ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
     ASSERT_TRUE(tmux.SendKey("Enter"));
     ASSERT_TRUE(tmux.WaitForText("Next record")) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey("Escape"));
     ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find("Next record") == std::string::npos; }, 2000));
     EXPECT_FALSE(tmux.WaitForText(kProtected, 700)) << tmux.Screen();
-    QuitWithAltX(tmux);
+    ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
   ExpectFilesCheckClean();
 }
@@ -332,18 +332,18 @@ TEST_F(ProgramTest, HangUpAndTerminateCloseEveryFile) {
   for (int signalNumber : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
     ProgramSession tmux;
-    StartOnData(tmux);
+    ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
     // Inside a pull-down, so that the end does not come from the bar alone.
-    OpenScreensMenu(tmux);
+    ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(tmux));
     ASSERT_TRUE(tmux.Signal(signalNumber));
-    ExpectCleanExit(tmux);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(tmux));
     ExpectFilesCheckClean();
   }
 }
 
 TEST_F(ProgramTest, SecondCopyOnTheSameDataIsRefused) {
   ProgramSession first;
-  StartOnData(first);
+  ASSERT_NO_FATAL_FAILURE(StartOnData(first));
   const auto before = Contents(data_);
   {
     ProgramSession second;
@@ -351,14 +351,14 @@ TEST_F(ProgramTest, SecondCopyOnTheSameDataIsRefused) {
     ASSERT_TRUE(second.WaitForText(kFilesWarning)) << second.Screen();
     EXPECT_EQ(second.Screen().find(kBarText), std::string::npos);
     ASSERT_TRUE(second.SendKey("Space"));
-    ExpectCleanExit(second);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(second));
   }
   EXPECT_EQ(Contents(data_), before);
   // The first copy carries on.
-  OpenScreensMenu(first);
-  ChooseScreen(first, 3);
+  ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(first));
+  ASSERT_NO_FATAL_FAILURE(ChooseScreen(first, 3));
   ASSERT_TRUE(first.SendKey("Escape"));
-  QuitWithAltX(first);
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(first));
   ExpectFilesCheckClean();
 }
 
@@ -367,13 +367,13 @@ TEST_F(ProgramTest, HandOverArgumentOfNoBlockIsIgnored) {
   // runs on the current directory as it would without it.
   ProgramSession tmux;
   ASSERT_TRUE(tmux.Start({kProgram, "ZVGV0BADC0DE"}, Options(data_)));
-  WaitForMainLoop(tmux);
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
   const std::string status = tmux.Lines().at(23);
   EXPECT_EQ(status.substr(std::min<std::size_t>(58, status.size())), (data_ + "/LS").substr(0, 22)) << status;
   ASSERT_TRUE(tmux.SendKey("Enter"));
   EXPECT_TRUE(tmux.WaitForText("Next record")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  QuitWithAltX(tmux);
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   ExpectFilesCheckClean();
 }
 
@@ -402,12 +402,12 @@ TEST_F(ProgramTest, DamagedSettingsFileLeavesTheDefaultDelay) {
     else
       std::ofstream(folder + "/settings.blk", std::ios::binary) << c.bytes;
     ProgramSession tmux;
-    StartOnData(tmux);
+    ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
     ASSERT_TRUE(tmux.SendKey("M-v"));
     ASSERT_TRUE(tmux.WaitForText(kDelayQuestion)) << tmux.Screen();
     EXPECT_TRUE(tmux.WaitForText(": 150")) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey("Escape"));
-    QuitWithAltX(tmux);
+    ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
 }
 
@@ -421,7 +421,7 @@ TEST_F(ProgramTest, DataPathThatCannotHoldFilesEndsCleanly) {
     ASSERT_TRUE(tmux.WaitForText(kFilesWarning)) << tmux.Screen();
     EXPECT_EQ(tmux.Screen().find(kBarText), std::string::npos);
     ASSERT_TRUE(tmux.SendKey("Space"));
-    ExpectCleanExit(tmux);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(tmux));
     std::ifstream in(plain);
     std::string text;
     std::getline(in, text);
