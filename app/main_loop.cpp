@@ -218,6 +218,19 @@ void ShowScreen(char direction) {
   PaintScreen(CurrentScreen, TopScreenWindow);
 }
 
+namespace {
+
+// A data path longer than the room left on its line keeps its end, the part
+// that names the directory: "..." stands for what is left out in front.
+std::string FitFromTheRight(const std::string& text, const Window* line, int column) {
+  const int width = line != nullptr ? line->canvasWidth : Video().columns;
+  const int room = width - column + 1;
+  if (room <= 3 || static_cast<int>(text.size()) <= room) return text;
+  return "..." + text.substr(text.size() - static_cast<std::size_t>(room - 3));
+}
+
+}  // namespace
+
 void ShowStatusItems() {
   const StatusItems& items = ScreenStatusItems();
   Window* main = ScreenWindows().mainWindow;
@@ -230,7 +243,8 @@ void ShowStatusItems() {
     std::string location = DataPath();
     if (location != "/") location += "/";
     location += "LS";
-    WriteText(location.c_str(), 0, items.dataLocation.column, items.dataLocation.row, main);
+    WriteText(FitFromTheRight(location, main, items.dataLocation.column).c_str(), 0,
+              items.dataLocation.column, items.dataLocation.row, main);
   }
 }
 

@@ -109,7 +109,11 @@ TEST_F(MainLoopTest, StartsOnScreenOneWithTheBarAndStatusItemsAndQuitsOnAltX) {
   EXPECT_NE(shown.find("1 Contact"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Browse"), std::string::npos);
   EXPECT_NE(shown.find("Tuesday, December 22, 2026."), std::string::npos);
-  EXPECT_NE(shown.find(directory_.string() + "/LS"), std::string::npos);
+  const std::string location = directory_.string() + "/LS";
+  const std::size_t room = 80 - ScreenStatusItems().dataLocation.column + 1;
+  const std::string shownLocation =
+      location.size() <= room ? location : "..." + location.substr(location.size() - (room - 3));
+  EXPECT_NE(shown.find(shownLocation), std::string::npos) << "a long path keeps its end";
   EXPECT_TRUE(QuitRequested);
 }
 
