@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +173,25 @@ class ProgramTest : public ::testing::Test {
     }
   }
 
+  // Dates every stored file far back.  Closing a file writes its status
+  // record, so a file the program closed carries a new time again, while a
+  // run cut short leaves it old even though its bytes check clean.
+  void AgeFiles() {
+    aged_ = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+    for (const StoredFile& file : DataDirectoryFiles())
+      std::filesystem::last_write_time(data_ + "/" + file.name, aged_);
+  }
+
+  void ExpectFilesClosedSinceAged() const {
+    for (const StoredFile& file : DataDirectoryFiles())
+      EXPECT_GT(std::filesystem::last_write_time(data_ + "/" + file.name), aged_) << file.name << " not closed";
+  }
+
+  void ExpectFilesUntouchedSinceAged() const {
+    for (const StoredFile& file : DataDirectoryFiles())
+      EXPECT_EQ(std::filesystem::last_write_time(data_ + "/" + file.name), aged_) << file.name << " written";
+  }
+
   // The bytes of every file in a directory, by name.
   static std::map<std::string, std::string> Contents(const std::string& directory) {
     std::map<std::string, std::string> contents;
@@ -185,6 +205,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::string root_, data_, config_;
+  std::filesystem::file_time_type aged_;
 };
 
 // The screen without the time of day, which moves on while a test runs.

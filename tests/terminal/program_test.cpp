@@ -171,8 +171,10 @@ TEST_F(ProgramTest, FilesCreatedClosedAndReopened) {
   {
     ProgramSession tmux;
     ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+    AgeFiles();
     ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
+  ExpectFilesClosedSinceAged();
   ExpectFilesCheckClean();
   const auto afterFirst = Contents(data_);
   {
@@ -333,17 +335,30 @@ TEST_F(ProgramTest, HangUpAndTerminateCloseEveryFile) {
     SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
     ProgramSession tmux;
     ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
-    // Inside a pull-down, so that the end does not come from the bar alone.
+    // A pull-down open on screen 3: the main loop still waits for a key.
     ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(tmux));
+    ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, 3));
+    AgeFiles();
     ASSERT_TRUE(tmux.Signal(signalNumber));
     ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(tmux));
+    ExpectFilesClosedSinceAged();
     ExpectFilesCheckClean();
   }
+  // The terminal window closed: the program's input ends with it.
+  ProgramSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  const pid_t pid = tmux.ProgramPid();
+  AgeFiles();
+  ASSERT_TRUE(tmux.ClosePane());
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return TmuxSession::ProcessGone(pid); }, TmuxSession::kDefaultTimeoutMs));
+  ExpectFilesClosedSinceAged();
+  ExpectFilesCheckClean();
 }
 
 TEST_F(ProgramTest, SecondCopyOnTheSameDataIsRefused) {
   ProgramSession first;
   ASSERT_NO_FATAL_FAILURE(StartOnData(first));
+  AgeFiles();
   const auto before = Contents(data_);
   {
     ProgramSession second;
@@ -354,11 +369,13 @@ TEST_F(ProgramTest, SecondCopyOnTheSameDataIsRefused) {
     ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(second));
   }
   EXPECT_EQ(Contents(data_), before);
+  ExpectFilesUntouchedSinceAged();
   // The first copy carries on.
   ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(first));
   ASSERT_NO_FATAL_FAILURE(ChooseScreen(first, 3));
   ASSERT_TRUE(first.SendKey("Escape"));
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(first));
+  ExpectFilesClosedSinceAged();
   ExpectFilesCheckClean();
 }
 
