@@ -58,12 +58,12 @@ ReadStatus ReadMenuPreamble(ByteSource& source, MenuFilePreamble& preamble) {
   if (status == ReadStatus::ReadError) return status;
   bool hasHeader = status == ReadStatus::Ok && version[1] == 'V' && version[2] == 'E' && version[3] == 'R';
   if (hasHeader) {
-    // Every file written after version 1 has the second level, so digits
-    // that are not digits still mean "a later version".
+    // The two digits give the version: a "VER01" file still has the
+    // version 1 items without a second level.  Digits that are not digits
+    // are taken as a later version.
     preamble.version = IsDigit(version[4]) && IsDigit(version[5])
                            ? (version[4] - '0') * 10 + (version[5] - '0')
                            : 2;
-    if (preamble.version < 2) preamble.version = 2;
   } else if (!source.Seek(start)) {
     return ReadStatus::ReadError;
   }

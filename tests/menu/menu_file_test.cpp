@@ -133,6 +133,15 @@ TEST_F(MenuFileTest, VersionOneFileHasNoHeaderAndNoSecondLevel) {
   EXPECT_EQ(set_.menus[2]->items[0].fields.secondLevel, 0);
   EXPECT_EQ(set_.menus[2]->items[0].fields.text, "Next");
   EXPECT_TRUE(ItemUsable(set_.menus[2]->items[0]));
+
+  // A header that names version 1 has the same items without a second level.
+  FreeMenuSet(set_);
+  ASSERT_EQ(LoadMenuFile(set_, WriteTemp("\x05VER01" + bytes), 0, 0, false), MenuLoadResult::Loaded);
+  EXPECT_EQ(set_.version, 1);
+  ASSERT_TRUE(set_.menus[2]);
+  ASSERT_EQ(set_.menus[2]->items.size(), 1u);
+  EXPECT_EQ(set_.menus[2]->items[0].fields.text, "Next");
+  EXPECT_EQ(set_.menus[2]->items[0].fields.secondLevel, 0);
 }
 
 TEST_F(MenuFileTest, NotFoundLoadsNothing) {
