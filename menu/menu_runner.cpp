@@ -245,8 +245,15 @@ void SelectMenu(MenuSet& set, int n) {
     ShowMenu(set, number);
     int item = ValidItem(*menu, menu->remembered);
     if (at > 0 && item >= 0 && !LeadsTo(menu->items[item], chain[at - 1])) {
-      for (std::size_t i = 0; i < menu->items.size(); ++i)
-        if (LeadsTo(menu->items[i], chain[at - 1])) item = static_cast<int>(i);
+      // Round the ring from the remembered item to the first that leads down.
+      const int count = static_cast<int>(menu->items.size());
+      for (int step = 1; step < count; ++step) {
+        const int next = (item + step) % count;
+        if (LeadsTo(menu->items[next], chain[at - 1])) {
+          item = next;
+          break;
+        }
+      }
     }
     if (at > 0) MenuAt(set, chain[at - 1])->parent = number;
     MakeCurrent(set, number, item);

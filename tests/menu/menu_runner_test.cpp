@@ -228,6 +228,18 @@ TEST_F(MenuRunnerTest, SelectMenuShowsTheChainAboveIt) {
   EXPECT_FALSE(LeaveSubmenu(set_));
 }
 
+TEST_F(MenuRunnerTest, SelectMenuWalksTheParentsRingToTheFirstItemLeadingDown) {
+  // File and View both lead to menu 4; the bar remembers Locked, so the
+  // walk round the ring from there comes to File first (past Quit).
+  set_.menus[1]->items[0].fields.parameter = "4";
+  set_.menus[1]->remembered = 3;
+  set_.menus[4]->parent = 1;
+  SelectMenu(set_, 4);
+  EXPECT_EQ(set_.currentMenu, 4);
+  EXPECT_EQ(set_.menus[1]->remembered, 0);
+  EXPECT_EQ(set_.menus[1]->items[set_.menus[1]->highlighted].fields.text, "File");
+}
+
 bool helpSeen = false;
 void LookAtHelpThenPressEsc() {
   helpSeen = helpSeen || platform::RenderText().find("Opens.") != std::string::npos;
