@@ -105,15 +105,17 @@ uint8_t Alert(const char* message) {
 }
 
 void ShowNote(const Window* nearWindow, const char* text) {
-  if (NoteWindow()) CloseWindow(NoteWindow());
-  const std::string note = Cut(text, kNoteTextLimit);
-  if (note.empty()) return;
-  const int width = static_cast<int>(note.size()) + 4;
+  // The near window may be the old note itself (the top window when a note
+  // replaces a note): take its place before the old note is freed.
   Span near{1, 25, 1, 25};
   if (nearWindow)
     near = {nearWindow->canvasX, nearWindow->canvasY,
             nearWindow->canvasX + nearWindow->canvasWidth - 1,
             nearWindow->canvasY + nearWindow->canvasHeight - 1};
+  if (NoteWindow()) CloseWindow(NoteWindow());
+  const std::string note = Cut(text, kNoteTextLimit);
+  if (note.empty()) return;
+  const int width = static_cast<int>(note.size()) + 4;
   Corner corner;
   if (!NoteCorner(near, width, corner)) return;
   if (!OpenWindow(0, corner.column, corner.row, width, 1, kNoteAttribute, kNoteAttribute, 0,

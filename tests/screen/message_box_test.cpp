@@ -206,6 +206,18 @@ TEST_F(Messages, NoteIsReplacedAndRemoved) {
   EXPECT_EQ(TopWindow(), nullptr);
 }
 
+// Callers place a note near the top window, which may be the old note
+// itself: its place is taken before the old note goes.
+TEST_F(Messages, NoteNearTheOldNoteAvoidsWhereItWas) {
+  ShowNote(nullptr, "First");  // top right: columns 72 to 80 of row 1
+  ASSERT_EQ(TopWindow(), NoteWindow());
+  ShowNote(TopWindow(), "Second note");
+  ASSERT_NE(NoteWindow(), nullptr);
+  EXPECT_EQ(NoteWindow()->canvasX, 1);
+  EXPECT_EQ(NoteWindow()->canvasY, 1);
+  EXPECT_EQ(Line(platform::RenderText(), 1), "► Second note ◄");
+}
+
 TEST_F(Messages, NoteTextIsCutTo76Characters) {
   const std::string text(90, 'n');
   ShowNote(nullptr, text.c_str());
