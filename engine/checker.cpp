@@ -26,7 +26,7 @@ struct RecordSource {
   const IndexFile* live = nullptr;  // pages held changed in the page stack
 
   bool Read(int32_t record, uint8_t* out, long length) const {
-    if (live != nullptr && CopyHeldPage(*live, record, out)) return true;
+    if (live != nullptr && CopyHeldPage(*live, record, out, length)) return true;
     int dosError = 0;
     if (platform::SeekFile(handle, int64_t{record} * recordLength, 0, &dosError) < 0) return false;
     return platform::ReadFile(handle, out, static_cast<std::size_t>(length), &dosError) == length;

@@ -235,13 +235,14 @@ void ForgetIndexPages(const IndexFile& index) {
   }
 }
 
-bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout) {
+bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout, long length) {
   for (const PageBuffer& page : buffers) {
     if (page.owner != &index || page.pageNumber != pageNumber) continue;
     uint8_t copy[kPageBytes];
     std::memcpy(copy, page.bytes, sizeof copy);
     PackPage(copy, index.keyLength);
-    std::memcpy(diskLayout, copy, IndexPageSize(index.keyLength));
+    long whole = IndexPageSize(index.keyLength);
+    std::memcpy(diskLayout, copy, static_cast<std::size_t>(std::clamp(length, 0L, whole)));
     return true;
   }
   return false;

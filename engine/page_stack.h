@@ -75,7 +75,8 @@ void ForgetIndexPages(const IndexFile& index);
 // Raises error 1006 for `index`, at `pageNumber`.
 void RaiseIndexDamaged(IndexFile& index, int32_t pageNumber);
 
-// For the checker: the page in disk layout if the stack holds it.
-bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout);
+// For the checker: the first `length` bytes (at most a page) of the page in
+// disk layout, if the stack holds it.
+bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout, long length);
 
 }  // namespace qv

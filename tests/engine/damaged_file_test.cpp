@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DamagedIndexTest, PagesOnTheDeletedChainMustNotBeInTheTree) {
+  WriteBytes(Path("X.K1.orig"), bytes_);
   PutInt32At(bytes_, 0, 2);  // the chain names leaf 2, still in use
   PutInt32At(bytes_, 4, 1);
   PutInt32At(bytes_, Page(2), -1);
@@ -107,6 +108,25 @@ TEST_F(DamagedIndexTest, PagesOnTheDeletedChainMustNotBeInTheTree) {
   ASSERT_FALSE(result.Ok());
   EXPECT_NE(result.problems.front().find("on the deleted chain"), std::string::npos)
       << result.problems.front();
+  // Leaf 2 left whole (its link reads as 18, its item count) and held in the
+  // page stack of an open index: the chain walk takes only the link from the
+  // held copy.
+  bytes_ = FileBytes(Path("X.K1.orig"));
+  PutInt32At(bytes_, 0, 2);
+  PutInt32At(bytes_, 4, 1);
+  WriteBytes(Path("X.K1"), bytes_);
+  IndexFile index;
+  OpenIndexFile(index, "X.K1", kKeyLength, false);
+  char key[kMaxKeyLength + 1] = "k30";
+  int32_t reference = 0;
+  LookupKey(index, reference, key);
+  ASSERT_TRUE(LastOk);
+  CheckResult live = CheckOpenIndex(index);
+  std::string all;
+  for (const std::string& problem : live.problems) all += problem + "\n";
+  EXPECT_NE(all.find("link 18 in record 2 is outside the file"), std::string::npos) << all;
+  EXPECT_NE(all.find("page 2 is in the tree and on the deleted chain"), std::string::npos) << all;
+  CloseIndexFile(index);
 }
 
 TEST_F(DamagedIndexTest, KeysOutOfOrderAndShortPagesAreNamed) {
