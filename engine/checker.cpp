@@ -215,11 +215,20 @@ bool OpenAndCheckStatus(const char* path, int recordLength, Checker& checker,
     checker.Problem("the status record cannot be read");
     return false;
   }
-  if (status.recordLength != recordLength)
+  if (status.recordLength != recordLength) {
+    // Every later record would be read at the wrong offsets: what it showed
+    // would be noise.
     checker.Problem("the status record gives record length " +
                     std::to_string(status.recordLength) + ", expected " +
                     std::to_string(recordLength));
+    return false;
+  }
   return true;
+}
+
+// "1 page", "2 pages".
+std::string Counted(long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 void CheckTree(const RecordSource& source, const StatusCopy& status, int keyLength,
@@ -239,10 +248,10 @@ void CheckTree(const RecordSource& source, const StatusCopy& status, int keyLeng
       checker.Problem(std::to_string(unaccounted) +
                       " pages are neither in the tree nor on the deleted chain");
   }
-  result.summary = std::to_string(result.entries.size()) + " entries, " +
-                   std::to_string(walk.visited.size()) + " pages, depth " +
-                   std::to_string(walk.deepest) + ", " + std::to_string(deleted.size()) +
-                   " deleted pages";
+  result.summary = Counted(static_cast<long>(result.entries.size()), "entry", "entries") + ", " +
+                   Counted(static_cast<long>(walk.visited.size()), "page", "pages") + ", depth " +
+                   std::to_string(walk.deepest) + ", " +
+                   Counted(static_cast<long>(deleted.size()), "deleted page", "deleted pages");
 }
 
 void CloseSource(RecordSource& source) {
@@ -260,9 +269,10 @@ CheckResult CheckDataFileAt(const char* path, int recordLength) {
   recordLength = std::clamp(recordLength, kMinRecordLength, kMaxRecordLength);
   if (OpenAndCheckStatus(path, recordLength, checker, source, status)) {
     std::set<int32_t> deleted = checker.CheckChain(source, status);
-    result.summary = std::to_string(source.slots) + " slots, " +
-                     std::to_string(source.slots - 1 - static_cast<int32_t>(deleted.size())) +
-                     " records in use, " + std::to_string(deleted.size()) + " deleted";
+    long inUse = source.slots - 1 - static_cast<long>(deleted.size());
+    result.summary = Counted(source.slots, "slot", "slots") + ", " +
+                     Counted(inUse, "record in use", "records in use") + ", " +
+                     std::to_string(deleted.size()) + " deleted";
   }
   CloseSource(source);
   return result;

@@ -9,17 +9,22 @@
 //        ? KEY       seek        -> REF <tab> KEY | missing
 //
 // The checks exit 1 when they find a fault.  A database error in the other
-// commands ends as in the program: the report file "ZVIOERR.OR" in the
-// current directory, the message on standard error and exit code 0.
+// commands ends much as in the program: the open index is closed, the report
+// file "ZVIOERR.OR" is left in the current directory and the error's lines go
+// to standard error, followed by the file and record; the exit code is 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "engine/checker.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "engine/io_error.h"
+#include "platform/display.h"
+#include "platform/process.h"
 #include "screen/keyboard.h"
 
 namespace {
@@ -34,8 +39,30 @@ int Usage() {
   return 2;
 }
 
-// Nobody is at a keyboard: the fatal screen must not wait.
-uint8_t NoKeyboard() { return 13; }
+qv::IndexFile* openIndex = nullptr;
+
+// As the program does before its fatal screen: what was changed reaches the
+// file.
+void CloseOpenIndex() {
+  if (openIndex != nullptr && openIndex->file.handle >= 0) qv::CloseIndexFile(*openIndex);
+}
+
+// The fatal screen's key wait.  Nobody is at a keyboard, and a run that met a
+// database error has failed: it ends here, naming the file and record from
+// the report.
+uint8_t EndAfterFatalError() {
+  std::ifstream report(qv::kErrorReportName);
+  std::string line, where;
+  while (std::getline(report, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("File: ", 0) == 0) where = "in " + line.substr(6);
+    if (line.rfind("Record: ", 0) == 0) where += ", record " + line.substr(8);
+  }
+  if (where.empty()) where = "(no report written)";
+  else where += " (report in " + std::string(qv::kErrorReportName) + ")";
+  qv::platform::KeepFinalMessage("qvdb: " + where);
+  qv::platform::ExitProgram(1);
+}
 
 bool ParseNumber(const char* text, long& value) {
   char* end = nullptr;
@@ -74,11 +101,13 @@ int ListIndex(const IndexArguments& arguments) {
     std::fprintf(stderr, "qvdb: cannot open %s\n", arguments.name);
     return 1;
   }
+  openIndex = &index;
   char key[qv::kMaxKeyLength + 1] = {};
   int32_t reference = 0;
   for (qv::NextIndexKey(index, reference, key); qv::LastOk; qv::NextIndexKey(index, reference, key))
     PrintEntry(reference, key);
   qv::CloseIndexFile(index);
+  openIndex = nullptr;
   return 0;
 }
 
@@ -118,12 +147,14 @@ int BatchIndex(const IndexArguments& arguments) {
   qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
   if (!qv::LastOk)
     qv::CreateIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
+  openIndex = &index;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     RunCommand(index, line);
   }
   qv::CloseIndexFile(index);
+  openIndex = nullptr;
   return 0;
 }
 
@@ -132,7 +163,8 @@ int BatchIndex(const IndexArguments& arguments) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   qv::InitEngine();
-  qv::ReadKey = NoKeyboard;
+  qv::ReadKey = EndAfterFatalError;
+  qv::FatalErrorHook = CloseOpenIndex;
   std::string command = argv[1];
   if (command == "check") {
     long recordLength = 0;

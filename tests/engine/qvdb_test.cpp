@@ -41,7 +41,29 @@ TEST_F(QvdbTest, BatchListAndCheckAnIndex) {
   EXPECT_EQ(listing, "2\tsmith\n3\tsmith\n4\tvan der be\n");
   auto [check, checkCode] = Run("check-index T.K1 10 dup");
   EXPECT_EQ(checkCode, 0);
-  EXPECT_EQ(check, "ok: 3 entries, 1 pages, depth 1, 0 deleted pages\n");
+  EXPECT_EQ(check, "ok: 3 entries, 1 page, depth 1, 0 deleted pages\n");
+}
+
+TEST_F(QvdbTest, DamagedPageEndsTheRunAsAFailureAndKeepsEarlierChanges) {
+  std::string keys;
+  for (int n = 0; n <= 36; ++n) keys += "+ " + std::to_string(n + 1) + " k" + (n < 10 ? "0" : "") + std::to_string(n) + "\n";
+  ASSERT_EQ(Run("batch-index X.K1 4 nodup", keys).second, 0);
+  // A root (page 3) over two leaves; the right one (page 2) gets a count
+  // no page can have.
+  std::vector<uint8_t> bytes = FileBytes(Path("X.K1"));
+  ASSERT_EQ(Int32At(bytes, 8), 3);
+  bytes[2 * IndexPageSize(4)] = 40;
+  WriteBytes(Path("X.K1"), bytes);
+  auto [answers, code] = Run("batch-index X.K1 4 nodup", "+ 50 a00\n? k30\n+ 51 a01\n");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(answers,
+            "ok\nDatabase I/O Fatal Error generated at  1006\nIndex File is damaged\n"
+            "qvdb: in X.K1, record 2 (report in ZVIOERR.OR)\n");
+  // The insert before the error reached the file.
+  EXPECT_EQ(Run("batch-index X.K1 4 nodup", "? a\n").first, "50\ta00\n");
+  auto [check, checkCode] = Run("check-index X.K1 4 nodup");
+  EXPECT_EQ(checkCode, 1);
+  EXPECT_EQ(check, "page 2: item count 40 is above 36\n");
 }
 
 TEST_F(QvdbTest, CheckNamesTheFaultAndFails) {
@@ -56,7 +78,8 @@ TEST_F(QvdbTest, CheckNamesTheFaultAndFails) {
   EXPECT_EQ(sound, "ok: 6 slots, 4 records in use, 1 deleted\n");
   auto [wrong, wrongCode] = Run("check D.DAT 24");
   EXPECT_EQ(wrongCode, 1);
-  EXPECT_NE(wrong.find("gives record length 20, expected 24"), std::string::npos) << wrong;
+  // Read at the wrong length the rest of the file would be noise.
+  EXPECT_EQ(wrong, "the status record gives record length 20, expected 24\n");
   auto [missing, missingCode] = Run("check-index NONE.K1 5 nodup");
   EXPECT_EQ(missingCode, 1);
   EXPECT_NE(missing.find("cannot open NONE.K1: File not found"), std::string::npos) << missing;
