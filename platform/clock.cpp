@@ -66,6 +66,12 @@ ClockTime Now() {
   return ClockTime{t.tm_hour, t.tm_min, t.tm_sec, ms / 10};
 }
 
+int64_t CalendarSeconds() {
+  if (Virtual().active)
+    return static_cast<int64_t>(Virtual().startSeconds) + static_cast<int64_t>(Virtual().elapsedMs / 1000);
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
 void SleepMs(int ms) {
   if (ms <= 0) return;
   if (Virtual().active) {

@@ -21,6 +21,8 @@ uint64_t MonotonicMs();
 uint32_t BiosTicks();
 CalendarDate Today();
 ClockTime Now();
+// Calendar time: seconds since 1970-01-01 00:00 UTC.
+int64_t CalendarSeconds();
 // Sleeps; under the virtual clock advances it instead.
 void SleepMs(int ms);
 

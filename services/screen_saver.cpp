@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "entry/dates.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "screen/colour_set.h"
 #include "screen/keyboard.h"
@@ -88,9 +88,12 @@ void SaverIdle() {
   ClearScreen();
   CursorState hidden = HiddenCursor();
   CursorOp(kCursorSetShape, hidden);
-  saverRoutine();
-  keyboard.keyActivity = true;
-  ReadKey();
+  // A display that could not be shown brings the old screen back with the
+  // timing left as it was, so the next poll tries again.
+  if (saverRoutine()) {
+    keyboard.keyActivity = true;
+    ReadKey();
+  }
   ClearScreen();
   std::memcpy(Video().screen, saved, static_cast<std::size_t>(bytes));
   FreeChecked(saved);
@@ -98,25 +101,25 @@ void SaverIdle() {
   CursorOp(kCursorSetShape, cursor);
 }
 
-void RunSaver() {
+bool RunSaver() {
   const int width = BoxWidth();
   const int height = 3;
   if (!OpenWindow(0, 2, 2, width, height, kChooseBoxAttribute, kChooseBoxFrameAttribute, 0,
-                  kSingleFrame.c_str(), kTitleTopCentred, "")) {
-    while (!KeyPressed()) {
-    }
-    return;
-  }
+                  kSingleFrame.c_str(), kTitleTopCentred, ""))
+    return false;
   Window* box = TopWindow();
   SetRestoreFromComposite(false);
   WriteCentred(kSaverTitle, 2, width, box);
   WriteCentred(kSaverPrompt, 3, width, box);
   ShowWindow(1, box);
-  std::srand(static_cast<unsigned>(std::time(nullptr) % 37));
+  std::srand(static_cast<unsigned>(platform::CalendarSeconds() % 37));
   const int columnRange = std::max(1, Video().columns - width - 3);
   const int rowRange = std::max(1, Video().rows - height - 3);
   while (!KeyPressed()) {
-    WanderTo(std::rand() % columnRange + 2, std::rand() % rowRange + 2, box);
+    // The column is drawn before the row.
+    const int column = std::rand() % columnRange + 2;
+    const int row = std::rand() % rowRange + 2;
+    WanderTo(column, row, box);
     for (int i = 0; i < 50; ++i) {
       if (KeyPressed()) break;
       WriteCentred(TimeOfDayText(kTimeStyleTwelveHour).c_str(), 1, width, box);
@@ -125,6 +128,7 @@ void RunSaver() {
   }
   SetRestoreFromComposite(true);
   CloseWindow(box);
+  return true;
 }
 
 }  // namespace qv

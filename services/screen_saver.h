@@ -15,10 +15,11 @@ void SetSaverDelay(int seconds);
 
 // The idle hook (installed by the services start-up).
 void SaverIdle();
-// The display while the screen is saved; returns when a key is pending.
-using SaverRoutine = void (*)();
+// The display while the screen is saved: returns true when a key is pending,
+// false at once when it cannot be shown (the saver is then skipped).
+using SaverRoutine = bool (*)();
 void SetSaverRoutine(SaverRoutine routine);
-void RunSaver();
+bool RunSaver();
 // Asks for a new delay (0, or 5..600 seconds); Esc keeps the old one.
 void AskSaverDelay();
 

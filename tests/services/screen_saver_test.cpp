@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -14,9 +16,10 @@ namespace {
 int saverRuns = 0;
 
 // Stands in for the wandering box: notes the run and presses a key.
-void CountingSaver() {
+bool CountingSaver() {
   ++saverRuns;
   platform::PushInput(platform::InputEvent::Key('k', 0x25));
+  return true;
 }
 
 class SaverTest : public ::testing::Test {
@@ -103,6 +106,58 @@ TEST_F(SaverTest, TheScreenAndCursorComeBackExactly) {
   EXPECT_EQ(platform::Cursor().column, 12);
   EXPECT_EQ(platform::Cursor().row, 7);
   platform::SetStarvedInputHook(nullptr);
+}
+
+// The box's first journey: a column, then a row, drawn in that order from
+// the generator seeded with the calendar time mod 37.  The saver polls for
+// keys only between journeys, so the second poll sees the box arrived.
+TEST_F(SaverTest, TheBoxWandersToTheColumnDrawnFirstThenTheRow) {
+  platform::UseVirtualClock(2026, 12, 22, 10, 0, 0);
+  SetSaverDelay(5);
+  SetSaverRoutine(RunSaver);
+  PollAfter(0);
+  std::srand(static_cast<unsigned>((platform::CalendarSeconds() + 6) % 37));
+  const int boxWidth = 27, boxHeight = 3;
+  const int column = std::rand() % (80 - boxWidth - 3) + 2;
+  const int row = std::rand() % (25 - boxHeight - 3) + 2;
+  static int polls = 0, arrivedColumn = 0, arrivedRow = 0;
+  polls = arrivedColumn = arrivedRow = 0;
+  platform::SetStarvedInputHook([] {
+    if (++polls != 2) return;
+    arrivedColumn = TopWindow()->viewX;
+    arrivedRow = TopWindow()->viewY;
+    platform::PushInput(platform::InputEvent::Key(' ', 0x39));
+  });
+  PollAfter(6);
+  platform::SetStarvedInputHook(nullptr);
+  EXPECT_EQ(arrivedColumn, column);
+  EXPECT_EQ(arrivedRow, row);
+}
+
+// A saver display that could not be shown (no window for its box) ends
+// without a key: the screen stays, no key is taken, and the timing is not
+// restarted, so the next poll tries again.
+TEST_F(SaverTest, ASaverThatCannotShowLeavesScreenKeysAndTimingAlone) {
+  platform::UseVirtualClock(2026, 12, 22, 10, 0, 0);
+  SetSaverDelay(5);
+  static int attempts = 0;
+  attempts = 0;
+  SetSaverRoutine([] {
+    ++attempts;
+    return false;
+  });
+  ASSERT_EQ(OpenWindow(0, 10, 5, 30, 4, 0x1F, 0x1E, 8, kSingleFrame.c_str(), 1, "Before"), 1);
+  ShowWindow(1, TopWindow());
+  const std::string before = platform::RenderText();
+  PollAfter(0);
+  PollAfter(6);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(platform::RenderText(), before);
+  platform::PushInput(platform::InputEvent::Key('a', 0x1E));
+  PollAfter(0);
+  EXPECT_EQ(attempts, 2) << "the timing was not restarted";
+  ASSERT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'a') << "the key typed meanwhile reaches the program";
 }
 
 }  // namespace
