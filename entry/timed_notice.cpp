@@ -5,7 +5,6 @@
 #include <string>
 
 #include "screen/keyboard.h"
-#include "screen/video.h"
 #include "screen/window.h"
 #include "util/sound.h"
 #include "util/strings.h"
@@ -16,6 +15,7 @@ namespace {
 constexpr uint8_t kNoticeAttribute = 79;  // bright white on red
 constexpr uint8_t kNoticeShadow = 8;
 constexpr int kNoticeRow = 4;
+constexpr int kFallbackRow = 25;  // the bottom line of a standard screen, on every screen size
 constexpr int kCentreColumn = 41;
 constexpr int kWidestNotice = 78;
 
@@ -43,7 +43,7 @@ void ShowTimedNotice(const char* title, const char* text, double seconds) {
                   kDoubleFrame.c_str(), kTitleTopCentred, framedTitle.substr(0, kTitleLimit).c_str())) {
     char centred[256];
     CenterString(centred, body.substr(0, kWidestNotice).c_str(), kWidestNotice);
-    WriteText(Literal(centred).c_str(), kNoticeAttribute, 2, Video().rows, nullptr);
+    WriteText(Literal(centred).c_str(), kNoticeAttribute, 2, kFallbackRow, nullptr);
     return;
   }
   Window* notice = TopWindow();
