@@ -211,5 +211,66 @@ TEST_F(MainLoopTest, TheSaverStartsAfterTheDelayAndAKeyBringsTheScreenBack) {
        Key('x'), Check([&] { EXPECT_EQ(Screen(), before); }), Key(key::AltX), Key('Y'), Key(key::Enter)});
 }
 
+// What the screens show, in order: "F<file>" for a file's fields, "L<file>"
+// for the rows of a list screen, each with the screen it was written on.
+std::vector<std::string> painted;
+void RecordFields(int file, int screen, int) {
+  painted.push_back("F" + std::to_string(file) + "@" + std::to_string(screen));
+}
+void RecordRows(int file) { painted.push_back("L" + std::to_string(file)); }
+
+std::string Painted() {
+  std::string text;
+  for (const std::string& p : painted) text += (text.empty() ? "" : " ") + p.substr(0, p.find('@'));
+  return text;
+}
+
+TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
+  ShowScreenFieldsHook = RecordFields;
+  ShowListRowsHook = RecordRows;
+  ScreenPainting = true;
+  const struct {
+    int file, screen;
+    const char* expected;
+  } cases[] = {
+      {0, 1, "F1 F2 F3 F4 F5 F6 F7"}, {5, 6, "F1 F2 F3 F4 F5 F6 F7"},
+      {3, 3, "F1 F2 L3 F4 F5 F6 F7"}, {4, 3, "F1 F2 F4 F5 F6 F7"},
+      {0, 4, "F1 F2 F3 L4 F5 F6 F7"}, {5, 4, "F1 F2 F3 F5 F6 F7"},
+      {7, 7, "F1 F2 F3 F4 F5 F6 L7"}, {1, 7, "F1 F2 F3 F4 F5 F6 L7"},
+      {0, 8, ""},
+  };
+  for (const auto& c : cases) {
+    painted.clear();
+    PaintScreen(c.file, c.screen);
+    EXPECT_EQ(Painted(), c.expected) << "file " << c.file << ", screen " << c.screen;
+  }
+  painted.clear();
+  ScreenPainting = false;
+  PaintScreen(0, 1);
+  EXPECT_TRUE(painted.empty()) << "nothing is written while painting is off";
+  ShowScreenFieldsHook = nullptr;
+  ShowListRowsHook = nullptr;
+}
+
+// Switching up paints the new screen's file on the old top screen before the
+// windows are stacked, then once more on the new screen.
+TEST_F(MainLoopTest, SwitchingUpPaintsTheOldTopScreenFirst) {
+  Run({Check([&] {
+         ShowScreenFieldsHook = RecordFields;
+         ShowListRowsHook = RecordRows;
+         painted.clear();
+         ShowScreen('+');
+         ShowScreen('+');
+         ShowScreenFieldsHook = nullptr;
+         ShowListRowsHook = nullptr;
+         std::string screens;
+         for (const std::string& p : painted)
+           if (p[0] == 'F' && p[1] == '1') screens += p.substr(p.find('@') + 1);
+         EXPECT_EQ(screens, "1223") << "to 2: on 1, then on 2; to 3: on 2, then on 3";
+         EXPECT_EQ(painted.back(), "F7@3");
+       }),
+       Key(key::AltX), Key('Y'), Key(key::Enter)});
+}
+
 }  // namespace
 }  // namespace qv
