@@ -9,7 +9,7 @@ namespace qv {
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
   const char* name;
   char type;
   const char* picture;
@@ -17,7 +17,7 @@ struct FieldSpec {
 };
 
 // The files' fields in table order; the record layout follows from it.
-const std::vector<FieldSpec> kContactFields = {
+const std::vector<FieldLayout> kContactFields = {
     {"ADDRESS1", 'C', "40X", 40},       {"ADDRESS2", 'C', "40X", 40},
     {"ADDRESS3", 'C', "40X", 40},       {"AKA", 'C', "40X", 40},
     {"BIRTHDAY", 'C', "##/##/####", 8}, {"CITY", 'C', "40X", 40},
@@ -37,7 +37,7 @@ const std::vector<FieldSpec> kContactFields = {
     {"ZIPCODE", 'C', "10U", 10},
 };
 
-const std::vector<FieldSpec> kSecondAddressFields = {
+const std::vector<FieldLayout> kSecondAddressFields = {
     {"ADDRESS12", 'C', "40X", 40},   {"ADDRESS22", 'C', "40X", 40},
     {"ADDRESS2KIND", 'C', "1U", 1},  {"ADDRESS32", 'C', "40X", 40},
     {"ASSOC1FAX", 'C', "40X", 40},   {"ASSOC1PHONE", 'C', "40X", 40},
@@ -53,7 +53,7 @@ const std::vector<FieldSpec> kSecondAddressFields = {
     {"ZIPCODE2", 'C', "10U", 10},
 };
 
-const std::vector<FieldSpec> kScheduleFields = {
+const std::vector<FieldLayout> kScheduleFields = {
     {"AM", 'C', "2L", 2},          {"COUNTER", 'C', "5#", 5},
     {"CO", 'C', "40S", 40},        {"DSC", 'C', "80X", 80},
     {"HR", 'C', "2X", 2},          {"IS3OPEN", 'C', "X", 1},
@@ -62,26 +62,26 @@ const std::vector<FieldSpec> kScheduleFields = {
     {"WHDY", 'C', "##/##/####", 8}, {"WHT", 'C', "8X", 8},
 };
 
-const std::vector<FieldSpec> kContactCategoryFields = {
+const std::vector<FieldLayout> kContactCategoryFields = {
     {"COMPANY", 'C', "40S", 40}, {"COUNTER", 'C', "5#", 5}, {"CTGRY", 'C', "40X", 40},
     {"IS4OPEN", 'C', "X", 1},    {"NAME", 'C', "40S", 40},  {"RECORD_NO", 'N', "10#", 10},
 };
 
-const std::vector<FieldSpec> kNotes5Fields = {
+const std::vector<FieldLayout> kNotes5Fields = {
     {"CNCRNG5", 'C', "20X", 20},
     {"IS5OPEN", 'C', "X", 1},
     {"NOTES_SCRN5", 'M', "76*14", 0},
     {"RECORD_NO", 'N', "10#", 10},
 };
 
-const std::vector<FieldSpec> kNotes6Fields = {
+const std::vector<FieldLayout> kNotes6Fields = {
     {"CNCRNG6", 'C', "20X", 20},
     {"IS6OPEN", 'C', "X", 1},
     {"NOTES_SCRN6", 'M', "76*14", 0},
     {"RECORD_NO", 'N', "10#", 10},
 };
 
-const std::vector<FieldSpec> kHistoryFields = {
+const std::vector<FieldLayout> kHistoryFields = {
     {"AM", 'C', "2L", 2},          {"COUNTER", 'C', "5#", 5},
     {"CO", 'C', "40S", 40},        {"DSC", 'C', "80X", 80},
     {"HR", 'C', "2X", 2},          {"IS7OPEN", 'C', "X", 1},
@@ -91,11 +91,11 @@ const std::vector<FieldSpec> kHistoryFields = {
     {"WHDY", 'C', "##/##/####", 8}, {"WHT", 'C', "8X", 8},
 };
 
-const std::vector<FieldSpec> kCategoryListFields = {
+const std::vector<FieldLayout> kCategoryListFields = {
     {"CATEGORIES", 'C', "40X", 40},
 };
 
-const std::vector<FieldSpec>* const kFileFields[kApplicationFileCount] = {
+const std::vector<FieldLayout>* const kFileFields[kApplicationFileCount] = {
     &kContactFields, &kSecondAddressFields, &kScheduleFields, &kContactCategoryFields,
     &kNotes5Fields,  &kNotes6Fields,        &kHistoryFields,  &kCategoryListFields,
 };
@@ -111,9 +111,9 @@ FileState fileStates[kApplicationFileCount];
 
 bool ValidFile(int file) { return file >= 1 && file <= kApplicationFileCount; }
 
-int RecordLengthOf(const std::vector<FieldSpec>& specs) {
+int RecordLengthOf(const std::vector<FieldLayout>& layouts) {
   int length = kStatusFieldSize;
-  for (const FieldSpec& spec : specs) length += spec.type == 'M' ? kMemoFieldSize : spec.length + 1;
+  for (const FieldLayout& entry : layouts) length += entry.type == 'M' ? kMemoFieldSize : entry.length + 1;
   return length;
 }
 
@@ -122,17 +122,17 @@ int RecordLengthOf(const std::vector<FieldSpec>& specs) {
 FileState& Built(int file) {
   FileState& state = fileStates[file - 1];
   if (state.built) return state;
-  const std::vector<FieldSpec>& specs = *kFileFields[file - 1];
-  const int recordLength = RecordLengthOf(specs);
+  const std::vector<FieldLayout>& layouts = *kFileFields[file - 1];
+  const int recordLength = RecordLengthOf(layouts);
   state.buffer.assign(static_cast<std::size_t>(recordLength), '\0');
   state.fields.clear();
   int offset = kStatusFieldSize;
-  for (const FieldSpec& spec : specs) {
+  for (const FieldLayout& entry : layouts) {
     FieldVar field;
-    field.type = spec.type;
-    field.picture = spec.picture;
-    field.name = spec.name;
-    field.length = spec.length;
+    field.type = entry.type;
+    field.picture = entry.picture;
+    field.name = entry.name;
+    field.length = entry.length;
     field.offset = static_cast<uint16_t>(offset);
     field.value = state.buffer.data() + offset;
     state.fields.push_back(field);

@@ -21,14 +21,14 @@ struct KeyPart {
   int count = kWholeField;
 };
 
-struct KeySpec {
+struct KeyEntry {
   int file;
   int key;
   KeyDefinition definition;
   std::vector<KeyPart> parts;
 };
 
-const std::vector<KeySpec> kKeys = {
+const std::vector<KeyEntry> kKeys = {
     {1, 1, {"LS1.K1", 40, true, 30, "COMPANY", 3}, {{"COMPANY", 0, 30}, {"LAST_NAME", 0, 10}}},
     {1, 2, {"LS1.K2", 10, false, 10, "RECORD_NO", 0}, {{"RECORD_NO"}}},
     {1, 3, {"LS1.K3", 26, true, 26, "LAST_NAME", 6}, {{"LAST_NAME"}}},
@@ -67,9 +67,9 @@ const std::vector<KeySpec> kKeys = {
     {8, 1, {"CTGRIE1.K1", 40, false, 40, "CATEGORIES", 0}, {{"CATEGORIES"}}},
 };
 
-const KeySpec* FindKey(int file, int key) {
-  for (const KeySpec& spec : kKeys)
-    if (spec.file == file && spec.key == key) return &spec;
+const KeyEntry* FindKey(int file, int key) {
+  for (const KeyEntry& found : kKeys)
+    if (found.file == file && found.key == key) return &found;
   return nullptr;
 }
 
@@ -126,21 +126,21 @@ bool HasContactNumberPart(int file, int key) {
 
 const KeyDefinition& KeyDefinitionOf(int file, int key) {
   static const KeyDefinition kNoKey;
-  const KeySpec* spec = FindKey(file, key);
-  return spec == nullptr ? kNoKey : spec->definition;
+  const KeyEntry* found = FindKey(file, key);
+  return found == nullptr ? kNoKey : found->definition;
 }
 
 int KeyLength(int file, int key) { return KeyDefinitionOf(file, key).length; }
 
 FieldVar* KeyPromptField(int file, int key) {
-  const KeySpec* spec = FindKey(file, key);
-  return spec == nullptr ? nullptr : FindField(file, spec->definition.promptField);
+  const KeyEntry* found = FindKey(file, key);
+  return found == nullptr ? nullptr : FindField(file, found->definition.promptField);
 }
 
 char* ComposeKey(char* out, int file, int key) {
   std::string text;
-  if (const KeySpec* spec = FindKey(file, key)) {
-    for (const KeyPart& part : spec->parts) {
+  if (const KeyEntry* found = FindKey(file, key)) {
+    for (const KeyPart& part : found->parts) {
       const std::string stored = StoredText(*FindField(file, part.field));
       text += part.count == kWholeField ? stored : Part(stored, part.start, part.count);
     }
