@@ -153,15 +153,6 @@ char* FormatField(char* out, const char* value, char type, int start, int length
   return out;
 }
 
-std::string AsPlainCodedText(const std::string& text) {
-  std::string coded;
-  for (char c : text) {
-    if (static_cast<uint8_t>(c) == 0xFF) coded += '\xFF';
-    coded += c;
-  }
-  return coded;
-}
-
 void ShowField(int x, int y, const char* value, char type, const char* picture, int start,
                int length, uint8_t attribute, Window* window) {
   if (attribute == 0) attribute = DefaultFieldAttribute ? DefaultFieldAttribute : FieldAttributes().active;

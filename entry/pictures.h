@@ -74,7 +74,5 @@ char* FormatField(char* out, const char* value, char type, int start, int length
 void ShowField(int x, int y, const char* value, char type, const char* picture, int start,
                int length, uint8_t attribute, Window* window);
 
-// Text as coded text that writes every byte as it is (FFh doubled).
-std::string AsPlainCodedText(const std::string& text);
 
 }  // namespace qv

@@ -19,17 +19,6 @@ constexpr int kFallbackRow = 25;  // the bottom line of a standard screen, on ev
 constexpr int kCentreColumn = 41;
 constexpr int kWidestNotice = 78;
 
-// Coded text can hold FFh escapes; a notice shows its text literally, so an
-// FFh in it is doubled.
-std::string Literal(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (static_cast<uint8_t>(c) == 0xFF) out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 void ShowTimedNotice(const char* title, const char* text, double seconds) {
@@ -43,13 +32,13 @@ void ShowTimedNotice(const char* title, const char* text, double seconds) {
                   kDoubleFrame.c_str(), kTitleTopCentred, framedTitle.substr(0, kTitleLimit).c_str())) {
     char centred[256];
     CenterString(centred, body.substr(0, kWidestNotice).c_str(), kWidestNotice);
-    WriteText(Literal(centred).c_str(), kNoticeAttribute, 2, kFallbackRow, nullptr);
+    WriteText(AsPlainCodedText(centred).c_str(), kNoticeAttribute, 2, kFallbackRow, nullptr);
     return;
   }
   Window* notice = TopWindow();
   char centred[256];
   CenterString(centred, body.substr(0, static_cast<std::size_t>(width)).c_str(), width);
-  WriteText(Literal(centred).c_str(), 0, 1, 1, notice);
+  WriteText(AsPlainCodedText(centred).c_str(), 0, 1, 1, notice);
   ShowWindow(1, notice);
   if (seconds > 0.01) {
     WaitForKey(seconds);

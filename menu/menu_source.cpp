@@ -12,17 +12,6 @@ namespace {
 constexpr int kDesignColumns = 80;
 constexpr auto kSingleFrame = "─┐│┘─└│┌"_cp437;
 
-std::string Trim(const std::string& text) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-std::string AtLine(int line, const std::string& message) {
-  return "line " + std::to_string(line) + ": " + message;
-}
-
 bool ParseSmallNumber(const std::string& text, int low, int high, int& value) {
   if (text.empty() || text.size() > 5) return false;
   for (char c : text)

@@ -26,20 +26,10 @@ struct ChooseBoxState {
   int top() const { return current - barRow + 1; }  // first item shown
 };
 
-// Item text as coded text: an FFh byte is written as itself.
-std::string PlainText(const std::string& text) {
-  std::string coded;
-  for (char c : text) {
-    if (static_cast<uint8_t>(c) == 0xFF) coded += '\xFF';
-    coded += c;
-  }
-  return coded;
-}
-
 void DrawItem(const ChooseBoxState& s, int item, int row, uint8_t attribute) {
   std::string text = s.shown[item - 1];
   text.resize(s.boxWidth, ' ');
-  WriteText(PlainText(text).c_str(), attribute, 1, row, s.window);
+  WriteText(AsPlainCodedText(text).c_str(), attribute, 1, row, s.window);
 }
 
 void DrawItemsFrom(const ChooseBoxState& s, int first) {

@@ -211,6 +211,15 @@ void WriteCoded(int x, int y, uint8_t attribute, int direction, int rowLength, i
   }
 }
 
+std::string AsPlainCodedText(const std::string& text) {
+  std::string coded;
+  for (char c : text) {
+    if (static_cast<uint8_t>(c) == kEscape) coded += static_cast<char>(kEscape);
+    coded += c;
+  }
+  return coded;
+}
+
 void SetAttrRun(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
                 uint8_t* target, int count) {
   const int step = (direction == kHorizontal ? 1 : rowLength) * 2;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
@@ -48,6 +49,9 @@ void FillCells(int count, uint8_t character, uint8_t attribute, uint8_t* target)
 // the target's size in bytes; writing stops before the offset reaches it.
 void WriteCoded(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
                 uint8_t* target, const char* text);
+// Plain text as coded text: every FFh byte doubled, so that it is written
+// as itself instead of starting an escape.
+std::string AsPlainCodedText(const std::string& text);
 void SetAttrRun(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
                 uint8_t* target, int count);
 

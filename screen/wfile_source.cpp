@@ -13,17 +13,6 @@ namespace {
 constexpr int kDesignColumns = 80;  // the screen the resources are drawn for
 constexpr int kDesignRows = 25;
 
-std::string Trim(const std::string& text) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-std::string AtLine(int line, const std::string& message) {
-  return "line " + std::to_string(line) + ": " + message;
-}
-
 // UTF-8 to CP437, refusing characters the code page lacks.
 bool ToCp437(const std::string& utf8, std::string& out) {
   out.clear();
@@ -177,6 +166,17 @@ bool ReadFrame(const Layers& layers, WindowRecord& record, std::string& error) {
 bool IsLineDrawing(uint8_t c) { return c >= 0xB3 && c <= 0xDA; }
 
 }  // namespace
+
+std::string Trim(const std::string& text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string AtLine(int line, const std::string& message) {
+  return "line " + std::to_string(line) + ": " + message;
+}
 
 SourceLines SplitSourceLines(std::string_view text) {
   SourceLines source;

@@ -75,6 +75,10 @@ struct SourceLines {
   int LineNumber() const { return static_cast<int>(next); }  // of the last line read
 };
 SourceLines SplitSourceLines(std::string_view text);
+// Blanks and tabs off both ends.
+std::string Trim(const std::string& text);
+// "line N: message", the form every source error takes.
+std::string AtLine(int line, const std::string& message);
 
 // key=value settings of a directive line; bare words map to "".
 using Settings = std::map<std::string, std::string>;
