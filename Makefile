@@ -8,7 +8,7 @@ JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize
 
-.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench clean
+.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench clean check-layers
 
 all: build
 
@@ -35,6 +35,7 @@ run: build
 test: test-plain test-sanitize
 
 test-plain: build
+	sh tools/check_layers.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: build-sanitize

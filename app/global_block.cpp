@@ -6,7 +6,7 @@
 #include "app/program_paths.h"
 #include "platform/process.h"
 #include "platform/shared_block.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "util/dos_memory.h"
 #include "util/process_args.h"
 #include "util/strings.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/field_tables.h"
-#include "entry/dates.h"
+#include "util/dates.h"
 #include "util/numbers.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 
 #include "app/application_files.h"
 #include "app/program_paths.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "util/sound.h"
 
 namespace qv {

@@ -13,7 +13,7 @@
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
-#include "engine/page_stack.h"
+#include "engine/internal/page_stack.h"
 
 namespace qv::bench {
 namespace {

@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "engine/bytes.h"
+#include "engine/internal/bytes.h"
 #include "engine/io_error.h"
-#include "engine/key_order.h"
-#include "engine/page_stack.h"
+#include "engine/internal/key_order.h"
+#include "engine/internal/page_stack.h"
 #include "platform/files.h"
 
 namespace qv {

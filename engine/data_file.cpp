@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/page_stack.h"
-#include "engine/record_io.h"
+#include "engine/internal/page_stack.h"
+#include "engine/internal/record_io.h"
 #include "platform/files.h"
 
 namespace qv {

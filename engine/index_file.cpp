@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/key_order.h"
-#include "engine/page_stack.h"
-#include "engine/record_io.h"
+#include "engine/internal/key_order.h"
+#include "engine/internal/page_stack.h"
+#include "engine/internal/record_io.h"
 
 namespace qv {
 namespace {

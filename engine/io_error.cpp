@@ -10,8 +10,8 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "screen/console.h"
-#include "screen/keyboard.h"
+#include "console/console.h"
+#include "console/keyboard.h"
 
 namespace qv {
 

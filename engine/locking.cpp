@@ -1,11 +1,11 @@
 // Record locks for multi-user operation, and the locked-index question.
 #include "engine/locking.h"
 
-#include "engine/bytes.h"
-#include "engine/record_io.h"
+#include "engine/internal/bytes.h"
+#include "engine/internal/record_io.h"
 #include "platform/files.h"
-#include "screen/console.h"
-#include "screen/keyboard.h"
+#include "console/console.h"
+#include "console/keyboard.h"
 
 namespace qv {
 

@@ -1,12 +1,12 @@
 // The shared page buffers, their use list and the disk/memory conversion.
-#include "engine/page_stack.h"
+#include "engine/internal/page_stack.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/bytes.h"
-#include "engine/record_io.h"
+#include "engine/internal/bytes.h"
+#include "engine/internal/record_io.h"
 
 namespace qv {
 namespace {

@@ -1,10 +1,10 @@
 // Inner record primitives: seeks, reads and writes of whole records, the
 // status record, the deleted chain, and the create/open/close of a file.
-#include "engine/record_io.h"
+#include "engine/internal/record_io.h"
 
 #include <cstring>
 
-#include "engine/bytes.h"
+#include "engine/internal/bytes.h"
 #include "platform/files.h"
 
 namespace qv {

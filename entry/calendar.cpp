@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/window.h"
 #include "util/sound.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "entry/dates.h"
+#include "util/dates.h"
 
 namespace qv {
 

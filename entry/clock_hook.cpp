@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "entry/dates.h"
-#include "screen/keyboard.h"
+#include "util/dates.h"
+#include "console/keyboard.h"
 #include "screen/window_file.h"
 
 namespace qv {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "entry/dates.h"
+#include "util/dates.h"
 #include "screen/colour_set.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/message_box.h"
-#include "screen/video.h"
+#include "console/video.h"
 #include "util/numbers.h"
 #include "util/sound.h"
 #include "util/strings.h"

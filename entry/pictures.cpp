@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "entry/dates.h"
+#include "util/dates.h"
 #include "screen/colour_set.h"
 #include "util/numbers.h"
 #include "util/sound.h"

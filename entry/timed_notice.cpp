@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/window.h"
 #include "util/sound.h"
 #include "util/strings.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "screen/keyboard.h"
-#include "screen/wfile_source.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 #include "services/help.h"
 
 namespace qv {
@@ -25,11 +25,11 @@ void WriteLabel(const Menu& menu, const MenuItem& item, uint8_t attribute, uint8
   std::string label = ItemLabel(menu, item);
   const int x = item.fields.column - 1;
   const int y = item.fields.row;
-  WriteText(EncodeCodedText(label).c_str(), attribute, x, y, menu.window);
+  WriteText(AsPlainCodedText(label).c_str(), attribute, x, y, menu.window);
   const std::string& text = item.fields.text;
   const int position = item.fields.hotKeyPosition;
   if (hotKeyAttribute == 0 || position < 1 || position > static_cast<int>(text.size())) return;
-  WriteText(EncodeCodedText(std::string(1, text[position - 1])).c_str(), hotKeyAttribute, x + position, y,
+  WriteText(AsPlainCodedText(std::string(1, text[position - 1])).c_str(), hotKeyAttribute, x + position, y,
             menu.window);
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/menu_format.h"
+#include "formats/menu_format.h"
 #include "screen/window.h"
 #include "screen/window_file.h"
 

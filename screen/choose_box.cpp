@@ -4,8 +4,8 @@
 
 #include "screen/choose_list.h"
 #include "screen/colour_set.h"
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 #include "screen/window.h"
 #include "util/sound.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 
 namespace qv {
 namespace {

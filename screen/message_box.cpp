@@ -5,8 +5,8 @@
 #include <string>
 
 #include "screen/colour_set.h"
-#include "screen/console.h"
-#include "screen/keyboard.h"
+#include "console/console.h"
+#include "console/keyboard.h"
 #include "util/numbers.h"
 #include "util/sound.h"
 #include "util/strings.h"

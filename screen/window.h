@@ -25,7 +25,7 @@
 #include <cstdint>
 
 #include "platform/cp437.h"
-#include "screen/video.h"
+#include "console/video.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/files.h"
-#include "screen/console.h"
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 #include "util/paths.h"
 #include "util/strings.h"
 

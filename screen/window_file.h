@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/wfile_format.h"
+#include "formats/wfile_format.h"
 #include "screen/window.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/window.h"
 #include "services/help.h"
 

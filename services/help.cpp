@@ -4,8 +4,8 @@
 #include <string>
 
 #include "screen/colour_set.h"
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 
 namespace qv {
 namespace {

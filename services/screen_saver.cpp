@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "entry/dates.h"
+#include "util/dates.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "screen/colour_set.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/message_box.h"
-#include "screen/video.h"
+#include "console/video.h"
 #include "screen/window.h"
 #include "util/memory.h"
 #include "util/numbers.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "screen/colour_set.h"
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 
 namespace qv {
 namespace {

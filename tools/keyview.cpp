@@ -18,8 +18,8 @@
 
 #include "platform/display.h"
 #include "platform/process.h"
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "engine/io_error.h"
 #include "platform/display.h"
 #include "platform/process.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <string>
 
-#include "entry/dates.h"
+#include "util/dates.h"
 #include "menu/menu_runner.h"
 #include "menu/menu_set.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/process.h"
-#include "screen/keyboard.h"
-#include "screen/screen_layout.h"
+#include "console/keyboard.h"
+#include "app/screen_layout.h"
 #include "screen/window.h"
 #include "screen/window_file.h"
 #include "services/help.h"

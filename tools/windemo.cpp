@@ -7,12 +7,12 @@
 #include <string>
 
 #include "entry/calendar.h"
-#include "entry/dates.h"
+#include "util/dates.h"
 #include "entry/field_editor.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "screen/choose_box.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/message_box.h"
 #include "screen/window.h"
 #include "services/services_init.h"

@@ -24,10 +24,11 @@
 
 #include "engine/data_file.h"
 #include "engine/index_file.h"
-#include "menu/menu_source.h"
+#include "formats/menu_source.h"
 #include "platform/cp437.h"
-#include "screen/screen_layout_check.h"
-#include "screen/wfile_source.h"
+#include "app/screen_layout.h"
+#include "formats/screen_layout_check.h"
+#include "formats/wfile_source.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool CompileWindowFile(const std::string& source, const std::string& target, boo
   qv::WindowFileSource parsed;
   if (!qv::ParseWindowFileSource(text, parsed, error)) return Fail(source, error);
   if (checkScreens) {
-    std::vector<std::string> conflicts = qv::FieldAreaConflicts(parsed);
+    std::vector<std::string> conflicts = qv::FieldAreaConflicts(parsed, qv::AllFieldAreas());
     for (const std::string& conflict : conflicts) Fail(source, conflict);
     if (!conflicts.empty()) return false;
   }

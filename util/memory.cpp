@@ -9,8 +9,8 @@
 #include "platform/display.h"
 #include "platform/handles.h"
 #include "platform/process.h"
-#include "screen/console.h"
-#include "screen/keyboard.h"
+#include "console/console.h"
+#include "console/keyboard.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "screen/console.h"
-#include "screen/keyboard.h"
+#include "console/console.h"
+#include "console/keyboard.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 #include "util/utilities.h"
 
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/field_tables.h"
-#include "entry/dates.h"
+#include "util/dates.h"
 
 namespace qv {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/speaker.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "services/screen_saver.h"
 #include "services/settings_block.h"
 

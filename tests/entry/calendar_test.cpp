@@ -9,7 +9,7 @@
 #include "platform/country.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/window.h"
 
 namespace qv {

@@ -7,7 +7,7 @@
 #include "entry/pictures.h"
 #include "platform/display.h"
 #include "platform/speaker.h"
-#include "screen/video.h"
+#include "console/video.h"
 
 namespace qv {
 namespace {

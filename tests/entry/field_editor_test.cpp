@@ -11,8 +11,8 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/speaker.h"
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 
 namespace qv {
 namespace {

@@ -10,11 +10,11 @@
 
 #include "menu/menu_runner.h"
 #include "menu/menu_set.h"
-#include "menu/menu_source.h"
+#include "formats/menu_source.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/window.h"
 
 namespace qv {

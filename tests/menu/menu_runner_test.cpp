@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "menu/menu_source.h"
+#include "formats/menu_source.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"

@@ -10,8 +10,8 @@
 #include "platform/display.h"
 #include "platform/speaker.h"
 #include "screen/colour_set.h"
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 #include "screen/window.h"
 
 namespace qv {

@@ -10,7 +10,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/speaker.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "util/memory.h"
 
 namespace qv {

@@ -12,9 +12,9 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "screen/screen_layout.h"
-#include "screen/screen_layout_check.h"
-#include "screen/wfile_source.h"
+#include "app/screen_layout.h"
+#include "formats/screen_layout_check.h"
+#include "formats/wfile_source.h"
 #include "screen/window.h"
 #include "screen/window_file.h"
 
@@ -208,14 +208,14 @@ TEST(ScreenLayoutCheck, NamesALabelThatCoversAField) {
   std::string error;
   std::string text = ReadAll(std::string(QV_SOURCE_DIR) + "/resources/LS.zvw.txt");
   ASSERT_TRUE(ParseWindowFileSource(text, source, error)) << error;
-  EXPECT_TRUE(FieldAreaConflicts(source).empty());
+  EXPECT_TRUE(FieldAreaConflicts(source, AllFieldAreas()).empty());
   // Move "Company:" on screen 1 two cells right, over the COMPANY field.
   std::string moved = text;
   std::size_t at = moved.find("│ Company:      ");
   ASSERT_NE(at, std::string::npos);
   moved.replace(at, std::string("│ Company:  ").size(), "│   Company:");
   ASSERT_TRUE(ParseWindowFileSource(moved, source, error)) << error;
-  std::vector<std::string> conflicts = FieldAreaConflicts(source);
+  std::vector<std::string> conflicts = FieldAreaConflicts(source, AllFieldAreas());
   ASSERT_EQ(conflicts.size(), 1u);
   EXPECT_NE(conflicts[0].find("screen 1 COMPANY"), std::string::npos) << conflicts[0];
 }

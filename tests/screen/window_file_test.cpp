@@ -15,7 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "screen/video.h"
+#include "console/video.h"
 #include "screen/window.h"
 
 namespace qv {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "screen/video.h"
+#include "console/video.h"
 #include "screen/window.h"
 
 namespace qv {

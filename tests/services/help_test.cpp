@@ -9,8 +9,8 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "screen/colour_set.h"
-#include "screen/keyboard.h"
-#include "screen/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 #include "screen/window.h"
 
 namespace qv {

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/window.h"
 
 namespace qv {

@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "screen/window.h"
 
 namespace qv {

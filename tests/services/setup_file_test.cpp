@@ -2,7 +2,7 @@
 
 #include "platform/fs.h"
 #include "screen/choose_box.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "services/help.h"
 #include "services/screen_saver.h"
 #include "services/services_init.h"
@@ -18,7 +18,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "screen/colour_set.h"
-#include "screen/video.h"
+#include "console/video.h"
 
 namespace qv {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/display.h"
 #include "platform/handles.h"
 #include "platform/process.h"
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 #include "util/dos_memory.h"
 
 namespace qv {

@@ -8,8 +8,8 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/speaker.h"
-#include "screen/console.h"
-#include "screen/keyboard.h"
+#include "console/console.h"
+#include "console/keyboard.h"
 #include "util/utilities.h"
 
 namespace qv {

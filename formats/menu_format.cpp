@@ -1,4 +1,4 @@
-#include "menu/menu_format.h"
+#include "formats/menu_format.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "screen/video.h"
+#include "console/video.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screen/video.h"
+#include "console/video.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/process.h"
-#include "screen/console.h"
+#include "console/console.h"
 
 namespace qv {
 namespace {

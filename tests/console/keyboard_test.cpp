@@ -1,4 +1,4 @@
-#include "screen/keyboard.h"
+#include "console/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screen/screen_layout_check.h"
+#include "formats/screen_layout_check.h"
 
 namespace qv {
 
@@ -12,28 +12,10 @@ const DrawnWindow* FindScreen(const WindowFileSource& source, int screen) {
 
 }  // namespace
 
-std::vector<FieldArea> AllFieldAreas() {
-  static const char* const kMarkNames[kScreenCount] = {"mark 1", "mark 2", "mark 3", "mark 4",
-                                                       "mark 5", "mark 6", "mark 7"};
-  std::vector<FieldArea> areas;
-  for (const ScreenField& field : kScreenFields) {
-    int rows = field.memoRows > 0 ? field.memoRows : 1;
-    if (IsListScreen(field.screen) && field.row == kListFirstRow) rows = kListRows;
-    areas.push_back({field.screen, field.name, field.column, field.row, field.displayWidth, rows});
-  }
-  for (int screen = 1; screen <= kScreenCount; ++screen) {
-    if (screen > 1)
-      for (const ScreenField& field : kContactHeaderFields)
-        areas.push_back({screen, field.name, field.column, field.row, field.displayWidth, 1});
-    for (int marked = 1; marked <= kScreenCount; ++marked)
-      areas.push_back({screen, kMarkNames[marked - 1], ScreenMarkColumn(marked), ScreenMarkRow(screen), 1, 1});
-  }
-  return areas;
-}
-
-std::vector<std::string> FieldAreaConflicts(const WindowFileSource& source) {
+std::vector<std::string> FieldAreaConflicts(const WindowFileSource& source,
+                                            const std::vector<FieldArea>& areas) {
   std::vector<std::string> conflicts;
-  for (const FieldArea& area : AllFieldAreas()) {
+  for (const FieldArea& area : areas) {
     const DrawnWindow* window = FindScreen(source, area.screen);
     std::string where = "screen " + std::to_string(area.screen) + " " + area.name;
     if (window == nullptr) {

@@ -17,6 +17,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "formats/screen_layout_check.h"
 
 namespace qv {
 
@@ -130,5 +133,26 @@ inline constexpr std::array<ScreenField, 67> kScreenFields = {{
     {7, 7, "RSLT", 31, 7, 7, 0, 0, 38},
     {7, 7, "DSC", 39, 7, 40, 40, 0, 34},
 }};
+
+// Every field area of the seven screens: the screen's own fields, the
+// contact header on screens 2 to 7, and the seven screen marks.
+inline std::vector<FieldArea> AllFieldAreas() {
+  static const char* const kMarkNames[kScreenCount] = {"mark 1", "mark 2", "mark 3", "mark 4",
+                                                       "mark 5", "mark 6", "mark 7"};
+  std::vector<FieldArea> areas;
+  for (const ScreenField& field : kScreenFields) {
+    int rows = field.memoRows > 0 ? field.memoRows : 1;
+    if (IsListScreen(field.screen) && field.row == kListFirstRow) rows = kListRows;
+    areas.push_back({field.screen, field.name, field.column, field.row, field.displayWidth, rows});
+  }
+  for (int screen = 1; screen <= kScreenCount; ++screen) {
+    if (screen > 1)
+      for (const ScreenField& field : kContactHeaderFields)
+        areas.push_back({screen, field.name, field.column, field.row, field.displayWidth, 1});
+    for (int marked = 1; marked <= kScreenCount; ++marked)
+      areas.push_back({screen, kMarkNames[marked - 1], ScreenMarkColumn(marked), ScreenMarkRow(screen), 1, 1});
+  }
+  return areas;
+}
 
 }  // namespace qv

@@ -44,7 +44,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/wfile_format.h"
+#include "formats/wfile_format.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "entry/dates.h"
+#include "util/dates.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "menu/menu_source.h"
+#include "formats/menu_source.h"
 
 #include <algorithm>
 #include <set>

@@ -1,9 +1,9 @@
-#include "screen/console.h"
+#include "console/console.h"
 
 #include <cstring>
 
 #include "platform/display.h"
-#include "screen/video.h"
+#include "console/video.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/wfile_format.h"
+#include "formats/wfile_format.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "screen/wfile_source.h"
+#include "formats/wfile_source.h"
 
 #include <algorithm>
 #include <cstdio>

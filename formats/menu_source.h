@@ -35,8 +35,8 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/menu_format.h"
-#include "screen/wfile_source.h"
+#include "formats/menu_format.h"
+#include "formats/wfile_source.h"
 
 namespace qv {
 

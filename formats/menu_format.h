@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/wfile_format.h"
+#include "formats/wfile_format.h"
 
 namespace qv {
 
