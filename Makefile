@@ -8,7 +8,7 @@ JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize
 
-.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench clean check-layers
+.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench crash-trials clean check-layers
 
 all: build
 
@@ -44,6 +44,10 @@ test-sanitize: build-sanitize
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+
+# The long run of the crash and power-loss trials (a short one is in `test`).
+crash-trials: build
+	cmake --build $(BUILD) --target crash_trials
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)

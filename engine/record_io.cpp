@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/internal/bytes.h"
+#include "engine/internal/group_writes.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -62,32 +63,45 @@ void GetStatusBlock(DataFile& file, const uint8_t* at) {
 uint8_t* WorkBuffer() { return workBuffer; }
 bool ErrorPending() { return IoErrorPending != 0; }
 
-// Seek, and once more if that failed; the error is that of the second try.
-bool SeekForRecord(DataFile& file, int64_t offset, int32_t recordNumber) {
-  int dosError = 0;
-  if (platform::SeekFile(file.handle, offset, 0, &dosError) < 0)
-    platform::SeekFile(file.handle, offset, 0, &dosError);
-  IoError = static_cast<uint16_t>(dosError);
-  if (IoError != 0 && MultiUserMode) IoError = kErrorDiskRead;
-  CheckIoError(&file, recordNumber);
-  return !ErrorPending();
+// A positioned call that failed for want of a usable handle reports the
+// system's code, as the seek before it used to; a short count is 100 / 101.
+uint16_t PositionedError(int dosError, uint16_t shortCountError) {
+  bool handleError = dosError == platform::kDosInvalidHandle ||
+                     dosError == platform::kDosInvalidFunction;
+  return handleError && !MultiUserMode ? static_cast<uint16_t>(dosError) : shortCountError;
 }
 
-
+// One system call per record: a positioned read, or nothing at all when the
+// open group has written the record.
 void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber) {
-  if (ErrorPending() || !SeekForRecord(file, offset, recordNumber)) return;
+  if (ErrorPending()) return;
+  if (ReadHeldBytes(file, offset, buffer, length)) {
+    IoError = 0;
+    return;
+  }
   int dosError = 0;
-  long done = platform::ReadFile(file.handle, buffer, static_cast<std::size_t>(length), &dosError);
-  IoError = done < length ? kErrorDiskRead : 0;
+  long done = platform::ReadFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
+                                   &dosError);
+  IoError = done < length ? PositionedError(dosError, kErrorDiskRead) : 0;
   CheckIoError(&file, recordNumber);
 }
 
+// Inside a group the write is held for the commit; outside, it is made at
+// once with one positioned write.
 void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
                   int32_t recordNumber) {
-  if (ErrorPending() || !SeekForRecord(file, offset, recordNumber)) return;
+  if (ErrorPending()) return;
+  if (GroupHoldsWrites()) {
+    HoldGroupWrite(file, offset, buffer, length);
+    IoError = 0;
+    return;
+  }
+  BeforeWriteOutsideGroup();
+  if (ErrorPending()) return;
   int dosError = 0;
-  long done = platform::WriteFile(file.handle, buffer, static_cast<std::size_t>(length), &dosError);
-  IoError = done < length ? kErrorDiskWrite : 0;
+  long done = platform::WriteFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
+                                    &dosError);
+  IoError = done < length ? PositionedError(dosError, kErrorDiskWrite) : 0;
   CheckIoError(&file, recordNumber);
 }
 
@@ -127,6 +141,8 @@ void RefreshStatusIfShared(DataFile& file) {
 
 int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength) {
   if (ErrorPending()) return 0;
+  BeforeWriteOutsideGroup();  // creating truncates
+  if (ErrorPending()) return 0;
   IoError = 0;
   int dosError = 0;
   int handle = platform::CreateFile(name, CreateAttribute, CurrentOpenMode(), &dosError);
@@ -136,6 +152,7 @@ int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxR
     LastOk = false;
     return dosError != 0 ? dosError : platform::kDosAccessDenied;
   }
+  NoteFileCreated(file);
   CheckRecordLength(file, recordLength, maxRecordLength);
   file.firstFree = -1;
   file.freeCount = 0;
@@ -177,12 +194,14 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
 
 void InnerCloseFile(DataFile& file) {
   if (ErrorPending() || file.handle < 0) return;
+  BeforeCloseInGroup();
   RefreshStatusIfShared(file);
   WriteStatusRecord(file);
   bool statusFailed = ErrorPending();
   // The handle is released even when the status record could not be
   // written: it is of no further use, and the first error is the one kept.
   int dosError = 0;
+  ForgetClosedFile(file.handle);
   platform::CloseFile(file.handle, &dosError);
   file.handle = -1;
   if (statusFailed) return;
@@ -203,6 +222,7 @@ void InnerFlushFile(DataFile& file) {
 
 int32_t TakeRecordNumber(DataFile& file) {
   if (ErrorPending()) return -1;
+  NoteStatusChange(file);
   if (file.firstFree == -1) return file.slotCount++;
   if (file.firstFree == 0) {
     // A chain that leads to the status record would overwrite it with data.
@@ -222,6 +242,7 @@ void InnerDeleteRecord(DataFile& file, int32_t recordNumber) {
   if (ErrorPending()) return;
   RefreshStatusIfShared(file);
   if (ErrorPending()) return;
+  NoteStatusChange(file);
   std::memset(workBuffer, 0, sizeof workBuffer);
   PutInt32(workBuffer, file.firstFree);
   InnerWriteRecord(file, recordNumber, workBuffer);
