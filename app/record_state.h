@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "app/field_tables.h"
+#include "engine/data_file.h"
+#include "engine/index_file.h"
 
 namespace qv {
 
@@ -51,6 +53,13 @@ bool IsListFile(int file);
 // CloseAllFiles).  REQUIRES file 1..8 and the files open.
 DataFile& DataFileOf(int file);
 IndexFile& KeyFileOf(int file, int key);
+
+// Whether text begins with prefix (an empty prefix begins every text).
+bool StartsWith(const char* text, const char* prefix);
+// Reads record recordNumber of file into the file's buffer; false (buffer
+// untouched) for a number outside the file, false (buffer read) for a
+// record on the deleted chain.
+bool ReadStoredRecord(int file, int32_t recordNumber);
 
 // Whether the file's current record belongs to the current contact: the file
 // has records, the contact is present, the record number is above 0 and the
