@@ -97,7 +97,7 @@ struct RecoveryReport {
 // an interruption of any kind does the same work again.
 // Without a call, the first commit puts the journal beside the first file
 // the group changed; a journal found there holding committed groups that
-// were never recovered is a fatal error (1007) rather than overwritten.
+// were never recovered is a fatal error (1008) rather than overwritten.
 RecoveryReport RecoverJournal(const char* directory);
 
 }  // namespace qv

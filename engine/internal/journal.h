@@ -12,7 +12,7 @@ namespace qv {
 
 // Makes sure the journal is open: in the directory RecoverJournal named, or
 // else beside `first`.  A journal found there that holds committed groups
-// nobody recovered raises error 1007.
+// nobody recovered raises error 1008.
 void JournalDirectoryFor(const DataFile& first);
 // A frame writer that continues the journal's chain.
 FrameWriter StartFrames();

@@ -168,9 +168,9 @@ TEST_F(TransactionTest, AHotJournalNotRecoveredIsNeverOverwritten) {
         Add(2);
         CommitUpdate();
       },
-      FatalScreen(1007, "Transaction journal needs recovery"));
+      FatalScreen(1008, "Transaction journal needs recovery"));
   EXPECT_EQ(FileBytes(Path(kJournalName)), journal);
-  EXPECT_NE(FileText(Path("ZVIOERR.OR")).find("Error 1007"), std::string::npos);
+  EXPECT_NE(FileText(Path("ZVIOERR.OR")).find("Error 1008"), std::string::npos);
 }
 
 // A journal a power loss left behind: the group of record 1 committed, the
