@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kScreenCount = 8;
 constexpr int kScreensWithWindows = 7;
-constexpr int kStepBeep = 2;
 constexpr int kCommandSaverDelay = 12;
 constexpr int kCommandFirstScreen = 101;
 constexpr int kCommandLastScreen = 108;
@@ -66,7 +65,7 @@ void ShowCurrentMenu() {
 
 void HideCurrentMenu() {
   Menu* menu = ApplicationMenus().Current();
-  if (menu != nullptr) ShowWindow(0, menu->window);
+  if (menu != nullptr) ShowWindow(Visibility::Hidden, menu->window);
 }
 
 void RunItem(MenuItem& item) {
@@ -92,8 +91,8 @@ void SkipProtectedItem() {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
   if (menu == nullptr || OperatorMayUse(CurrentItem(set))) return;
-  if (menu->Horizontal()) MoveBarSideways(set, kRight);
-  else MoveBarVertical(set, kDown);
+  if (menu->Horizontal()) MoveBarSideways(set, SidewaysStep::Right);
+  else MoveBarVertical(set, VerticalStep::Down);
 }
 
 uint8_t WaitForMainKey() {
@@ -115,7 +114,7 @@ bool LoadScreens() {
     return false;
   }
   ScreenWindows().path = kScreenWindowFileName;
-  if (LoadWindowFile(ScreenWindows()) != kWindowFileLoaded) {
+  if (LoadWindowFile(ScreenWindows()) != WindowFileResult::Loaded) {
     Alert((std::string("NOT ENOUGH MEMORY") + " [" + kScreenWindowFileName + "]").c_str());
     FreeMenuSet(set);
     return false;
@@ -135,7 +134,7 @@ void PrepareScreens() {
   LoadWindowFile(HelpWindows());
   RefreshScreen();
   CurrentScreen = TopScreenWindow = 1;
-  ShowWindow(1, ScreenWindow(1));
+  ShowWindow(Visibility::Shown, ScreenWindow(1));
   QuitRequested = false;
   ShowCurrentMenu();
 }
@@ -151,7 +150,7 @@ void ArrowKey(uint8_t key) {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
   if (menu != nullptr && !menu->Horizontal()) {
-    MoveBarVertical(set, key == key::Down ? kDown : kUp);
+    MoveBarVertical(set, key == key::Down ? VerticalStep::Down : VerticalStep::Up);
     return;
   }
   // On the bar the arrows page through the records: the rows of a list
@@ -206,15 +205,15 @@ void ShowScreen(char direction) {
     if (CurrentScreen < 1 || CurrentScreen > kScreenCount) {
       step = -step;
       CurrentScreen += step;
-      Beep(kStepBeep);
+      Beep(BeepKind::Refused);
     }
     if (ScreenWindow(CurrentScreen) != nullptr || CurrentScreen == start) break;
   }
   if (ScreenWindow(CurrentScreen) == nullptr) return;
   const int target = CurrentScreen;
   if (target > TopScreenWindow) PaintScreen(CurrentScreen, TopScreenWindow);
-  while (TopScreenWindow > target) ShowWindow(0, ScreenWindow(TopScreenWindow--));
-  while (TopScreenWindow < target) ShowWindow(1, ScreenWindow(++TopScreenWindow));
+  while (TopScreenWindow > target) ShowWindow(Visibility::Hidden, ScreenWindow(TopScreenWindow--));
+  while (TopScreenWindow < target) ShowWindow(Visibility::Shown, ScreenWindow(++TopScreenWindow));
   PaintScreen(CurrentScreen, TopScreenWindow);
 }
 
@@ -308,10 +307,10 @@ void HandleMainKey(uint8_t key) {
       RunScreenCommand(10);
       break;
     case key::Left:
-      MoveBarSideways(set, kLeft);
+      MoveBarSideways(set, SidewaysStep::Left);
       break;
     case key::Right:
-      MoveBarSideways(set, kRight);
+      MoveBarSideways(set, SidewaysStep::Right);
       break;
     case key::Ins:
       RunScreenCommand(7);

@@ -43,7 +43,7 @@ bool OpenWaitWindow(const char* text) {
     return false;
   waitWindow = TopWindow();
   WriteText(text, 0, 1, 1, waitWindow);
-  ShowWindow(1, waitWindow);
+  ShowWindow(Visibility::Shown, waitWindow);
   return true;
 }
 

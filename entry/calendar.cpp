@@ -174,7 +174,7 @@ bool OpenCalendarWindow(CalendarState& s) {
     return false;
   s.window = TopWindow();
   DrawCalendar(s);
-  ShowWindow(1, s.window);
+  ShowWindow(Visibility::Shown, s.window);
   return true;
 }
 

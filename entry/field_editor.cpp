@@ -79,10 +79,10 @@ int ShownWidth() { return edit.displayWidth ? edit.displayWidth : Length(); }
 
 void PlaceCursor() {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   c.column = static_cast<uint8_t>(edit.screenX + edit.index - edit.scrollStart);
   c.row = static_cast<uint8_t>(edit.screenY);
-  CursorOp(kCursorMove, c);
+  CursorOp(CursorOperation::Move, c);
 }
 
 // The shown part of the buffer, hidden positions as blanks.
@@ -234,11 +234,11 @@ void BlankPlaceholders() {
 
 void ApplyInsertCursor() {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   const CursorState& shape = InsertMode() ? BlockCursor() : NormalCursor();
   c.startLine = shape.startLine;
   c.endLine = shape.endLine;
-  CursorOp(kCursorSetShape, c);
+  CursorOp(CursorOperation::SetShape, c);
 }
 
 // ---- keys -------------------------------------------------------------
@@ -290,7 +290,7 @@ void EditingKey() {
       break;
     case key::Ins: {
       CursorState c;
-      CursorOp(kCursorRead, c);
+      CursorOp(CursorOperation::Read, c);
       ToggleInsertCursor(c);
       break;
     }
@@ -495,7 +495,7 @@ bool EditField(int x, int y, char* value, char type, const char* picture, int di
   edit.screenX = window ? x + window->canvasX - 1 : x;
   edit.screenY = window ? y + window->canvasY - 1 : y;
   CursorState savedCursor;
-  CursorOp(kCursorRead, savedCursor);
+  CursorOp(CursorOperation::Read, savedCursor);
   if (window) window->cursor = savedCursor;
   edit.expanded = ExpandPicture(edit.picture.c_str());
   edit.buffer = InitialBuffer(value);
@@ -515,8 +515,8 @@ bool EditField(int x, int y, char* value, char type, const char* picture, int di
   ShowField(x, y, value, type, edit.picture.c_str(), 0, edit.displayWidth, finalAttribute,
             window);
   UpdateFieldCounter();
-  CursorOp(kCursorSetShape, savedCursor);
-  CursorOp(kCursorMove, savedCursor);
+  CursorOp(CursorOperation::SetShape, savedCursor);
+  CursorOp(CursorOperation::Move, savedCursor);
   FieldChanged = saved != value;
   return FieldChanged;
 }

@@ -15,7 +15,6 @@ void (*ChooseValueFieldHook)() = nullptr;
 
 namespace {
 
-constexpr int kShortHighBeep = 3;
 constexpr uint8_t kUpArrow = 0x18, kDownArrow = 0x19, kFrameLine = 0xC4;
 
 struct ChooseBoxState {
@@ -70,14 +69,14 @@ bool OpenBox(ChooseBoxState& s, std::string_view storedList, std::string_view sh
   s.visibleRows = s.count < Video().rows - 2 ? s.count : Video().rows - 2;
   s.boxWidth = s.itemLength > 8 ? s.itemLength : 8;  // room for the title "Choose"
   CursorState cursor;
-  CursorOp(kCursorRead, cursor);
+  CursorOp(CursorOperation::Read, cursor);
   const int storedLength = s.stored.empty() ? 0 : static_cast<int>(s.stored[0].size());
   if (!OpenWindow(0, BoxColumn(s, cursor.column, storedLength), BoxRow(s, cursor.row), s.boxWidth,
                   s.visibleRows, kChooseBoxAttribute, kChooseBoxFrameAttribute, 8, kSingleFrame.c_str(),
                   kTitleTopCentred, "Choose"))
     return false;
   s.window = TopWindow();
-  ShowWindow(1, s.window);
+  ShowWindow(Visibility::Shown, s.window);
   DrawItemsFrom(s, 1);
   return true;
 }
@@ -131,7 +130,7 @@ bool RunBox(ChooseBoxState& s) {
           s.current = item;
           return true;
         }
-        Beep(kShortHighBeep);
+        Beep(BeepKind::ShortHigh);
     }
   }
 }

@@ -22,7 +22,7 @@ int Rows() { return Video().rows; }
 
 int CursorRow() {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   return c.row;
 }
 
@@ -93,13 +93,13 @@ void MessageBox(const char* title, const char* message, double seconds) {
   }
   Window* box = TopWindow();
   WriteText(text.c_str(), kMessageBoxTextAttribute, 1, 1, box);
-  ShowWindow(1, box);
+  ShowWindow(Visibility::Shown, box);
   WaitForMessage(seconds);
   CloseWindow(box);
 }
 
 uint8_t Alert(const char* message) {
-  Beep(1);
+  Beep(BeepKind::Error);
   MessageBox("", message, 0);
   return ReadKey();
 }
@@ -125,7 +125,7 @@ void ShowNote(const Window* nearWindow, const char* text) {
   WriteText("\x10 ", kNoteMarkAttribute, 1, 1, w);
   WriteText(note.c_str(), kNoteAttribute, 3, 1, w);
   WriteText(" \x11", kNoteMarkAttribute, width - 1, 1, w);
-  ShowWindow(1, w);
+  ShowWindow(Visibility::Shown, w);
   NoteWindow() = w;
 }
 
@@ -222,18 +222,18 @@ char* Prompt(char* result, char type, const char* label, const char* defaultValu
   const PromptLayout p = LayOutPrompt(type, label, defaultValue, picture);
   StartingValue(value, type, defaultValue, p);
   CursorState saved;
-  CursorOp(kCursorRead, saved);
+  CursorOp(CursorOperation::Read, saved);
   const int row = saved.row < Rows() - 2 ? saved.row + 2 : saved.row - 2;
   if (OpenWindow(0, p.column, row, p.width, 1, kPromptAttribute, kPromptFrameAttribute,
                  kMessageBoxShadowAttribute, kDoubleFrame.c_str(), 0, "")) {
     Window* box = TopWindow();
     WriteText(p.label.c_str(), kPromptAttribute, 1, 1, box);
-    ShowWindow(1, box);
+    ShowWindow(Visibility::Shown, box);
     const uint8_t key =
         EditUntilAnswered(value, type, p, errorMessage, validator, helpAction, box);
     CloseWindow(box);
-    CursorOp(kCursorMove, saved);
-    CursorOp(kCursorSetShape, saved);
+    CursorOp(CursorOperation::Move, saved);
+    CursorOp(CursorOperation::SetShape, saved);
     if (key == key::Esc) {
       Substring(value, defaultValue ? defaultValue : "", 0, p.length);
       PadValue(value, p.length);

@@ -67,7 +67,7 @@ class ChooseBoxTest : public ::testing::Test {
     CursorState place;
     place.column = static_cast<uint8_t>(column);
     place.row = static_cast<uint8_t>(row);
-    CursorOp(kCursorMove, place);
+    CursorOp(CursorOperation::Move, place);
     script.keys = std::move(keys);
     script.next = 0;
     const int chosen = ChooseBox(stored, shown, value);
@@ -184,7 +184,7 @@ TEST_F(ChooseBoxTest, ChooseValueMarksTheFieldForEditingAgain) {
   CursorState place;
   place.column = 20;
   place.row = 5;
-  CursorOp(kCursorMove, place);
+  CursorOp(CursorOperation::Move, place);
   script.keys = {'c'};
   ChooseValue(status, kOutcomes, kOutcomeWords, value);
   EXPECT_EQ(status, "ERROR");
