@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/calendar_fields.h"
 #include "app/global_block.h"
 #include "app/program_paths.h"
 #include "entry/calendar.h"
@@ -26,10 +27,11 @@ int TopScreenWindow = 1;
 int LastCommand = 0;
 bool QuitRequested = false;
 bool ScreenPainting = true;
-ShowScreenFieldsFunction ShowScreenFieldsHook = nullptr;
-ShowListRowsFunction ShowListRowsHook = nullptr;
 
 namespace {
+
+ShowScreenFieldsFunction showScreenFieldsHook = nullptr;
+ShowListRowsFunction showListRowsHook = nullptr;
 
 constexpr int kScreenCount = 8;
 constexpr int kScreensWithWindows = 7;
@@ -187,11 +189,11 @@ void PaintScreen(int file, int screen) {
   const int listFile = (screen == 3 || screen == 4 || screen == 7) ? screen : 0;
   for (int f = 1; f <= kScreensWithWindows; ++f) {
     if (f == listFile) {
-      if (ShowListRowsHook && file <= listFile) ShowListRowsHook(f);
+      if (file <= listFile) RunShowListRows(f);
       if (listFile == 7) break;
       continue;
     }
-    if (ShowScreenFieldsHook) ShowScreenFieldsHook(f, screen, 0);
+    RunShowScreenFields(f, screen, 0);
   }
 }
 
@@ -323,10 +325,31 @@ void HandleMainKey(uint8_t key) {
   }
 }
 
+ShowScreenFieldsFunction SetShowScreenFieldsHook(ShowScreenFieldsFunction hook) {
+  ShowScreenFieldsFunction previous = showScreenFieldsHook;
+  showScreenFieldsHook = hook;
+  return previous;
+}
+
+ShowListRowsFunction SetShowListRowsHook(ShowListRowsFunction hook) {
+  ShowListRowsFunction previous = showListRowsHook;
+  showListRowsHook = hook;
+  return previous;
+}
+
+void RunShowScreenFields(int file, int screen, int rowOffset) {
+  if (showScreenFieldsHook) showScreenFieldsHook(file, screen, rowOffset);
+}
+
+void RunShowListRows(int file) {
+  if (showListRowsHook) showListRowsHook(file);
+}
+
 void MainLoop() {
   Include(ExitKeys(), key::AltX);
-  FileSearchPathHook = DataThenSearchPath;
-  OperatorAccessLevelHook = OperatorLevel;
+  SetFileSearchPathHook(DataThenSearchPath);
+  SetOperatorAccessLevelHook(OperatorLevel);
+  SetCalendarAcceptsHook(CalendarAcceptsField);
   if (!LoadScreens()) {
     CloseAllWindows();
     return;

@@ -87,12 +87,12 @@ void StartAllModules() {
 
 void RunProgram() {
   StartAllModules();
-  MultiUserMode = false;
+  Engine().MultiUserMode = false;
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseFilesOnTermination);
   ClearScreen();
   if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
-    FatalErrorHook = CloseAllFiles;
+    SetFatalErrorHook(CloseAllFiles);
     LoadSettingsBlock();
     SetSaverDelay(SettingsSaverDelay());
     MainLoop();

@@ -20,9 +20,10 @@ uint8_t LastExitKey = 0;
 int CurrentFieldNo = 1;
 bool BackwardExit = false;
 bool FieldChanged = false;
-FieldWaitFunction FieldWaitHook = nullptr;
 
 namespace {
+
+FieldWaitFunction fieldWaitHook = nullptr;
 
 // The active edit.  Positions in `buffer` are 1-based, as the cursor index.
 struct EditState {
@@ -393,8 +394,7 @@ void KeyLoop() {
   while (!edit.done) {
     edit.accepted = true;
     PlaceCursor();
-    if (FieldWaitHook) FieldWaitHook(edit.screenX + edit.index - edit.scrollStart, edit.screenY,
-                                     edit.window);
+    RunFieldWait(edit.screenX + edit.index - edit.scrollStart, edit.screenY, edit.window);
     edit.key = ReadKey();
     edit.extended = Keyboard().lastKeyExtended;
     if (IsEndingKey()) {
@@ -463,6 +463,16 @@ void PromptShow(int x, int y, const char* value, char type, const char* picture,
 
 CharSet& ExitKeys() { return exitKeys; }
 
+FieldWaitFunction SetFieldWaitHook(FieldWaitFunction hook) {
+  FieldWaitFunction previous = fieldWaitHook;
+  fieldWaitHook = hook;
+  return previous;
+}
+
+void RunFieldWait(int column, int row, Window* window) {
+  if (fieldWaitHook) fieldWaitHook(column, row, window);
+}
+
 void FieldEditorInit() {
   if (started) return;
   started = true;
@@ -472,11 +482,13 @@ void FieldEditorInit() {
     Include(exitKeys, k);
   for (int k = key::ShiftF1; k <= key::AltF1 + 9; ++k) Include(exitKeys, static_cast<uint8_t>(k));
   for (uint8_t k : {key::CtrlEnter, key::Tab, key::ShiftTab}) Include(exitKeys, k);
-  PromptField.fieldLength = PromptFieldLength;
-  PromptField.pictureWidth = PictureWidth;
-  PromptField.decimalPlaces = PictureDecimals;
-  PromptField.edit = PromptEdit;
-  PromptField.show = PromptShow;
+  PromptFieldHooks hooks;
+  hooks.fieldLength = PromptFieldLength;
+  hooks.pictureWidth = PictureWidth;
+  hooks.decimalPlaces = PictureDecimals;
+  hooks.edit = PromptEdit;
+  hooks.show = PromptShow;
+  SetPromptFieldHooks(hooks);
 }
 
 bool EditField(int x, int y, char* value, char type, const char* picture, int displayWidth,

@@ -109,7 +109,7 @@ std::vector<int> ChainUpwards(MenuSet& set, int n) {
 
 bool ItemUsable(const MenuItem& item) {
   const MenuLoadSettings& settings = MenuSettings();
-  int level = OperatorAccessLevelHook ? OperatorAccessLevelHook() : 0;
+  int level = MenuOperatorLevel();
   return level >= item.fields.accessLevel && item.fields.secondLevel <= settings.levelLimit &&
          (item.fields.kind != 'I' || settings.showInactive);
 }

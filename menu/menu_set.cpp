@@ -148,9 +148,17 @@ void ChooseFirstMenu(MenuSet& set) {
   }
 }
 
+AccessLevelFunction operatorAccessLevelHook = NoOperatorLevel;
+
 }  // namespace
 
-AccessLevelFunction OperatorAccessLevelHook = NoOperatorLevel;
+AccessLevelFunction SetOperatorAccessLevelHook(AccessLevelFunction hook) {
+  AccessLevelFunction previous = operatorAccessLevelHook;
+  operatorAccessLevelHook = hook;
+  return previous;
+}
+
+int MenuOperatorLevel() { return operatorAccessLevelHook ? operatorAccessLevelHook() : 0; }
 
 MenuLoadSettings& MenuSettings() {
   static MenuLoadSettings settings;

@@ -11,9 +11,10 @@
 
 namespace qv {
 
-void (*ChooseValueFieldHook)() = nullptr;
-
 namespace {
+
+ChooseHelpFunction chooseHelpHook = nullptr;
+ChooseValueFieldFunction chooseValueFieldHook = nullptr;
 
 constexpr uint8_t kUpArrow = 0x18, kDownArrow = 0x19, kFrameLine = 0xC4;
 
@@ -120,7 +121,7 @@ bool RunBox(ChooseBoxState& s) {
       case key::F10: return true;
       case ' ': break;
       case key::F1:
-        if (settings.helpHook) settings.helpHook();
+        if (chooseHelpHook) chooseHelpHook();
         break;
       case key::Up: MoveUp(s); break;
       case key::Down: MoveDown(s); break;
@@ -140,6 +141,18 @@ bool RunBox(ChooseBoxState& s) {
 ChooseBoxSettings& ChooseSettings() {
   static ChooseBoxSettings settings;
   return settings;
+}
+
+ChooseHelpFunction SetChooseHelpHook(ChooseHelpFunction hook) {
+  ChooseHelpFunction previous = chooseHelpHook;
+  chooseHelpHook = hook;
+  return previous;
+}
+
+ChooseValueFieldFunction SetChooseValueFieldHook(ChooseValueFieldFunction hook) {
+  ChooseValueFieldFunction previous = chooseValueFieldHook;
+  chooseValueFieldHook = hook;
+  return previous;
 }
 
 void ChooseInit() {
@@ -168,7 +181,7 @@ void ChooseValue(std::string& status, std::string_view storedList, std::string_v
                  std::string& value) {
   ChooseBox(storedList, shownList, value);
   status = "ERROR";
-  if (ChooseValueFieldHook) ChooseValueFieldHook();
+  if (chooseValueFieldHook) chooseValueFieldHook();
 }
 
 }  // namespace qv

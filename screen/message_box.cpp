@@ -13,9 +13,9 @@
 
 namespace qv {
 
-PromptFieldHooks PromptField;
-
 namespace {
+
+PromptFieldHooks promptField;
 
 int Columns() { return Video().columns; }
 int Rows() { return Video().rows; }
@@ -76,6 +76,8 @@ bool NoteCorner(const Span& near, int width, Corner& corner) {
 }
 
 }  // namespace
+
+void SetPromptFieldHooks(const PromptFieldHooks& hooks) { promptField = hooks; }
 
 void MessageBox(const char* title, const char* message, double seconds) {
   const int cursorRow = CursorRow();
@@ -146,13 +148,13 @@ PromptLayout LayOutPrompt(char type, const char* label, const char* defaultValue
   PromptLayout p;
   p.label = " " + Cut(label, kPromptLabelLimit) + " : ";
   const std::string given = picture ? picture : "";
-  p.length = given.empty() ? 0 : PromptField.fieldLength(given.c_str(), type);
+  p.length = given.empty() ? 0 : promptField.fieldLength(given.c_str(), type);
   if (p.length == 0) p.length = static_cast<int>(std::strlen(defaultValue ? defaultValue : ""));
   // A field needs at least one character, and a picture count stops at 255.
   p.length = std::clamp(p.length, 1, kMaxString);
   p.picture = given.empty() ? std::to_string(p.length) + "X" : given;
   const int labelWidth = static_cast<int>(p.label.size());
-  const int fieldWidth = std::max(p.length, PromptField.pictureWidth(p.picture.c_str()));
+  const int fieldWidth = std::max(p.length, promptField.pictureWidth(p.picture.c_str()));
   p.width = labelWidth + fieldWidth;
   if (p.width > kMessageWidth) {
     p.width = kMessageWidth;
@@ -173,7 +175,7 @@ void PadValue(char* value, int length) {
 void StartingValue(char* value, char type, const char* defaultValue, const PromptLayout& p) {
   const char* given = defaultValue ? defaultValue : "";
   if (type == 'N') {
-    FormatReal(value, ParseReal(given), p.length, PromptField.decimalPlaces(p.picture.c_str()));
+    FormatReal(value, ParseReal(given), p.length, promptField.decimalPlaces(p.picture.c_str()));
   } else {
     Substring(value, given, 0, p.length);
     PadValue(value, p.length);
@@ -181,8 +183,8 @@ void StartingValue(char* value, char type, const char* defaultValue, const Promp
 }
 
 bool HooksInstalled() {
-  return PromptField.fieldLength && PromptField.pictureWidth && PromptField.decimalPlaces &&
-         PromptField.edit && PromptField.show;
+  return promptField.fieldLength && promptField.pictureWidth && promptField.decimalPlaces &&
+         promptField.edit && promptField.show;
 }
 
 // Returns the key that ended the prompt.
@@ -191,13 +193,13 @@ uint8_t EditUntilAnswered(char* value, char type, const PromptLayout& p, const c
   const int fieldColumn = static_cast<int>(p.label.size()) + 1;
   const uint8_t fieldAttribute = FieldAttributes().active;
   for (;;) {
-    const uint8_t key = PromptField.edit(fieldColumn, 1, value, type, p.picture.c_str(),
+    const uint8_t key = promptField.edit(fieldColumn, 1, value, type, p.picture.c_str(),
                                          p.visible, fieldAttribute, box);
     bool accepted = true;
     if (key != key::Esc && key != key::F1) {
       accepted = validator ? validator(value) : true;
       PadValue(value, p.length);
-      PromptField.show(fieldColumn, 1, value, type, p.picture.c_str(), fieldAttribute, box);
+      promptField.show(fieldColumn, 1, value, type, p.picture.c_str(), fieldAttribute, box);
     }
     if (key == key::F1) {
       if (helpAction) helpAction();

@@ -63,9 +63,15 @@ WindowFileResult LoadOpenedFile(FileSource& file, WindowSet& set) {
   return LoadRecords(file, set);
 }
 
+SearchPathFunction fileSearchPathHook = NoSearchPath;
+
 }  // namespace
 
-SearchPathFunction FileSearchPathHook = NoSearchPath;
+SearchPathFunction SetFileSearchPathHook(SearchPathFunction hook) {
+  SearchPathFunction previous = fileSearchPathHook;
+  fileSearchPathHook = hook;
+  return previous;
+}
 
 StatusItems& ScreenStatusItems() {
   static StatusItems items;
@@ -112,7 +118,7 @@ bool FileSource::Seek(int64_t position) {
 std::string FindProgramFile(const std::string& name) {
   if (name.empty() || name.size() > static_cast<std::size_t>(kMaxString)) return "";
   char found[kStringBuffer];
-  const char* list = FileSearchPathHook ? FileSearchPathHook() : "";
+  const char* list = fileSearchPathHook ? fileSearchPathHook() : "";
   SearchProgram(found, name.c_str(), list ? list : "");
   return found;
 }

@@ -43,10 +43,11 @@ struct WindowSet {
 StatusItems& ScreenStatusItems();
 
 // The directory list (":"-separated) searched, after the current directory,
-// for the program's read-only files.  The application shell installs the
-// file search path here; without it only the current directory is searched.
+// for the program's read-only files.  The main loop's start-up installs the
+// file search path; without it only the current directory is searched.
+// Returns the hook it replaces.
 using SearchPathFunction = const char* (*)();
-extern SearchPathFunction FileSearchPathHook;
+SearchPathFunction SetFileSearchPathHook(SearchPathFunction hook);
 
 // Loads set.path: every window hidden, the fill pattern and the status item
 // positions set from the header.  Returns one of the results above; on any

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   qv::ServicesInit();
   const std::string self = qv::platform::ProgramPath();
   programFolder = self.substr(0, self.rfind('/'));
-  qv::FileSearchPathHook = ProgramFolder;
+  qv::SetFileSearchPathHook(ProgramFolder);
 
   qv::MenuLoadResult menuResult = qv::LoadMenuFile(menus, "CCUA.MEN", 0, 0, true);
   screens.path = "LS.ZVW";

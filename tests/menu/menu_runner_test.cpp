@@ -73,7 +73,7 @@ class MenuRunnerTest : public ::testing::Test {
     platform::UseVirtualClock(1997, 3, 14, 10, 0, 0);
     WindowsInit();
     operatorLevel = 0;
-    OperatorAccessLevelHook = OperatorLevel;
+    SetOperatorAccessLevelHook(OperatorLevel);
     MenuFileSource source;
     std::string error;
     ASSERT_TRUE(ParseMenuFileSource(kTestMenu, source, error)) << error;

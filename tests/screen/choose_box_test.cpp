@@ -57,7 +57,7 @@ class ChooseBoxTest : public ::testing::Test {
     ReadKey = ScriptedReadKey;
     script = Script{};
     ChooseSettings() = ChooseBoxSettings{};
-    ChooseSettings().helpHook = [] { ++script.helpRuns; };
+    SetChooseHelpHook([] { ++script.helpRuns; });
     platform::ClearToneHistory();
   }
   void TearDown() override { KeyboardInit(); }
@@ -179,7 +179,7 @@ TEST_F(ChooseBoxTest, LongListScrollsWithMarks) {
 }
 
 TEST_F(ChooseBoxTest, ChooseValueMarksTheFieldForEditingAgain) {
-  ChooseValueFieldHook = [] { ++script.fieldHookRuns; };
+  SetChooseValueFieldHook([] { ++script.fieldHookRuns; });
   std::string status, value;
   CursorState place;
   place.column = 20;
@@ -190,7 +190,7 @@ TEST_F(ChooseBoxTest, ChooseValueMarksTheFieldForEditingAgain) {
   EXPECT_EQ(status, "ERROR");
   EXPECT_EQ(value, "Cxled  ");
   EXPECT_EQ(script.fieldHookRuns, 1);
-  ChooseValueFieldHook = nullptr;
+  SetChooseValueFieldHook(nullptr);
 
   EXPECT_EQ(ChooseBox("", "", value), 0);  // nothing to choose from: no box
   EXPECT_EQ(value, "");

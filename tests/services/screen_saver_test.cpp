@@ -28,7 +28,7 @@ class SaverTest : public ::testing::Test {
     WindowsInit();
     KeyboardInit();
     SetSaverRoutine(CountingSaver);
-    Keyboard().idleHook = SaverIdle;
+    SetIdleHook(SaverIdle);
     saverRuns = 0;
   }
   // One poll of the keyboard after the given quiet seconds.
