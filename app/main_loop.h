@@ -48,6 +48,7 @@ using ShowListRowsFunction = void (*)(int file);
 ShowScreenFieldsFunction SetShowScreenFieldsHook(ShowScreenFieldsFunction hook);
 ShowListRowsFunction SetShowListRowsHook(ShowListRowsFunction hook);
 // Run the installed hooks; nothing happens without them.
+bool ShowScreenFieldsInstalled();
 void RunShowScreenFields(int file, int screen, int rowOffset);
 void RunShowListRows(int file);
 
