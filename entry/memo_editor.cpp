@@ -22,7 +22,6 @@ namespace {
 constexpr uint8_t kBarCharacter = 176;    // "░"
 constexpr uint8_t kThumbCharacter = 219;  // "█"
 constexpr int kMaxMemoRows = 50;
-constexpr int kRefusedBeep = 2;
 
 // The edit in progress.  Positions are 1-based, as in the layout.
 struct MemoEdit {
@@ -168,7 +167,7 @@ void Enter() {
       OpenLineBelow(line);
       SetLine(line + 1, tail);
     } else {
-      Beep(kRefusedBeep);  // the last line holds text: nothing is pushed out
+      Beep(BeepKind::Refused);  // the last line holds text: nothing is pushed out
     }
   }
   memo.position = LineStart(line + 1);
@@ -229,7 +228,7 @@ void Type(char c) {
   if (InsertMode()) {
     if (At(line, Width()) != ' ') {
       if (line == LineCount() || !RoomForALine()) {
-        Beep(kRefusedBeep);  // the line is full and no line can open
+        Beep(BeepKind::Refused);  // the line is full and no line can open
         return;
       }
       const std::string tail = CutTail(line, column);
@@ -279,7 +278,7 @@ void EditingKey(uint8_t key, bool extended) {
     case key::ShiftTab: memo.position = std::max(1, memo.position - kMemoTabWidth); break;
     case key::Ins: {
       CursorState c;
-      CursorOp(kCursorRead, c);
+      CursorOp(CursorOperation::Read, c);
       ToggleInsertCursor(c);
       break;
     }
@@ -329,36 +328,34 @@ void OpenScrollBar() {
   memo.bar = TopWindow();
   const std::string fill(static_cast<std::size_t>(Rows()), static_cast<char>(kBarCharacter));
   WriteText(AsPlainCodedText(fill).c_str(), colour, 1, 1, memo.bar);
-  ShowWindow(1, memo.bar);
+  ShowWindow(Visibility::Shown, memo.bar);
   memo.thumbRow = 1;
 }
 
 void PlaceCursor() {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   c.column = static_cast<uint8_t>(memo.screenX + Column() - 1);
   c.row = static_cast<uint8_t>(memo.screenY + Line() - memo.top);
-  CursorOp(kCursorMove, c);
+  CursorOp(CursorOperation::Move, c);
 }
 
 void ApplyInsertCursor() {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   const CursorState& shape = InsertMode() ? BlockCursor() : NormalCursor();
   c.startLine = shape.startLine;
   c.endLine = shape.endLine;
-  CursorOp(kCursorSetShape, c);
+  CursorOp(CursorOperation::SetShape, c);
 }
 
 // The calendar at today, with nowhere to store a date: a memo takes none.
 void CalendarWithoutTarget() {
-  const CalendarTargetFunction target = CalendarTargetHook;
-  const CalendarStoreFunction store = CalendarStoreHook;
-  CalendarTargetHook = nullptr;
-  CalendarStoreHook = nullptr;
+  const CalendarTargetFunction target = SetCalendarTargetHook(nullptr);
+  const CalendarStoreFunction store = SetCalendarStoreHook(nullptr);
   ShowCalendar(TodayDayNumber());
-  CalendarTargetHook = target;
-  CalendarStoreHook = store;
+  SetCalendarTargetHook(target);
+  SetCalendarStoreHook(store);
 }
 
 // Keys until an exit key; returns it (Ctrl-Enter as F10).
@@ -369,8 +366,7 @@ uint8_t KeyLoop() {
     DrawThumb();
     UpdateView();
     PlaceCursor();
-    if (FieldWaitHook)
-      FieldWaitHook(memo.screenX + Column() - 1, memo.screenY + Line() - memo.top, memo.window);
+    RunFieldWait(memo.screenX + Column() - 1, memo.screenY + Line() - memo.top, memo.window);
     const uint8_t key = ReadKey();
     const bool extended = Keyboard().lastKeyExtended;
     if (!extended && key == key::Esc) return key;
@@ -441,7 +437,7 @@ uint8_t EditMemoText(std::string& text, const MemoLayout& layout, int x, int y,
   memo.inputColour = FieldAttributes().edit;
   memo.exits = MemoExitKeys();
   CursorState savedCursor;
-  CursorOp(kCursorRead, savedCursor);
+  CursorOp(CursorOperation::Read, savedCursor);
   uint8_t key = key::Esc;
   if (layout.width > 0 && layout.rows > 0) {
     OpenScrollBar();
@@ -459,8 +455,8 @@ uint8_t EditMemoText(std::string& text, const MemoLayout& layout, int x, int y,
     if (memo.bar != nullptr) CloseWindow(memo.bar);
     ShowMemoText(text, layout, 1, x, y, finalAttribute, window);
   }
-  CursorOp(kCursorSetShape, savedCursor);
-  CursorOp(kCursorMove, savedCursor);
+  CursorOp(CursorOperation::SetShape, savedCursor);
+  CursorOp(CursorOperation::Move, savedCursor);
   memo.text = nullptr;
   LastExitKey = key;
   BackwardExit = key == key::CtrlPgUp;

@@ -85,7 +85,7 @@ class MemoEditor : public ::testing::Test {
   }
   void TearDown() override {
     if (InsertMode()) SetInsert(false);
-    FieldWaitHook = nullptr;
+    SetFieldWaitHook(nullptr);
     platform::FlushInput();
   }
   static void SetInsert(bool on) {
@@ -269,7 +269,7 @@ TEST_F(MemoEditor, PagingScrollsAndMovesTheThumb) {
   barColumn = 3 + 76;
   barTop = 13;
   barRows = 9;
-  FieldWaitHook = SnapshotBar;
+  SetFieldWaitHook(SnapshotBar);
   struct Step {
     uint8_t key;
     int line, top;
@@ -305,9 +305,9 @@ TEST_F(MemoEditor, ShowsTheTopLinesAndTheBarWhileEditing) {
     uint8_t attribute;
   };
   static Seen seen;
-  FieldWaitHook = [](int, int, Window*) {
+  SetFieldWaitHook([](int, int, Window*) {
     seen = {platform::RenderRow(13), platform::RenderRow(21), platform::VideoMemory()[(12 * 80 + 2) * 2 + 1]};
-  };
+  });
   Press(key::CtrlEnd);
   Edit({"first", "second"}, "76*9");
   EXPECT_EQ(seen.attribute, FieldAttributes().edit);
