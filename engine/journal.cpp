@@ -74,7 +74,7 @@ int CreateJournal(const std::string& directory) {
   std::string temporary = directory + "/" + kJournalTemporaryName;
   std::vector<uint8_t> header = MakeJournalHeader(directory);
   int dosError = 0;
-  int handle = platform::CreateFile(temporary.c_str(), 0, SingleUserOpenMode, &dosError);
+  int handle = platform::CreateFile(temporary.c_str(), 0, Engine().SingleUserOpenMode, &dosError);
   if (handle < 0) return -dosError;
   bool made = platform::WriteFileAt(handle, header.data(), header.size(), 0, &dosError) ==
                   static_cast<long>(header.size()) &&
@@ -83,7 +83,7 @@ int CreateJournal(const std::string& directory) {
   if (!made || !platform::RenameFile(temporary.c_str(), JournalPath(directory).c_str(), &dosError) ||
       !platform::SyncDirectory(directory.c_str(), &dosError))
     return -(dosError != 0 ? dosError : kErrorDiskWrite);
-  handle = platform::OpenFile(JournalPath(directory).c_str(), SingleUserOpenMode, &dosError);
+  handle = platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
   return handle >= 0 ? handle : -dosError;
 }
 
@@ -141,7 +141,7 @@ bool OpenJournalFiles(const std::string& directory, const ParsedJournal& parsed,
     }
     int dosError = 0;
     int handle = platform::OpenFile(PathFromJournal(directory, name->second).c_str(),
-                                    SingleUserOpenMode, &dosError);
+                                    Engine().SingleUserOpenMode, &dosError);
     files[write.file] = {name->second, handle};
     if (handle < 0) {
       refusal = Refuse("names " + name->second +
@@ -180,7 +180,7 @@ bool ReplayJournal(const ParsedJournal& parsed, std::map<uint16_t, OpenedFile>& 
 void AttachJournal(const std::string& directory) {
   journal.directory = directory;
   int dosError = 0;
-  int handle = platform::OpenFile(JournalPath(directory).c_str(), SingleUserOpenMode, &dosError);
+  int handle = platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
   if (handle < 0 && dosError == platform::kDosFileNotFound) handle = CreateJournal(directory);
   if (handle < 0) return RaiseJournalError(static_cast<uint16_t>(-handle > 0 ? -handle : dosError));
   std::vector<uint8_t> bytes;
@@ -285,7 +285,7 @@ RecoveryReport RecoverJournal(const char* directory) {
     journal = Journal{};
   }
   recoveredDirectory = absolute;
-  int handle = platform::OpenFile(JournalPath(absolute).c_str(), SingleUserOpenMode, &dosError);
+  int handle = platform::OpenFile(JournalPath(absolute).c_str(), Engine().SingleUserOpenMode, &dosError);
   if (handle < 0) {
     if (dosError == platform::kDosFileNotFound) return {};
     return Refuse("cannot be opened; no file was changed");

@@ -15,7 +15,9 @@ namespace {
 // InitEngine; the engine is single-threaded and never re-entered.
 uint8_t workBuffer[kWorkBufferSize];
 
-uint16_t CurrentOpenMode() { return MultiUserMode ? MultiUserOpenMode : SingleUserOpenMode; }
+uint16_t CurrentOpenMode() {
+  return Engine().MultiUserMode ? Engine().MultiUserOpenMode : Engine().SingleUserOpenMode;
+}
 
 void StoreNameAndLength(DataFile& file, const char* name, int recordLength) {
   file.recordLength = static_cast<uint16_t>(recordLength);
@@ -28,9 +30,9 @@ void StoreNameAndLength(DataFile& file, const char* name, int recordLength) {
 int RelocateLowHandle(int handle) {
   if (handle < 1 || handle > 19) return handle;
   int dosError = 0;
-  int moved = platform::RelocateHandle(handle, NextRelocatedHandle, &dosError);
+  int moved = platform::RelocateHandle(handle, Engine().NextRelocatedHandle, &dosError);
   if (moved < 0) return handle;
-  ++NextRelocatedHandle;
+  ++Engine().NextRelocatedHandle;
   return moved;
 }
 
@@ -68,7 +70,7 @@ bool ErrorPending() { return IoErrorPending != 0; }
 uint16_t PositionedError(int dosError, uint16_t shortCountError) {
   bool handleError = dosError == platform::kDosInvalidHandle ||
                      dosError == platform::kDosInvalidFunction;
-  return handleError && !MultiUserMode ? static_cast<uint16_t>(dosError) : shortCountError;
+  return handleError && !Engine().MultiUserMode ? static_cast<uint16_t>(dosError) : shortCountError;
 }
 
 // One system call per record: a positioned read, or nothing at all when the
@@ -136,7 +138,7 @@ void WriteStatusRecord(DataFile& file) {
 }
 
 void RefreshStatusIfShared(DataFile& file) {
-  if (MultiUserMode) ReadStatusRecord(file);
+  if (Engine().MultiUserMode) ReadStatusRecord(file);
 }
 
 int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength) {
@@ -145,7 +147,7 @@ int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxR
   if (ErrorPending()) return 0;
   IoError = 0;
   int dosError = 0;
-  int handle = platform::CreateFile(name, CreateAttribute, CurrentOpenMode(), &dosError);
+  int handle = platform::CreateFile(name, Engine().CreateAttribute, CurrentOpenMode(), &dosError);
   file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
   StoreNameAndLength(file, name, recordLength);
   if (file.handle < 0) {
@@ -184,7 +186,7 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
   CheckRecordLength(file, recordLength, maxRecordLength);
   ReadStatusRecord(file);
   if (ErrorPending() || file.headerRecordLength == recordLength) return;
-  if (AdoptSizeChange) {
+  if (Engine().AdoptSizeChange) {
     file.headerRecordLength = recordLength;  // reaches the file at close or flush
     return;
   }
@@ -249,7 +251,7 @@ void InnerDeleteRecord(DataFile& file, int32_t recordNumber) {
   if (ErrorPending()) return;
   file.firstFree = recordNumber;
   ++file.freeCount;
-  if (MultiUserMode) WriteStatusRecord(file);
+  if (Engine().MultiUserMode) WriteStatusRecord(file);
 }
 
 }  // namespace qv

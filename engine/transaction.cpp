@@ -222,7 +222,7 @@ void BeforeCloseInGroup() {
 }
 
 void BeginUpdate() {
-  if (depth++ > 0 || MultiUserMode) return;
+  if (depth++ > 0 || Engine().MultiUserMode) return;
   // Pages changed outside any group reach their files first: they are not
   // the group's to commit or to drop.
   WriteBackChangedPages();
