@@ -94,7 +94,7 @@ void RunProgram() {
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseFilesOnTermination);
   ClearScreen();
-  if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
+  if (CheckDataPathWithNotice() && RecoverJournalWithNotice() && OpenAllFilesWithNotice()) {
     SetFatalErrorHook(CloseAllFiles);
     LoadSettingsBlock();
     SetSaverDelay(SettingsSaverDelay());

@@ -5,6 +5,8 @@
 #include "app/application_files.h"
 #include "app/program_paths.h"
 #include "console/console.h"
+#include "engine/transaction.h"
+#include "platform/display.h"
 #include "util/sound.h"
 
 namespace qv {
@@ -54,6 +56,18 @@ bool CheckDataPathWithNotice() {
   if (CheckDataPath()) return true;
   ErrorNotice(kErrorTitle, kInvalidPathText, kAbortNoticeSeconds);
   return false;
+}
+
+bool RecoverJournalWithNotice() {
+  RecoveryReport report = RecoverJournal(DataPath().c_str());
+  if (report.outcome == RecoveryOutcome::Refused) {
+    ErrorNotice(kErrorTitle, report.message.c_str(), kAbortNoticeSeconds);
+    platform::KeepFinalMessage(report.message);  // still there after the screen is gone
+    return false;
+  }
+  if (report.outcome == RecoveryOutcome::Recovered)
+    screens.timedNotice(kRecoveredTitle, report.message.c_str(), kRecoveredNoticeSeconds);
+  return true;
 }
 
 bool OpenAllFilesWithNotice() {
