@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/application_files.h"
+#include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
@@ -83,6 +84,7 @@ void StartAllModules() {
   ServicesInit();
   ChooseInit();
   InitEngine();
+  ContactScreensInit();
 }
 
 void RunProgram() {
