@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/calendar_fields.h"
 #include "app/field_tables.h"
 #include "app/global_block.h"
 #include "app/main_loop.h"
@@ -226,15 +227,20 @@ void ContactScreensInit() {
   static bool started = false;
   if (started) return;
   started = true;
-  ShowScreenFieldsHook = ShowScreenFields;
+  SetShowScreenFieldsHook(ShowScreenFields);
   SetScreenEntryHook(PerformEntry);
   SetValidateEntryHook(ValidateScreenField);
   SetSkipEntryHook(SkipsField);
   SetScreenWindowHook(ScreenWindowOf);
-  CalendarStoreHook = StoreCalendarDate;
+  SetCalendarStoreHook(StoreCalendarDate);
+  SetCalendarAcceptsHook(CalendarAcceptsField);
 }
 
-void SetMemoDisplayHook(MemoDisplayFunction hook) { memoDisplayHook = hook; }
+MemoDisplayFunction SetMemoDisplayHook(MemoDisplayFunction hook) {
+  const MemoDisplayFunction old = memoDisplayHook;
+  memoDisplayHook = hook;
+  return old;
+}
 
 void ShowScreenFields(int file, int screen, int rowOffset) {
   if (file < 1 || file > kScreenCount || screen < 1 || screen > kScreenCount) return;
@@ -294,7 +300,7 @@ bool EditRecordForm(int file) {
     const FieldVar& f = *lines[static_cast<std::size_t>(i)].field;
     ShowField(nameWidth + 1, i + 1, f.value, f.type, f.picture, 1, valueWidth, 0, form);
   }
-  ShowWindow(1, form);
+  ShowWindow(Visibility::Shown, form);
   int line = 0;
   for (;;) {
     FieldVar& f = *lines[static_cast<std::size_t>(line)].field;

@@ -47,8 +47,8 @@ bool EditRecordForm(int file);
 
 // The memo display of screens 1, 5 and 6 (NOTES, NOTES_SCRN5,
 // NOTES_SCRN6 at their places), installed by the memo code; without it the
-// memo area is left as it is.
+// memo area is left as it is.  Returns the hook it replaces.
 using MemoDisplayFunction = void (*)(int screen);
-void SetMemoDisplayHook(MemoDisplayFunction hook);
+MemoDisplayFunction SetMemoDisplayHook(MemoDisplayFunction hook);
 
 }  // namespace qv

@@ -8,12 +8,14 @@
 #include "app/global_block.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
+#include "app/record_state.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
 #include "util/dates.h"
 #include "entry/field_editor.h"
 #include "entry/timed_notice.h"
+#include "lists/record_list.h"
 #include "platform/process.h"
 #include "screen/choose_box.h"
 #include "console/console.h"
@@ -44,7 +46,7 @@ bool OpenWaitWindow(const char* text) {
     return false;
   waitWindow = TopWindow();
   WriteText(text, 0, 1, 1, waitWindow);
-  ShowWindow(1, waitWindow);
+  ShowWindow(Visibility::Shown, waitWindow);
   return true;
 }
 
@@ -84,19 +86,21 @@ void StartAllModules() {
   ServicesInit();
   ChooseInit();
   InitEngine();
+  RecordListInit();
   ContactScreensInit();
 }
 
 void RunProgram() {
   StartAllModules();
-  MultiUserMode = false;
+  Engine().MultiUserMode = false;
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseFilesOnTermination);
   ClearScreen();
   if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
-    FatalErrorHook = CloseAllFiles;
+    SetFatalErrorHook(CloseAllFiles);
     LoadSettingsBlock();
     SetSaverDelay(SettingsSaverDelay());
+    PrepareRecordState();
     MainLoop();
     CloseAllFilesWithNotice();
   }

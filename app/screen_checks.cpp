@@ -35,7 +35,7 @@ void Store(FieldVar& field, const std::string& text) {
 // A rule's message: the error beep and a note beside the screen; the note
 // stays until the field is left.
 bool Refuse(const char* message) {
-  Beep(1);
+  Beep(BeepKind::Error);
   ShowNote(ScreenEdit().window, message);
   return false;
 }
@@ -164,7 +164,11 @@ bool HistoryRule(int fieldNo) {
 
 }  // namespace
 
-void SetLookupPickHook(LookupPickFunction hook) { lookupPickHook = hook; }
+LookupPickFunction SetLookupPickHook(LookupPickFunction hook) {
+  const LookupPickFunction old = lookupPickHook;
+  lookupPickHook = hook;
+  return old;
+}
 
 bool IsPartialDate(std::string_view value) {
   const std::string text = WithCentury(WithoutTrailingBlanks(value));

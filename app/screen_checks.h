@@ -42,8 +42,9 @@ bool IsFullDate(std::string_view value);
 // the picked (or newly entered) category in value, "ERROR" in status.
 // Installed by the look-up code; without it a category that is not in the
 // file is refused with kInvalidInputMessage and the field is edited again.
+// Returns the hook it replaces.
 using LookupPickFunction = void (*)(std::string& status, int file, int key, char* value);
-void SetLookupPickHook(LookupPickFunction hook);
+LookupPickFunction SetLookupPickHook(LookupPickFunction hook);
 
 // The rule of field fieldNo of screen (numbers of the screens' edit
 // tables) on the current record; true when valid, and for fields without a

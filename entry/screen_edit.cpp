@@ -37,7 +37,7 @@ void OpenHelpLine() {
     return;
   state.helpLine = TopWindow();
   WriteText(kScreenEditHelpText, kHelpLineAttribute, 1, 1, state.helpLine);
-  ShowWindow(1, state.helpLine);
+  ShowWindow(Visibility::Shown, state.helpLine);
 }
 
 // The value as the editor takes it: at most the field's length, stopping at
@@ -62,7 +62,7 @@ void StoreValue(const char* buffer, const EntryField& field) {
 void OpenCalendarAt(const EntryField& field) {
   char buffer[kStringBuffer];
   LoadValue(buffer, field);
-  const bool ownDate = CalendarAcceptsField(state.screen, CurrentFieldNo) && IsCompleteDate(buffer);
+  const bool ownDate = std::strcmp(field.picture, kDatePicture) == 0 && IsCompleteDate(buffer);
   ShowCalendar(ownDate ? DateToDayNumber(buffer) : TodayDayNumber());
 }
 
@@ -70,10 +70,10 @@ void OpenCalendarAt(const EntryField& field) {
 // validation stands beside the field.
 void CursorToField(int x, int y) {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   c.column = static_cast<uint8_t>(state.window ? x + state.window->canvasX - 1 : x);
   c.row = static_cast<uint8_t>(state.window ? y + state.window->canvasY - 1 : y);
-  CursorOp(kCursorMove, c);
+  CursorOp(CursorOperation::Move, c);
 }
 
 bool SkipsValidation(uint8_t k) { return k == key::Esc || k == key::Up || k == key::F1; }
@@ -121,11 +121,24 @@ void RunLoop() {
 
 ScreenEditState& ScreenEdit() { return state; }
 
-void SetScreenEntryHook(ScreenEntryFunction hook) { entryHook = hook; }
-void SetValidateEntryHook(ValidateEntryFunction hook) { validateHook = hook; }
-void SetSkipEntryHook(SkipEntryFunction hook) { skipHook = hook; }
-void SetScreenWindowHook(ScreenWindowFunction hook) { windowHook = hook; }
-void SetMemoEntryHook(MemoEntryFunction hook) { memoHook = hook; }
+namespace {
+template <typename Function>
+Function Replace(Function& slot, Function hook) {
+  const Function old = slot;
+  slot = hook;
+  return old;
+}
+}  // namespace
+
+ScreenEntryFunction SetScreenEntryHook(ScreenEntryFunction hook) { return Replace(entryHook, hook); }
+ValidateEntryFunction SetValidateEntryHook(ValidateEntryFunction hook) {
+  return Replace(validateHook, hook);
+}
+SkipEntryFunction SetSkipEntryHook(SkipEntryFunction hook) { return Replace(skipHook, hook); }
+ScreenWindowFunction SetScreenWindowHook(ScreenWindowFunction hook) {
+  return Replace(windowHook, hook);
+}
+MemoEntryFunction SetMemoEntryHook(MemoEntryFunction hook) { return Replace(memoHook, hook); }
 
 void EditScreen(int screen, int firstField, int rowOffset) {
   assert(screen >= 1 && screen <= 7);
@@ -137,13 +150,12 @@ void EditScreen(int screen, int firstField, int rowOffset) {
   OpenHelpLine();
   const uint8_t savedDefault = DefaultFieldAttribute;
   DefaultFieldAttribute = FieldAttributes().active;
-  const CalendarTargetFunction savedTarget = CalendarTargetHook;
-  CalendarTargetHook = CurrentCalendarTarget;
+  const CalendarTargetFunction savedTarget = SetCalendarTargetHook(CurrentCalendarTarget);
   LastExitKey = 0;
   BackwardExit = false;
   CurrentFieldNo = firstField > 0 ? firstField : 1;
   RunLoop();
-  CalendarTargetHook = savedTarget;
+  SetCalendarTargetHook(savedTarget);
   DefaultFieldAttribute = savedDefault;
   if (state.helpLine) CloseWindow(state.helpLine);
   state.active = false;

@@ -7,6 +7,7 @@
 // is left forward, which fields a skip condition excludes and in which
 // window a screen is drawn come from the contact screens through the hooks
 // below (app/contact_screens installs them all in ContactScreensInit).
+// Each setter returns the hook it replaces.
 //
 // One edit runs at a time; its state is module-wide and readable by the
 // screens' entries and checks while it runs.
@@ -22,6 +23,8 @@ inline constexpr const char* kScreenEditHelpText = "Esc - Abort, F10 - Accept, F
 inline constexpr const char* kNothingEditableText =
     "No fields may be edited due to Security or Skip conditions";
 inline constexpr uint8_t kHelpLineAttribute = 0x4F;  // bright white on red
+// F2 in a field under this picture opens the calendar at the field's date.
+inline constexpr const char* kDatePicture = "##/##/####";
 
 struct ScreenEditState {
   int screen = 0;             // 1..7, the screen (and file) being edited
@@ -61,29 +64,29 @@ struct EntryField {
 // or sets a computed value.  Without it every screen has no entries (and
 // EditScreen ends with the "No fields may be edited" message).
 using ScreenEntryFunction = EntryResult (*)(int screen, int fieldNo);
-void SetScreenEntryHook(ScreenEntryFunction hook);
+ScreenEntryFunction SetScreenEntryHook(ScreenEntryFunction hook);
 
 // The validation of field fieldNo of screen, applied when the field is left
 // forward; true when valid.  On failure it has shown its message or run its
 // choose box.  Without it every value is valid.
 using ValidateEntryFunction = bool (*)(int screen, int fieldNo);
-void SetValidateEntryHook(ValidateEntryFunction hook);
+ValidateEntryFunction SetValidateEntryHook(ValidateEntryFunction hook);
 
 // True when field fieldNo of screen is excluded by its skip condition just
 // now.  Without it no field is skipped.
 using SkipEntryFunction = bool (*)(int screen, int fieldNo);
-void SetSkipEntryHook(SkipEntryFunction hook);
+SkipEntryFunction SetSkipEntryHook(SkipEntryFunction hook);
 
 // The window screen is drawn in (null: the fields go straight to the
 // screen).  Without it, null.
 using ScreenWindowFunction = Window* (*)(int screen);
-void SetScreenWindowHook(ScreenWindowFunction hook);
+ScreenWindowFunction SetScreenWindowHook(ScreenWindowFunction hook);
 
 // A memo entry: edits the memo of entry fieldNo of screen (the memo editor
 // sets LastExitKey, and BackwardExit when it ended with Ctrl-PgUp).
 // Without it a memo entry is passed over as if it were computed.
 using MemoEntryFunction = void (*)(int screen, int fieldNo);
-void SetMemoEntryHook(MemoEntryFunction hook);
+MemoEntryFunction SetMemoEntryHook(MemoEntryFunction hook);
 
 // Edits field in place with EditField at (x, y) of window: the stored
 // value is taken up to its length (or a zero byte) and written back
@@ -105,8 +108,9 @@ void EditScreen(int screen, int firstField, int rowOffset);
 // attribute (0: the default field colour) and F1 help from helpWindow
 // (null: the "no help defined" box), validates it when it is left forward
 // and keeps the user in it until it is valid or left with Esc or Up.  F2
-// opens the calendar at the field's date when it is one of the calendar's
-// date fields and holds a complete date, otherwise at today.
+// opens the calendar at the field's date when it is a date field holding a
+// complete date, otherwise at today; the calendar stores a pick only into
+// the date fields the application lists.
 // Returns true at once, without editing, when its skip condition holds.
 // A stored value holding bytes its picture would refuse is shown and
 // edited as it stands.

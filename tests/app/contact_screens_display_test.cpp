@@ -84,7 +84,7 @@ class ContactScreensDisplay : public ::testing::Test {
     FieldAttributes().active = kActive;
     FieldAttributes().inactive = kInactive;
     ScreenWindows().path = std::string(QV_BUILD_DIR) + "/LS.ZVW";
-    ASSERT_EQ(LoadWindowFile(ScreenWindows()), kWindowFileLoaded);
+    ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
     for (int file = 1; file <= kApplicationFileCount; ++file) {
       BuildFieldTable(file);
       ClearRecord(ApplicationFieldTable(file));
