@@ -1,5 +1,6 @@
 #include "app/application_files.h"
 
+#include <cassert>
 #include <new>
 #include <string>
 
@@ -85,7 +86,10 @@ void OpenOrCreate(int file, const std::string& directory) {
 
 }  // namespace
 
-const ApplicationFile& ApplicationFileOf(int file) { return kFiles[file - 1]; }
+const ApplicationFile& ApplicationFileOf(int file) {
+  assert(file >= 1 && file <= kApplicationFileCount);
+  return kFiles[file - 1];
+}
 
 bool AllFilesOpen() { return allFilesOpen; }
 
