@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/keyboard.h"
@@ -19,7 +20,6 @@
 namespace qv {
 namespace {
 
-constexpr int kStepBeep = 2;
 constexpr int kRowTextLength = kListRowTextSize - 1;  // 255
 constexpr int kSlotBytes = 4 + kListRowTextSize;       // 260
 constexpr int kMinWidth = 44;                          // the help line
@@ -237,7 +237,7 @@ void FillList() {
 
 bool ScrollTowardStart() {
   if (list.above == 0) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return false;
   }
   const int height = list.geometry.height;
@@ -260,7 +260,7 @@ bool ScrollTowardStart() {
 
 bool ScrollTowardEnd() {
   if (list.below == 0) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return false;
   }
   const int height = list.geometry.height;
@@ -354,7 +354,7 @@ Window* OpenModeBox(const char* title) {
   const std::string second = std::string(" ") + "◄─┘"_cp437.c_str() + " when finished.";
   WriteText(AsPlainCodedText(centred(first)).c_str(), 0, 1, 1, box);
   WriteText(AsPlainCodedText(centred(second)).c_str(), 0, 1, 2, box);
-  ShowWindow(1, box);
+  ShowWindow(Visibility::Shown, box);
   return box;
 }
 
@@ -414,25 +414,25 @@ void MoveMode() {
   for (;;) {
     const uint8_t key = ReadKey();
     if (!Keyboard().lastKeyExtended) break;
-    int direction = -1;
+    std::optional<WindowStep> direction;
     if (key == key::Up && g.top > 2) {
-      direction = kStepUp;
+      direction = WindowStep::Up;
       --g.top;
     } else if (key == key::Down && g.top + g.height < list.maxHeight + 2) {
-      direction = kStepDown;
+      direction = WindowStep::Down;
       ++g.top;
     } else if (key == key::Left && g.left > 2) {
-      direction = kStepLeft;
+      direction = WindowStep::Left;
       --g.left;
     } else if (key == key::Right && g.left + g.width < 80) {
-      direction = kStepRight;
+      direction = WindowStep::Right;
       ++g.left;
     } else if (key != key::Up && key != key::Down && key != key::Left && key != key::Right) {
       break;
     }
-    if (direction >= 0) {
-      StepWindow(direction, list.window);
-      StepWindow(direction, box);
+    if (direction) {
+      StepWindow(*direction, list.window);
+      StepWindow(*direction, box);
       WriteTypedText();
     }
   }
@@ -471,7 +471,7 @@ bool OpenListWindow() {
     return false;
   list.window = TopWindow();
   ResizeView(0, 0, g.width - kFullWidth, g.height - list.maxHeight, list.window);
-  ShowWindow(1, list.window);
+  ShowWindow(Visibility::Shown, list.window);
   return true;
 }
 
@@ -486,7 +486,7 @@ bool SidewaysRefused(bool towardEnd) {
 // with a beep in keys-only mode and at either limit.
 void ScrollSideways(bool towardEnd, bool byTen) {
   if (SidewaysRefused(towardEnd)) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return;
   }
   const int width = list.geometry.width;
