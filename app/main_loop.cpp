@@ -3,8 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/application_files.h"
 #include "app/global_block.h"
+#include "app/keys.h"
+#include "app/navigation.h"
 #include "app/program_paths.h"
+#include "app/record_state.h"
 #include "entry/calendar.h"
 #include "entry/clock_hook.h"
 #include "util/dates.h"
@@ -136,6 +140,7 @@ void PrepareScreens() {
   RefreshScreen();
   CurrentScreen = TopScreenWindow = 1;
   ShowWindow(1, ScreenWindow(1));
+  if (AllFilesOpen) FirstRecord();
   QuitRequested = false;
   ShowCurrentMenu();
 }
@@ -158,6 +163,32 @@ void ArrowKey(uint8_t key) {
   // screen, the contacts elsewhere.
   const bool listScreen = CurrentScreen == 3 || CurrentScreen == 4 || CurrentScreen == 7;
   if (listScreen) RunScreenCommand(key == key::Down ? 1 : 2);
+  else if (AllFilesOpen) NextOrPreviousContact(key == key::Down ? 'N' : 'P');
+}
+
+// The browsing commands, each remembering the contact it started from in
+// MREC (the search commands only when the contact changed).
+void RunBrowsingCommand(int command) {
+  char before[kKeyBufferSize];
+  CurrentContactNumber(before);
+  switch (command) {
+    case 1: NextOrPrevious('N'); break;
+    case 2: NextOrPrevious('P'); break;
+    case 4:
+      if (BelongsToContact(CurrentScreen)) FirstRecord();
+      else Beep(kStepBeep);
+      break;
+    case 5: LastRecord(); break;
+    case 22: PreviousContact(); break;
+    default: break;
+  }
+  if (command < 23) {
+    StoreIntoMrec(before);
+    return;
+  }
+  char after[kKeyBufferSize];
+  CurrentContactNumber(after);
+  if (std::strcmp(before, after) != 0) StoreIntoMrec(before);
 }
 
 }  // namespace
@@ -215,7 +246,16 @@ void ShowScreen(char direction) {
   if (target > TopScreenWindow) PaintScreen(CurrentScreen, TopScreenWindow);
   while (TopScreenWindow > target) ShowWindow(0, ScreenWindow(TopScreenWindow--));
   while (TopScreenWindow < target) ShowWindow(1, ScreenWindow(++TopScreenWindow));
+  // A screen whose record is not the contact's starts on the contact's
+  // first record; the whole screen is painted just below.
+  if (AllFilesOpen && !BelongsToContact(CurrentScreen)) {
+    ScreenPainting = false;
+    FirstRecord();
+    ScreenPainting = true;
+  }
+  WholeScreenRefresh = true;
   PaintScreen(CurrentScreen, TopScreenWindow);
+  WholeScreenRefresh = false;
 }
 
 namespace {
@@ -257,9 +297,11 @@ void RunScreenCommand(int command) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
+  } else if (AllFilesOpen && ((command >= 1 && command <= 5 && command != 3) || command == 22)) {
+    RunBrowsingCommand(command);
   }
-  // The record commands (browsing, search, add, copy, edit, delete) join
-  // this table with the record operations.
+  // The record commands (add, copy, edit, delete) join this table with the
+  // record operations.
   ShowCurrentMenu();
 }
 

@@ -7,12 +7,14 @@
 #include "app/global_block.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
+#include "app/record_state.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
 #include "util/dates.h"
 #include "entry/field_editor.h"
 #include "entry/timed_notice.h"
+#include "lists/record_list.h"
 #include "platform/process.h"
 #include "screen/choose_box.h"
 #include "console/console.h"
@@ -83,6 +85,7 @@ void StartAllModules() {
   ServicesInit();
   ChooseInit();
   InitEngine();
+  RecordListInit();
 }
 
 void RunProgram() {
@@ -95,6 +98,7 @@ void RunProgram() {
     FatalErrorHook = CloseAllFiles;
     LoadSettingsBlock();
     SetSaverDelay(SettingsSaverDelay());
+    PrepareRecordState();
     MainLoop();
     CloseAllFilesWithNotice();
   }
