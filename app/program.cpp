@@ -45,7 +45,7 @@ bool OpenWaitWindow(const char* text) {
     return false;
   waitWindow = TopWindow();
   WriteText(text, 0, 1, 1, waitWindow);
-  ShowWindow(1, waitWindow);
+  ShowWindow(Visibility::Shown, waitWindow);
   return true;
 }
 
@@ -90,12 +90,12 @@ void StartAllModules() {
 
 void RunProgram() {
   StartAllModules();
-  MultiUserMode = false;
+  Engine().MultiUserMode = false;
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseFilesOnTermination);
   ClearScreen();
   if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
-    FatalErrorHook = CloseAllFiles;
+    SetFatalErrorHook(CloseAllFiles);
     LoadSettingsBlock();
     SetSaverDelay(SettingsSaverDelay());
     PrepareRecordState();

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/keyboard.h"
@@ -19,7 +20,6 @@
 namespace qv {
 namespace {
 
-constexpr int kStepBeep = 2;
 constexpr int kRowTextLength = kListRowTextSize - 1;  // 255
 constexpr int kSlotBytes = 4 + kListRowTextSize;       // 260
 constexpr int kMinWidth = 44;                          // the help line
@@ -237,7 +237,7 @@ void FillList() {
 
 bool ScrollTowardStart() {
   if (list.above == 0) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return false;
   }
   const int height = list.geometry.height;
@@ -260,7 +260,7 @@ bool ScrollTowardStart() {
 
 bool ScrollTowardEnd() {
   if (list.below == 0) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return false;
   }
   const int height = list.geometry.height;
@@ -354,7 +354,7 @@ Window* OpenModeBox(const char* title) {
   const std::string second = std::string(" ") + "◄─┘"_cp437.c_str() + " when finished.";
   WriteText(AsPlainCodedText(centred(first)).c_str(), 0, 1, 1, box);
   WriteText(AsPlainCodedText(centred(second)).c_str(), 0, 1, 2, box);
-  ShowWindow(1, box);
+  ShowWindow(Visibility::Shown, box);
   return box;
 }
 
@@ -411,25 +411,25 @@ void MoveMode() {
   for (;;) {
     const uint8_t key = ReadKey();
     if (!Keyboard().lastKeyExtended) break;
-    int direction = -1;
+    std::optional<WindowStep> direction;
     if (key == key::Up && g.top > 2) {
-      direction = kStepUp;
+      direction = WindowStep::Up;
       --g.top;
     } else if (key == key::Down && g.top + g.height < list.maxHeight + 2) {
-      direction = kStepDown;
+      direction = WindowStep::Down;
       ++g.top;
     } else if (key == key::Left && g.left > 2) {
-      direction = kStepLeft;
+      direction = WindowStep::Left;
       --g.left;
     } else if (key == key::Right && g.left + g.width < 80) {
-      direction = kStepRight;
+      direction = WindowStep::Right;
       ++g.left;
     } else if (key != key::Up && key != key::Down && key != key::Left && key != key::Right) {
       break;
     }
-    if (direction >= 0) {
-      StepWindow(direction, list.window);
-      StepWindow(direction, box);
+    if (direction) {
+      StepWindow(*direction, list.window);
+      StepWindow(*direction, box);
       WriteTypedText();
     }
   }
@@ -468,7 +468,7 @@ bool OpenListWindow() {
     return false;
   list.window = TopWindow();
   ResizeView(0, 0, g.width - kFullWidth, g.height - list.maxHeight, list.window);
-  ShowWindow(1, list.window);
+  ShowWindow(Visibility::Shown, list.window);
   return true;
 }
 
@@ -519,7 +519,7 @@ bool HandleKey(uint8_t key, int32_t& result) {
     case key::ShiftTab:
     case key::CtrlLeft:
       if (SidewaysRefused(false)) {
-        Beep(kStepBeep);
+        Beep(BeepKind::Refused);
         break;
       }
       list.offset = key == key::Left ? list.offset - 1 : list.offset < 11 ? 1 : list.offset - 10;
@@ -528,7 +528,7 @@ bool HandleKey(uint8_t key, int32_t& result) {
     case key::Right:
     case key::CtrlRight:
       if (SidewaysRefused(true)) {
-        Beep(kStepBeep);
+        Beep(BeepKind::Refused);
         break;
       }
       if (key == key::Right) ++list.offset;

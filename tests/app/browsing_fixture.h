@@ -123,9 +123,9 @@ class BrowsingTest : public ::testing::Test {
     UseWindowStartupScreens();
     SetDataPath(data);
     ASSERT_TRUE(OpenAllFiles());
-    FileSearchPathHook = [] { return QV_BUILD_DIR; };
+    SetFileSearchPathHook([] { return QV_BUILD_DIR; });
     ScreenWindows().path = kScreenWindowFileName;
-    ASSERT_EQ(LoadWindowFile(ScreenWindows()), kWindowFileLoaded);
+    ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
     PrepareRecordState();
     platform::ClearToneHistory();
   }
