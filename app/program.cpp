@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/application_files.h"
+#include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
@@ -59,7 +60,7 @@ void ClearScreen() {
 // A signal (the terminal gone, a polite kill) ends the run as a fatal error
 // does: every file closed, so that the status records on disk are current.
 void CloseFilesOnTermination() {
-  if (AllFilesOpen) CloseAllFiles();
+  if (AllFilesOpen()) CloseAllFiles();
 }
 
 }  // namespace
@@ -86,6 +87,7 @@ void StartAllModules() {
   ChooseInit();
   InitEngine();
   RecordListInit();
+  ContactScreensInit();
 }
 
 void RunProgram() {
