@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/internal/journal.h"
+#include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
 #include "engine/transaction.h"
 #include "platform/files.h"
@@ -277,6 +278,7 @@ void CheckpointJournal() {
 }
 
 RecoveryReport RecoverJournal(const char* directory) {
+  ForgetAllCachedRecords();  // the replay writes past the cache
   std::string absolute = AbsoluteDirectory(directory);
   int dosError = 0;
   if (journal.handle >= 0) {
@@ -287,7 +289,9 @@ RecoveryReport RecoverJournal(const char* directory) {
   recoveredDirectory = absolute;
   int handle = platform::OpenFile(JournalPath(absolute).c_str(), Engine().SingleUserOpenMode, &dosError);
   if (handle < 0) {
-    if (dosError == platform::kDosFileNotFound) return {};
+    // No journal, or no directory to hold one (the start then finds that
+    // the files cannot be opened either).
+    if (dosError == platform::kDosFileNotFound || dosError == platform::kDosPathNotFound) return {};
     return Refuse("cannot be opened; no file was changed");
   }
   std::vector<uint8_t> bytes;

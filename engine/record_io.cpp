@@ -6,6 +6,7 @@
 
 #include "engine/internal/bytes.h"
 #include "engine/internal/group_writes.h"
+#include "engine/internal/record_cache_store.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -74,10 +75,11 @@ uint16_t PositionedError(int dosError, uint16_t shortCountError) {
 }
 
 // One system call per record: a positioned read, or nothing at all when the
-// open group has written the record.
+// open group has written the record or the record cache holds it.
 void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber) {
   if (ErrorPending()) return;
-  if (ReadHeldBytes(file, offset, buffer, length)) {
+  if (ReadHeldBytes(file, offset, buffer, length) ||
+      ReadCachedRecord(file.handle, offset, buffer, length)) {
     IoError = 0;
     return;
   }
@@ -85,6 +87,7 @@ void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int3
   long done = platform::ReadFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
                                    &dosError);
   IoError = done < length ? PositionedError(dosError, kErrorDiskRead) : 0;
+  if (IoError == 0) CacheRecord(file.handle, offset, buffer, length);
   CheckIoError(&file, recordNumber);
 }
 
@@ -104,6 +107,9 @@ void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long lengt
   long done = platform::WriteFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
                                     &dosError);
   IoError = done < length ? PositionedError(dosError, kErrorDiskWrite) : 0;
+  // What the file now holds, or, after a short write, nothing known.
+  if (IoError == 0) CacheRecord(file.handle, offset, buffer, length);
+  else ForgetCachedFile(file.handle);
   CheckIoError(&file, recordNumber);
 }
 
@@ -149,6 +155,7 @@ int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxR
   int dosError = 0;
   int handle = platform::CreateFile(name, Engine().CreateAttribute, CurrentOpenMode(), &dosError);
   file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
+  ForgetCachedFile(file.handle);  // a number used before belongs to this file now
   StoreNameAndLength(file, name, recordLength);
   if (file.handle < 0) {
     LastOk = false;
@@ -175,6 +182,7 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
   int dosError = 0;
   int handle = platform::OpenFile(name, CurrentOpenMode(), &dosError);
   file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
+  ForgetCachedFile(file.handle);
   StoreNameAndLength(file, name, recordLength);
   if (file.handle < 0) {
     // Not an error: the caller usually creates the file next.
@@ -204,6 +212,7 @@ void InnerCloseFile(DataFile& file) {
   // written: it is of no further use, and the first error is the one kept.
   int dosError = 0;
   ForgetClosedFile(file.handle);
+  ForgetCachedFile(file.handle);
   platform::CloseFile(file.handle, &dosError);
   file.handle = -1;
   if (statusFailed) return;

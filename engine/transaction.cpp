@@ -13,6 +13,7 @@
 #include "engine/internal/journal.h"
 #include "engine/internal/journal_format.h"
 #include "engine/internal/page_stack.h"
+#include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
 #include "platform/files.h"
 
@@ -125,11 +126,14 @@ void ApplyHeldWrites() {
       long length = static_cast<long>(bytes.size());
       long done = platform::WriteFileAt(entry.file->handle, bytes.data(), bytes.size(), offset,
                                         &dosError);
-      if (done < length) {
-        IoError = dosError != 0 ? static_cast<uint16_t>(dosError) : kErrorDiskWrite;
-        CheckIoError(entry.file, static_cast<int32_t>(offset / entry.file->recordLength));
-        return;
+      if (done == length) {
+        CacheRecord(entry.file->handle, offset, bytes.data(), length);
+        continue;
       }
+      ForgetCachedFile(entry.file->handle);
+      IoError = dosError != 0 ? static_cast<uint16_t>(dosError) : kErrorDiskWrite;
+      CheckIoError(entry.file, static_cast<int32_t>(offset / entry.file->recordLength));
+      return;
     }
     NoteFileWrittenSinceCheckpoint(*entry.file);
   }

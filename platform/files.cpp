@@ -337,6 +337,32 @@ bool RenameFile(const char* from, const char* to, int* dosError) {
   return true;
 }
 
+bool ReadWholeFile(const char* name, std::size_t maxBytes, std::string& bytes, int* dosError) {
+  SetError(dosError, 0);
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FailWithErrno(dosError);
+  struct stat status = {};
+  int failure = 0;
+  if (fstat(fd, &status) != 0) failure = DosErrorFromErrno(errno);
+  else if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > maxBytes)
+    failure = kDosAccessDenied;
+  if (failure == 0) {
+    // One read normally; more only when the system splits it.
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (failure == 0 && done < bytes.size()) {
+      ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failure = DosErrorFromErrno(errno);
+      else if (got == 0) bytes.resize(done);  // the file shrank meanwhile
+      else done += static_cast<std::size_t>(got);
+    }
+  }
+  close(fd);
+  SetError(dosError, failure);
+  return failure == 0;
+}
+
 std::string FilePath(int handle) {
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);

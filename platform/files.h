@@ -79,6 +79,11 @@ bool TruncateFile(int handle, int64_t length, int* dosError);
 bool DeleteFile(const char* name, int* dosError);
 // DOS 56h; an existing `to` is replaced in one step.
 bool RenameFile(const char* from, const char* to, int* dosError);
+// Reads a whole file of at most maxBytes into `bytes` with one open, one
+// read and one close, taking no lock: for read-only files that nobody
+// writes while they are read.  False (with the DOS error code) when it
+// cannot be opened or read, or is larger.
+bool ReadWholeFile(const char* name, std::size_t maxBytes, std::string& bytes, int* dosError);
 // The absolute path of the open file (empty when the system cannot tell).
 std::string FilePath(int handle);
 
