@@ -72,6 +72,7 @@ constexpr ErrorEntry kErrorTexts[] = {
     {1004, "Index File created with different key or page size"},
     {1005, "Not enough memory for page stack"},
     {1006, "Index File is damaged"},
+    {1007, "Memo chain is damaged"},
     {2000, "Illegal attempt to alter STATUS record"},
 };
 

@@ -44,6 +44,9 @@ inline constexpr uint16_t kErrorPageStackMemory = 1005;
 // without its NUL, a page number outside the file, a path deeper than a tree
 // can be): raised instead of following it.
 inline constexpr uint16_t kErrorIndexDamaged = 1006;
+// A memo chain whose next number lies outside the file or leads back into
+// the chain: raised instead of following it.
+inline constexpr uint16_t kErrorMemoChainDamaged = 1007;
 inline constexpr uint16_t kErrorStatusRecord = 2000;
 
 extern uint16_t IoError;         // set by the last failing primitive, 0 = none

@@ -13,6 +13,7 @@
 #include "util/numbers.h"
 #include "util/sound.h"
 #include "util/strings.h"
+#include "services/char_picker.h"
 
 namespace qv {
 
@@ -188,6 +189,35 @@ void MoveToEnd() {
   }
 }
 
+// ---- word moves -------------------------------------------------------------
+
+bool IsWordCharacter(int index) {
+  return index >= 1 && index <= Length() &&
+         Contains(WordCharacters(), static_cast<uint8_t>(edit.buffer[index - 1]));
+}
+
+// To the start of the word before the cursor (or of the one it is in).
+void MoveWordLeft() {
+  if (!IsWordCharacter(edit.index - 1))
+    while (edit.index > 1 && !IsWordCharacter(edit.index - 1) && Move(-1, true)) {
+    }
+  while (IsWordCharacter(edit.index - 1) && Move(-1, true)) {
+  }
+}
+
+// To the start of the next word; at the end of the field, back onto the
+// last non-blank character.
+void MoveWordRight() {
+  if (IsWordCharacter(edit.index))
+    while (IsWordCharacter(edit.index) && edit.index < Length() && Move(+1, true)) {
+    }
+  while (!IsWordCharacter(edit.index) && edit.index < Length() && Move(+1, true)) {
+  }
+  if (edit.index == Length() && !IsWordCharacter(edit.index))
+    while (edit.index > 1 && BlankAt(edit.index) && Move(-1, true)) {
+    }
+}
+
 // ---- buffer changes -------------------------------------------------------
 
 std::vector<int> PlaceholdersFrom(int index) {
@@ -280,6 +310,12 @@ void EditingKey() {
       break;
     case key::End:
       MoveToEnd();
+      break;
+    case key::CtrlLeft:
+      MoveWordLeft();
+      break;
+    case key::CtrlRight:
+      MoveWordRight();
       break;
     case key::Del:
       if (Numeric())
@@ -385,6 +421,19 @@ void TypedCharacter() {
   }
 }
 
+// Alt-F1: a character from the picker is typed as it is, whatever it is;
+// without a pick the character under the cursor is typed over itself.
+void PickIntoField() {
+  uint8_t picked = 0;
+  if (PickCharacter(picked) == 1)
+    edit.key = picked;
+  else
+    edit.key = static_cast<uint8_t>(edit.buffer[edit.index - 1]);
+  edit.extended = false;
+  DrawField();
+  ApplyInsertCursor();
+}
+
 void KeyLoop() {
   edit.done = false;
   LastExitKey = 0;
@@ -397,7 +446,14 @@ void KeyLoop() {
                                      edit.window);
     edit.key = ReadKey();
     edit.extended = Keyboard().lastKeyExtended;
-    if (IsEndingKey()) {
+    bool picked = false;
+    if (edit.extended && edit.key == key::AltF1) {
+      PickIntoField();
+      picked = true;
+    }
+    if (picked) {
+      TypedCharacter();
+    } else if (IsEndingKey()) {
       LastExitKey = MappedExitKey(edit.key);
       edit.done = true;
     } else if (edit.extended || edit.key < 32) {
@@ -435,6 +491,15 @@ void StoreValue(char* value) {
       if (IsPlaceholderAt(i)) stored += edit.buffer[i - 1];
   }
   Substring(value, stored.c_str(), 0, kMaxString);
+}
+
+// A field whose window is covered by another keeps its typed text on the
+// background screen too, so that it is there when the cover goes.
+void WriteBackUnderCover() {
+  if (!edit.window || !edit.window->visible || edit.window == TopWindow() || Hidden()) return;
+  std::string text = edit.buffer;
+  if (edit.displayWidth) text = text.substr(0, edit.displayWidth);
+  WriteText(AsPlainCodedText(text).c_str(), 0, edit.screenX, edit.screenY, BackgroundWindow());
 }
 
 void UpdateFieldCounter() {
@@ -511,6 +576,7 @@ bool EditField(int x, int y, char* value, char type, const char* picture, int di
   ApplyInsertCursor();
   if (Length() > 0) KeyLoop();
   StoreValue(value);
+  WriteBackUnderCover();
   BlankEmptyFields = true;
   ShowField(x, y, value, type, edit.picture.c_str(), 0, edit.displayWidth, finalAttribute,
             window);

@@ -1,6 +1,9 @@
 // qvdb: looks into the engine's data and index files.
 //
-//   qvdb check FILE.DAT RECLEN                 status record and deleted chain
+//   qvdb check FILE.DAT RECLEN [OFFSET...]     status record, deleted chain and
+//                                              the memo chains of the memo
+//                                              fields at these offsets (of an
+//                                              application file: its own)
 //   qvdb check-index FILE KEYLEN dup|nodup     the above and every tree invariant
 //   qvdb list-index FILE KEYLEN dup|nodup      entries in key order: REF <tab> KEY
 //   qvdb batch-index FILE KEYLEN dup|nodup     commands from standard input:
@@ -18,7 +21,11 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "app/application_files.h"
+#include "app/field_tables.h"
+#include "app/memo_chains.h"
 #include "engine/checker.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -31,7 +38,7 @@ namespace {
 
 int Usage() {
   std::fputs(
-      "usage: qvdb check FILE.DAT RECLEN\n"
+      "usage: qvdb check FILE.DAT RECLEN [MEMO-OFFSET...]\n"
       "       qvdb check-index FILE KEYLEN dup|nodup\n"
       "       qvdb list-index FILE KEYLEN dup|nodup\n"
       "       qvdb batch-index FILE KEYLEN dup|nodup\n",
@@ -75,6 +82,39 @@ int Report(const qv::CheckResult& result) {
   if (!result.Ok()) return 1;
   std::printf("ok: %s\n", result.summary.c_str());
   return 0;
+}
+
+// The memo fields of the application file of that name and record length
+// ("LS1.DAT" in any directory, 672), none for any other file.
+std::vector<int> ApplicationMemoOffsets(const std::string& path, int recordLength) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  std::vector<int> offsets;
+  for (int file = 1; file <= qv::kApplicationFileCount; ++file) {
+    if (name != qv::ApplicationFileOf(file).dataFileName) continue;
+    qv::FieldTable& table = qv::ApplicationFieldTable(file);
+    if (table.recordLength != recordLength) continue;
+    for (int i = 0; i < table.fieldCount; ++i)
+      if (table.fields[i].type == 'M') offsets.push_back(table.fields[i].offset);
+  }
+  return offsets;
+}
+
+int CheckDataFile(int argc, char** argv) {
+  long recordLength = 0;
+  if (argc < 4 || !ParseNumber(argv[3], recordLength)) return Usage();
+  std::vector<int> offsets;
+  for (int i = 4; i < argc; ++i) {
+    long offset = 0;
+    if (!ParseNumber(argv[i], offset)) return Usage();
+    offsets.push_back(static_cast<int>(offset));
+  }
+  if (argc == 4) offsets = ApplicationMemoOffsets(argv[2], static_cast<int>(recordLength));
+  qv::CheckResult result = qv::CheckDataFileAt(argv[2], static_cast<int>(recordLength));
+  if (result.Ok() && !offsets.empty()) {
+    result.problems = qv::CheckMemoChains(argv[2], static_cast<int>(recordLength), offsets);
+    result.summary += ", memo chains sound";
+  }
+  return Report(result);
 }
 
 struct IndexArguments {
@@ -166,11 +206,7 @@ int main(int argc, char** argv) {
   qv::ReadKey = EndAfterFatalError;
   qv::FatalErrorHook = CloseOpenIndex;
   std::string command = argv[1];
-  if (command == "check") {
-    long recordLength = 0;
-    if (argc != 4 || !ParseNumber(argv[3], recordLength)) return Usage();
-    return Report(qv::CheckDataFileAt(argv[2], static_cast<int>(recordLength)));
-  }
+  if (command == "check") return CheckDataFile(argc, argv);
   IndexArguments arguments;
   if (!ParseIndexArguments(argc, argv, arguments)) return Usage();
   if (command == "check-index")

@@ -1,0 +1,70 @@
+// The index side of adding, editing and deleting a record: the key texts of
+// a record before and after an operation, inserting and removing exactly the
+// keys that changed, the next contact number, the contact's per-screen
+// counts and carrying a changed contact link down to the sub-records.
+//
+// These work on the files' record buffers and the open index files alone;
+// the record state and the screens are the callers'.
+#pragma once
+
+#include <cstdint>
+
+#include "app/keys.h"
+
+namespace qv {
+
+// The key texts of one record of a file, by key number 1..14 (slot 0 is not
+// used); a key the file does not have stays empty.  Each text is cut to its
+// index's key length, the form in which the index compares it.
+struct RecordKeys {
+  char text[kMaxKeysPerFile + 1][kKeyBufferSize] = {};
+  void Clear();
+};
+
+// Every key of the record now in the file's buffer.
+void BuildRecordKeys(RecordKeys& keys, int file);
+
+// Inserts, in key order, every key of `fresh` that differs from `old` (for
+// a new record `old` is cleared, so every key goes in).  When an index
+// refuses a key (a duplicate where duplicates are not allowed) the keys
+// inserted before it are removed again (RemoveNewKeys) and the refused key's
+// number is returned; 0 when every key is in.
+int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh);
+// For key numbers 1 .. refusedKey - 1 whose fresh text differs from the old
+// one: removes the fresh entry.
+void RemoveNewKeys(int file, int32_t recordNumber, int refusedKey, const RecordKeys& old,
+                   const RecordKeys& fresh);
+// After an accepted edit: removes the old entry of every key that changed,
+// so that each index holds the new key only.
+void RemoveChangedOldKeys(int file, int32_t recordNumber, const RecordKeys& old,
+                          const RecordKeys& fresh);
+// Removes every key of the record in the file's buffer.
+void RemoveRecordKeys(int file, int32_t recordNumber);
+
+// The highest contact number on file (key 2 of the contacts) plus one,
+// right-justified in 10 characters; "         1" when there is no contact.
+// out holds kKeyBufferSize bytes.
+char* NextContactNumber(char* out);
+
+// The contact's count field for file 3, 4 or 7 (OPEN3COUNT, OPEN4COUNT,
+// OPEN7COUNT); 0 for any other file.
+int CountedFile(int file);
+// Adds (sign '+') or subtracts (sign '-') the COUNTER of the record in the
+// file's buffer to or from the contact's count in the contact's buffer, and
+// sets the contact's mark for the file ("√" when the count is above 0).
+// Files other than 3, 4 and 7: nothing; returns whether anything changed.
+bool CountIntoContact(int file, char sign);
+
+// Copies the contact's COMPANY and NAME (contact's buffer) into every
+// record of files 3 (CO) and 4 (COMPANY) that belongs to the contact, and
+// writes each.  The history (file 7) keeps the values it was added with.
+// The buffers of files 3 and 4 are left cleared.
+void CascadeCompanyAndName();
+
+// Every record of `child` whose key 1 begins with oldLink gets the
+// contact's RECORD_NO (contact's buffer), is written, and has the keys that
+// changed replaced; its own sub-files follow.  Leaves the child's buffer
+// cleared.
+void RelinkChildren(int child, const char* oldLink);
+
+}  // namespace qv
