@@ -40,12 +40,17 @@ void PaintScreen(int file, int screen);
 void ShowStatusItems();
 
 // What PaintScreen shows: the fields of a file on a screen, and the rows of
-// a list screen.  The data-entry screens install them; without them a
-// screen shows its background only.
+// a list screen.  The contact screens install the first, the list of
+// records the second; without them a screen shows its background only.
+// Each setter returns the hook it replaces.
 using ShowScreenFieldsFunction = void (*)(int file, int screen, int rowOffset);
 using ShowListRowsFunction = void (*)(int file);
-extern ShowScreenFieldsFunction ShowScreenFieldsHook;
-extern ShowListRowsFunction ShowListRowsHook;
+ShowScreenFieldsFunction SetShowScreenFieldsHook(ShowScreenFieldsFunction hook);
+ShowListRowsFunction SetShowListRowsHook(ShowListRowsFunction hook);
+// Run the installed hooks; nothing happens without them.
+bool ShowScreenFieldsInstalled();
+void RunShowScreenFields(int file, int screen, int rowOffset);
+void RunShowListRows(int file);
 
 // One step of the main loop: reacts to key as the loop does.  Exposed so
 // that tests can drive the loop key by key.

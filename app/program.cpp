@@ -7,12 +7,14 @@
 #include "app/global_block.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
+#include "app/record_state.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
 #include "util/dates.h"
 #include "entry/field_editor.h"
 #include "entry/timed_notice.h"
+#include "lists/record_list.h"
 #include "platform/process.h"
 #include "screen/choose_box.h"
 #include "console/console.h"
@@ -43,7 +45,7 @@ bool OpenWaitWindow(const char* text) {
     return false;
   waitWindow = TopWindow();
   WriteText(text, 0, 1, 1, waitWindow);
-  ShowWindow(1, waitWindow);
+  ShowWindow(Visibility::Shown, waitWindow);
   return true;
 }
 
@@ -90,19 +92,21 @@ void StartAllModules() {
   ServicesInit();
   ChooseInit();
   InitEngine();
+  RecordListInit();
 }
 
 void RunProgram() {
   StartAllModules();
-  MultiUserMode = false;
+  Engine().MultiUserMode = false;
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
   if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
-    FatalErrorHook = CloseAllFiles;
+    SetFatalErrorHook(CloseAllFiles);
     filesInUse = true;
     LoadSettingsBlock();
     SetSaverDelay(UsableSaverDelay(SettingsSaverDelay()));
+    PrepareRecordState();
     MainLoop();
     CloseAllFilesWithNotice();
     filesInUse = false;

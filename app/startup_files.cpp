@@ -22,7 +22,6 @@ namespace qv {
 namespace {
 
 constexpr int kScreenColumns = 80;
-constexpr int kErrorBeepKind = 1;
 
 void ConsoleLine(int row, const char* text) {
   ClearScreenLine(row);
@@ -49,7 +48,7 @@ void ConsoleCloseWaitWindow() { ClearScreenLine(kWaitWindowRow); }
 StartupScreens screens = ConsoleStartupScreens();
 
 void ErrorNotice(const char* title, const char* text, int seconds) {
-  Beep(kErrorBeepKind);
+  Beep(BeepKind::Error);
   screens.timedNotice(title, text, seconds);
 }
 
@@ -195,10 +194,9 @@ bool OpenAllFilesWithNotice() {
   if (screens.openWaitWindow(kInitializingText)) {
     // A fatal error while opening ends the program: what this start made
     // goes with it.
-    const FatalErrorFunction previousHook = FatalErrorHook;
-    FatalErrorHook = RemoveFilesMadeByThisFailedStart;
+    const FatalErrorFunction previousHook = SetFatalErrorHook(RemoveFilesMadeByThisFailedStart);
     OpenAllFiles();
-    FatalErrorHook = previousHook;
+    SetFatalErrorHook(previousHook);
     screens.closeWaitWindow();
   }
   if (!AllFilesOpen) {

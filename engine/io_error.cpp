@@ -18,10 +18,10 @@ namespace qv {
 
 uint16_t IoError = 0;
 uint16_t IoErrorPending = 0;
-FatalErrorFunction FatalErrorHook = nullptr;
 
 namespace {
 
+FatalErrorFunction fatalErrorHook = nullptr;
 bool hookCalled = false;
 // Set once the fatal path has begun: from then on an error (in the hook's
 // closing, or while the screen waits) is not reported again.
@@ -94,7 +94,7 @@ std::string TimeStamp() {
 // system's create call left the file; either failing means no report.
 void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber) {
   int dosError = 0;
-  int handle = platform::CreateFile(kErrorReportName, CreateAttribute, SingleUserOpenMode, &dosError);
+  int handle = platform::CreateFile(kErrorReportName, Engine().CreateAttribute, Engine().SingleUserOpenMode, &dosError);
   if (handle < 0) return;
   platform::CloseFile(handle, &dosError);
   handle = platform::OpenFile(kErrorReportName, 1, &dosError);
@@ -125,10 +125,10 @@ std::string CauseLine(unsigned number) {
 [[noreturn]] void ShowFatalErrorScreen(unsigned number) {
   reportingFatalError = true;
   platform::NoteFailure(CauseLine(number));
-  if (FatalErrorHook != nullptr && !hookCalled) {
+  if (fatalErrorHook != nullptr && !hookCalled) {
     hookCalled = true;
     ClearIoError();
-    FatalErrorHook();  // an error in here is dropped (see CheckedCall)
+    fatalErrorHook();  // an error in here is dropped (see CheckedCall)
   }
   // Without a terminal nobody could read the screen or answer it.
   if (!platform::InputGone()) {
@@ -179,9 +179,15 @@ void ClearIoError() {
   IoErrorPending = 0;
 }
 
+FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook) {
+  FatalErrorFunction previous = fatalErrorHook;
+  fatalErrorHook = hook;
+  return previous;
+}
+
 void CheckIoError(const DataFile* file, int32_t recordNumber) {
   if (IoErrorPending != 0 || IoError == 0) return;
-  bool lockConflict = IoError == kErrorDiskRead && MultiUserMode;
+  bool lockConflict = IoError == kErrorDiskRead && Engine().MultiUserMode;
   if (!lockConflict) {
     lastReported.systemError = platform::LastSystemError();
     lastReported.fileName = file ? file->name : "";
@@ -196,11 +202,11 @@ bool CheckedCall(int16_t& retryCounter, bool promptAllowed) {
   unsigned pending = IoErrorPending;
   bool abort = true;
   --retryCounter;
-  if (pending == kErrorDiskRead && MultiUserMode) {
+  if (pending == kErrorDiskRead && Engine().MultiUserMode) {
     abort = false;
     if (retryCounter == 0 && promptAllowed) {
-      bool retry = LockPromptHook != nullptr && LockPromptHook();
-      if (retry) retryCounter = KeyRetryCount;
+      bool retry = AskLockRetry();
+      if (retry) retryCounter = Engine().KeyRetryCount;
       else abort = true;
     }
   }

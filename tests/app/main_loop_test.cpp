@@ -226,8 +226,8 @@ std::string Painted() {
 }
 
 TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
-  ShowScreenFieldsHook = RecordFields;
-  ShowListRowsHook = RecordRows;
+  SetShowScreenFieldsHook(RecordFields);
+  SetShowListRowsHook(RecordRows);
   ScreenPainting = true;
   const struct {
     int file, screen;
@@ -248,21 +248,21 @@ TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
   ScreenPainting = false;
   PaintScreen(0, 1);
   EXPECT_TRUE(painted.empty()) << "nothing is written while painting is off";
-  ShowScreenFieldsHook = nullptr;
-  ShowListRowsHook = nullptr;
+  SetShowScreenFieldsHook(nullptr);
+  SetShowListRowsHook(nullptr);
 }
 
 // Switching up paints the new screen's file on the old top screen before the
 // windows are stacked, then once more on the new screen.
 TEST_F(MainLoopTest, SwitchingUpPaintsTheOldTopScreenFirst) {
   Run({Check([&] {
-         ShowScreenFieldsHook = RecordFields;
-         ShowListRowsHook = RecordRows;
+         SetShowScreenFieldsHook(RecordFields);
+         SetShowListRowsHook(RecordRows);
          painted.clear();
          ShowScreen('+');
          ShowScreen('+');
-         ShowScreenFieldsHook = nullptr;
-         ShowListRowsHook = nullptr;
+         SetShowScreenFieldsHook(nullptr);
+         SetShowListRowsHook(nullptr);
          std::string screens;
          for (const std::string& p : painted)
            if (p[0] == 'F' && p[1] == '1') screens += p.substr(p.find('@') + 1);

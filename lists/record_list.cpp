@@ -1,0 +1,645 @@
+#include "lists/record_list.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "console/keyboard.h"
+#include "console/video.h"
+#include "engine/locking.h"
+#include "entry/pictures.h"
+#include "platform/cp437.h"
+#include "screen/colour_set.h"
+#include "screen/window.h"
+#include "util/memory.h"
+#include "util/sound.h"
+
+namespace qv {
+namespace {
+
+constexpr int kRowTextLength = kListRowTextSize - 1;  // 255
+constexpr int kSlotBytes = 4 + kListRowTextSize;       // 260
+constexpr int kMinWidth = 44;                          // the help line
+constexpr int kFullWidth = 78;
+constexpr int kMaxTyped = 41;
+constexpr int kKeyBufferBytes = 42;
+constexpr int kPageSteps = 10;
+constexpr int kBriefWidth = 78;
+constexpr uint8_t kBlinkBit = 0x80;
+constexpr uint8_t kListTextAttribute = 15;
+constexpr uint8_t kListFrameAttribute = 31;
+constexpr uint8_t kShadowAttribute = 8;
+constexpr uint8_t kBoxAttribute = 31;
+constexpr uint8_t kColumnSeparator = 0xB3;  // "│"
+
+const std::string kHelpLine = std::string("Alt: B>rief Z>oom R>esize M>ove ") + "◄─┘"_cp437.c_str() +
+                              " = Select";
+
+ListRecordReaderFunction recordReader = nullptr;
+ListLineBuilderFunction lineBuilder = nullptr;
+ListKeyTransformerFunction keyTransformer = nullptr;
+int32_t* recordSlots = nullptr;
+
+// The row ring: 46 slots of a record number and a row text, allocated once.
+uint8_t* ringBuffer = nullptr;
+
+enum class Movement { None, Up, Down };
+
+struct Geometry {
+  int left = 2, top = 2, width = kFullWidth, height = 21;
+};
+
+struct ListState {
+  int file = 0;
+  int key = 0;
+  IndexFile* index = nullptr;
+  Geometry geometry;
+  Geometry beforeZoom;
+  int middle = 1;
+  int above = 0;
+  int below = 0;
+  Movement lastMovement = Movement::None;
+  int offset = 1;
+  bool brief = false;
+  std::string typed;
+  std::string prefix;
+  char keyBuffer[kKeyBufferBytes] = {};
+  std::string heading;
+  std::string blankLine;
+  int maxHeight = 21;
+  int ringTop = 1;  // the slot shown on record row 1
+  Window* window = nullptr;
+};
+ListState list;
+
+int32_t& Slot() { return recordSlots[list.file]; }
+
+int32_t& SlotRecord(int slot) {
+  return *reinterpret_cast<int32_t*>(ringBuffer + (slot - 1) * kSlotBytes);
+}
+char* SlotText(int slot) { return reinterpret_cast<char*>(ringBuffer + (slot - 1) * kSlotBytes + 4); }
+
+int SlotOfRow(int row) { return (list.ringTop - 1 + row - 1) % list.geometry.height + 1; }
+
+// A row text is always 255 characters: shorter lines are padded with blanks
+// so that sideways scrolling never reads past a line's end.
+void StoreText(char* target, const char* text) {
+  const std::size_t length = std::min<std::size_t>(std::strlen(text), kRowTextLength);
+  std::memcpy(target, text, length);
+  std::memset(target + length, ' ', kRowTextLength - length);
+  target[kRowTextLength] = 0;
+}
+
+std::string PaddedKey() {
+  std::string text(list.keyBuffer);
+  if (static_cast<int>(text.size()) < kBriefWidth) text.resize(kBriefWidth, ' ');
+  return text;
+}
+
+bool StepBack() {
+  PrevIndexKey(*list.index, Slot(), list.keyBuffer);
+  return LastOk;
+}
+bool StepForward() {
+  NextIndexKey(*list.index, Slot(), list.keyBuffer);
+  return LastOk;
+}
+
+void EmptySlot(int slot) {
+  SlotRecord(slot) = 0;
+  StoreText(SlotText(slot), list.blankLine.c_str());
+}
+
+void FillSlot(int slot) {
+  SlotRecord(slot) = Slot();
+  if (list.brief) {
+    StoreText(SlotText(slot), PaddedKey().c_str());
+    return;
+  }
+  recordReader(list.file);
+  if (StatusFieldLocked) SlotRecord(slot) = -SlotRecord(slot);
+  char line[kListRowTextSize] = {};
+  lineBuilder(line, 'D', list.file, list.key);
+  if (line[0] == 0) {
+    // A file without display lines is listed by its keys from now on.
+    list.brief = true;
+    StoreText(SlotText(slot), PaddedKey().c_str());
+    return;
+  }
+  StoreText(SlotText(slot), line);
+}
+
+// ---- drawing ----
+
+// The width columns of a row text from the offset, blank beyond its end.
+std::string Visible(const char* text) {
+  const std::size_t from = static_cast<std::size_t>(list.offset - 1);
+  std::string shown = from < std::strlen(text) ? std::string(text + from) : std::string();
+  shown.resize(static_cast<std::size_t>(list.geometry.width), ' ');
+  return shown;
+}
+
+void WriteRow(int row, const std::string& text, uint8_t attribute) {
+  const std::string attributes(text.size(), static_cast<char>(attribute));
+  WriteCells(1, row, static_cast<int>(text.size()), text.c_str(), attributes.c_str(), list.window);
+}
+
+// The typed text stands on the bottom frame, after its corner, and the rest
+// of the frame edge is redrawn after it (straight onto the screen: the frame
+// is not part of the window's buffer).
+void WriteTypedText() {
+  Window* w = list.window;
+  if (w == nullptr || !w->visible) return;
+  const int row = w->viewY + w->viewHeight;
+  const int room = std::min<int>(w->viewWidth, Video().columns - w->viewX + 1);
+  if (row > Video().rows || room <= 0) return;
+  std::string text = list.typed.substr(0, static_cast<std::size_t>(room));
+  text.resize(static_cast<std::size_t>(room), static_cast<char>(w->frame[kBottomEdge]));
+  WriteText(AsPlainCodedText(text).c_str(), w->frameAttribute, w->viewX, row, nullptr);
+}
+
+void Redraw() {
+  const Geometry& g = list.geometry;
+  const FieldAttributeSet& colours = FieldAttributes();
+  WriteRow(1, Visible(list.heading.c_str()), colours.inactive);
+  for (int row = 1; row <= g.height; ++row) {
+    const int slot = SlotOfRow(row);
+    uint8_t attribute = row == list.middle ? colours.edit : colours.active;
+    if (SlotRecord(slot) < 0) attribute |= kBlinkBit;
+    WriteRow(row + 1, Visible(SlotText(slot)), attribute);
+  }
+  std::string help = kHelpLine.substr(0, static_cast<std::size_t>(g.width));
+  const int lead = (g.width - static_cast<int>(help.size())) / 2;
+  help = std::string(static_cast<std::size_t>(lead), ' ') + help;
+  help.resize(static_cast<std::size_t>(g.width), ' ');
+  WriteRow(g.height + 2, help, colours.edit);
+  WriteTypedText();
+}
+
+// ---- filling ----
+
+void Resynchronise() {
+  const int32_t target = std::abs(SlotRecord(SlotOfRow(list.middle)));
+  if (target == 0) return;
+  if (list.lastMovement == Movement::Down) {
+    while (Slot() != target && StepBack()) {
+    }
+  } else if (list.lastMovement == Movement::Up) {
+    while (Slot() != target && StepForward()) {
+    }
+  }
+}
+
+void TakeHeading() {
+  char line[kListRowTextSize] = {};
+  lineBuilder(line, 'H', list.file, list.key);
+  list.heading.assign(kRowTextLength, ' ');
+  std::memcpy(list.heading.data(), line, std::min<std::size_t>(std::strlen(line), kRowTextLength));
+  list.blankLine = list.heading;
+  for (char& c : list.blankLine)
+    if (static_cast<uint8_t>(c) != kColumnSeparator) c = ' ';
+}
+
+void FillList() {
+  Resynchronise();
+  TakeHeading();
+  const int height = list.geometry.height;
+  list.ringTop = 1;
+  int count = list.middle;
+  bool stepped = true;
+  while (count != 1 && (stepped = StepBack())) --count;
+  bool onEntry = true;
+  if (!stepped) onEntry = StepForward();
+  for (int row = 1; row < count; ++row) EmptySlot(row);
+  list.above = list.middle - count;
+  if (!onEntry) {
+    // An empty index: nothing but empty rows.
+    for (int row = count; row <= height; ++row) EmptySlot(row);
+    list.above = list.below = 0;
+    list.lastMovement = Movement::None;
+    Redraw();
+    return;
+  }
+  FillSlot(count);
+  stepped = true;
+  while (count < height && (stepped = StepForward())) FillSlot(++count);
+  if (!stepped) StepBack();
+  for (int row = count + 1; row <= height; ++row) EmptySlot(row);
+  list.below = count - list.middle;
+  list.lastMovement = Movement::Down;
+  Redraw();
+}
+
+// ---- scrolling ----
+
+bool ScrollTowardStart() {
+  if (list.above == 0) {
+    Beep(BeepKind::Refused);
+    return false;
+  }
+  const int height = list.geometry.height;
+  list.ringTop = (list.ringTop + height - 2) % height + 1;
+  if (list.lastMovement != Movement::Up) {
+    for (int i = 0; i < list.above + list.below; ++i) StepBack();
+    list.lastMovement = Movement::Up;
+  }
+  if (StepBack()) {
+    FillSlot(list.ringTop);
+  } else {
+    EmptySlot(list.ringTop);
+    --list.above;
+    StepForward();
+  }
+  if (list.below < list.middle - 1) ++list.below;
+  Redraw();
+  return true;
+}
+
+bool ScrollTowardEnd() {
+  if (list.below == 0) {
+    Beep(BeepKind::Refused);
+    return false;
+  }
+  const int height = list.geometry.height;
+  if (list.lastMovement != Movement::Down) {
+    for (int i = 0; i < list.above + list.below; ++i) StepForward();
+    list.lastMovement = Movement::Down;
+  }
+  if (StepForward()) {
+    FillSlot(list.ringTop);
+  } else {
+    EmptySlot(list.ringTop);
+    --list.below;
+    StepBack();
+  }
+  list.ringTop = list.ringTop % height + 1;
+  if (list.above < list.middle - 1) ++list.above;
+  Redraw();
+  return true;
+}
+
+// ---- typing ----
+
+void IncrementalSearch(uint8_t key) {
+  if (key == key::Backspace) {
+    if (!list.typed.empty()) list.typed.pop_back();
+  } else if (static_cast<int>(list.typed.size()) < kMaxTyped) {
+    list.typed.push_back(static_cast<char>(key));
+  }
+  const std::string& search = list.typed.empty() ? list.prefix : list.typed;
+  std::memset(list.keyBuffer, 0, sizeof list.keyBuffer);
+  std::memcpy(list.keyBuffer, search.data(), std::min<std::size_t>(search.size(), kMaxTyped));
+  if (keyTransformer) keyTransformer(list.keyBuffer, list.file, list.key, list.keyBuffer);
+  SeekKey(*list.index, Slot(), list.keyBuffer);
+  if (!LastOk) {
+    ResetIndexPosition(*list.index);
+    PrevIndexKey(*list.index, Slot(), list.keyBuffer);
+  }
+  list.prefix.assign(list.keyBuffer, std::min(std::strlen(list.keyBuffer), list.typed.size()));
+  list.lastMovement = Movement::None;
+  FillList();
+}
+
+// ---- window geometry ----
+
+void SetMiddle() { list.middle = list.geometry.height / 2 + 1; }
+
+// A change of height changes the ring: the index is first brought back onto
+// the middle row's entry under the old geometry, then the list is filled
+// around it under the new one.
+void RefillAfterHeightChange(int oldHeight) {
+  const int newHeight = list.geometry.height;
+  list.geometry.height = oldHeight;
+  Resynchronise();
+  list.lastMovement = Movement::None;
+  list.geometry.height = newHeight;
+  SetMiddle();
+  FillList();
+}
+
+// Moves and sizes the list window's view to g.
+void ApplyGeometry(const Geometry& g) {
+  Window* w = list.window;
+  MoveWindow(g.left, g.top, w);
+  ResizeView(0, 0, g.width - w->viewWidth, g.height + 2 - w->viewHeight, w);
+  list.geometry = g;
+}
+
+void Zoom() {
+  const int oldHeight = list.geometry.height;
+  const bool full = list.geometry.width == kFullWidth && list.geometry.height == list.maxHeight;
+  if (!full) {
+    list.beforeZoom = list.geometry;
+    ApplyGeometry(Geometry{2, 2, kFullWidth, list.maxHeight});
+  } else {
+    ApplyGeometry(list.beforeZoom);
+  }
+  RefillAfterHeightChange(oldHeight);
+}
+
+Window* OpenModeBox(const char* title) {
+  const Geometry& g = list.geometry;
+  const std::string framed = std::string(" ") + title + " ";
+  if (!OpenWindow(0, g.left + 1, g.top + 1, 19, 2, kBoxAttribute, kBoxAttribute, kShadowAttribute,
+                  kSingleFrame.c_str(), kTitleTopCentred, framed.c_str()))
+    return nullptr;
+  Window* box = TopWindow();
+  auto centred = [](const std::string& text) {
+    return std::string(static_cast<std::size_t>((19 - static_cast<int>(text.size())) / 2), ' ') + text;
+  };
+  const std::string first = std::string("Use ") + "←→↑↓"_cp437.c_str();
+  const std::string second = std::string(" ") + "◄─┘"_cp437.c_str() + " when finished.";
+  WriteText(AsPlainCodedText(centred(first)).c_str(), 0, 1, 1, box);
+  WriteText(AsPlainCodedText(centred(second)).c_str(), 0, 1, 2, box);
+  ShowWindow(Visibility::Shown, box);
+  return box;
+}
+
+// A column added on the right shows blanks until the rows are drawn again.
+void BlankColumn(int column) {
+  const std::string cell(1, ' ');
+  const std::string attribute(1, static_cast<char>(kListTextAttribute));
+  for (int row = 1; row <= list.geometry.height + 2; ++row)
+    WriteCells(column, row, 1, cell.c_str(), attribute.c_str(), list.window);
+}
+
+void ResizeMode() {
+  Window* box = OpenModeBox("Resize");
+  const int oldHeight = list.geometry.height;
+  Geometry& g = list.geometry;
+  for (;;) {
+    const uint8_t key = ReadKey();
+    if (!Keyboard().lastKeyExtended) break;
+    if (key == key::Up) {
+      if (g.height > 6) {
+        g.height -= 2;
+        ResizeView(0, 0, 0, -2, list.window);
+      }
+    } else if (key == key::Down) {
+      if (g.top + g.height < list.maxHeight) {
+        g.height += 2;
+        ResizeView(0, 0, 0, 2, list.window);
+      }
+    } else if (key == key::Left) {
+      if (g.width > kMinWidth) {
+        --g.width;
+        ResizeView(0, 0, -1, 0, list.window);
+      }
+    } else if (key == key::Right) {
+      if (g.left + g.width - 1 < kFullWidth) {
+        ++g.width;
+        ResizeView(0, 0, 1, 0, list.window);
+        BlankColumn(g.width);
+      }
+    } else {
+      break;
+    }
+    if (box != nullptr) RaiseWindow(box);
+  }
+  CloseWindow(box);
+  list.beforeZoom = g;
+  if (g.height != oldHeight) RefillAfterHeightChange(oldHeight);
+  else Redraw();
+}
+
+void MoveMode() {
+  Window* box = OpenModeBox("Move");
+  Geometry& g = list.geometry;
+  for (;;) {
+    const uint8_t key = ReadKey();
+    if (!Keyboard().lastKeyExtended) break;
+    std::optional<WindowStep> direction;
+    if (key == key::Up && g.top > 2) {
+      direction = WindowStep::Up;
+      --g.top;
+    } else if (key == key::Down && g.top + g.height < list.maxHeight + 2) {
+      direction = WindowStep::Down;
+      ++g.top;
+    } else if (key == key::Left && g.left > 2) {
+      direction = WindowStep::Left;
+      --g.left;
+    } else if (key == key::Right && g.left + g.width < 80) {
+      direction = WindowStep::Right;
+      ++g.left;
+    } else if (key != key::Up && key != key::Down && key != key::Left && key != key::Right) {
+      break;
+    }
+    if (direction) {
+      StepWindow(*direction, list.window);
+      StepWindow(*direction, box);
+      WriteTypedText();
+    }
+  }
+  CloseWindow(box);
+  list.beforeZoom = g;
+}
+
+// ---- geometry rules and opening ----
+
+Geometry AdjustedGeometry(int left, int top, int width, int height) {
+  const int rows = Video().rows, columns = Video().columns;
+  if (height % 2 == 0) --height;
+  if (height < 5) height = 5;
+  if (height > rows - 4) height = 21;
+  if (width < kMinWidth) width = kMinWidth;
+  if (width > columns - 2) width = columns - 2;
+  if (left < 2) left = 2;
+  if (left > columns - 4) left = columns - 4;
+  if (top < 2) top = 2;
+  if (top > rows - 4) top = rows - 4;
+  if (left + width > columns) left = 2;
+  if (top + height > rows) top = 2;
+  return Geometry{left, top, width, height};
+}
+
+int MaxListHeight() {
+  const int height = Video().rows - 4;
+  return height == 46 ? 45 : height;
+}
+
+bool OpenListWindow() {
+  const Geometry& g = list.geometry;
+  if (!OpenWindow(0, g.left, g.top, kFullWidth, list.maxHeight + 2, kListTextAttribute,
+                  kListFrameAttribute, kShadowAttribute, kSingleFrame.c_str(), kTitleTopCentred,
+                  " List of Records "))
+    return false;
+  list.window = TopWindow();
+  ResizeView(0, 0, g.width - kFullWidth, g.height - list.maxHeight, list.window);
+  ShowWindow(Visibility::Shown, list.window);
+  return true;
+}
+
+// Horizontal scrolling is refused in keys-only mode and at either limit.
+bool SidewaysRefused(bool towardEnd) {
+  if (list.brief) return true;
+  if (towardEnd) return list.offset + list.geometry.width >= kRowTextLength;
+  return list.offset == 1;
+}
+
+// One key of the list; false when the list is left.
+bool HandleKey(uint8_t key, int32_t& result) {
+  const bool extended = Keyboard().lastKeyExtended;
+  if (extended || key == key::Enter) list.typed.clear();
+  if (!extended) {
+    switch (key) {
+      case key::Enter:
+        result = std::abs(SlotRecord(SlotOfRow(list.middle)));
+        return false;
+      case key::Esc:
+        result = 0;
+        return false;
+      default:
+        IncrementalSearch(key);
+        return true;
+    }
+  }
+  const int width = list.geometry.width;
+  switch (key) {
+    case key::F10:
+      result = std::abs(SlotRecord(SlotOfRow(list.middle)));
+      return false;
+    case key::Up:
+      ScrollTowardStart();
+      break;
+    case key::Down:
+      ScrollTowardEnd();
+      break;
+    case key::PgUp:
+      for (int i = 0; i < kPageSteps && ScrollTowardStart(); ++i) {
+      }
+      break;
+    case key::PgDn:
+      for (int i = 0; i < kPageSteps && ScrollTowardEnd(); ++i) {
+      }
+      break;
+    case key::Left:
+    case key::ShiftTab:
+    case key::CtrlLeft:
+      if (SidewaysRefused(false)) {
+        Beep(BeepKind::Refused);
+        break;
+      }
+      list.offset = key == key::Left ? list.offset - 1 : list.offset < 11 ? 1 : list.offset - 10;
+      Redraw();
+      break;
+    case key::Right:
+    case key::CtrlRight:
+      if (SidewaysRefused(true)) {
+        Beep(BeepKind::Refused);
+        break;
+      }
+      if (key == key::Right) ++list.offset;
+      else list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
+      Redraw();
+      break;
+    case key::AltB:
+      list.brief = !list.brief;
+      list.offset = 1;
+      FillList();
+      break;
+    case key::AltZ:
+      Zoom();
+      break;
+    case key::AltR:
+      ResizeMode();
+      break;
+    case key::AltM:
+      MoveMode();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetListRecordReader(ListRecordReaderFunction reader) { recordReader = reader; }
+void SetListLineBuilder(ListLineBuilderFunction builder) { lineBuilder = builder; }
+void SetListKeyTransformer(ListKeyTransformerFunction transformer) { keyTransformer = transformer; }
+void SetListRecordSlots(int32_t* slots) { recordSlots = slots; }
+
+void RecordListInit() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  ringBuffer = static_cast<uint8_t*>(AllocOrDie(kListRingSlots * kSlotBytes));
+  std::memset(ringBuffer, 0, kListRingSlots * kSlotBytes);
+  recordReader = nullptr;
+  lineBuilder = nullptr;
+  keyTransformer = nullptr;
+}
+
+int32_t ListRecords(int file, int key, const char* startKey, IndexFile& index, int left, int top,
+                    int width, int height) {
+  RecordListInit();
+  if (recordReader == nullptr || lineBuilder == nullptr || recordSlots == nullptr) return -1;
+  list = ListState{};
+  list.file = file;
+  list.key = key;
+  list.index = &index;
+  list.maxHeight = MaxListHeight();
+  list.geometry = AdjustedGeometry(left, top, width, height);
+  list.beforeZoom = list.geometry;
+  SetMiddle();
+  list.prefix = startKey != nullptr ? startKey : "";
+  while (!list.prefix.empty() && list.prefix.back() == ' ') list.prefix.pop_back();
+  if (list.prefix.size() > kMaxTyped) list.prefix.resize(kMaxTyped);
+  if (!OpenListWindow()) return -1;
+  FillList();
+  DelayMs(100);
+  FlushKeyboard();
+  int32_t result = -1;
+  while (HandleKey(ReadKey(), result)) {
+  }
+  CloseWindow(list.window);
+  return result;
+}
+
+RecordListView CurrentRecordListView() {
+  RecordListView view;
+  view.left = list.geometry.left;
+  view.top = list.geometry.top;
+  view.width = list.geometry.width;
+  view.height = list.geometry.height;
+  view.middle = list.middle;
+  view.above = list.above;
+  view.below = list.below;
+  view.offset = list.offset;
+  view.brief = list.brief;
+  view.typed = list.typed.c_str();
+  return view;
+}
+
+int32_t ListRowRecord(int row) {
+  assert(row >= 1 && row <= list.geometry.height && ringBuffer != nullptr);
+  return SlotRecord(SlotOfRow(row));
+}
+
+const char* ListRowText(int row) {
+  assert(row >= 1 && row <= list.geometry.height && ringBuffer != nullptr);
+  return SlotText(SlotOfRow(row));
+}
+
+void BuildRecordLine(char* out, const RecordLineField* fields, int count, int operatorLevel) {
+  constexpr std::size_t kLimit = 252;
+  std::string line;
+  for (int i = 0; i < count; ++i) {
+    const RecordLineField& field = fields[i];
+    if (field.type == 'M' || field.accessLevel > operatorLevel) continue;
+    char shown[256] = {};
+    FormatField(shown, field.value, field.type, 0, 0, field.picture);
+    const std::string piece = std::string(" ") + "│"_cp437.c_str() + " " + shown;
+    if (line.size() + piece.size() > kLimit) {
+      line += piece.substr(0, kLimit - line.size());
+      break;
+    }
+    line += piece;
+  }
+  std::memcpy(out, line.c_str(), line.size() + 1);
+}
+
+}  // namespace qv

@@ -1,0 +1,134 @@
+// A data directory filled by qvgen, the program's modules started and every
+// file open, for the tests of browsing, trace-back and search.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/application_files.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/main_loop.h"
+#include "app/program.h"
+#include "app/program_paths.h"
+#include "app/record_state.h"
+#include "engine/index_file.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "platform/speaker.h"
+#include "screen/window_file.h"
+
+namespace qv::testing {
+
+namespace fs = std::filesystem;
+
+// A directory made by qvgen once per count and seed, copied for each test.
+inline fs::path GeneratedData(int contacts, int seed) {
+  const fs::path made = fs::temp_directory_path() /
+                        ("qv-gen-" + std::to_string(contacts) + "-" + std::to_string(seed) + "-" +
+                         std::to_string(::getpid()));
+  if (!fs::exists(made / "LS1.DAT")) {
+    const std::string command = std::string(QV_BUILD_DIR) + "/qvgen " + made.string() + " " +
+                                std::to_string(contacts) + " " + std::to_string(seed) + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  return made;
+}
+
+class BrowsingTest : public ::testing::Test {
+ protected:
+  void OpenGenerated(int contacts, int seed = 7) {
+    const fs::path source = GeneratedData(contacts, seed);
+    directory_ = fs::temp_directory_path() / ("qv-browse-" + std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::copy(source, directory_);
+    fs::remove_all(source);
+    Start();
+  }
+  void OpenEmpty() {
+    directory_ = fs::temp_directory_path() / ("qv-browse-" + std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
+      fs::copy_file(fs::path(QV_BUILD_DIR) / name, directory_ / name);
+    Start();
+  }
+  void TearDown() override {
+    if (AllFilesOpen) CloseAllFiles();
+    fs::current_path("/");
+    if (!directory_.empty()) fs::remove_all(directory_);
+  }
+
+  // Record number of contact number n (key 2), 0 when none.
+  int32_t ContactRecord(long n) {
+    char key[kKeyBufferSize];
+    std::snprintf(key, sizeof key, "%10ld", n);
+    int32_t reference = 0;
+    LookupKey(*IndexFileSlot(1, 2), reference, key);
+    return LastOk ? reference : 0;
+  }
+  // The record numbers of the contact's records of file in key 1 order.
+  // Moves the file's key 1: call it before positioning the screens.
+  std::vector<int32_t> ItemsOf(int file, long contact) {
+    char prefix[kKeyBufferSize];
+    std::snprintf(prefix, sizeof prefix, "%10ld", contact);
+    char key[kKeyBufferSize];
+    std::strcpy(key, prefix);
+    std::vector<int32_t> found;
+    int32_t reference = 0;
+    IndexFile& index = *IndexFileSlot(file, 1);
+    for (SeekKey(index, reference, key); LastOk && std::strncmp(key, prefix, 10) == 0;
+         NextIndexKey(index, reference, key))
+      found.push_back(reference);
+    return found;
+  }
+  std::string FieldText(int file, const char* name) {
+    const FieldVar* field = FindField(file, name);
+    return std::string(field->value, field->length);
+  }
+  long ContactNumber() { return std::atol(FieldText(1, "RECORD_NO").c_str()); }
+  static bool StepBeeped() {
+    for (const platform::ToneRecord& tone : platform::ToneHistory())
+      if (tone.frequency == 200) return true;
+    return false;
+  }
+  static bool ErrorBeeped() {
+    for (const platform::ToneRecord& tone : platform::ToneHistory())
+      if (tone.frequency == 897) return true;
+    return false;
+  }
+
+  fs::path directory_;
+
+ private:
+  void Start() {
+    setenv("ZVPATH", QV_BUILD_DIR, 1);
+    fs::create_directories(directory_ / "config");
+    setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
+    fs::current_path(directory_);
+    static std::string data;
+    data = directory_.string();
+    static char program[] = "quorvantel";
+    static char* argv[] = {program, data.data()};
+    platform::SetArguments(2, argv);
+    platform::UseVirtualClock(2026, 12, 22, 9, 30, 0);
+    StartAllModules();
+    UseWindowStartupScreens();
+    SetDataPath(data);
+    ASSERT_TRUE(OpenAllFiles());
+    SetFileSearchPathHook([] { return QV_BUILD_DIR; });
+    ScreenWindows().path = kScreenWindowFileName;
+    ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
+    PrepareRecordState();
+    platform::ClearToneHistory();
+  }
+};
+
+}  // namespace qv::testing

@@ -1,0 +1,237 @@
+#include "app/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/trace_back.h"
+#include "browsing_fixture.h"
+#include "util/dates.h"
+
+namespace qv {
+namespace {
+
+using testing::BrowsingTest;
+
+// What the rows of a list screen were painted with: per row offset, the
+// record number standing in the file's slot and its key 1.
+struct PaintedRow {
+  int32_t record;
+  std::string key;
+};
+std::map<int, PaintedRow> paintedRows;
+int paintedFile = 0;
+void RecordPaintedRow(int file, int screen, int rowOffset) {
+  if (file != screen || file != paintedFile) return;
+  char key[kKeyBufferSize];
+  BuildKey(key, file, 1);
+  paintedRows[rowOffset] = {CurrentRecordNo[file], key};
+}
+
+class NavigationTest : public BrowsingTest {
+ protected:
+  void SetUp() override { OpenGenerated(120); }
+  // Makes contact number n current from screen 1.
+  void GoToContact(long n) {
+    CurrentScreen = 1;
+    GoToRecord(ContactRecord(n));
+    ASSERT_EQ(ContactNumber(), n);
+  }
+  void OnScreen(int screen) {
+    CurrentScreen = screen;
+    ShowScreen(' ');
+  }
+};
+
+TEST_F(NavigationTest, StartsOnTheFirstContactOfKeyOneWithEverySubFileOnItsFirstRecord) {
+  char key[kKeyBufferSize];
+  int32_t first = 0;
+  ResetIndexPosition(*IndexFileSlot(1, 1));
+  NextIndexKey(*IndexFileSlot(1, 1), first, key);
+  EXPECT_EQ(CurrentScreen, 1);
+  EXPECT_EQ(CurrentRecordNo[1], first);
+  EXPECT_TRUE(RecordPresent[1]);
+  for (int file = 2; file <= 7; ++file) {
+    const std::vector<int32_t> items = ItemsOf(file, ContactNumber());
+    EXPECT_EQ(RecordPresent[file], !items.empty()) << "file " << file;
+    if (!items.empty()) {
+      EXPECT_EQ(CurrentRecordNo[file], items.front()) << "file " << file;
+    }
+  }
+  EXPECT_TRUE(RecordPresent[8]) << "the categories list";
+}
+
+TEST_F(NavigationTest, AnotherContactShowsItsEarliestScheduledItemAndNewestHistoryItem) {
+  // Step through contacts until one has several of both.
+  for (int step = 0; step < 120; ++step) {
+    NextOrPreviousContact('N');
+    if (ItemsOf(3, ContactNumber()).size() >= 2 && ItemsOf(7, ContactNumber()).size() >= 2) break;
+  }
+  const long contact = ContactNumber();
+  const std::vector<int32_t> scheduled = ItemsOf(3, contact), history = ItemsOf(7, contact);
+  ASSERT_GE(scheduled.size(), 2u);
+  ASSERT_GE(history.size(), 2u);
+  EXPECT_EQ(CurrentRecordNo[3], scheduled.front());
+  EXPECT_EQ(CurrentRecordNo[7], history.front());
+  // Earliest and newest by the stored date itself, not by the index.
+  auto dateOf = [&](int file, int32_t record) {
+    ReadRecord(*DataFileSlot(file), record, RecordBuffer(file));
+    return DateSortKey(FieldText(file, "WHDY"));
+  };
+  std::vector<std::string> dates3, dates7;
+  for (int32_t r : scheduled) dates3.push_back(dateOf(3, r));
+  for (int32_t r : history) dates7.push_back(dateOf(7, r));
+  EXPECT_EQ(dates3.front(), *std::min_element(dates3.begin(), dates3.end()));
+  EXPECT_EQ(dates7.front(), *std::max_element(dates7.begin(), dates7.end()));
+}
+
+TEST_F(NavigationTest, AContactWithoutSubRecordsShowsEmptyScreensWhereNextAndPreviousBeep) {
+  GoToContact(51);  // qvgen leaves every 50th contact from 1 alone
+  for (int screen = 2; screen <= 7; ++screen) {
+    OnScreen(screen);
+    EXPECT_FALSE(RecordPresent[screen]) << "screen " << screen;
+    for (char direction : {'N', 'P'}) {
+      platform::ClearToneHistory();
+      NextOrPrevious(direction);
+      EXPECT_TRUE(StepBeeped()) << "screen " << screen << " " << direction;
+      EXPECT_FALSE(RecordPresent[screen]);
+      EXPECT_EQ(ContactNumber(), 51);
+    }
+  }
+}
+
+TEST_F(NavigationTest, NextOnTheLastOfThreeScheduledItemsBeepsAndStays) {
+  const std::vector<int32_t> items = ItemsOf(3, 53);
+  ASSERT_EQ(items.size(), 3u);
+  GoToContact(53);
+  OnScreen(3);
+  EXPECT_EQ(CurrentRecordNo[3], items[0]);
+  NextOrPrevious('N');
+  NextOrPrevious('N');
+  EXPECT_EQ(CurrentRecordNo[3], items[2]);
+  EXPECT_EQ(CurrentRow[3], 3);
+  platform::ClearToneHistory();
+  NextOrPrevious('N');
+  EXPECT_TRUE(StepBeeped());
+  EXPECT_EQ(CurrentRecordNo[3], items[2]);
+  EXPECT_EQ(CurrentRow[3], 3);
+  NextOrPrevious('P');
+  EXPECT_EQ(CurrentRecordNo[3], items[1]) << "the index stayed on the third item";
+  LastRecord();
+  EXPECT_EQ(CurrentRecordNo[3], items[2]);
+  EXPECT_EQ(CurrentRow[3], 3);
+  FirstRecord();
+  EXPECT_EQ(CurrentRecordNo[3], items[0]);
+  EXPECT_EQ(CurrentRow[3], 1);
+}
+
+TEST_F(NavigationTest, TwentyItemsWithTheEighteenthCurrentShowItemsFiveToEighteen) {
+  const std::vector<int32_t> items = ItemsOf(3, 57);
+  GoToContact(57);
+  ASSERT_EQ(items.size(), 20u);
+  OnScreen(3);
+  SetShowScreenFieldsHook(RecordPaintedRow);
+  paintedFile = 3;
+  paintedRows.clear();
+  GoToRecord(items[17]);
+  ASSERT_EQ(paintedRows.size(), 14u);
+  for (int row = 0; row < 14; ++row)
+    EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row + 4)]) << "row " << row + 1;
+  EXPECT_EQ(CurrentRow[3], 14);
+  EXPECT_EQ(CurrentRecordNo[3], items[17]);
+  // Scrolling on past row 14 moves the rows by one; the current one stays
+  // on row 14.  Back up past row 1 likewise.
+  paintedRows.clear();
+  NextOrPrevious('N');
+  EXPECT_EQ(paintedRows[0].record, items[5]);
+  EXPECT_EQ(paintedRows[13].record, items[18]);
+  EXPECT_EQ(CurrentRow[3], 14);
+  for (int i = 0; i < 18; ++i) NextOrPrevious('P');
+  EXPECT_EQ(CurrentRecordNo[3], items[0]);
+  EXPECT_EQ(CurrentRow[3], 1);
+  EXPECT_EQ(paintedRows[0].record, items[0]);
+  SetShowScreenFieldsHook(nullptr);
+}
+
+TEST_F(NavigationTest, AShortListPaintsItsRecordsThenEmptyRows) {
+  const std::vector<int32_t> items = ItemsOf(3, 53);
+  GoToContact(53);
+  SetShowScreenFieldsHook(RecordPaintedRow);
+  paintedFile = 3;
+  paintedRows.clear();
+  OnScreen(3);
+  SetShowScreenFieldsHook(nullptr);
+  ASSERT_EQ(paintedRows.size(), 14u);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row)]);
+  EXPECT_EQ(paintedRows[3].key.substr(0, 10), "         0") << "a cleared record";
+  EXPECT_EQ(CurrentRecordNo[3], items[0]) << "the current record is put back after painting";
+  char key[kKeyBufferSize];
+  int32_t next = 0;
+  NextIndexKey(*IndexFileSlot(3, 1), next, key);
+  EXPECT_EQ(next, items[1]) << "key 1 stands on the current record again";
+}
+
+TEST_F(NavigationTest, PreviousContactTwiceReturnsToTheStart) {
+  const long start = ContactNumber();
+  RunScreenCommand(1);
+  const long second = ContactNumber();
+  ASSERT_NE(second, start);
+  RunScreenCommand(22);
+  EXPECT_EQ(ContactNumber(), start);
+  RunScreenCommand(22);
+  EXPECT_EQ(ContactNumber(), second);
+  RunScreenCommand(22);
+  EXPECT_EQ(ContactNumber(), start);
+  // Key 1 stands on the contact returned to: the next contact is the second.
+  RunScreenCommand(1);
+  EXPECT_EQ(ContactNumber(), second);
+}
+
+TEST_F(NavigationTest, ContactsStepInKeyOneOrderAndBeepAtEitherEnd) {
+  std::vector<int32_t> order;
+  char key[kKeyBufferSize];
+  int32_t reference = 0;
+  IndexFile& index = *IndexFileSlot(1, 1);
+  ResetIndexPosition(index);
+  for (NextIndexKey(index, reference, key); LastOk; NextIndexKey(index, reference, key))
+    order.push_back(reference);
+  FirstRecord();
+  ASSERT_EQ(CurrentRecordNo[1], order.front());
+  platform::ClearToneHistory();
+  NextOrPrevious('P');
+  EXPECT_TRUE(StepBeeped());
+  EXPECT_EQ(CurrentRecordNo[1], order.front());
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    NextOrPrevious('N');
+    ASSERT_EQ(CurrentRecordNo[1], order[i]) << "step " << i;
+  }
+  platform::ClearToneHistory();
+  NextOrPrevious('N');
+  EXPECT_TRUE(StepBeeped());
+  EXPECT_EQ(CurrentRecordNo[1], order.back()) << "the last contact stays";
+  NextOrPrevious('P');
+  EXPECT_EQ(CurrentRecordNo[1], order[order.size() - 2]);
+  LastRecord();
+  EXPECT_EQ(CurrentRecordNo[1], order.back());
+}
+
+class EmptyFilesTest : public BrowsingTest {
+ protected:
+  void SetUp() override { OpenEmpty(); }
+};
+
+TEST_F(EmptyFilesTest, NoContactMeansNothingPresentAndEveryStepBeeps) {
+  EXPECT_FALSE(RecordPresent[1]);
+  for (int command : {1, 2, 4, 5}) {
+    platform::ClearToneHistory();
+    RunScreenCommand(command);
+    EXPECT_TRUE(StepBeeped()) << "command " << command;
+    EXPECT_FALSE(RecordPresent[1]);
+  }
+  RunScreenCommand(22);
+  EXPECT_FALSE(RecordPresent[1]);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,119 @@
+// The generator's files: sound by the engine's checker, the same for the same
+// seed, and with the keys, counters and marks the record operations keep.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "browsing_fixture.h"
+#include "engine/checker.h"
+
+namespace qv {
+namespace {
+
+using testing::BrowsingTest;
+using testing::GeneratedData;
+namespace fs = std::filesystem;
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
+  const fs::path first = GeneratedData(300, 11);
+  const fs::path again = fs::temp_directory_path() / ("qv-gen-again-" + std::to_string(::getpid()));
+  fs::remove_all(again);
+  const std::string command = std::string(QV_BUILD_DIR) + "/qvgen " + again.string() + " 300 11 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(first)) {
+    EXPECT_EQ(FileBytes(entry.path()), FileBytes(again / entry.path().filename()))
+        << entry.path().filename();
+    ++files;
+  }
+  EXPECT_EQ(files, 7 + 30 + 2) << "seven data files with their 30 indexes, and the categories";
+  for (int file = 1; file <= kApplicationFileCount; ++file) {
+    const fs::path data = first / ApplicationFileOf(file).dataFileName;
+    const CheckResult result = CheckDataFileAt(data.c_str(), BuildFieldTable(file));
+    EXPECT_TRUE(result.Ok()) << data << ": " << (result.Ok() ? "" : result.problems.front());
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+      const KeyDefinition& definition = KeyDefinitionOf(file, key);
+      if (definition.length == 0) continue;
+      const fs::path index = first / definition.fileName;
+      const CheckResult indexResult =
+          CheckIndexFileAt(index.c_str(), definition.length, definition.duplicates);
+      EXPECT_TRUE(indexResult.Ok()) << index << ": "
+                                    << (indexResult.Ok() ? "" : indexResult.problems.front());
+    }
+  }
+  const fs::path other = fs::temp_directory_path() / ("qv-gen-other-" + std::to_string(::getpid()));
+  fs::remove_all(other);
+  ASSERT_EQ(std::system((std::string(QV_BUILD_DIR) + "/qvgen " + other.string() + " 300 12 >/dev/null").c_str()), 0);
+  EXPECT_NE(FileBytes(first / "LS1.DAT"), FileBytes(other / "LS1.DAT")) << "another seed, other contacts";
+  fs::remove_all(first);
+  fs::remove_all(again);
+  fs::remove_all(other);
+}
+
+class GeneratedRecordsTest : public BrowsingTest {
+ protected:
+  void SetUp() override { OpenGenerated(200); }
+};
+
+// Every sub-record names a stored contact and the contact's counters and
+// marks agree with what it has; every key of every record is in its index.
+TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveThem) {
+  std::map<long, std::map<int, int>> counted;  // contact -> file -> records
+  for (int file = 2; file <= 7; ++file) {
+    DataFile& data = *DataFileSlot(file);
+    for (int32_t record = 1; record < RecordCount(data); ++record) {
+      ReadRecord(data, record, RecordBuffer(file));
+      const long contact = std::atol(FieldText(file, "RECORD_NO").c_str());
+      ASSERT_NE(ContactRecord(contact), 0) << "file " << file << " record " << record;
+      ++counted[contact][file];
+      if (file == 3 || file == 4 || file == 7) {
+        EXPECT_EQ(FieldText(file, "COUNTER"), "1    ");
+      }
+    }
+  }
+  EXPECT_EQ(counted.count(1), 0u) << "contact 1 has nothing on screens 2 to 7";
+  DataFile& contacts = *DataFileSlot(1);
+  ASSERT_EQ(LiveRecordCount(contacts), 200);
+  const std::string mark(1, kOpenMark);
+  for (int32_t record = 1; record < RecordCount(contacts); ++record) {
+    ReadRecord(contacts, record, RecordBuffer(1));
+    const long contact = ContactNumber();
+    EXPECT_EQ(FieldText(1, "IS1OPEN"), mark);
+    const struct {
+      int file;
+      const char *count, *flag;
+    } lists[] = {{3, "OPEN3COUNT", "IS3OPEN"}, {4, "OPEN4COUNT", "IS4OPEN"}, {7, "OPEN7COUNT", "IS7OPEN"}};
+    for (const auto& list : lists) {
+      const int n = counted[contact][list.file];
+      char expected[8];
+      std::snprintf(expected, sizeof expected, "%5d", n);
+      EXPECT_EQ(FieldText(1, list.count), expected) << "contact " << contact;
+      EXPECT_EQ(FieldText(1, list.flag), n > 0 ? mark : " ") << "contact " << contact;
+    }
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+      char text[kKeyBufferSize];
+      BuildKey(text, 1, key);
+      int32_t reference = record;
+      char found[kKeyBufferSize];
+      std::strcpy(found, text);
+      IndexFile& index = *IndexFileSlot(1, key);
+      bool present = false;
+      for (SeekKey(index, reference, found); LastOk && std::strcmp(found, text) == 0;
+           NextIndexKey(index, reference, found))
+        if (reference == record) present = true;
+      EXPECT_TRUE(present) << "contact " << contact << " key " << key;
+    }
+  }
+  EXPECT_EQ(counted[3][3], 3);
+  EXPECT_EQ(counted[7][3], 20);
+}
+
+}  // namespace
+}  // namespace qv

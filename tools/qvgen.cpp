@@ -1,0 +1,460 @@
+// qvgen: fills a data directory with generated contacts, for trying the
+// program with a full address book, for the tests and for the benchmarks.
+//
+//   qvgen DIR N [SEED]
+//
+// Writes N contacts into DIR (created when missing; the shipped categories
+// list is copied beside the program's files when DIR has none), each with a
+// spread of records on the other screens: a second address for about a third
+// of them, 0 to 20 scheduled items, categories from the categories list,
+// history items and notes.  Every record goes through the engine and the
+// application's field tables with the keys, counters and marks the record
+// operations leave, so the files pass `qvdb check`.  The same N and SEED
+// give the same files.
+//
+// Some contacts are fixed by their number, for the tests: every 50th contact
+// from number 1 has no record on any other screen, from number 3 exactly 3
+// scheduled items, from number 7 exactly 20.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/application_files.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/program_paths.h"
+#include "engine/data_file.h"
+#include "engine/index_file.h"
+#include "engine/io_error.h"
+#include "util/dates.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small generator whose sequence is the same on every platform.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+  uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<uint32_t>(state_ >> 16);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+  template <typename T>
+  const T& Pick(const std::vector<T>& from) {
+    return from[static_cast<std::size_t>(Below(static_cast<int>(from.size())))];
+  }
+
+ private:
+  uint64_t state_;
+};
+
+const std::vector<std::string> kFirstNames = {
+    "James", "Mary", "Robert", "Linda", "Michael", "Susan", "William", "Karen", "David",
+    "Nancy", "Richard", "Lisa", "Joseph", "Betty", "Thomas", "Sandra", "Charles", "Ashley",
+    "Daniel", "Emily", "Matthew", "Donna", "Anthony", "Carol", "Mark", "Ruth", "Paul",
+    "Sharon", "Steven", "Laura", "Andrew", "Helen", "Kenneth", "Amy", "George", "Anna"};
+const std::vector<std::string> kLastNames = {
+    "Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis",
+    "Rodriguez", "Martinez", "Hernandez", "Lopez", "Wilson", "Anderson", "Thomas", "Taylor",
+    "Moore", "Jackson", "Martin", "Lee", "Thompson", "White", "Harris", "Sanchez", "Clark",
+    "Ramirez", "Lewis", "Robinson", "Walker", "Young", "Allen", "King", "Wright", "Scott",
+    "Torres", "Nguyen", "Hill", "Flores", "Green", "Adams", "Nelson", "Baker", "Hall",
+    "Rivera", "Campbell", "Mitchell", "Carter", "Roberts", "Whitfield", "Okafor"};
+const std::vector<std::string> kCompanyWords = {
+    "Acme", "Summit", "Harbor", "Pioneer", "Granite", "Beacon", "Cedar", "Atlas", "Orion",
+    "Keystone", "Meridian", "Sterling", "Falcon", "Riverside", "Northwind", "Bluewater",
+    "Evergreen", "Ironwood", "Lakeside", "Redstone", "Silverline", "Westgate", "Crescent",
+    "Highland", "Maple", "Oakridge", "Prairie", "Quarry", "Sunrise", "Tidewater"};
+const std::vector<std::string> kCompanyKinds = {
+    "Supply", "Logistics", "Consulting", "Foods", "Systems", "Builders", "Media", "Labs",
+    "Insurance", "Motors", "Design", "Health", "Partners", "Energy", "Textiles"};
+const std::vector<std::string> kCompanySuffixes = {"Inc.", "Co.", "LLC", "Corp.", "Ltd.", "Group"};
+const std::vector<std::string> kTitles = {
+    "President", "Vice President", "Sales Manager", "Purchasing Agent", "Office Manager",
+    "Controller", "Engineer", "Account Executive", "Director of Operations", "Owner",
+    "Marketing Director", "Buyer"};
+struct Place {
+  const char* city;
+  const char* state;
+  const char* zip;
+  const char* phoneArea;
+};
+const std::vector<Place> kPlaces = {
+    {"Springfield", "Illinois", "62701", "217"}, {"Columbus", "Ohio", "43215", "614"},
+    {"Austin", "Texas", "78701", "512"},         {"Portland", "Oregon", "97201", "503"},
+    {"Denver", "Colorado", "80202", "303"},      {"Boston", "Massachusetts", "02108", "617"},
+    {"Atlanta", "Georgia", "30303", "404"},      {"Madison", "Wisconsin", "53703", "608"},
+    {"Phoenix", "Arizona", "85004", "602"},      {"Raleigh", "North Carolina", "27601", "919"},
+    {"Tampa", "Florida", "33602", "813"},        {"Omaha", "Nebraska", "68102", "402"},
+    {"Burlington", "Vermont", "05401", "802"},   {"Santa Fe", "New Mexico", "87501", "505"}};
+const std::vector<std::string> kStreets = {"Main St.", "Oak Ave.", "Elm St.", "Park Blvd.",
+                                           "Lake Dr.", "Hill Rd.", "Market St.", "First Ave."};
+const std::vector<std::string> kSalutations = {"", "", "Mr.", "Ms.", "Dr.", "Mrs."};
+const std::vector<std::string> kKinds = {"Call:   ", "Meeting:", "ToDo:   "};
+const std::vector<std::vector<std::string>> kOutcomes = {
+    {"Made   ", "Rcvd   ", "Tried  ", "Cxled  "},
+    {"Held   ", "Skipped", "Cxled  "},
+    {"Done   ", "Skipped", "Cxled  "}};
+const std::vector<std::string> kTopics = {
+    "Follow up on the quote", "Discuss the new contract", "Send the price list",
+    "Review the spring order", "Confirm delivery dates", "Introduce the new line",
+    "Annual account review", "Check on the invoice", "Plan the trade show visit",
+    "Thank-you note for the referral"};
+const std::string kMark(1, kOpenMark);
+
+// ---- fields ----
+
+FieldVar& Field(int file, const char* name) {
+  FieldVar* field = FindField(file, name);
+  if (field == nullptr) {
+    std::fprintf(stderr, "qvgen: file %d has no field %s\n", file, name);
+    std::exit(2);
+  }
+  return *field;
+}
+
+// A character field: blank-padded to its placeholder count, cut to it.
+void SetText(int file, const char* name, const std::string& text) {
+  FieldVar& field = Field(file, name);
+  std::string value = text.substr(0, field.length);
+  value.resize(field.length, ' ');
+  std::memcpy(field.value, value.data(), field.length);
+  field.value[field.length] = 0;
+}
+
+// A number right-justified in the field's placeholder count.
+void SetNumber(int file, const char* name, long number) {
+  FieldVar& field = Field(file, name);
+  std::string digits = std::to_string(number);
+  if (digits.size() < field.length) digits.insert(0, field.length - digits.size(), ' ');
+  SetText(file, name, digits);
+}
+
+std::string Text(int file, const char* name) {
+  const FieldVar& field = Field(file, name);
+  return std::string(field.value, field.length);
+}
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// ---- storing ----
+
+void ClearBuffer(int file) {
+  ClearRecord(ApplicationFieldTable(file));
+  std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+}
+
+// Inserts the record in file's buffer with every key of the file; false
+// (nothing left behind) when a key without duplicates already exists.
+bool StoreRecord(int file, int32_t& recordNumber) {
+  ClearMemoReferences(ApplicationFieldTable(file));
+  std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+  InsertRecord(*DataFileSlot(file), recordNumber, RecordBuffer(file));
+  std::vector<std::pair<int, std::string>> added;
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    IndexFile* index = IndexFileSlot(file, key);
+    if (index == nullptr) continue;
+    char text[kKeyBufferSize];
+    BuildKey(text, file, key);
+    InsertKey(*index, recordNumber, text);
+    if (!LastOk) {
+      for (auto& [done, doneText] : added) {
+        int32_t reference = recordNumber;
+        RemoveKey(*IndexFileSlot(file, done), reference, doneText.data());
+      }
+      DeleteRecord(*DataFileSlot(file), recordNumber);
+      return false;
+    }
+    added.emplace_back(key, text);
+  }
+  return true;
+}
+
+// ---- the contact and its records ----
+
+struct ContactPlan {
+  bool secondAddress = false;
+  int scheduled = 0;
+  int categories = 0;
+  int history = 0;
+  bool notes5 = false;
+  bool notes6 = false;
+};
+
+ContactPlan PlanFor(long number, Random& random) {
+  ContactPlan plan;
+  const long slot = number % 50;
+  if (slot == 1) return plan;  // nothing on screens 2 to 7
+  plan.secondAddress = random.Below(3) == 0;
+  const int spread = random.Below(100);
+  plan.scheduled = spread < 35 ? 0 : spread < 75 ? 1 + random.Below(3) : spread < 95 ? 4 + random.Below(7)
+                                                                                   : 11 + random.Below(10);
+  if (slot == 3) plan.scheduled = 3;
+  if (slot == 7) plan.scheduled = 20;
+  plan.categories = random.Below(4);
+  plan.history = random.Below(100) < 40 ? 0 : 1 + random.Below(6);
+  plan.notes5 = random.Below(10) == 0;
+  plan.notes6 = random.Below(20) == 0;
+  return plan;
+}
+
+std::string RandomDate(Random& random, int firstYear, int years) {
+  return ComposeStoredDate(1 + random.Below(28), 1 + random.Below(12), firstYear + random.Below(years));
+}
+
+std::string Phone(Random& random, const Place& place) {
+  char text[32];
+  std::snprintf(text, sizeof text, "(%s) %03d-%04d", place.phoneArea, 200 + random.Below(800),
+                random.Below(10000));
+  return text;
+}
+
+std::string FullName(const std::string& salutation, const std::string& first,
+                     const std::string& middle, const std::string& last) {
+  std::string name;
+  if (!salutation.empty()) name += salutation + " ";
+  name += first + " ";
+  if (!middle.empty()) name += middle + ". ";
+  name += last;
+  return name;
+}
+
+void FillContact(long number, const ContactPlan& plan, Random& random) {
+  constexpr int kFile = 1;
+  ClearBuffer(kFile);
+  const std::string first = random.Pick(kFirstNames);
+  const std::string last = random.Pick(kLastNames);
+  const std::string middle = random.Below(2) ? std::string(1, static_cast<char>('A' + random.Below(26))) : "";
+  const std::string salutation = random.Pick(kSalutations);
+  const Place& place = random.Pick(kPlaces);
+  std::string company = random.Pick(kCompanyWords) + " " + random.Pick(kCompanyKinds);
+  if (random.Below(2)) company += " " + random.Pick(kCompanySuffixes);
+  SetText(kFile, "COMPANY", company);
+  SetText(kFile, "FIRST_NAME", first);
+  SetText(kFile, "MIDDLE_INITIAL", middle);
+  SetText(kFile, "LAST_NAME", last);
+  SetText(kFile, "SALUTATION", salutation);
+  SetText(kFile, "NAME", FullName(salutation, first, middle, last));
+  if (random.Below(5) == 0) SetText(kFile, "AKA", first.substr(0, 3) + "-" + last.substr(0, 4));
+  SetText(kFile, "TITLE", random.Pick(kTitles));
+  SetText(kFile, "PHONE1", Phone(random, place));
+  if (random.Below(3) == 0) SetText(kFile, "PHONE2", Phone(random, place));
+  if (random.Below(2) == 0) SetText(kFile, "FAX1", Phone(random, place));
+  SetText(kFile, "ADDRESS1", std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
+  if (random.Below(4) == 0) SetText(kFile, "ADDRESS2", "Suite " + std::to_string(100 + random.Below(800)));
+  SetText(kFile, "CITY", place.city);
+  SetText(kFile, "STATE", place.state);
+  SetText(kFile, "ZIPCODE", place.zip);
+  SetText(kFile, "COUNTRY", "USA");
+  if (random.Below(2)) SetText(kFile, "BIRTHDAY", RandomDate(random, 1940, 60));
+  const int married = random.Below(3);
+  SetText(kFile, "MARRIEDYND", married == 0 ? "?" : married == 1 ? "Y" : "N");
+  if (married == 1) {
+    SetText(kFile, "MARRIED", RandomDate(random, 1970, 50));
+    SetText(kFile, "SPOUSES_NAME", random.Pick(kFirstNames));
+  }
+  SetNumber(kFile, "RECORD_NO", number);
+  SetNumber(kFile, "MREC", 0);
+  SetText(kFile, "IS1OPEN", kMark);
+  const int counts[] = {plan.scheduled, plan.categories, plan.history};
+  const char* countFields[] = {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"};
+  const char* markFields[] = {"IS3OPEN", "IS4OPEN", "IS7OPEN"};
+  for (int i = 0; i < 3; ++i) {
+    SetNumber(kFile, countFields[i], counts[i]);
+    SetText(kFile, markFields[i], counts[i] > 0 ? kMark : " ");
+  }
+}
+
+// The fields every sub-record takes from its contact.
+void LinkToContact(int file, const char* markField) {
+  ClearBuffer(file);
+  SetText(file, "RECORD_NO", Text(1, "RECORD_NO"));
+  SetText(file, markField, kMark);
+}
+
+void AddSecondAddress(Random& random) {
+  constexpr int kFile = 2;
+  LinkToContact(kFile, "IS2OPEN");
+  const Place& place = random.Pick(kPlaces);
+  SetText(kFile, "ADDRESS2KIND", "2");
+  SetText(kFile, "ASSOC1PHONE", Text(1, "PHONE1"));
+  SetText(kFile, "ASSOC1FAX", Text(1, "FAX1"));
+  SetText(kFile, "ADDRESS12", std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
+  SetText(kFile, "CITY2", place.city);
+  SetText(kFile, "STATE2", place.state);
+  SetText(kFile, "ZIPCODE2", place.zip);
+  SetText(kFile, "ASSOCIATE1", random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
+  if (random.Below(2)) SetText(kFile, "REFERRAL", random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
+  int32_t number = 0;
+  StoreRecord(kFile, number);
+}
+
+// The date, time and kind of a scheduled or history item.
+void FillItem(int file, Random& random, int firstYear, int kind) {
+  const int hour = 8 + random.Below(10);  // 8 am to 5 pm
+  const int minutes = random.Below(12) * 5;
+  SetText(file, "WHDY", RandomDate(random, firstYear, 2));
+  const int clock = hour % 12 == 0 ? 12 : hour % 12;
+  SetText(file, "HR", (clock < 10 ? " " : "") + std::to_string(clock));
+  SetText(file, "TMIN", std::to_string(minutes / 10));
+  SetText(file, "MIN", std::to_string(minutes % 10));
+  SetText(file, "AM", hour >= 12 ? "pm" : "am");
+  SetText(file, "WHT", kKinds[static_cast<std::size_t>(kind)]);
+  SetText(file, "DSC", random.Pick(kTopics));
+  SetText(file, "COUNTER", "1");
+}
+
+void AddScheduledItems(int count, Random& random) {
+  constexpr int kFile = 3;
+  for (int stored = 0; stored < count;) {
+    LinkToContact(kFile, "IS3OPEN");
+    FillItem(kFile, random, 2026, random.Below(3));
+    SetText(kFile, "NAME", Text(1, "NAME"));
+    SetText(kFile, "CO", Text(1, "COMPANY"));
+    int32_t number = 0;
+    // The same date, time and kind twice is refused by the link key: try
+    // another time.
+    if (StoreRecord(kFile, number)) ++stored;
+  }
+}
+
+void AddCategories(int count, const std::vector<std::string>& categories, Random& random) {
+  constexpr int kFile = 4;
+  std::set<std::string> taken;
+  while (static_cast<int>(taken.size()) < count && taken.size() < categories.size()) {
+    const std::string& category = random.Pick(categories);
+    if (!taken.insert(category).second) continue;
+    LinkToContact(kFile, "IS4OPEN");
+    SetText(kFile, "CTGRY", category);
+    SetText(kFile, "NAME", Text(1, "NAME"));
+    SetText(kFile, "COMPANY", Text(1, "COMPANY"));
+    SetText(kFile, "COUNTER", "1");
+    int32_t number = 0;
+    StoreRecord(kFile, number);
+  }
+}
+
+void AddHistory(int count, Random& random) {
+  constexpr int kFile = 7;
+  for (int i = 0; i < count; ++i) {
+    LinkToContact(kFile, "IS7OPEN");
+    const int kind = random.Below(3);
+    FillItem(kFile, random, 2024, kind);
+    SetText(kFile, "RSLT", random.Pick(kOutcomes[static_cast<std::size_t>(kind)]));
+    SetText(kFile, "JUMP", "Y");
+    SetText(kFile, "NAME", Text(1, "NAME"));
+    SetText(kFile, "CO", Text(1, "COMPANY"));
+    int32_t number = 0;
+    StoreRecord(kFile, number);
+  }
+}
+
+void AddNotes(int file, Random& random) {
+  LinkToContact(file, file == 5 ? "IS5OPEN" : "IS6OPEN");
+  SetText(file, file == 5 ? "CNCRNG5" : "CNCRNG6", random.Pick(kTopics));
+  int32_t number = 0;
+  StoreRecord(file, number);
+}
+
+bool AddContact(long number, const std::vector<std::string>& categories, Random& random) {
+  const ContactPlan plan = PlanFor(number, random);
+  FillContact(number, plan, random);
+  int32_t recordNumber = 0;
+  if (!StoreRecord(1, recordNumber)) return false;
+  if (plan.secondAddress) AddSecondAddress(random);
+  AddScheduledItems(plan.scheduled, random);
+  AddCategories(plan.categories, categories, random);
+  AddHistory(plan.history, random);
+  if (plan.notes5) AddNotes(5, random);
+  if (plan.notes6) AddNotes(6, random);
+  return true;
+}
+
+// The categories of the categories file, in key order.
+std::vector<std::string> ReadCategories() {
+  constexpr int kFile = kCategoriesFile;
+  std::vector<std::string> categories;
+  IndexFile& index = *IndexFileSlot(kFile, 1);
+  char key[kKeyBufferSize];
+  int32_t number = 0;
+  ResetIndexPosition(index);
+  for (NextIndexKey(index, number, key); LastOk; NextIndexKey(index, number, key)) {
+    ReadRecord(*DataFileSlot(kFile), number, RecordBuffer(kFile));
+    categories.push_back(Trim(Text(kFile, "CATEGORIES")));
+  }
+  return categories;
+}
+
+// The shipped categories files stand beside this program.
+bool CopyShippedCategories(const fs::path& directory) {
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) {
+    std::error_code error;
+    if (fs::exists(directory / name)) continue;
+    fs::copy_file(program / name, directory / name, error);
+    if (error) {
+      std::fprintf(stderr, "qvgen: cannot copy %s from %s: %s\n", name, program.c_str(),
+                   error.message().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: qvgen DIR N [SEED]\n");
+  return 2;
+}
+
+}  // namespace
+}  // namespace qv
+
+int main(int argc, char** argv) {
+  using namespace qv;
+  if (argc < 3 || argc > 4) return Usage();
+  char* end = nullptr;
+  const long count = std::strtol(argv[2], &end, 10);
+  if (*end != 0 || count < 0 || count > 9999999) return Usage();
+  unsigned long seed = 1;
+  if (argc == 4) {
+    seed = std::strtoul(argv[3], &end, 10);
+    if (*end != 0) return Usage();
+  }
+  const fs::path directory = fs::absolute(argv[1]);
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error || !CopyShippedCategories(directory)) return 1;
+  if (fs::exists(directory / "LS1.DAT")) {
+    std::fprintf(stderr, "qvgen: %s already holds contacts\n", directory.c_str());
+    return 1;
+  }
+  DatesInit();
+  InitEngine();
+  SetDataPath(directory.string());
+  if (!OpenAllFiles()) {
+    std::fprintf(stderr, "qvgen: cannot open the files in %s\n", directory.c_str());
+    return 1;
+  }
+  SetFatalErrorHook(CloseAllFiles);
+  const std::vector<std::string> categories = ReadCategories();
+  Random random(seed);
+  for (long number = 1; number <= count; ++number) AddContact(number, categories, random);
+  CloseAllFiles();
+  std::printf("qvgen: %ld contacts in %s\n", count, directory.c_str());
+  return 0;
+}
