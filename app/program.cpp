@@ -66,7 +66,7 @@ bool filesInUse = false;
 
 void CloseOnTermination() {
   SaveChangedSettings();
-  if (filesInUse && AllFilesOpen) CloseAllFiles();
+  if (filesInUse && AllFilesOpen()) CloseAllFiles();
 }
 
 }  // namespace

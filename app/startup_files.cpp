@@ -188,24 +188,24 @@ bool CheckDataPathWithNotice() {
 }
 
 bool OpenAllFilesWithNotice() {
-  AllFilesOpen = false;
+  bool open = false;
   NoteAbsentFiles();
   ProvideCategoriesForNewDirectory();
   if (screens.openWaitWindow(kInitializingText)) {
     // A fatal error while opening ends the program: what this start made
     // goes with it.
     const FatalErrorFunction previousHook = SetFatalErrorHook(RemoveFilesMadeByThisFailedStart);
-    OpenAllFiles();
+    open = OpenAllFiles();
     SetFatalErrorHook(previousHook);
     screens.closeWaitWindow();
   }
-  if (!AllFilesOpen) {
+  if (!open) {
     platform::NoteFailure(OpenFailureCause());
     RemoveFilesMadeByThisStart();
     ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
   }
   absentAtStart.clear();
-  return AllFilesOpen;
+  return open;
 }
 
 void CloseAllFilesWithNotice() {

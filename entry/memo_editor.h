@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "entry/pictures.h"
 #include "screen/window.h"
 
 namespace qv {
