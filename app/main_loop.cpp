@@ -30,10 +30,11 @@ namespace qv {
 int CurrentScreen = 1;
 int TopScreenWindow = 1;
 int LastCommand = 0;
-bool QuitRequested = false;
 bool ScreenPainting = true;
 
 namespace {
+
+bool quitRequested = false;
 
 ShowScreenFieldsFunction showScreenFieldsHook = nullptr;
 ShowListRowsFunction showListRowsHook = nullptr;
@@ -85,7 +86,7 @@ void RunItem(MenuItem& item) {
       RunScreenCommand(ItemParameter(item));
       break;
     case 'Q':
-      if (AskQuit()) QuitRequested = true;
+      if (AskQuit()) quitRequested = true;
       break;
     default:
       break;
@@ -142,8 +143,8 @@ void PrepareScreens() {
   RefreshScreen();
   CurrentScreen = TopScreenWindow = 1;
   ShowWindow(Visibility::Shown, ScreenWindow(1));
-  if (AllFilesOpen) FirstRecord();
-  QuitRequested = false;
+  if (AllFilesOpen()) FirstRecord();
+  quitRequested = false;
   ShowCurrentMenu();
 }
 
@@ -165,7 +166,7 @@ void ArrowKey(uint8_t key) {
   // screen, the contacts elsewhere.
   const bool listScreen = CurrentScreen == 3 || CurrentScreen == 4 || CurrentScreen == 7;
   if (listScreen) RunScreenCommand(key == key::Down ? 1 : 2);
-  else if (AllFilesOpen) NextOrPreviousContact(key == key::Down ? 'N' : 'P');
+  else if (AllFilesOpen()) NextOrPreviousContact(key == key::Down ? 'N' : 'P');
 }
 
 // The browsing commands, each remembering the contact it started from in
@@ -250,7 +251,7 @@ void ShowScreen(char direction) {
   while (TopScreenWindow < target) ShowWindow(Visibility::Shown, ScreenWindow(++TopScreenWindow));
   // A screen whose record is not the contact's starts on the contact's
   // first record; the whole screen is painted just below.
-  if (AllFilesOpen && !BelongsToContact(CurrentScreen)) {
+  if (AllFilesOpen() && !BelongsToContact(CurrentScreen)) {
     ScreenPainting = false;
     FirstRecord();
     ScreenPainting = true;
@@ -299,7 +300,7 @@ void RunScreenCommand(int command) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
-  } else if (AllFilesOpen && ((command >= 1 && command <= 5 && command != 3) || command == 22)) {
+  } else if (AllFilesOpen() && ((command >= 1 && command <= 5 && command != 3) || command == 22)) {
     RunBrowsingCommand(command);
   }
   // The record commands (add, copy, edit, delete) join this table with the
@@ -319,7 +320,7 @@ void HandleMainKey(uint8_t key) {
       return;
     }
     if (key == key::Esc) {
-      if (!LeaveSubmenu(set) && AskQuit()) QuitRequested = true;
+      if (!LeaveSubmenu(set) && AskQuit()) quitRequested = true;
       return;
     }
     if (FindHotKey(key, set)) {
@@ -330,7 +331,7 @@ void HandleMainKey(uint8_t key) {
   }
   switch (key) {
     case key::AltX:
-      if (AskQuit()) QuitRequested = true;
+      if (AskQuit()) quitRequested = true;
       break;
     case key::AltV:
       RunScreenCommand(kCommandSaverDelay);
@@ -393,6 +394,8 @@ void RunShowListRows(int file) {
   if (showListRowsHook) showListRowsHook(file);
 }
 
+bool QuitRequested() { return quitRequested; }
+
 void MainLoop() {
   Include(ExitKeys(), key::AltX);
   SetFileSearchPathHook(DataThenSearchPath);
@@ -403,7 +406,7 @@ void MainLoop() {
     return;
   }
   PrepareScreens();
-  while (!QuitRequested) {
+  while (!quitRequested) {
     SkipProtectedItem();
     HandleMainKey(WaitForMainKey());
   }

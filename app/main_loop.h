@@ -8,14 +8,19 @@
 
 namespace qv {
 
-// Screen k (1..7) shows window k of the screen window file, stacked: when
-// screen k is shown windows 1..k are, those above are hidden.  Screen 8
-// (the categories) has no window and is never shown.
+// The screen state the commands share (navigation, record operations and
+// trace-back read and set it).  Screen k (1..7) shows window k of the
+// screen window file, stacked: when screen k is shown windows 1..k are,
+// those above are hidden.  Screen 8 (the categories) has no window and is
+// never shown.
 extern int CurrentScreen;
 extern int TopScreenWindow;
 extern int LastCommand;
-extern bool QuitRequested;
 extern bool ScreenPainting;
+
+// True once the quit question was answered "Y" (the loop then ends); for
+// tests that drive the loop key by key.
+bool QuitRequested();
 
 inline constexpr const char* kMenuFileName = "CCUA.MEN";
 inline constexpr const char* kScreenWindowFileName = "LS.ZVW";

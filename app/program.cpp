@@ -59,7 +59,7 @@ void ClearScreen() {
 // A signal (the terminal gone, a polite kill) ends the run as a fatal error
 // does: every file closed, so that the status records on disk are current.
 void CloseFilesOnTermination() {
-  if (AllFilesOpen) CloseAllFiles();
+  if (AllFilesOpen()) CloseAllFiles();
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ bool CheckDataPathWithNotice() {
 }
 
 bool OpenAllFilesWithNotice() {
-  AllFilesOpen = false;
+  bool open = false;
   if (screens.openWaitWindow(kInitializingText)) {
-    OpenAllFiles();
+    open = OpenAllFiles();
     screens.closeWaitWindow();
   }
-  if (!AllFilesOpen) ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
-  return AllFilesOpen;
+  if (!open) ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
+  return open;
 }
 
 void CloseAllFilesWithNotice() {

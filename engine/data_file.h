@@ -35,6 +35,8 @@ inline constexpr int kMaxFileNameLength = 66;
 // The engine's work buffer: the size of a page buffer, enough for any record.
 inline constexpr int kWorkBufferSize = 1814;
 inline constexpr int kStatusBlockSize = 20;
+static_assert(kWorkBufferSize >= kMaxRecordLength, "any record fits the work buffer");
+static_assert(kStatusBlockSize <= kMinRecordLength, "the status block fits record 0");
 
 // The handle of an open data file, owned by the caller.
 struct DataFile {

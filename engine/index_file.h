@@ -34,6 +34,7 @@ inline constexpr int kMaxPageItems = 2 * kPageOrder;
 inline constexpr int kMaxPathDepth = 16;
 
 constexpr int IndexPageSize(int keyLength) { return 5 + kMaxPageItems * (keyLength + 9); }
+static_assert(IndexPageSize(kMaxKeyLength) <= kWorkBufferSize, "any page fits the work buffer");
 
 struct KeyPathEntry {
   int32_t page = 0;

@@ -359,17 +359,18 @@ Window* OpenModeBox(const char* title) {
 }
 
 // A column added on the right shows blanks until the rows are drawn again.
-void BlankColumn(int column) {
+void BlankColumn(int column, int height) {
   const std::string cell(1, ' ');
   const std::string attribute(1, static_cast<char>(kListTextAttribute));
-  for (int row = 1; row <= list.geometry.height + 2; ++row)
+  for (int row = 1; row <= height + 2; ++row)
     WriteCells(column, row, 1, cell.c_str(), attribute.c_str(), list.window);
 }
 
+// The new size takes effect on the rows when the mode ends: until then the
+// ring keeps the old height.
 void ResizeMode() {
   Window* box = OpenModeBox("Resize");
-  const int oldHeight = list.geometry.height;
-  Geometry& g = list.geometry;
+  Geometry g = list.geometry;
   for (;;) {
     const uint8_t key = ReadKey();
     if (!Keyboard().lastKeyExtended) break;
@@ -392,7 +393,7 @@ void ResizeMode() {
       if (g.left + g.width - 1 < kFullWidth) {
         ++g.width;
         ResizeView(0, 0, 1, 0, list.window);
-        BlankColumn(g.width);
+        BlankColumn(g.width, std::max(g.height, list.geometry.height));
       }
     } else {
       break;
@@ -400,6 +401,8 @@ void ResizeMode() {
     if (box != nullptr) RaiseWindow(box);
   }
   CloseWindow(box);
+  const int oldHeight = list.geometry.height;
+  list.geometry = g;
   list.beforeZoom = g;
   if (g.height != oldHeight) RefillAfterHeightChange(oldHeight);
   else Redraw();
@@ -479,6 +482,21 @@ bool SidewaysRefused(bool towardEnd) {
   return list.offset == 1;
 }
 
+// One column (or ten: byTen) toward the line's end or its start; refused
+// with a beep in keys-only mode and at either limit.
+void ScrollSideways(bool towardEnd, bool byTen) {
+  if (SidewaysRefused(towardEnd)) {
+    Beep(BeepKind::Refused);
+    return;
+  }
+  const int width = list.geometry.width;
+  if (towardEnd && !byTen) ++list.offset;
+  else if (towardEnd) list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
+  else if (!byTen) --list.offset;
+  else list.offset = list.offset < 11 ? 1 : list.offset - 10;
+  Redraw();
+}
+
 // One key of the list; false when the list is left.
 bool HandleKey(uint8_t key, int32_t& result) {
   const bool extended = Keyboard().lastKeyExtended;
@@ -491,12 +509,14 @@ bool HandleKey(uint8_t key, int32_t& result) {
       case key::Esc:
         result = 0;
         return false;
+      case key::Tab:
+        ScrollSideways(true, true);
+        return true;
       default:
         IncrementalSearch(key);
         return true;
     }
   }
-  const int width = list.geometry.width;
   switch (key) {
     case key::F10:
       result = std::abs(SlotRecord(SlotOfRow(list.middle)));
@@ -518,22 +538,11 @@ bool HandleKey(uint8_t key, int32_t& result) {
     case key::Left:
     case key::ShiftTab:
     case key::CtrlLeft:
-      if (SidewaysRefused(false)) {
-        Beep(BeepKind::Refused);
-        break;
-      }
-      list.offset = key == key::Left ? list.offset - 1 : list.offset < 11 ? 1 : list.offset - 10;
-      Redraw();
+      ScrollSideways(false, key != key::Left);
       break;
     case key::Right:
     case key::CtrlRight:
-      if (SidewaysRefused(true)) {
-        Beep(BeepKind::Refused);
-        break;
-      }
-      if (key == key::Right) ++list.offset;
-      else list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
-      Redraw();
+      ScrollSideways(true, key != key::Right);
       break;
     case key::AltB:
       list.brief = !list.brief;

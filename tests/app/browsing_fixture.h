@@ -61,7 +61,7 @@ class BrowsingTest : public ::testing::Test {
     Start();
   }
   void TearDown() override {
-    if (AllFilesOpen) CloseAllFiles();
+    if (AllFilesOpen()) CloseAllFiles();
     fs::current_path("/");
     if (!directory_.empty()) fs::remove_all(directory_);
   }
