@@ -91,7 +91,7 @@ void ShowMemoOfScreen(int screen) {
 
 void EditMemoOfScreen(int screen, int /*fieldNo*/) {
   const ScreenField* place = MemoPlace(screen);
-  if (place == nullptr || !AllFilesOpen) return;
+  if (place == nullptr || !AllFilesOpen()) return;
   const int file = place->file;
   FieldVar* field = FindField(file, place->name);
   assert(field != nullptr);
@@ -105,7 +105,7 @@ void EditMemoOfScreen(int screen, int /*fieldNo*/) {
 
 void MemoKey() {
   const ScreenField* place = MemoPlace(CurrentScreen);
-  if (place == nullptr || !AllFilesOpen) return;
+  if (place == nullptr || !AllFilesOpen()) return;
   const int file = place->file;
   if (CurrentRecordNo[file] <= 0 || !BelongsToContact(file)) return;
   FieldVar* field = FindField(file, place->name);
