@@ -12,6 +12,7 @@
 #include "console/keyboard.h"
 #include "engine/checker.h"
 #include "engine/locking.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "screen/window.h"
 #include "tests/engine/engine_fixture.h"
@@ -314,6 +315,7 @@ TEST_F(MemoChainTest, AnAdditionWaitsForTheStatusLockOfAnotherProgram) {
   Open(42);
   CloseDataFile(file_);
   platform::StartHeadlessDisplay(25, true);
+  platform::UseVirtualClock(1995, 3, 14, 9, 0, 0);  // the notice's 4 seconds pass at once
   KeyboardInit();
   WindowsInit();
   Engine().MultiUserMode = true;
