@@ -5,6 +5,7 @@
 
 #include "app/application_files.h"
 #include "app/global_block.h"
+#include "app/list_lines.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
