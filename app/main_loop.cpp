@@ -7,6 +7,7 @@
 #include "app/calendar_fields.h"
 #include "app/global_block.h"
 #include "app/keys.h"
+#include "app/memos.h"
 #include "app/navigation.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
@@ -342,6 +343,9 @@ void HandleMainKey(uint8_t key) {
       break;
     case key::F2:
       ShowCalendar(TodayDayNumber());
+      break;
+    case key::F3:
+      if (set.Current() != nullptr && set.Current()->Horizontal()) MemoKey();
       break;
     case key::Up:
     case key::Down:
