@@ -17,6 +17,7 @@
 #include "entry/field_editor.h"
 #include "entry/pictures.h"
 #include "menu/menu_runner.h"
+#include "platform/process.h"
 #include "console/keyboard.h"
 #include "screen/message_box.h"
 #include "console/video.h"
@@ -148,13 +149,6 @@ void PrepareScreens() {
   ShowCurrentMenu();
 }
 
-// The delay goes back to the settings store only when it changed.
-void SaveChangedSettings() {
-  if (SaverDelay() == SettingsSaverDelay() && SettingsDisplayFlag() == 0) return;
-  StoreSettings(0, SaverDelay());
-  SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
-}
-
 void ArrowKey(uint8_t key) {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
@@ -195,6 +189,13 @@ void RunBrowsingCommand(int command) {
 }
 
 }  // namespace
+
+void SaveChangedSettings() {
+  if (SaverDelay() == SettingsSaverDelay() && SettingsDisplayFlag() == 0) return;
+  StoreSettings(0, SaverDelay());
+  const std::string failure = SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
+  if (!failure.empty()) platform::NoteWarning(failure);
+}
 
 MenuSet& ApplicationMenus() {
   static MenuSet set;
