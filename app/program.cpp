@@ -7,6 +7,7 @@
 #include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/main_loop.h"
+#include "app/memos.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
 #include "app/startup_files.h"
@@ -95,6 +96,7 @@ void StartAllModules() {
   InitEngine();
   RecordListInit();
   ContactScreensInit();
+  MemosInit();
 }
 
 void RunProgram() {
