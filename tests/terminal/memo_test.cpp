@@ -176,9 +176,9 @@ TEST_F(NotesInTheProgram, ScreenOneWrapsThrowsAwayKeepsAndRemembers) {
     const std::vector<std::string> lines = again.Lines();
     return lines.size() < 4 ? std::string() : lines[2] + lines[3];
   };
-  const std::string first = contactRows();
+  const std::string startContact = contactRows();
   ASSERT_TRUE(again.SendKey("Down"));
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return contactRows() != first; }, kWaitMs)) << again.Screen();
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return contactRows() != startContact; }, kWaitMs)) << again.Screen();
   EXPECT_EQ(NotesRow(again, 13), "");
   ASSERT_TRUE(again.SendKey("Up"));
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return NotesRow(again, 13) == "Call back on Monday"; }, kWaitMs))
