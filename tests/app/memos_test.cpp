@@ -11,7 +11,7 @@
 #include "screen/window.h"
 #include "tests/app/record_fixture.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 namespace {
 
 void Type(const std::string& text) {
@@ -166,4 +166,4 @@ TEST_F(MemoFieldTest, ScreenMemoPlaces) {
 }
 
 }  // namespace
-}  // namespace qv::testing_records
+}  // namespace qv::testing

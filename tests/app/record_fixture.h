@@ -25,7 +25,7 @@
 #include "engine/index_file.h"
 #include "platform/clock.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 
 namespace fs = std::filesystem;
 
@@ -215,4 +215,4 @@ class RecordFilesTest : public ::testing::Test {
   fs::path directory_;
 };
 
-}  // namespace qv::testing_records
+}  // namespace qv::testing

@@ -7,7 +7,7 @@
 
 #include "record_fixture.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 namespace {
 
 using RecordKeysTest = RecordFilesTest;
@@ -185,4 +185,4 @@ TEST_F(RecordKeysTest, RelinkedChildrenFollowANewContactNumber) {
 }
 
 }  // namespace
-}  // namespace qv::testing_records
+}  // namespace qv::testing

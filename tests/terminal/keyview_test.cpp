@@ -12,7 +12,7 @@
 #include "platform/cp437.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 const std::string kViewer = QV_BUILD_DIR "/keyview";
@@ -239,4 +239,4 @@ TEST_F(KeyviewTest, ClosedTerminalEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

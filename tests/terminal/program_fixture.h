@@ -20,7 +20,7 @@
 
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 
 inline const std::string kBuild = QV_BUILD_DIR;
 inline const std::string kProgram = kBuild + "/quorvantel";
@@ -214,4 +214,4 @@ inline std::string WithoutClock(const std::string& screen) {
   return std::regex_replace(screen, clock, "--:-- xm");
 }
 
-}  // namespace qv::test
+}  // namespace qv::testing

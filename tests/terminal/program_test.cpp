@@ -15,7 +15,7 @@
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -456,4 +456,4 @@ TEST_F(ProgramTest, DataPathThatCannotHoldFilesEndsCleanly) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

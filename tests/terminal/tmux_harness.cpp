@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 constexpr int kPollIntervalMs = 10;
@@ -356,4 +356,4 @@ bool TmuxSession::ProcessGone(pid_t pid) {
   return close != std::string::npos && close + 2 < all.size() && (all[close + 2] == 'Z' || all[close + 2] == 'X');
 }
 
-}  // namespace qv::test
+}  // namespace qv::testing
