@@ -115,7 +115,8 @@ void SwitchToScreen(int screen) {
 
 bool LoadScreens() {
   MenuSet& set = ApplicationMenus();
-  if (LoadMenuFile(set, kMenuFileName, 0, 0, true) != MenuLoadResult::Loaded || set.currentMenu == 0) {
+  if (LoadMenuFile(set, kMenuFileName, 0, 0, true) != MenuLoadResult::Loaded ||
+      set.currentMenu == 0) {
     FreeMenuSet(set);
     Alert((std::string("*** No Files Found ***") + " [" + kMenuFileName + "]").c_str());
     return false;

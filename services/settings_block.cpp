@@ -74,7 +74,8 @@ void LoadSettingsBlock() {
   if (path.empty() || platform::KindOf(path) != platform::PathKind::File) return;
   std::fstream file(path, std::ios::in | std::ios::binary);
   if (!file) return;
-  const long markerLength = static_cast<long>(std::strlen(reinterpret_cast<const char*>(block)) + 1);
+  const long markerLength =
+      static_cast<long>(std::strlen(reinterpret_cast<const char*>(block)) + 1);
   const long at = FindMarker(file, block, markerLength);
   if (at < 0) return;
   uint8_t stored[kSettingsBlockLength];
