@@ -304,7 +304,8 @@ void RunScreenCommand(int command) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
-  } else if (AllFilesOpen() && ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
+  } else if (AllFilesOpen() &&
+             ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
     RunBrowsingCommand(command);
   }
   // The record commands (add, copy, edit, delete) join this table with the
