@@ -7,9 +7,11 @@
 #include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/list_lines.h"
+#include "app/lookup.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
+#include "app/screen_checks.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
@@ -102,6 +104,8 @@ void StartAllModules() {
 void RunProgram() {
   StartAllModules();
   Engine().MultiUserMode = false;
+  RegisterListRoutines();
+  SetLookupPickHook(PickFromFile);
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
