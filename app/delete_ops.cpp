@@ -35,7 +35,8 @@ bool FirstLinkedRecord(int child) {
 void DeleteMemoChains(int file) {
   FieldTable& table = ApplicationFieldTable(file);
   for (int i = 0; i < table.fieldCount; ++i)
-    if (table.fields[i].type == 'M') DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
+    if (table.fields[i].type == 'M')
+      DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
 }
 
 // One transaction for the record and everything linked to it: a crash part
