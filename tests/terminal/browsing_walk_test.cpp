@@ -7,7 +7,7 @@
 
 #include "tests/terminal/program_fixture.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 struct Entry {
@@ -156,4 +156,4 @@ TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing
