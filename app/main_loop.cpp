@@ -17,6 +17,7 @@
 #include "entry/field_editor.h"
 #include "entry/pictures.h"
 #include "menu/menu_runner.h"
+#include "platform/cp437.h"
 #include "platform/process.h"
 #include "console/keyboard.h"
 #include "screen/message_box.h"
@@ -321,7 +322,8 @@ void ShowStatusItems() {
     WriteText(text.c_str(), 0, items.date.column, items.date.row, main);
   }
   if (items.dataLocation.column != 0) {
-    std::string location = DataPath();
+    // The path is UTF-8 (or any bytes); the screen shows CP437.
+    std::string location = Utf8ToCp437(DataPath());
     if (location != "/") location += "/";
     location += "LS";
     WriteText(FitFromTheRight(location, main, items.dataLocation.column).c_str(), 0,
