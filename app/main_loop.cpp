@@ -11,6 +11,7 @@
 #include "app/navigation.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
+#include "app/search.h"
 #include "entry/calendar.h"
 #include "entry/clock_hook.h"
 #include "util/dates.h"
@@ -126,7 +127,8 @@ struct LoadFailure {
 LoadFailure MenuLoadFailure(MenuLoadResult result) {
   switch (result) {
     case MenuLoadResult::NotFound: return {"*** No Files Found ***", "not found"};
-    case MenuLoadResult::TooFewLines: return {"Unsupported Video Mode", "the terminal has too few lines"};
+    case MenuLoadResult::TooFewLines:
+      return {"Unsupported Video Mode", "the terminal has too few lines"};
     default: return {"*** Damaged File ***", "not a menu file, or damaged"};
   }
 }
@@ -136,20 +138,23 @@ LoadFailure WindowLoadFailure(WindowFileResult result) {
     case WindowFileResult::NotFound:
     case WindowFileResult::NotOpened: return {"*** No Files Found ***", "not found"};
     case WindowFileResult::WindowNotCreated: return {"NOT ENOUGH MEMORY", "not enough memory"};
-    case WindowFileResult::TooFewLines: return {"Unsupported Video Mode", "the terminal has too few lines"};
+    case WindowFileResult::TooFewLines:
+      return {"Unsupported Video Mode", "the terminal has too few lines"};
     default: return {"*** Damaged File ***", "not a window file, or damaged"};
   }
 }
 
 void ReportLoadFailure(const LoadFailure& failure, const char* name, const std::string& path) {
   Alert((std::string(failure.shown) + " [" + name + "]").c_str());
-  platform::NoteFailure("cannot load " + (path.empty() ? std::string(name) : path) + ": " + failure.reason);
+  platform::NoteFailure("cannot load " + (path.empty() ? std::string(name) : path) + ": " +
+                        failure.reason);
 }
 
 bool LoadScreens() {
   MenuSet& set = ApplicationMenus();
   MenuLoadResult menus = LoadMenuFile(set, kMenuFileName, 0, 0, true);
-  if (menus == MenuLoadResult::Loaded && set.currentMenu == 0) menus = MenuLoadResult::Truncated;  // no menu in it
+  // A file that loads without a single menu is none of ours.
+  if (menus == MenuLoadResult::Loaded && set.currentMenu == 0) menus = MenuLoadResult::Truncated;
   if (menus != MenuLoadResult::Loaded) {
     const std::string path = set.fileName;
     FreeMenuSet(set);
@@ -178,7 +183,8 @@ void PrepareScreens() {
   // The program runs without its help texts; the user learns why at the end.
   const WindowFileResult help = LoadWindowFile(HelpWindows());
   if (help != WindowFileResult::Loaded)
-    platform::NoteWarning("help is not available: " + HelpWindows().path + ": " + WindowLoadFailure(help).reason);
+    platform::NoteWarning("help is not available: " + HelpWindows().path + ": " +
+                          WindowLoadFailure(help).reason);
   RefreshScreen();
   CurrentScreen = TopScreenWindow = 1;
   ShowWindow(Visibility::Shown, ScreenWindow(1));
@@ -209,13 +215,14 @@ void RunBrowsingCommand(int command) {
   switch (command) {
     case 1: NextOrPrevious('N'); break;
     case 2: NextOrPrevious('P'); break;
+    case 3: SearchByKey(); break;
     case 4:
       if (BelongsToContact(CurrentScreen)) FirstRecord();
       else Beep(BeepKind::Refused);
       break;
     case 5: LastRecord(); break;
     case 22: PreviousContact(); break;
-    default: break;
+    default: SearchOnScreenCommand(command); break;
   }
   if (command < 23) {
     StoreIntoMrec(before);
@@ -340,7 +347,8 @@ void RunScreenCommand(int command) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
-  } else if (AllFilesOpen() && ((command >= 1 && command <= 5 && command != 3) || command == 22)) {
+  } else if (AllFilesOpen() &&
+             ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
     RunBrowsingCommand(command);
   }
   // The record commands (add, copy, edit, delete) join this table with the

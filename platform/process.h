@@ -7,7 +7,7 @@
 namespace qv::platform {
 
 void SetArguments(int argc, char** argv);
-const std::vector<std::string>& Arguments();  // program name first
+const std::vector<std::string>& Arguments();          // program name first
 std::string GetEnvironment(const std::string& name);  // "" when unset
 // The program's own executable path (/proc/self/exe).
 std::string ProgramPath();
@@ -55,7 +55,8 @@ bool TerminationInProgress();
 void CheckTermination();
 bool TakeResizeRequest();
 void RequestResize();       // as if SIGWINCH had arrived: redraw everything
-void RequestTermination();  // as if SIGTERM had arrived (tests, lost terminal, Esc on the size message)
+void RequestTermination();  // as if SIGTERM had arrived (tests, lost terminal, Esc on the size
+                            // message)
 
 // Called from a signal handler when the program must stop or is about to
 // die without its exit path (SIGTSTP, crashes); must be async-signal-safe.

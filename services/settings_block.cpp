@@ -15,8 +15,18 @@ namespace {
 
 constexpr int kWindow = 256;
 
-uint8_t block[kSettingsBlockLength] = {0x94, 'Z', 'V', 'P', 'S', 'K', 'L', '_', 0, 0,
-                                       kDeliveredSaverDelay & 0xFF, kDeliveredSaverDelay >> 8};
+uint8_t block[kSettingsBlockLength] = {0x94,
+                                       'Z',
+                                       'V',
+                                       'P',
+                                       'S',
+                                       'K',
+                                       'L',
+                                       '_',
+                                       0,
+                                       0,
+                                       kDeliveredSaverDelay & 0xFF,
+                                       kDeliveredSaverDelay >> 8};
 
 std::string ConfigDirectory() {
   std::string base = platform::GetEnvironment("XDG_CONFIG_HOME");
@@ -76,7 +86,8 @@ void LoadSettingsBlock() {
   if (path.empty() || platform::KindOf(path) != platform::PathKind::File) return;
   std::fstream file(path, std::ios::in | std::ios::binary);
   if (!file) return;
-  const long markerLength = static_cast<long>(std::strlen(reinterpret_cast<const char*>(block)) + 1);
+  const long markerLength =
+      static_cast<long>(std::strlen(reinterpret_cast<const char*>(block)) + 1);
   const long at = FindMarker(file, block, markerLength);
   if (at < 0) return;
   uint8_t stored[kSettingsBlockLength];
@@ -98,8 +109,7 @@ std::string SaveBlockToProgram(const uint8_t* source, int length) {
   // block alone.
   std::string bytes;
   switch (platform::KindOf(path)) {
-    case platform::PathKind::Directory:
-      return failure + platform::SystemErrorText(EISDIR);
+    case platform::PathKind::Directory: return failure + platform::SystemErrorText(EISDIR);
     case platform::PathKind::Missing:
       if (!platform::MakeDirectories(path.substr(0, path.rfind('/'))))
         return failure + "its folder cannot be made";
@@ -121,8 +131,9 @@ std::string SaveBlockToProgram(const uint8_t* source, int length) {
 }
 
 int UsableSaverDelay(int stored) {
-  return stored == 0 || (stored >= kShortestSaverDelay && stored <= kLongestSaverDelay) ? stored
-                                                                                      : kDeliveredSaverDelay;
+  return stored == 0 || (stored >= kShortestSaverDelay && stored <= kLongestSaverDelay)
+             ? stored
+             : kDeliveredSaverDelay;
 }
 
 }  // namespace qv

@@ -52,7 +52,8 @@ int32_t StatusField(const fs::path& file, int offset) {
   unsigned char bytes[4] = {};
   in.seekg(offset);
   in.read(reinterpret_cast<char*>(bytes), 4);
-  return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                              static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 class ApplicationFilesTest : public ::testing::Test {
@@ -102,7 +103,8 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     ASSERT_NE(DataFileSlot(file), nullptr);
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      EXPECT_EQ(IndexFileSlot(file, key) != nullptr, KeyLength(file, key) > 0) << file << "/" << key;
+      EXPECT_EQ(IndexFileSlot(file, key) != nullptr, KeyLength(file, key) > 0)
+          << file << "/" << key;
       if (IndexFileSlot(file, key) != nullptr) ++openIndexes;
     }
   }
@@ -118,7 +120,8 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
     ASSERT_TRUE(fs::exists(data));
     EXPECT_EQ(StatusField(data, 16), lengths[file - 1]);
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      const fs::path index = directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
+      const fs::path index =
+          directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
       ASSERT_EQ(fs::exists(index), KeyLength(file, key) > 0) << index;
       if (fs::exists(index)) {
         EXPECT_EQ(StatusField(index, 16), IndexPageSize(KeyLength(file, key))) << index;
@@ -237,7 +240,8 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
 // The names in a directory, sorted.
 std::vector<std::string> Names(const fs::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -273,7 +277,8 @@ TEST_F(ApplicationFilesTest, FailedStartsNoteTheirCause) {
   };
   const Case cases[] = {
       {"no categories", [](const fs::path&) {}, "the categories list .*/CTGRIE1\\.DAT is missing"},
-      {"no directory", [](const fs::path& d) { fs::remove_all(d); }, "the data directory .* does not exist"},
+      {"no directory", [](const fs::path& d) { fs::remove_all(d); },
+       "the data directory .* does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,7 +302,8 @@ TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
   fs::create_directories(shipped);
   fs::create_directories(data);
   MakeCategories();
-  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) fs::rename(directory_ / name, shipped / name);
+  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
+    fs::rename(directory_ / name, shipped / name);
   setenv("ZVPATH", shipped.c_str(), 1);
   FileSearchPathInit();
   SetDataPath(data.string());

@@ -2,19 +2,22 @@
 // stored back, the stored owning record kept pointing at its chain.
 #include "app/memos.h"
 
+#include "app/contact_screens.h"
 #include "app/main_loop.h"
 #include "app/memo_chains.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
 #include "console/keyboard.h"
 #include "console/video.h"
+#include "entry/screen_edit.h"
 #include "entry/field_editor.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "screen/window.h"
+#include "screen/window_file.h"
 #include "tests/app/record_fixture.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 namespace {
 
 void Type(const std::string& text) {
@@ -28,7 +31,8 @@ void Press(uint8_t code) {
 }
 
 std::string Row(int row, int column, int count) {
-  return platform::RenderRow(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
+  return platform::RenderRow(row).substr(static_cast<std::size_t>(column - 1),
+                                         static_cast<std::size_t>(count));
 }
 
 class MemoFieldTest : public RecordFilesTest {
@@ -127,7 +131,8 @@ TEST_F(MemoFieldTest, AnOwnerNotYetStoredIsNotWritten) {
 
 TEST_F(MemoFieldTest, ShowMemoWritesTheFirstRowsOfTheChain) {
   std::string text = std::string(76, 'a') + std::string(76, 'b') + "c\x01\x02" "d";
-  SetMemoReference(*notes_, WriteMemoChain(Contacts(), 0, text.data(), static_cast<int>(text.size())));
+  SetMemoReference(*notes_,
+                   WriteMemoChain(Contacts(), 0, text.data(), static_cast<int>(text.size())));
   ShowMemo(3, 13, 0x1E, *notes_, Contacts(), nullptr);
   EXPECT_EQ(Row(13, 3, 76), std::string(76, 'a'));
   EXPECT_EQ(Row(14, 3, 76), std::string(76, 'b'));
@@ -149,7 +154,8 @@ TEST_F(MemoFieldTest, AFullNotesScreenMemoRoundTrips) {
   const int32_t owner = Store(5, {});
   FieldVar* notes = FindField(5, "NOTES_SCRN5");
   std::string typed;
-  for (int line = 0; line < 53; ++line) typed += std::string(75, static_cast<char>('a' + line % 26)) + " ";
+  for (int line = 0; line < 53; ++line)
+    typed += std::string(75, static_cast<char>('a' + line % 26)) + " ";
   Type(typed);
   Press(key::F10);
   EditMemo(3, 7, 0, *notes, nullptr, nullptr, *DataFileSlot(5), owner);
@@ -244,6 +250,37 @@ TEST_F(ScreenMemoTest, TheScreenEditsMemoEntryKeepsAnAddedRecordOutOfTheFile) {
   EXPECT_EQ(StoredText(1, contact_, "NOTES"), "while adding and editing");
 }
 
+// The memo as an entry of the screen edit: Ctrl-PgUp goes back to the
+// field before it, Ctrl-PgDn on to the next (round to the first), and the
+// field editor's Down still ends a field after a memo edit.
+TEST_F(ScreenMemoTest, TheMemoEntryOfTheScreenEdit) {
+  ScreenWindows().path = std::string(QV_BUILD_DIR) + "/LS.ZVW";
+  ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
+  ContactScreensInit();
+  const MemoEntryFunction saved = SetMemoEntryHook(EditMemoOfScreen);
+  for (int s = 1; s <= 5; ++s)
+    ShowWindow(Visibility::Shown, ScreenWindows().windows[static_cast<std::size_t>(s)]);
+  CurrentOperation = RecordOperation::Edit;
+  Press(key::F5);
+  Type("Calls");
+  Press(key::Enter);  // on to the memo
+  Type("hello");
+  Press(key::CtrlPgUp);  // back to the subject line
+  Type("Visits");
+  Press(key::Down);  // ends the line: the memo again
+  Press(key::End);
+  Type(" there");
+  Press(key::CtrlPgDn);  // past the last entry: the subject line
+  Press(key::F10);
+  EditScreen(5, 1, 0);
+  SetMemoEntryHook(saved);
+  EXPECT_EQ(LastExitKey, key::F10);
+  EXPECT_FALSE(KeyStillPending());
+  EXPECT_EQ(FieldText(5, "CNCRNG5"), "Visits" + std::string(14, ' '));
+  EXPECT_EQ(StoredText(5, notes5_, "NOTES_SCRN5"), "hello there");
+  CloseWindowSet(ScreenWindows());
+}
+
 TEST_F(MemoFieldTest, ScreenMemoPlaces) {
   EXPECT_TRUE(ScreenHasMemo(1));
   EXPECT_TRUE(ScreenHasMemo(5));
@@ -252,4 +289,4 @@ TEST_F(MemoFieldTest, ScreenMemoPlaces) {
 }
 
 }  // namespace
-}  // namespace qv::testing_records
+}  // namespace qv::testing

@@ -15,7 +15,7 @@
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,8 +46,10 @@ class EndingTest : public ProgramTest {
   // Files with the saver delay given, in the configuration directory.
   void StoreSaverDelay(int seconds) {
     std::filesystem::create_directories(config_ + "/quorvantel");
-    const char block[12] = {'\x94', 'Z', 'V', 'P', 'S', 'K', 'L', '_', 0, 0, static_cast<char>(seconds), 0};
-    std::ofstream(config_ + "/quorvantel/settings.blk", std::ios::binary).write(block, sizeof block);
+    const char block[12] = {
+        '\x94', 'Z', 'V', 'P', 'S', 'K', 'L', '_', 0, 0, static_cast<char>(seconds), 0};
+    std::ofstream(config_ + "/quorvantel/settings.blk", std::ios::binary)
+        .write(block, sizeof block);
   }
 };
 
@@ -73,8 +75,8 @@ TEST_F(EndingTest, TerminalClosedDuringTheFatalScreen) {
   ASSERT_NO_FATAL_FAILURE(StartOnFatalScreen(again));
   EXPECT_EQ(again.Screen().find(kFilesWarning), std::string::npos) << again.Screen();
   ASSERT_TRUE(again.SendKey("Space"));
-  ASSERT_NO_FATAL_FAILURE(
-      ExpectFailedExit(again, "Database I/O Fatal Error 100 (Disk read error) in " + data_ + "/LS1.DAT"));
+  ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(
+      again, "Database I/O Fatal Error 100 (Disk read error) in " + data_ + "/LS1.DAT"));
 }
 
 TEST_F(EndingTest, SignalsDuringTheFatalScreenEndItAsTheFailureItIs) {
@@ -85,7 +87,8 @@ TEST_F(EndingTest, SignalsDuringTheFatalScreenEndItAsTheFailureItIs) {
     ASSERT_NO_FATAL_FAILURE(StartOnFatalScreen(tmux));
     const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(tmux.Signal(signalNumber));
-    ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(tmux, "Database I/O Fatal Error 100 (Disk read error)", kGoneWithinMs));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectFailedExit(tmux, "Database I/O Fatal Error 100 (Disk read error)", kGoneWithinMs));
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), 2.0);
   }
 }
@@ -108,7 +111,9 @@ TEST_F(EndingTest, EndingWhileAPromptTheCalendarOrTheSaverIsOpen) {
   StoreSaverDelay(5);
   for (const Where& where : places) {
     for (How how : {How::Terminate, How::HangUp, How::CloseTerminal}) {
-      SCOPED_TRACE(std::string(where.what) + (how == How::Terminate ? " SIGTERM" : how == How::HangUp ? " SIGHUP" : " closed"));
+      SCOPED_TRACE(std::string(where.what) + (how == How::Terminate ? " SIGTERM"
+                                              : how == How::HangUp  ? " SIGHUP"
+                                                                    : " closed"));
       ProgramSession tmux;
       ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
       if (!where.keys.empty()) {
@@ -147,7 +152,8 @@ TEST_F(EndingTest, TheSaverDelayIsKeptWhenTheProgramEndsOnASignal) {
     ASSERT_TRUE(tmux.WaitForText(kDelayQuestion)) << tmux.Screen();
     ASSERT_TRUE(tmux.SendText(std::to_string(delay)));
     ASSERT_TRUE(tmux.SendKey("Enter"));
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(kDelayQuestion) == std::string::npos; }, 3000));
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return tmux.Screen().find(kDelayQuestion) == std::string::npos; }, 3000));
     const pid_t pid = tmux.ProgramPid();
     if (how == How::CloseTerminal)
       ASSERT_TRUE(tmux.ClosePane());
@@ -157,9 +163,10 @@ TEST_F(EndingTest, TheSaverDelayIsKeptWhenTheProgramEndsOnASignal) {
     std::ifstream in(config_ + "/quorvantel/settings.blk", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 12u);
-    EXPECT_EQ(static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8), delay);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8),
+              delay);
   }
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

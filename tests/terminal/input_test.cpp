@@ -24,7 +24,8 @@ TEST_F(ProgramTest, APasteOfRefusedCharactersDoesNotHoldUpTheKeysAfterIt) {
   const Clock::time_point sent = Clock::now();
   ASSERT_TRUE(tmux.SendText(std::string(5000, 'x')));
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(kDelayQuestion) == std::string::npos; }, 10000))
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find(kDelayQuestion) == std::string::npos; }, 10000))
       << tmux.Screen();
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), 10.0);
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));

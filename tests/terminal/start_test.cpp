@@ -30,13 +30,15 @@ TEST_F(ProgramTest, DamagedWindowAndMenuFilesAreNamedAsDamaged) {
     const char* name;
     const char* reason;
   };
-  for (const Case& c : {Case{"LS.ZVW", "not a window file, or damaged"}, Case{"CCUA.MEN", "not a menu file, or damaged"}}) {
+  for (const Case& c : {Case{"LS.ZVW", "not a window file, or damaged"},
+                        Case{"CCUA.MEN", "not a menu file, or damaged"}}) {
     SCOPED_TRACE(c.name);
     const std::string path = data_ + "/" + c.name;
     std::ofstream(path, std::ios::binary) << Noise();
     ProgramSession tmux;
     ASSERT_TRUE(tmux.Start({kProgram, data_}, Options()));
-    ASSERT_TRUE(tmux.WaitForText(std::string("*** Damaged File *** [") + c.name + "]")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForText(std::string("*** Damaged File *** [") + c.name + "]"))
+        << tmux.Screen();
     EXPECT_EQ(tmux.Screen().find("Unsupported Video Mode"), std::string::npos) << tmux.Screen();
     EXPECT_EQ(tmux.Screen().find("NOT ENOUGH MEMORY"), std::string::npos) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey("Space"));
@@ -52,7 +54,8 @@ TEST_F(ProgramTest, DamagedHelpFileLeavesTheProgramRunning) {
   ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
   EXPECT_EQ(tmux.Screen().find("Unsupported Video Mode"), std::string::npos) << tmux.Screen();
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
-  EXPECT_TRUE(tmux.WaitForText("quorvantel: help is not available: " + data_ + "/LS.ZVH")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitForText("quorvantel: help is not available: " + data_ + "/LS.ZVH"))
+      << tmux.Screen();
 }
 
 // Terminals the program cannot draw on are refused before anything is
@@ -83,7 +86,8 @@ TEST_F(ProgramTest, TerminalsThatCannotDoTheJobAreRefusedByName) {
 TEST_F(ProgramTest, HelpAndVersionAnswerBeforeAnythingIsOpened) {
   const std::string empty = root_ + "/empty";
   std::filesystem::create_directories(empty);
-  const CommandResult help = RunShell("cd " + Quoted(empty) + " && " + kProgram + " --help </dev/null");
+  const CommandResult help =
+      RunShell("cd " + Quoted(empty) + " && " + kProgram + " --help </dev/null");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: quorvantel [DATA-DIRECTORY]", 0), 0u) << help.output;
   const CommandResult version = RunShell(kProgram + " --version </dev/null");
