@@ -8,7 +8,7 @@
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -49,4 +49,4 @@ TEST_F(ProgramTest, TheSizeMessageCanBeLeftWithEscOrCtrlC) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

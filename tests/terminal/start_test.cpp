@@ -12,7 +12,7 @@
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 // Random bytes whose first byte (a window or menu file's line count) asks
@@ -102,4 +102,4 @@ TEST_F(ProgramTest, HelpAndVersionAnswerBeforeAnythingIsOpened) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing
