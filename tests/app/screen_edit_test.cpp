@@ -187,6 +187,18 @@ TEST_F(ScreenEditTest, AnEndingKeyWithoutMeaningValidatesAndStaysInTheField) {
   }
 }
 
+TEST_F(ScreenEditTest, AStoredValueOutsideItsPictureCanBeCorrected) {
+  // Written by another program: bytes the picture would refuse.
+  FieldVar* birthday = FindField(1, "BIRTHDAY");
+  std::memcpy(birthday->value, "1x\xFF" "5\x01   ", 8);
+  Edit(1, 21,
+       Join({{InField(21), Key(key::Enter), InField(21),
+              Check([] { EXPECT_TRUE(OnScreen("Month/Day INVALID")); }), Key(key::F5)},
+             Type("0704"),
+             {Key(key::Enter), InField(22), Key(key::Esc)}}));
+  EXPECT_EQ(Value(1, "BIRTHDAY"), "0704    ");
+}
+
 bool EveryFieldExcluded(int, int) { return true; }
 
 TEST_F(ScreenEditTest, AScreenWithoutEditableFieldsEndsAtOnceWithTheMessage) {
