@@ -256,6 +256,23 @@ TEST_F(ScreenEditTest, ANewScheduledItemOffersTheCalendarForItsDate) {
         Check([] { EXPECT_FALSE(OnScreen("December 25, 1990:")); }), Key(key::Esc)});
 }
 
+TEST_F(ScreenEditTest, AListScreenEditsTheRowOfItsRecord) {
+  ShowWindow(Visibility::Shown, ScreenWindows().windows[2]);
+  ShowWindow(Visibility::Shown, ScreenWindows().windows[3]);
+  script = Join({{InField(2)}, Type("ToDo:"), {Key(key::Esc)}});
+  next = 0;
+  EditScreen(3, 2, 5);
+  const Window* w = ScreenWindows().windows[3];
+  const auto cell = [w](int column, int row) {
+    return static_cast<char>(w->buffer[((row - 1) * w->canvasWidth + column - 1) * 2]);
+  };
+  // Row 6 of the list (row offset 5) is screen row 12; row 7 stays empty.
+  EXPECT_EQ(std::string({cell(3, 12), cell(4, 12), cell(5, 12), cell(6, 12), cell(7, 12)}),
+            "ToDo:");
+  EXPECT_EQ(cell(3, 7), ' ');
+  EXPECT_EQ(Value(3, "WHT"), "ToDo:   ");
+}
+
 TEST_F(ScreenEditTest, HistoryPassesOverDateAndTimeForwardAndReachesThemBackward) {
   Set(7, "JUMP", "N");
   Edit(7, 0, {InField(9), Key(key::Up), InField(7), Key(key::Up), InField(6), Key(key::Esc)});
