@@ -8,6 +8,7 @@
 #include "app/schedule_items.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "entry/field_editor.h"
 #include "entry/screen_edit.h"
 #include "screen/choose_box.h"
 #include "screen/choose_list.h"
@@ -86,8 +87,14 @@ bool CategoryRule() {
   FieldVar& field = Field(4, "CTGRY");
   if (InCategories(field.value)) return true;
   if (lookupPickHook == nullptr) return Refuse(kInvalidInputMessage);
+  // The look-up may run a form of its own; its ending key is not the
+  // screen's (Esc there must not abandon the screen).
+  const uint8_t exitKey = LastExitKey;
+  const bool backward = BackwardExit;
   std::string status;
   lookupPickHook(status, kCategoriesFile, kCategoriesKey, field.value);
+  LastExitKey = exitKey;
+  BackwardExit = backward;
   return false;
 }
 

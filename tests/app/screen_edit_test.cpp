@@ -326,6 +326,7 @@ TEST_F(ScreenEditTest, F2OpensTheCalendarAtTheFieldsDateAndStoresThePick) {
 std::string pickedValue;
 int pickedFile = 0, pickedKey = 0;
 void PickTravel(std::string& status, int file, int key, char* value) {
+  LastExitKey = key::Esc;  // as a category form left with Esc leaves it
   pickedFile = file;
   pickedKey = key;
   pickedValue = value;
@@ -341,6 +342,8 @@ TEST_F(ScreenEditTest, ACategoryNotInTheFileGoesToTheLookUp) {
               Check([] { EXPECT_TRUE(OnScreen("*** Error - Invalid Input ***")); }),
               Key(key::Esc)}}));
   SetLookupPickHook(PickTravel);
+  // The pick is shown in the field, which waits for Enter; an Esc inside
+  // the look-up does not end the screen.
   Edit(4, 4, {InField(4), Key(key::Enter), InField(4), Key(key::Esc)});
   SetLookupPickHook(nullptr);
   EXPECT_EQ(pickedFile, 8);
