@@ -6,6 +6,7 @@
 #include "app/application_files.h"
 #include "app/contact_screens.h"
 #include "app/global_block.h"
+#include "app/list_lines.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"

@@ -2,16 +2,19 @@
 // stored back, the stored owning record kept pointing at its chain.
 #include "app/memos.h"
 
+#include "app/contact_screens.h"
 #include "app/main_loop.h"
 #include "app/memo_chains.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
 #include "console/keyboard.h"
 #include "console/video.h"
+#include "entry/screen_edit.h"
 #include "entry/field_editor.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "screen/window.h"
+#include "screen/window_file.h"
 #include "tests/app/record_fixture.h"
 
 namespace qv::testing_records {
@@ -242,6 +245,36 @@ TEST_F(ScreenMemoTest, TheScreenEditsMemoEntryKeepsAnAddedRecordOutOfTheFile) {
   EditMemoOfScreen(1, 25);
   EXPECT_FALSE(BackwardExit);
   EXPECT_EQ(StoredText(1, contact_, "NOTES"), "while adding and editing");
+}
+
+// The memo as an entry of the screen edit: Ctrl-PgUp goes back to the
+// field before it, Ctrl-PgDn on to the next (round to the first), and the
+// field editor's Down still ends a field after a memo edit.
+TEST_F(ScreenMemoTest, TheMemoEntryOfTheScreenEdit) {
+  ScreenWindows().path = std::string(QV_BUILD_DIR) + "/LS.ZVW";
+  ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
+  ContactScreensInit();
+  const MemoEntryFunction saved = SetMemoEntryHook(EditMemoOfScreen);
+  for (int s = 1; s <= 5; ++s) ShowWindow(Visibility::Shown, ScreenWindows().windows[static_cast<std::size_t>(s)]);
+  CurrentOperation = RecordOperation::Edit;
+  Press(key::F5);
+  Type("Calls");
+  Press(key::Enter);  // on to the memo
+  Type("hello");
+  Press(key::CtrlPgUp);  // back to the subject line
+  Type("Visits");
+  Press(key::Down);  // ends the line: the memo again
+  Press(key::End);
+  Type(" there");
+  Press(key::CtrlPgDn);  // past the last entry: the subject line
+  Press(key::F10);
+  EditScreen(5, 1, 0);
+  SetMemoEntryHook(saved);
+  EXPECT_EQ(LastExitKey, key::F10);
+  EXPECT_FALSE(KeyStillPending());
+  EXPECT_EQ(FieldText(5, "CNCRNG5"), "Visits" + std::string(14, ' '));
+  EXPECT_EQ(StoredText(5, notes5_, "NOTES_SCRN5"), "hello there");
+  CloseWindowSet(ScreenWindows());
 }
 
 TEST_F(MemoFieldTest, ScreenMemoPlaces) {
