@@ -5,6 +5,7 @@
 
 #include "app/application_files.h"
 #include "app/field_tables.h"
+#include "app/lookup.h"
 #include "app/schedule_items.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -19,8 +20,6 @@
 
 namespace qv {
 namespace {
-
-LookupPickFunction lookupPickHook = nullptr;
 
 constexpr int kCategoriesKey = 1;
 
@@ -86,13 +85,12 @@ bool InCategories(const char* value) {
 bool CategoryRule() {
   FieldVar& field = Field(4, "CTGRY");
   if (InCategories(field.value)) return true;
-  if (lookupPickHook == nullptr) return Refuse(kInvalidInputMessage);
   // The look-up may run a form of its own; its ending key is not the
   // screen's (Esc there must not abandon the screen).
   const uint8_t exitKey = LastExitKey;
   const bool backward = BackwardExit;
   std::string status;
-  lookupPickHook(status, kCategoriesFile, kCategoriesKey, field.value);
+  PickFromFile(status, kCategoriesFile, kCategoriesKey, field.value);
   LastExitKey = exitKey;
   BackwardExit = backward;
   return false;
@@ -170,12 +168,6 @@ bool HistoryRule(int fieldNo) {
 }
 
 }  // namespace
-
-LookupPickFunction SetLookupPickHook(LookupPickFunction hook) {
-  const LookupPickFunction old = lookupPickHook;
-  lookupPickHook = hook;
-  return old;
-}
 
 bool IsPartialDate(std::string_view value) {
   const std::string text = WithCentury(WithoutTrailingBlanks(value));

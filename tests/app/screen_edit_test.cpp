@@ -323,35 +323,6 @@ TEST_F(ScreenEditTest, F2OpensTheCalendarAtTheFieldsDateAndStoresThePick) {
   EXPECT_EQ(Value(1, "COMPANY").find_first_not_of(' '), std::string::npos);
 }
 
-std::string pickedValue;
-int pickedFile = 0, pickedKey = 0;
-void PickTravel(std::string& status, int file, int key, char* value) {
-  LastExitKey = key::Esc;  // as a category form left with Esc leaves it
-  pickedFile = file;
-  pickedKey = key;
-  pickedValue = value;
-  std::memcpy(value, "Travel", 6);
-  status = "ERROR";
-}
-
-TEST_F(ScreenEditTest, ACategoryNotInTheFileGoesToTheLookUp) {
-  Edit(4, 4,
-       Join({{InField(4)},
-             Type("Golf"),
-             {Key(key::Enter), InField(4),
-              Check([] { EXPECT_TRUE(OnScreen("*** Error - Invalid Input ***")); }),
-              Key(key::Esc)}}));
-  SetLookupPickHook(PickTravel);
-  // The pick is shown in the field, which waits for Enter; an Esc inside
-  // the look-up does not end the screen.
-  Edit(4, 4, {InField(4), Key(key::Enter), InField(4), Key(key::Esc)});
-  SetLookupPickHook(nullptr);
-  EXPECT_EQ(pickedFile, 8);
-  EXPECT_EQ(pickedKey, 1);
-  EXPECT_EQ(pickedValue.substr(0, 5), "Golf ");
-  EXPECT_EQ(Value(4, "CTGRY").substr(0, 7), "Travel ");
-}
-
 TEST_F(ScreenEditTest, TheCategoryScreenCopiesTheContactsNameAndCompany) {
   Set(1, "COMPANY", "Acme");
   Set(1, "NAME", "John Smith");

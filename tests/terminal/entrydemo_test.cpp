@@ -9,7 +9,7 @@
 
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 const std::string kDemo = QV_BUILD_DIR "/entrydemo";
@@ -105,4 +105,4 @@ TEST_F(EntrydemoTest, EscAbandonsTheScreen) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing
