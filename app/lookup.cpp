@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "app/record_state.h"
 #include "app/search.h"
+#include "engine/transaction.h"
 #include "entry/timed_notice.h"
 #include "lists/record_list.h"
 #include "util/sound.h"
@@ -39,9 +40,11 @@ void ClearLookupBuffer(int file) {
   std::memset(RecordBuffer(file), 0, kStatusFieldSize);
 }
 
-// Inserts the record in file's buffer under every key; on a refused key
-// everything already added is taken back and the key number is returned.
+// Inserts the record in file's buffer under every key, as one transaction;
+// on a refused key everything already added is taken back (nothing of it
+// reaches the files) and the key number is returned.
 int StoreWithKeys(int file, int32_t& recordNumber) {
+  BeginUpdate();
   InsertRecord(DataFileOf(file), recordNumber, RecordBuffer(file));
   std::vector<std::pair<int, std::string>> added;
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
@@ -58,8 +61,10 @@ int StoreWithKeys(int file, int32_t& recordNumber) {
       RemoveKey(KeyFileOf(file, done), reference, doneText.data());
     }
     DeleteRecord(DataFileOf(file), recordNumber);
+    CommitUpdate();
     return key;
   }
+  CommitUpdate();
   return 0;
 }
 

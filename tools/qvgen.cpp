@@ -29,6 +29,7 @@
 #include "app/field_tables.h"
 #include "app/keys.h"
 #include "app/program_paths.h"
+#include "engine/transaction.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
@@ -423,6 +424,9 @@ bool CopyShippedCategories(const fs::path& directory) {
   return true;
 }
 
+// Contacts written by one commit.
+constexpr long kContactsPerCommit = 200;
+
 int Usage() {
   std::fprintf(stderr, "usage: qvgen DIR N [SEED]\n");
   return 2;
@@ -453,6 +457,11 @@ int main(int argc, char** argv) {
   DatesInit();
   InitEngine();
   SetDataPath(directory.string());
+  RecoveryReport recovery = RecoverJournal(directory.c_str());
+  if (recovery.outcome == RecoveryOutcome::Refused) {
+    std::fprintf(stderr, "qvgen: %s\n", recovery.message.c_str());
+    return 1;
+  }
   if (!OpenAllFiles()) {
     std::fprintf(stderr, "qvgen: cannot open the files in %s\n", directory.c_str());
     return 1;
@@ -460,7 +469,12 @@ int main(int argc, char** argv) {
   SetFatalErrorHook(CloseAllFiles);
   const std::vector<std::string> categories = ReadCategories();
   Random random(seed);
-  for (long number = 1; number <= count; ++number) AddContact(number, categories, random);
+  // Large transactions: a bulk load that fails is simply run again.
+  for (long number = 1; number <= count; ++number) {
+    if ((number - 1) % kContactsPerCommit == 0) BeginUpdate();
+    AddContact(number, categories, random);
+    if (number % kContactsPerCommit == 0 || number == count) CommitUpdate();
+  }
   CloseAllFiles();
   std::printf("qvgen: %ld contacts in %s\n", count, directory.c_str());
   return 0;
