@@ -7,14 +7,15 @@
 // list is copied beside the program's files when DIR has none), each with a
 // spread of records on the other screens: a second address for about a third
 // of them, 0 to 20 scheduled items, categories from the categories list,
-// history items, notes and a few memos.  Every record goes through the engine and the
-// application's field tables with the keys, counters and marks the record
-// operations leave, so the files pass `qvdb check`.  The same N and SEED
-// give the same files.
+// history items, notes and a few memos.  Every record goes through the
+// engine and the application's field tables with the keys, counters and
+// marks the record operations leave, so the files pass `qvdb check`.  The
+// same N and SEED give the same files.
 //
 // Some contacts are fixed by their number, for the tests: every 50th contact
 // from number 1 has no record on any other screen, from number 3 exactly 3
-// scheduled items, from number 7 exactly 20.
+// scheduled items, from number 7 exactly 20, and from number 9 a memo in its
+// notes (the only memos written).
 #include <unistd.h>
 
 #include <cstdint>
@@ -289,7 +290,7 @@ void FillContact(long number, const ContactPlan& plan, Random& random) {
   }
   SetNumber(kFile, "RECORD_NO", number);
   SetNumber(kFile, "MREC", 0);
-  if (random.Below(20) == 0) AddMemo(kFile, "NOTES", 1 + random.Below(4), random);
+  if (number % 50 == 9) AddMemo(kFile, "NOTES", 1 + random.Below(4), random);
   SetText(kFile, "IS1OPEN", kMark);
   const int counts[] = {plan.scheduled, plan.categories, plan.history};
   const char* countFields[] = {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"};
@@ -389,7 +390,6 @@ void AddHistory(int count, Random& random) {
 void AddNotes(int file, Random& random) {
   LinkToContact(file, file == 5 ? "IS5OPEN" : "IS6OPEN");
   SetText(file, file == 5 ? "CNCRNG5" : "CNCRNG6", random.Pick(kTopics));
-  if (random.Below(2) == 0) AddMemo(file, file == 5 ? "NOTES_SCRN5" : "NOTES_SCRN6", 1 + random.Below(6), random);
   int32_t number = 0;
   StoreRecord(file, number);
 }
