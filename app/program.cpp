@@ -7,12 +7,10 @@
 #include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/list_lines.h"
-#include "app/lookup.h"
 #include "app/main_loop.h"
 #include "app/memos.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
-#include "app/screen_checks.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
@@ -107,7 +105,6 @@ void RunProgram() {
   StartAllModules();
   Engine().MultiUserMode = false;
   RegisterListRoutines();
-  SetLookupPickHook(PickFromFile);
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
