@@ -108,7 +108,7 @@ void RunProgram() {
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
-  if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
+  if (CheckDataPathWithNotice() && RecoverJournalWithNotice() && OpenAllFilesWithNotice()) {
     SetFatalErrorHook(CloseAllFiles);
     filesInUse = true;
     LoadSettingsBlock();
