@@ -127,7 +127,12 @@ int32_t AddLookupRecord(int file) {
       continue;
     }
     std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+    // One group: the record and its keys reach the files whole.  A refused
+    // key is taken back by hand, since the group may be part of a larger
+    // one (the category typed while a record is being added).
+    BeginUpdate();
     const int refused = StoreWithKeys(file, CurrentRecordNo[file]);
+    CommitUpdate();
     if (refused == 0) return CurrentRecordNo[file];
     const char* keyName = SearchKeyName(file, refused);
     Beep(BeepKind::Error);
