@@ -40,11 +40,9 @@ void ClearLookupBuffer(int file) {
   std::memset(RecordBuffer(file), 0, kStatusFieldSize);
 }
 
-// Inserts the record in file's buffer under every key, as one transaction;
-// on a refused key everything already added is taken back (nothing of it
-// reaches the files) and the key number is returned.
+// Inserts the record in file's buffer under every key; on a refused key
+// everything already added is taken back and the key number is returned.
 int StoreWithKeys(int file, int32_t& recordNumber) {
-  BeginUpdate();
   InsertRecord(DataFileOf(file), recordNumber, RecordBuffer(file));
   std::vector<std::pair<int, std::string>> added;
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
@@ -61,10 +59,8 @@ int StoreWithKeys(int file, int32_t& recordNumber) {
       RemoveKey(KeyFileOf(file, done), reference, doneText.data());
     }
     DeleteRecord(DataFileOf(file), recordNumber);
-    CommitUpdate();
     return key;
   }
-  CommitUpdate();
   return 0;
 }
 

@@ -492,6 +492,9 @@ int main(int argc, char** argv) {
     if (number % kContactsPerCommit == 0 || number == count) CommitUpdate();
   }
   CloseAllFiles();
+  // Closing made every commit durable in the files, so the journal holds
+  // nothing: the directory is left as if written without one.
+  fs::remove(directory / kJournalName, error);
   std::printf("qvgen: %ld contacts in %s\n", count, directory.c_str());
   return 0;
 }
