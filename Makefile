@@ -3,7 +3,8 @@
 #   make test  install what is missing, build, run every test (plain, then ASan+UBSan)
 
 PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libsqlite3-dev tmux clang libclang-rt-14-dev
+            libbenchmark-dev libsqlite3-dev tmux clang libclang-rt-14-dev \
+            khard calcurse python3-vobject python3-icalendar abook man-db
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize
