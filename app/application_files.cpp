@@ -1,5 +1,6 @@
 #include "app/application_files.h"
 
+#include <cassert>
 #include <new>
 #include <string>
 
@@ -10,9 +11,9 @@
 
 namespace qv {
 
-bool AllFilesOpen = false;
-
 namespace {
+
+bool allFilesOpen = false;
 
 constexpr ApplicationFile kFiles[kApplicationFileCount] = {
     {"LS1.DAT", 1, true}, {"LS2.DAT", 1, true},  {"LS3.DAT", 14, true},
@@ -57,13 +58,13 @@ using IndexOperation = void (*)(IndexFile&, const char*, int, bool);
 
 // Opens (or creates) the file's indexes in key order while all goes well.
 void OpenIndexes(int file, const std::string& directory, IndexOperation operation) {
-  for (int key = 1; key <= kMaxKeysPerFile && AllFilesOpen; ++key) {
+  for (int key = 1; key <= kMaxKeysPerFile && allFilesOpen; ++key) {
     if (!KeyDefined(file, key)) continue;
     const KeyDefinition& definition = KeyDefinitionOf(file, key);
     IndexSlot(file, key) = NewHandle<IndexFile>();
     const std::string name = directory + definition.fileName;
     operation(*IndexSlot(file, key), name.c_str(), definition.length, definition.duplicates);
-    AllFilesOpen = LastOk;
+    allFilesOpen = LastOk;
   }
 }
 
@@ -72,29 +73,34 @@ void OpenOrCreate(int file, const std::string& directory) {
   const std::string name = directory + kFiles[file - 1].dataFileName;
   DataSlot(file) = NewHandle<DataFile>();
   OpenDataFile(*DataSlot(file), name.c_str(), recordLength);
-  AllFilesOpen = LastOk;
-  if (AllFilesOpen) {
+  allFilesOpen = LastOk;
+  if (allFilesOpen) {
     OpenIndexes(file, directory, OpenIndexFile);
     return;
   }
   if (!kFiles[file - 1].createdWhenMissing) return;
   CreateDataFile(*DataSlot(file), name.c_str(), recordLength);
-  AllFilesOpen = LastOk;
-  if (AllFilesOpen) OpenIndexes(file, directory, CreateIndexFile);
+  allFilesOpen = LastOk;
+  if (allFilesOpen) OpenIndexes(file, directory, CreateIndexFile);
 }
 
 }  // namespace
 
-const ApplicationFile& ApplicationFileOf(int file) { return kFiles[file - 1]; }
+const ApplicationFile& ApplicationFileOf(int file) {
+  assert(file >= 1 && file <= kApplicationFileCount);
+  return kFiles[file - 1];
+}
+
+bool AllFilesOpen() { return allFilesOpen; }
 
 bool OpenAllFiles() {
   for (int file = 1; file <= kApplicationFileCount; ++file) BuildFieldTable(file);
   const std::string directory = DataDirectoryPrefix();
-  AllFilesOpen = true;
-  for (int file = 1; file <= kApplicationFileCount && AllFilesOpen; ++file)
+  allFilesOpen = true;
+  for (int file = 1; file <= kApplicationFileCount && allFilesOpen; ++file)
     OpenOrCreate(file, directory);
-  if (!AllFilesOpen) CloseAllFiles();
-  return AllFilesOpen;
+  if (!allFilesOpen) CloseAllFiles();
+  return allFilesOpen;
 }
 
 void CloseAllFiles() {
@@ -102,7 +108,7 @@ void CloseAllFiles() {
     CloseAndFree(DataSlot(file));
     for (int key = 1; key <= kMaxKeysPerFile; ++key) CloseAndFree(IndexSlot(file, key));
   }
-  AllFilesOpen = false;
+  allFilesOpen = false;
 }
 
 DataFile* DataFileSlot(int file) {

@@ -25,8 +25,9 @@ struct ApplicationFile {
 // REQUIRES file 1..8.
 const ApplicationFile& ApplicationFileOf(int file);
 
-// Set by OpenAllFiles when every data and index file is open.
-extern bool AllFilesOpen;
+// True when OpenAllFiles opened every data and index file and no
+// CloseAllFiles came after; only this module changes it.
+bool AllFilesOpen();
 
 // Builds the field tables, then opens every file and index in the data path,
 // creating files 1 to 7 (with all their indexes) when they do not open.  A

@@ -1,8 +1,10 @@
 #include "app/field_tables.h"
 
+#include <cassert>
 #include <cstring>
 #include <vector>
 
+#include "engine/data_file.h"
 #include "util/numbers.h"
 
 namespace qv {
@@ -124,6 +126,7 @@ FileState& Built(int file) {
   if (state.built) return state;
   const std::vector<FieldLayout>& layouts = *kFileFields[file - 1];
   const int recordLength = RecordLengthOf(layouts);
+  assert(recordLength >= kMinRecordLength && recordLength <= kMaxRecordLength);
   state.buffer.assign(static_cast<std::size_t>(recordLength), '\0');
   state.fields.clear();
   int offset = kStatusFieldSize;
@@ -153,9 +156,15 @@ int BuildFieldTable(int file) {
   return Built(file).table.recordLength;
 }
 
-FieldTable& ApplicationFieldTable(int file) { return Built(file).table; }
+FieldTable& ApplicationFieldTable(int file) {
+  assert(ValidFile(file));
+  return Built(file).table;
+}
 
-char* RecordBuffer(int file) { return Built(file).buffer.data(); }
+char* RecordBuffer(int file) {
+  assert(ValidFile(file));
+  return Built(file).buffer.data();
+}
 
 int FieldNumber(int file, const char* name) {
   if (!ValidFile(file)) return 0;

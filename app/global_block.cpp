@@ -1,6 +1,7 @@
 #include "app/global_block.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "app/program_paths.h"
@@ -115,6 +116,7 @@ uint8_t* AttachHandedOverBlock(const char* name, std::size_t size) {
 }  // namespace
 
 uint32_t DecodeBlockAddress(const char* text) {
+  assert(text != nullptr);
   uint32_t address = 0;
   for (int byte = 0; byte < 4; ++byte) {
     const uint32_t low = static_cast<uint8_t>(text[2 * byte]) & 0x0F;

@@ -43,6 +43,14 @@ inline constexpr int kMakerTextLimit = 41;
 inline constexpr int kFurtherTextOffset = 73;
 inline constexpr int kFurtherTextLimit = 80;
 inline constexpr int kTextFormatOffset = 538;
+static_assert(kOperatorNameOffset == kGlobalBlockHeaderSize &&
+                  kProgramNameOffset == kOperatorNameOffset + kOperatorNameLimit &&
+                  kAccessLevelOffset == kProgramNameOffset + kProgramNameLimit &&
+                  kMakerTextOffset == kAccessLevelOffset + 1 &&
+                  kFurtherTextOffset == kMakerTextOffset + kMakerTextLimit &&
+                  kFurtherTextOffset + kFurtherTextLimit <= kTextFormatOffset &&
+                  kTextFormatOffset < kGlobalBlockSize,
+              "the block's fields follow each other inside it");
 inline constexpr const char* kHandOverPrefix = "ZVGV";
 inline constexpr int kEncodedAddressLength = 8;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/application_files.h"
+#include "app/calendar_fields.h"
 #include "app/global_block.h"
 #include "app/keys.h"
 #include "app/navigation.h"
@@ -28,16 +29,17 @@ namespace qv {
 int CurrentScreen = 1;
 int TopScreenWindow = 1;
 int LastCommand = 0;
-bool QuitRequested = false;
 bool ScreenPainting = true;
-ShowScreenFieldsFunction ShowScreenFieldsHook = nullptr;
-ShowListRowsFunction ShowListRowsHook = nullptr;
 
 namespace {
 
+bool quitRequested = false;
+
+ShowScreenFieldsFunction showScreenFieldsHook = nullptr;
+ShowListRowsFunction showListRowsHook = nullptr;
+
 constexpr int kScreenCount = 8;
 constexpr int kScreensWithWindows = 7;
-constexpr int kStepBeep = 2;
 constexpr int kCommandSaverDelay = 12;
 constexpr int kCommandFirstScreen = 101;
 constexpr int kCommandLastScreen = 108;
@@ -70,7 +72,7 @@ void ShowCurrentMenu() {
 
 void HideCurrentMenu() {
   Menu* menu = ApplicationMenus().Current();
-  if (menu != nullptr) ShowWindow(0, menu->window);
+  if (menu != nullptr) ShowWindow(Visibility::Hidden, menu->window);
 }
 
 void RunItem(MenuItem& item) {
@@ -83,7 +85,7 @@ void RunItem(MenuItem& item) {
       RunScreenCommand(ItemParameter(item));
       break;
     case 'Q':
-      if (AskQuit()) QuitRequested = true;
+      if (AskQuit()) quitRequested = true;
       break;
     default:
       break;
@@ -96,8 +98,8 @@ void SkipProtectedItem() {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
   if (menu == nullptr || OperatorMayUse(CurrentItem(set))) return;
-  if (menu->Horizontal()) MoveBarSideways(set, kRight);
-  else MoveBarVertical(set, kDown);
+  if (menu->Horizontal()) MoveBarSideways(set, SidewaysStep::Right);
+  else MoveBarVertical(set, VerticalStep::Down);
 }
 
 uint8_t WaitForMainKey() {
@@ -119,7 +121,7 @@ bool LoadScreens() {
     return false;
   }
   ScreenWindows().path = kScreenWindowFileName;
-  if (LoadWindowFile(ScreenWindows()) != kWindowFileLoaded) {
+  if (LoadWindowFile(ScreenWindows()) != WindowFileResult::Loaded) {
     Alert((std::string("NOT ENOUGH MEMORY") + " [" + kScreenWindowFileName + "]").c_str());
     FreeMenuSet(set);
     return false;
@@ -139,9 +141,9 @@ void PrepareScreens() {
   LoadWindowFile(HelpWindows());
   RefreshScreen();
   CurrentScreen = TopScreenWindow = 1;
-  ShowWindow(1, ScreenWindow(1));
-  if (AllFilesOpen) FirstRecord();
-  QuitRequested = false;
+  ShowWindow(Visibility::Shown, ScreenWindow(1));
+  if (AllFilesOpen()) FirstRecord();
+  quitRequested = false;
   ShowCurrentMenu();
 }
 
@@ -156,14 +158,14 @@ void ArrowKey(uint8_t key) {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
   if (menu != nullptr && !menu->Horizontal()) {
-    MoveBarVertical(set, key == key::Down ? kDown : kUp);
+    MoveBarVertical(set, key == key::Down ? VerticalStep::Down : VerticalStep::Up);
     return;
   }
   // On the bar the arrows page through the records: the rows of a list
   // screen, the contacts elsewhere.
   const bool listScreen = CurrentScreen == 3 || CurrentScreen == 4 || CurrentScreen == 7;
   if (listScreen) RunScreenCommand(key == key::Down ? 1 : 2);
-  else if (AllFilesOpen) NextOrPreviousContact(key == key::Down ? 'N' : 'P');
+  else if (AllFilesOpen()) NextOrPreviousContact(key == key::Down ? 'N' : 'P');
 }
 
 // The browsing commands, each remembering the contact it started from in
@@ -176,7 +178,7 @@ void RunBrowsingCommand(int command) {
     case 2: NextOrPrevious('P'); break;
     case 4:
       if (BelongsToContact(CurrentScreen)) FirstRecord();
-      else Beep(kStepBeep);
+      else Beep(BeepKind::Refused);
       break;
     case 5: LastRecord(); break;
     case 22: PreviousContact(); break;
@@ -219,11 +221,11 @@ void PaintScreen(int file, int screen) {
   const int listFile = (screen == 3 || screen == 4 || screen == 7) ? screen : 0;
   for (int f = 1; f <= kScreensWithWindows; ++f) {
     if (f == listFile) {
-      if (ShowListRowsHook && file <= listFile) ShowListRowsHook(f);
+      if (file <= listFile) RunShowListRows(f);
       if (listFile == 7) break;
       continue;
     }
-    if (ShowScreenFieldsHook) ShowScreenFieldsHook(f, screen, 0);
+    RunShowScreenFields(f, screen, 0);
   }
 }
 
@@ -237,18 +239,18 @@ void ShowScreen(char direction) {
     if (CurrentScreen < 1 || CurrentScreen > kScreenCount) {
       step = -step;
       CurrentScreen += step;
-      Beep(kStepBeep);
+      Beep(BeepKind::Refused);
     }
     if (ScreenWindow(CurrentScreen) != nullptr || CurrentScreen == start) break;
   }
   if (ScreenWindow(CurrentScreen) == nullptr) return;
   const int target = CurrentScreen;
   if (target > TopScreenWindow) PaintScreen(CurrentScreen, TopScreenWindow);
-  while (TopScreenWindow > target) ShowWindow(0, ScreenWindow(TopScreenWindow--));
-  while (TopScreenWindow < target) ShowWindow(1, ScreenWindow(++TopScreenWindow));
+  while (TopScreenWindow > target) ShowWindow(Visibility::Hidden, ScreenWindow(TopScreenWindow--));
+  while (TopScreenWindow < target) ShowWindow(Visibility::Shown, ScreenWindow(++TopScreenWindow));
   // A screen whose record is not the contact's starts on the contact's
   // first record; the whole screen is painted just below.
-  if (AllFilesOpen && !BelongsToContact(CurrentScreen)) {
+  if (AllFilesOpen() && !BelongsToContact(CurrentScreen)) {
     ScreenPainting = false;
     FirstRecord();
     ScreenPainting = true;
@@ -297,7 +299,7 @@ void RunScreenCommand(int command) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
-  } else if (AllFilesOpen && ((command >= 1 && command <= 5 && command != 3) || command == 22)) {
+  } else if (AllFilesOpen() && ((command >= 1 && command <= 5 && command != 3) || command == 22)) {
     RunBrowsingCommand(command);
   }
   // The record commands (add, copy, edit, delete) join this table with the
@@ -317,7 +319,7 @@ void HandleMainKey(uint8_t key) {
       return;
     }
     if (key == key::Esc) {
-      if (!LeaveSubmenu(set) && AskQuit()) QuitRequested = true;
+      if (!LeaveSubmenu(set) && AskQuit()) quitRequested = true;
       return;
     }
     if (FindHotKey(key, set)) {
@@ -328,7 +330,7 @@ void HandleMainKey(uint8_t key) {
   }
   switch (key) {
     case key::AltX:
-      if (AskQuit()) QuitRequested = true;
+      if (AskQuit()) quitRequested = true;
       break;
     case key::AltV:
       RunScreenCommand(kCommandSaverDelay);
@@ -350,10 +352,10 @@ void HandleMainKey(uint8_t key) {
       RunScreenCommand(10);
       break;
     case key::Left:
-      MoveBarSideways(set, kLeft);
+      MoveBarSideways(set, SidewaysStep::Left);
       break;
     case key::Right:
-      MoveBarSideways(set, kRight);
+      MoveBarSideways(set, SidewaysStep::Right);
       break;
     case key::Ins:
       RunScreenCommand(7);
@@ -366,16 +368,41 @@ void HandleMainKey(uint8_t key) {
   }
 }
 
+ShowScreenFieldsFunction SetShowScreenFieldsHook(ShowScreenFieldsFunction hook) {
+  ShowScreenFieldsFunction previous = showScreenFieldsHook;
+  showScreenFieldsHook = hook;
+  return previous;
+}
+
+ShowListRowsFunction SetShowListRowsHook(ShowListRowsFunction hook) {
+  ShowListRowsFunction previous = showListRowsHook;
+  showListRowsHook = hook;
+  return previous;
+}
+
+bool ShowScreenFieldsInstalled() { return showScreenFieldsHook != nullptr; }
+
+void RunShowScreenFields(int file, int screen, int rowOffset) {
+  if (showScreenFieldsHook) showScreenFieldsHook(file, screen, rowOffset);
+}
+
+void RunShowListRows(int file) {
+  if (showListRowsHook) showListRowsHook(file);
+}
+
+bool QuitRequested() { return quitRequested; }
+
 void MainLoop() {
   Include(ExitKeys(), key::AltX);
-  FileSearchPathHook = DataThenSearchPath;
-  OperatorAccessLevelHook = OperatorLevel;
+  SetFileSearchPathHook(DataThenSearchPath);
+  SetOperatorAccessLevelHook(OperatorLevel);
+  SetCalendarAcceptsHook(CalendarAcceptsField);
   if (!LoadScreens()) {
     CloseAllWindows();
     return;
   }
   PrepareScreens();
-  while (!QuitRequested) {
+  while (!quitRequested) {
     SkipProtectedItem();
     HandleMainKey(WaitForMainKey());
   }

@@ -8,14 +8,19 @@
 
 namespace qv {
 
-// Screen k (1..7) shows window k of the screen window file, stacked: when
-// screen k is shown windows 1..k are, those above are hidden.  Screen 8
-// (the categories) has no window and is never shown.
+// The screen state the commands share (navigation, record operations and
+// trace-back read and set it).  Screen k (1..7) shows window k of the
+// screen window file, stacked: when screen k is shown windows 1..k are,
+// those above are hidden.  Screen 8 (the categories) has no window and is
+// never shown.
 extern int CurrentScreen;
 extern int TopScreenWindow;
 extern int LastCommand;
-extern bool QuitRequested;
 extern bool ScreenPainting;
+
+// True once the quit question was answered "Y" (the loop then ends); for
+// tests that drive the loop key by key.
+bool QuitRequested();
 
 inline constexpr const char* kMenuFileName = "CCUA.MEN";
 inline constexpr const char* kScreenWindowFileName = "LS.ZVW";
@@ -40,12 +45,17 @@ void PaintScreen(int file, int screen);
 void ShowStatusItems();
 
 // What PaintScreen shows: the fields of a file on a screen, and the rows of
-// a list screen.  The data-entry screens install them; without them a
-// screen shows its background only.
+// a list screen.  The contact screens install the first, the list of
+// records the second; without them a screen shows its background only.
+// Each setter returns the hook it replaces.
 using ShowScreenFieldsFunction = void (*)(int file, int screen, int rowOffset);
 using ShowListRowsFunction = void (*)(int file);
-extern ShowScreenFieldsFunction ShowScreenFieldsHook;
-extern ShowListRowsFunction ShowListRowsHook;
+ShowScreenFieldsFunction SetShowScreenFieldsHook(ShowScreenFieldsFunction hook);
+ShowListRowsFunction SetShowListRowsHook(ShowListRowsFunction hook);
+// Run the installed hooks; nothing happens without them.
+bool ShowScreenFieldsInstalled();
+void RunShowScreenFields(int file, int screen, int rowOffset);
+void RunShowListRows(int file);
 
 // One step of the main loop: reacts to key as the loop does.  Exposed so
 // that tests can drive the loop key by key.

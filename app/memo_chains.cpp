@@ -42,7 +42,7 @@ int NextOffset(int recordLength) { return recordLength - kNextFieldSize; }
 void RaiseDamagedChain(DataFile& file, int32_t holder) {
   IoError = kErrorMemoChainDamaged;
   CheckIoError(&file, holder);
-  int16_t counter = DataRetryCount;
+  int16_t counter = Engine().DataRetryCount;
   CheckedCall(counter, false);
 }
 
@@ -82,9 +82,9 @@ void LockForInsert(DataFile& file) {
 
 int32_t InsertChainRecord(DataFile& file, const uint8_t* record) {
   int32_t number = 0;
-  if (MultiUserMode) LockForInsert(file);
+  if (Engine().MultiUserMode) LockForInsert(file);
   InsertRecord(file, number, record);
-  if (MultiUserMode) LockRecord(file, 0, true);
+  if (Engine().MultiUserMode) LockRecord(file, 0, true);
   return number;
 }
 

@@ -14,7 +14,6 @@
 namespace qv {
 namespace {
 
-constexpr int kStepBeep = 2;
 constexpr int kContactNumberKey = 14;  // the contact number, duplicates allowed
 constexpr int kContactNumberWidth = 10;
 
@@ -138,7 +137,7 @@ void FirstRecord() {
 void LastRecord() {
   const int file = CurrentScreen;
   if (!BelongsToContact(file)) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return;
   }
   const int32_t remembered = CurrentRecordNo[file];
@@ -156,7 +155,7 @@ void LastRecord() {
 void NextOrPrevious(char direction) {
   const int file = CurrentScreen;
   if (!BelongsToContact(file)) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return;
   }
   const int32_t remembered = CurrentRecordNo[file];
@@ -167,7 +166,7 @@ void NextOrPrevious(char direction) {
     if (RecordPresent[file]) PaintFile(file);
     else GoToRecord(remembered);
   } else {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
   }
   if (!LastOk) FirstRecord();
 }
@@ -206,10 +205,10 @@ void PreviousContact() {
 }
 
 void PaintListRows(int file) {
-  if (ShowScreenFieldsHook == nullptr) return;
+  if (!ShowScreenFieldsInstalled()) return;
   const int screen = file;
   if (!IsListFile(file) || (AddingRecord && CurrentScreen == file)) {
-    ShowScreenFieldsHook(file, screen, CurrentRow[file] - 1);
+    RunShowScreenFields(file, screen, CurrentRow[file] - 1);
     return;
   }
   const bool present = RecordPresent[file];
@@ -223,7 +222,7 @@ void PaintListRows(int file) {
   const RowPaintingMode painting = RowPainting;
   for (int row = 0; row < kListScreenRows; ++row) {
     if (!rowHasRecord) ClearRecord(ApplicationFieldTable(file));
-    ShowScreenFieldsHook(file, screen, row);
+    RunShowScreenFields(file, screen, row);
     if (!rowHasRecord || row + 1 == kListScreenRows) continue;
     RowPainting = RowPaintingMode::Rows;
     rowHasRecord = StepWithinContact('N', file);

@@ -35,7 +35,7 @@ void PreviousContact();
 // Paints the rows of a list screen (files 3, 4 and 7): up to 14 records of
 // the contact from TopRowRecordNo, the current one on CurrentRow (moving the
 // window of rows when CurrentRow is 0 or 15).  Installed as the main loop's
-// ShowListRowsHook.
+// list-rows hook.
 void PaintListRows(int file);
 
 // The contact number (RECORD_NO of file 1's buffer) and storing one into

@@ -45,7 +45,7 @@ bool OpenWaitWindow(const char* text) {
     return false;
   waitWindow = TopWindow();
   WriteText(text, 0, 1, 1, waitWindow);
-  ShowWindow(1, waitWindow);
+  ShowWindow(Visibility::Shown, waitWindow);
   return true;
 }
 
@@ -59,7 +59,7 @@ void ClearScreen() {
 // A signal (the terminal gone, a polite kill) ends the run as a fatal error
 // does: every file closed, so that the status records on disk are current.
 void CloseFilesOnTermination() {
-  if (AllFilesOpen) CloseAllFiles();
+  if (AllFilesOpen()) CloseAllFiles();
 }
 
 }  // namespace
@@ -90,12 +90,12 @@ void StartAllModules() {
 
 void RunProgram() {
   StartAllModules();
-  MultiUserMode = false;
+  Engine().MultiUserMode = false;
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseFilesOnTermination);
   ClearScreen();
   if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
-    FatalErrorHook = CloseAllFiles;
+    SetFatalErrorHook(CloseAllFiles);
     LoadSettingsBlock();
     SetSaverDelay(SettingsSaverDelay());
     PrepareRecordState();

@@ -86,8 +86,7 @@ bool BelongsToContact(int file) {
 void ClearFileRecords(int file, bool keepOwnFields) {
   ForEachChild(file, [](int child) { ClearFileRecords(child); });
   if (!keepOwnFields) ClearRecord(ApplicationFieldTable(file));
-  if (ScreenPainting && ShowScreenFieldsHook != nullptr && TopScreenWindow >= 1)
-    ShowScreenFieldsHook(file, TopScreenWindow, 0);
+  if (ScreenPainting && TopScreenWindow >= 1) RunShowScreenFields(file, TopScreenWindow, 0);
 }
 
 namespace {
@@ -163,7 +162,7 @@ void PrepareRecordState() {
   }
   ScreenPainting = true;
   CurrentScreen = 1;
-  ShowListRowsHook = PaintListRows;
+  SetShowListRowsHook(PaintListRows);
 }
 
 }  // namespace qv

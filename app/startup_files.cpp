@@ -12,7 +12,6 @@ namespace qv {
 namespace {
 
 constexpr int kScreenColumns = 80;
-constexpr int kErrorBeepKind = 1;
 
 void ConsoleLine(int row, const char* text) {
   ClearScreenLine(row);
@@ -39,7 +38,7 @@ void ConsoleCloseWaitWindow() { ClearScreenLine(kWaitWindowRow); }
 StartupScreens screens = ConsoleStartupScreens();
 
 void ErrorNotice(const char* title, const char* text, int seconds) {
-  Beep(kErrorBeepKind);
+  Beep(BeepKind::Error);
   screens.timedNotice(title, text, seconds);
 }
 
@@ -58,13 +57,13 @@ bool CheckDataPathWithNotice() {
 }
 
 bool OpenAllFilesWithNotice() {
-  AllFilesOpen = false;
+  bool open = false;
   if (screens.openWaitWindow(kInitializingText)) {
-    OpenAllFiles();
+    open = OpenAllFiles();
     screens.closeWaitWindow();
   }
-  if (!AllFilesOpen) ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
-  return AllFilesOpen;
+  if (!open) ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
+  return open;
 }
 
 void CloseAllFilesWithNotice() {

@@ -14,7 +14,6 @@
 namespace qv {
 namespace {
 
-constexpr int kErrorBeepKind = 1;
 constexpr double kNoticeSeconds = 4;
 
 Window* ScreenWindowOf(int screen) {
@@ -23,7 +22,7 @@ Window* ScreenWindowOf(int screen) {
 }
 
 void ReportError(const char* text) {
-  Beep(kErrorBeepKind);
+  Beep(BeepKind::Error);
   ShowTimedNotice("ERROR", text, kNoticeSeconds);
 }
 
@@ -148,12 +147,12 @@ void PlaceCurrentRow(int file) {
 }
 
 void RepaintAllScreens() {
-  for (int screen = CurrentScreen; screen >= 1; --screen) ShowWindow(0, ScreenWindowOf(screen));
+  for (int screen = CurrentScreen; screen >= 1; --screen) ShowWindow(Visibility::Hidden, ScreenWindowOf(screen));
   const RowPaintingMode painting = RowPainting;
   RowPainting = RowPaintingMode::Rows;
   for (int screen = 1; screen <= TopScreenWindow; ++screen) PaintScreen(0, screen);
   RowPainting = painting == RowPaintingMode::Rows ? painting : RowPaintingMode::Off;
-  for (int screen = 1; screen <= CurrentScreen; ++screen) ShowWindow(1, ScreenWindowOf(screen));
+  for (int screen = 1; screen <= CurrentScreen; ++screen) ShowWindow(Visibility::Shown, ScreenWindowOf(screen));
 }
 
 }  // namespace qv

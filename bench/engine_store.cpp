@@ -40,7 +40,7 @@ class EngineStore final : public Store {
   explicit EngineStore(int pageBuffers) {
     InitEngine();
     ResetPageStack(pageBuffers);  // InitEngine set up the product's four
-    FatalErrorHook = StopOnEngineError;
+    SetFatalErrorHook(StopOnEngineError);
   }
 
   const char* Name() const override { return "engine"; }

@@ -18,6 +18,8 @@ namespace {
 constexpr int kPollWaitMs = 10;
 
 KeyboardState keyboard;
+IdleHookFunction idleHook = nullptr;
+bool inIdleHook = false;
 bool keyboardStarted = false;
 bool breakStarted = false;
 
@@ -84,11 +86,17 @@ KeyPressedFunction KeyPressed = StandardKeyPressed;
 
 KeyboardState& Keyboard() { return keyboard; }
 
+IdleHookFunction SetIdleHook(IdleHookFunction hook) {
+  IdleHookFunction previous = idleHook;
+  idleHook = hook;
+  return previous;
+}
+
 bool StandardKeyPressed() {
-  if (keyboard.idleHook && !keyboard.inIdleHook) {
-    keyboard.inIdleHook = true;
-    keyboard.idleHook();
-    keyboard.inIdleHook = false;
+  if (idleHook && !inIdleHook) {
+    inIdleHook = true;
+    idleHook();
+    inIdleHook = false;
   }
   const bool pending = platform::InputWaiting(kPollWaitMs);
   if (pending) keyboard.keyActivity = true;
@@ -127,8 +135,8 @@ void KeyboardInit() {
   keyboardStarted = true;
   ReadKey = StandardReadKey;
   KeyPressed = StandardKeyPressed;
-  keyboard.idleHook = nullptr;
-  keyboard.inIdleHook = keyboard.keyActivity = keyboard.lastKeyExtended = false;
+  idleHook = nullptr;
+  inIdleHook = keyboard.keyActivity = keyboard.lastKeyExtended = false;
   keyboard.lastKeyFromMouse = keyboard.ctrlHeld = keyboard.altHeld = false;
   keyboard.lastMouseKey = 0;
   keyboard.enhanced = !KeyboardSwitchOff();

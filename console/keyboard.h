@@ -30,8 +30,6 @@ extern ReadKeyFunction ReadKey;
 extern KeyPressedFunction KeyPressed;
 
 struct KeyboardState {
-  IdleHookFunction idleHook = nullptr;
-  bool inIdleHook = false;
   bool keyActivity = false;
   bool lastKeyExtended = false;
   bool lastKeyFromMouse = false;
@@ -45,7 +43,13 @@ struct KeyboardState {
 };
 KeyboardState& Keyboard();
 
-// Start-up, once: entry points, flags, "K" switch, mouse, case tables.
+// Run by every StandardKeyPressed poll (never from within itself); the
+// services' start-up installs the screen saver's idle routine.  Without it
+// a poll only looks for input.  Returns the hook it replaces.
+IdleHookFunction SetIdleHook(IdleHookFunction hook);
+
+// Start-up, once: entry points, flags, "K" switch, mouse, case tables, no
+// idle hook.
 void KeyboardInit();
 // Ctrl-Break and Ctrl-C are ordinary keys; failing system calls simply fail.
 void BreakAndErrorInit();

@@ -74,7 +74,7 @@ bool SwitchGiven(const char* name) {
   return false;
 }
 
-void RestoreStartupCursor() { CursorOp(kCursorSetShape, shapes.startup); }
+void RestoreStartupCursor() { CursorOp(CursorOperation::SetShape, shapes.startup); }
 void RestoreStartAttribute() { ConsoleTextAttribute(state.startAttribute); }
 
 // Under snow avoidance a CGA screen could only be written during retraces;
@@ -109,7 +109,7 @@ void VideoInit() {
   if (started) return;
   started = true;
   CursorState found;
-  CursorOp(kCursorRead, found);
+  CursorOp(CursorOperation::Read, found);
   shapes.startup = shapes.normal = found;
   shapes.block = found;
   shapes.block.startLine = 0;
@@ -156,11 +156,11 @@ void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target
   }
 }
 
-void CopyLine(int x, int y, int count, int direction, uint8_t* target, const uint8_t* source) {
+void CopyLine(int x, int y, int count, RunDirection direction, uint8_t* target, const uint8_t* source) {
   const VideoState& v = Video();
   const bool snow = SnowAvoided(target);
   int offset = (y - 1) * v.columns + (x - 1);
-  const int step = direction == kHorizontal ? 1 : v.columns;
+  const int step = direction == RunDirection::Horizontal ? 1 : v.columns;
   for (int i = 0; i < count; ++i, offset += step) {
     if (offset < 0 || offset >= ScreenCells()) break;
     target[offset * 2] = source[offset * 2];
@@ -176,9 +176,9 @@ void FillCells(int count, uint8_t character, uint8_t attribute, uint8_t* target)
   }
 }
 
-void WriteCoded(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
+void WriteCoded(int x, int y, uint8_t attribute, RunDirection direction, int rowLength, int limit,
                 uint8_t* target, const char* text) {
-  const int step = (direction == kHorizontal ? 1 : rowLength) * 2;
+  const int step = (direction == RunDirection::Horizontal ? 1 : rowLength) * 2;
   long offset = (static_cast<long>(y - 1) * rowLength + (x - 1)) * 2;
   if (offset < 0) return;
   const bool snow = SnowAvoided(target);
@@ -220,9 +220,9 @@ std::string AsPlainCodedText(const std::string& text) {
   return coded;
 }
 
-void SetAttrRun(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
+void SetAttrRun(int x, int y, uint8_t attribute, RunDirection direction, int rowLength, int limit,
                 uint8_t* target, int count) {
-  const int step = (direction == kHorizontal ? 1 : rowLength) * 2;
+  const int step = (direction == RunDirection::Horizontal ? 1 : rowLength) * 2;
   long offset = (static_cast<long>(y - 1) * rowLength + (x - 1)) * 2;
   for (int i = 0; i < count; ++i, offset += step) {
     if (offset < 0 || offset + 1 >= limit) return;
@@ -230,24 +230,22 @@ void SetAttrRun(int x, int y, uint8_t attribute, int direction, int rowLength, i
   }
 }
 
-void CursorOp(int op, CursorState& cursorState) {
+void CursorOp(CursorOperation op, CursorState& cursorState) {
   platform::HardwareCursor& hardware = platform::Cursor();
   switch (op) {
-    case kCursorSetShape:
+    case CursorOperation::SetShape:
       hardware.startLine = cursorState.startLine;
       hardware.endLine = cursorState.endLine;
       break;
-    case kCursorMove:
+    case CursorOperation::Move:
       hardware.row = cursorState.row;
       hardware.column = cursorState.column;
       break;
-    case kCursorRead:
+    case CursorOperation::Read:
       cursorState.startLine = hardware.startLine;
       cursorState.endLine = hardware.endLine;
       cursorState.row = hardware.row;
       cursorState.column = hardware.column;
-      break;
-    default:
       break;
   }
 }
@@ -257,7 +255,7 @@ void ToggleInsertCursor(CursorState& cursorState) {
   const CursorState& shape = insertMode ? shapes.block : shapes.normal;
   cursorState.startLine = shape.startLine;
   cursorState.endLine = shape.endLine;
-  CursorOp(kCursorSetShape, cursorState);
+  CursorOp(CursorOperation::SetShape, cursorState);
 }
 
 bool InsertMode() { return insertMode; }

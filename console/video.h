@@ -16,8 +16,10 @@
 
 namespace qv {
 
-inline constexpr int kHorizontal = 1;  // direction codes of the run primitives
-inline constexpr int kVertical = 0;
+// Direction of the run primitives: successive cells of a row (continuing
+// onto the next row past the last column, the buffer being linear) or
+// successive rows of one column.
+enum class RunDirection : uint8_t { Vertical = 0, Horizontal = 1 };
 
 struct VideoState {
   uint8_t rows = 25;
@@ -42,17 +44,17 @@ uint8_t MapAttribute(uint8_t attribute);
 
 void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target,
               const uint8_t* source);
-void CopyLine(int x, int y, int count, int direction, uint8_t* target, const uint8_t* source);
+void CopyLine(int x, int y, int count, RunDirection direction, uint8_t* target, const uint8_t* source);
 void FillCells(int count, uint8_t character, uint8_t attribute, uint8_t* target);
 // Coded text: FFh 02h A sets the attribute, FFh 01h N C repeats C N times,
 // FFh B writes B, FFh with fewer than three bytes after it stops.  limit is
 // the target's size in bytes; writing stops before the offset reaches it.
-void WriteCoded(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
+void WriteCoded(int x, int y, uint8_t attribute, RunDirection direction, int rowLength, int limit,
                 uint8_t* target, const char* text);
 // Plain text as coded text: every FFh byte doubled, so that it is written
 // as itself instead of starting an escape.
 std::string AsPlainCodedText(const std::string& text);
-void SetAttrRun(int x, int y, uint8_t attribute, int direction, int rowLength, int limit,
+void SetAttrRun(int x, int y, uint8_t attribute, RunDirection direction, int rowLength, int limit,
                 uint8_t* target, int count);
 
 // The setup file's SNOW setting switches snow avoidance on or off after
@@ -69,11 +71,12 @@ struct CursorState {
   uint8_t column = 1;
 };
 
-inline constexpr int kCursorSetShape = 1;
-inline constexpr int kCursorMove = 2;
-inline constexpr int kCursorRead = 3;
+// SetShape takes state's start and end lines, Move puts the cursor at
+// state's (column, row), Read fills state with the current shape and
+// position (1-based).
+enum class CursorOperation : uint8_t { SetShape = 1, Move = 2, Read = 3 };
 
-void CursorOp(int op, CursorState& state);
+void CursorOp(CursorOperation op, CursorState& state);
 void ToggleInsertCursor(CursorState& state);
 bool InsertMode();
 const CursorState& HiddenCursor();

@@ -10,15 +10,12 @@
 
 namespace qv {
 
-bool AdoptSizeChange = false;
-bool MultiUserMode = false;
-bool FlushDataAfterWrite = false;
-bool FlushIndexAfterWrite = false;
-uint16_t CreateAttribute = 0;
-uint16_t SingleUserOpenMode = 2;
-uint16_t MultiUserOpenMode = 0x42;
-uint16_t NextRelocatedHandle = 21;
 bool LastOk = true;
+
+EngineSettings& Engine() {
+  static EngineSettings settings;
+  return settings;
+}
 
 namespace {
 
@@ -29,7 +26,7 @@ int ClampRecordLength(int recordLength) {
 }
 
 void FlushIfWanted(DataFile& file) {
-  if (FlushDataAfterWrite) FlushDataFile(file);
+  if (Engine().FlushDataAfterWrite) FlushDataFile(file);
 }
 
 // Record 0 is the status record: only the engine itself writes it.
@@ -50,8 +47,8 @@ void InitEngine() {
   LastOk = true;
   ClearIoError();
   ResetErrorStateForStart();
-  KeyRetryCount = 1000;
-  DataRetryCount = 0;
+  Engine().KeyRetryCount = EngineSettings{}.KeyRetryCount;
+  Engine().DataRetryCount = EngineSettings{}.DataRetryCount;
   ResetPageStack();
 }
 
@@ -92,7 +89,7 @@ void InsertRecord(DataFile& file, int32_t& recordNumber, const void* buffer) {
     InnerWriteRecord(file, taken, buffer);
     if (ErrorPending()) return;
     recordNumber = taken;
-    if (MultiUserMode) WriteStatusRecord(file);
+    if (Engine().MultiUserMode) WriteStatusRecord(file);
   });
   FlushIfWanted(file);
 }
@@ -100,7 +97,7 @@ void InsertRecord(DataFile& file, int32_t& recordNumber, const void* buffer) {
 void ReadRecord(DataFile& file, int32_t recordNumber, void* buffer) {
   RunDataOperation([&] {
     InnerReadRecord(file, recordNumber, buffer);
-    if (!MultiUserMode) return;
+    if (!Engine().MultiUserMode) return;
     if (IoErrorPending == kErrorDiskRead) {
       // Most likely the status field is locked by another user: read the
       // rest of the record past it.

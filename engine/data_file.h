@@ -35,6 +35,8 @@ inline constexpr int kMaxFileNameLength = 66;
 // The engine's work buffer: the size of a page buffer, enough for any record.
 inline constexpr int kWorkBufferSize = 1814;
 inline constexpr int kStatusBlockSize = 20;
+static_assert(kWorkBufferSize >= kMaxRecordLength, "any record fits the work buffer");
+static_assert(kStatusBlockSize <= kMinRecordLength, "the status block fits record 0");
 
 // The handle of an open data file, owned by the caller.
 struct DataFile {
@@ -50,15 +52,23 @@ struct DataFile {
   int32_t slotCount = 0;           // file length / R, +1 per append
 };
 
-// Engine settings.  The application changes only MultiUserMode.
-extern bool AdoptSizeChange;       // accept and rewrite a differing stored size
-extern bool MultiUserMode;         // network operation (engine/locking.h)
-extern bool FlushDataAfterWrite;   // FlushDataFile after insert/delete/write
-extern bool FlushIndexAfterWrite;  // FlushIndexFile after InsertKey/RemoveKey
-extern uint16_t CreateAttribute;   // DOS attribute of files the engine creates
-extern uint16_t SingleUserOpenMode;  // 2: read/write, compatibility sharing
-extern uint16_t MultiUserOpenMode;   // 0x42: read/write, deny none
-extern uint16_t NextRelocatedHandle;  // 21
+// The engine's settings, in force with these defaults.  The application
+// changes only MultiUserMode.
+struct EngineSettings {
+  bool AdoptSizeChange = false;       // accept and rewrite a differing stored size
+  bool MultiUserMode = false;         // network operation (engine/locking.h)
+  bool FlushDataAfterWrite = false;   // FlushDataFile after insert/delete/write
+  bool FlushIndexAfterWrite = false;  // FlushIndexFile after InsertKey/RemoveKey
+  uint16_t CreateAttribute = 0;       // DOS attribute of files the engine creates
+  uint16_t SingleUserOpenMode = 2;    // read/write, compatibility sharing
+  uint16_t MultiUserOpenMode = 0x42;  // read/write, deny none
+  uint16_t NextRelocatedHandle = 21;  // raised by each relocation, never reused
+  // Attempts of a key operation before the lock prompt, and of a data
+  // operation before it gives up (engine/locking.h); InitEngine resets both.
+  int16_t KeyRetryCount = 1000;
+  int16_t DataRetryCount = 0;
+};
+EngineSettings& Engine();
 // Result of the last create, open or key operation (found, added, opened).
 extern bool LastOk;
 

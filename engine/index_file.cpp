@@ -40,7 +40,7 @@ bool PushPath(IndexFile& index, int32_t page, int32_t item) {
 
 // In multi-user operation another program may have changed the tree.
 void RefreshRoot(IndexFile& index) {
-  if (!MultiUserMode || ErrorPending()) return;
+  if (!Engine().MultiUserMode || ErrorPending()) return;
   ReadStatusRecord(index.file);
   index.root = index.file.root;
 }
@@ -509,12 +509,12 @@ void EraseIndexFile(IndexFile& index) {
 
 void InsertKey(IndexFile& index, int32_t dataReference, char* key) {
   RunKeyOperation([&] { InnerInsert(index, dataReference, key); });
-  if (LastOk && FlushIndexAfterWrite) FlushIndexFile(index);
+  if (LastOk && Engine().FlushIndexAfterWrite) FlushIndexFile(index);
 }
 
 void RemoveKey(IndexFile& index, int32_t& dataReference, char* key) {
   RunKeyOperation([&] { InnerRemove(index, dataReference, key); });
-  if (LastOk && FlushIndexAfterWrite) FlushIndexFile(index);
+  if (LastOk && Engine().FlushIndexAfterWrite) FlushIndexFile(index);
 }
 
 void LookupKey(IndexFile& index, int32_t& dataReference, char* key) {

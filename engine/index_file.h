@@ -34,6 +34,7 @@ inline constexpr int kMaxPageItems = 2 * kPageOrder;
 inline constexpr int kMaxPathDepth = 16;
 
 constexpr int IndexPageSize(int keyLength) { return 5 + kMaxPageItems * (keyLength + 9); }
+static_assert(IndexPageSize(kMaxKeyLength) <= kWorkBufferSize, "any page fits the work buffer");
 
 struct KeyPathEntry {
   int32_t page = 0;
@@ -53,7 +54,7 @@ struct IndexFile {
 
 // K above 41 is taken as 41.  A system failure to create is an error
 // (fatal in single-user operation); to open, LastOk false and no error.  A
-// stored page size other than P is error 1004 unless AdoptSizeChange.
+// stored page size other than P is error 1004 unless Engine().AdoptSizeChange.
 void CreateIndexFile(IndexFile& index, const char* name, int keyLength, bool allowDuplicates);
 void OpenIndexFile(IndexFile& index, const char* name, int keyLength, bool allowDuplicates);
 void CloseIndexFile(IndexFile& index);  // writes back its pages, closes

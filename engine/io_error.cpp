@@ -17,10 +17,10 @@ namespace qv {
 
 uint16_t IoError = 0;
 uint16_t IoErrorPending = 0;
-FatalErrorFunction FatalErrorHook = nullptr;
 
 namespace {
 
+FatalErrorFunction fatalErrorHook = nullptr;
 bool hookCalled = false;
 
 struct ErrorEntry {
@@ -81,7 +81,7 @@ std::string TimeStamp() {
 // system's create call left the file; either failing means no report.
 void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber) {
   int dosError = 0;
-  int handle = platform::CreateFile(kErrorReportName, CreateAttribute, SingleUserOpenMode, &dosError);
+  int handle = platform::CreateFile(kErrorReportName, Engine().CreateAttribute, Engine().SingleUserOpenMode, &dosError);
   if (handle < 0) return;
   platform::CloseFile(handle, &dosError);
   handle = platform::OpenFile(kErrorReportName, 1, &dosError);
@@ -99,10 +99,10 @@ void WriteScreenLine(int row, const std::string& text) {
 }
 
 [[noreturn]] void ShowFatalErrorScreen(unsigned number) {
-  if (FatalErrorHook != nullptr && !hookCalled) {
+  if (fatalErrorHook != nullptr && !hookCalled) {
     hookCalled = true;
     ClearIoError();
-    FatalErrorHook();  // an error in here comes back to this screen
+    fatalErrorHook();  // an error in here comes back to this screen
   }
   std::string first = "Database I/O Fatal Error generated at  " + std::to_string(number);
   std::string second = ErrorText(number);
@@ -149,9 +149,15 @@ void ClearIoError() {
   IoErrorPending = 0;
 }
 
+FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook) {
+  FatalErrorFunction previous = fatalErrorHook;
+  fatalErrorHook = hook;
+  return previous;
+}
+
 void CheckIoError(const DataFile* file, int32_t recordNumber) {
   if (IoErrorPending != 0 || IoError == 0) return;
-  bool lockConflict = IoError == kErrorDiskRead && MultiUserMode;
+  bool lockConflict = IoError == kErrorDiskRead && Engine().MultiUserMode;
   if (!lockConflict) WriteReportFile(IoError, file, recordNumber);
   IoErrorPending = IoError;
 }
@@ -161,11 +167,11 @@ bool CheckedCall(int16_t& retryCounter, bool promptAllowed) {
   unsigned pending = IoErrorPending;
   bool abort = true;
   --retryCounter;
-  if (pending == kErrorDiskRead && MultiUserMode) {
+  if (pending == kErrorDiskRead && Engine().MultiUserMode) {
     abort = false;
     if (retryCounter == 0 && promptAllowed) {
-      bool retry = LockPromptHook != nullptr && LockPromptHook();
-      if (retry) retryCounter = KeyRetryCount;
+      bool retry = AskLockRetry();
+      if (retry) retryCounter = Engine().KeyRetryCount;
       else abort = true;
     }
   }

@@ -5,7 +5,7 @@
 // report file "ZVIOERR.OR"; while an error is pending every primitive returns
 // at once.  Each public operation ends with CheckedCall, which either clears
 // the error so that the operation is repeated (lock conflicts in multi-user
-// operation) or ends the program: FatalErrorHook (at most once per run), the
+// operation) or ends the program: the fatal error hook (at most once per run), the
 // fatal screen on rows 1 to 3, a key, exit code 0.
 //
 // Report file, CR LF line ends, the most recent error only:
@@ -49,9 +49,11 @@ extern uint16_t IoError;         // set by the last failing primitive, 0 = none
 extern uint16_t IoErrorPending;  // made pending by the check, 0 = none
 
 using FatalErrorFunction = void (*)();
-// Called once, before the fatal screen, with the error state cleared; the
-// application closes its files there.
-extern FatalErrorFunction FatalErrorHook;
+// Called once, before the fatal screen, with the error state cleared.  The
+// program installs one that closes its files; without it the fatal screen
+// comes at once and the files stay as they are.  Returns the hook it
+// replaces.
+FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook);
 
 // After a primitive set IoError: unless an error is already pending, report it
 // (with `file`'s name and `recordNumber`; `file` may be null) and make it

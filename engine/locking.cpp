@@ -9,18 +9,17 @@
 
 namespace qv {
 
-int16_t KeyRetryCount = 1000;
-int16_t DataRetryCount = 0;
 bool StatusFieldLocked = false;
-LockPromptFunction LockPromptHook = ConsoleLockPrompt;
 
 namespace {
+
+LockPromptFunction lockPromptHook = ConsoleLockPrompt;
 
 // Locks (or unlocks) a region, then, when locking, proves the record
 // readable: a read that fails means another user holds it.
 int16_t LockRegion(DataFile& file, int32_t recordNumber, uint32_t offset, uint32_t length,
                    bool unlock) {
-  if (!MultiUserMode) return 0;
+  if (!Engine().MultiUserMode) return 0;
   int result = platform::LockRange(file.handle, offset, length, unlock);
   if (result == platform::kDosInvalidFunction) return 0;  // no file sharing here
   if (unlock) return static_cast<int16_t>(result);
@@ -57,7 +56,7 @@ void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffe
   int dosError = 0;
   long length = file.recordLength - 4;
   long done = platform::ReadFile(file.handle, bytes + 4, static_cast<std::size_t>(length), &dosError);
-  IoError = static_cast<uint16_t>(done < 0 ? (MultiUserMode ? kErrorDiskRead : dosError) : 0);
+  IoError = static_cast<uint16_t>(done < 0 ? (Engine().MultiUserMode ? kErrorDiskRead : dosError) : 0);
   CheckIoError(&file, recordNumber);
   if (!ErrorPending()) StatusFieldLocked = true;
 }
@@ -80,5 +79,13 @@ bool ConsoleLockPrompt() {
   ConsoleClearToEndOfLine();
   return answer == 'R';
 }
+
+LockPromptFunction SetLockPromptHook(LockPromptFunction hook) {
+  LockPromptFunction previous = lockPromptHook;
+  lockPromptHook = hook;
+  return previous;
+}
+
+bool AskLockRetry() { return lockPromptHook != nullptr && lockPromptHook(); }
 
 }  // namespace qv

@@ -65,7 +65,7 @@ bool ValidChild(const IndexFile& index, int32_t child) {
   if (child == 0) return true;
   if (child < 1) return false;
   // Another user may have appended pages since this copy counted the slots.
-  return MultiUserMode || child < index.file.slotCount;
+  return Engine().MultiUserMode || child < index.file.slotCount;
 }
 
 // A page as read from the file, still in disk layout.
@@ -149,7 +149,7 @@ void SetChildAfter(PageBuffer& page, int i, int32_t child) {
 
 PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber) {
   if (ErrorPending()) return nullptr;
-  if (!MultiUserMode) {
+  if (!Engine().MultiUserMode) {
     for (int b = 0; b < static_cast<int>(buffers.size()); ++b) {
       if (buffers[b].owner == &index && buffers[b].pageNumber == pageNumber) {
         MarkUsed(b);
@@ -195,7 +195,7 @@ PageBuffer* NewPage(IndexFile& index) {
 
 void MarkPageChanged(IndexFile& index, PageBuffer& page) {
   if (ErrorPending()) return;
-  if (!MultiUserMode) {
+  if (!Engine().MultiUserMode) {
     page.modified = true;
     return;
   }

@@ -14,7 +14,9 @@ namespace {
 // InitEngine; the engine is single-threaded and never re-entered.
 uint8_t workBuffer[kWorkBufferSize];
 
-uint16_t CurrentOpenMode() { return MultiUserMode ? MultiUserOpenMode : SingleUserOpenMode; }
+uint16_t CurrentOpenMode() {
+  return Engine().MultiUserMode ? Engine().MultiUserOpenMode : Engine().SingleUserOpenMode;
+}
 
 void StoreNameAndLength(DataFile& file, const char* name, int recordLength) {
   file.recordLength = static_cast<uint16_t>(recordLength);
@@ -27,9 +29,9 @@ void StoreNameAndLength(DataFile& file, const char* name, int recordLength) {
 int RelocateLowHandle(int handle) {
   if (handle < 1 || handle > 19) return handle;
   int dosError = 0;
-  int moved = platform::RelocateHandle(handle, NextRelocatedHandle, &dosError);
+  int moved = platform::RelocateHandle(handle, Engine().NextRelocatedHandle, &dosError);
   if (moved < 0) return handle;
-  ++NextRelocatedHandle;
+  ++Engine().NextRelocatedHandle;
   return moved;
 }
 
@@ -68,7 +70,7 @@ bool SeekForRecord(DataFile& file, int64_t offset, int32_t recordNumber) {
   if (platform::SeekFile(file.handle, offset, 0, &dosError) < 0)
     platform::SeekFile(file.handle, offset, 0, &dosError);
   IoError = static_cast<uint16_t>(dosError);
-  if (IoError != 0 && MultiUserMode) IoError = kErrorDiskRead;
+  if (IoError != 0 && Engine().MultiUserMode) IoError = kErrorDiskRead;
   CheckIoError(&file, recordNumber);
   return !ErrorPending();
 }
@@ -122,14 +124,14 @@ void WriteStatusRecord(DataFile& file) {
 }
 
 void RefreshStatusIfShared(DataFile& file) {
-  if (MultiUserMode) ReadStatusRecord(file);
+  if (Engine().MultiUserMode) ReadStatusRecord(file);
 }
 
 int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength) {
   if (ErrorPending()) return 0;
   IoError = 0;
   int dosError = 0;
-  int handle = platform::CreateFile(name, CreateAttribute, CurrentOpenMode(), &dosError);
+  int handle = platform::CreateFile(name, Engine().CreateAttribute, CurrentOpenMode(), &dosError);
   file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
   StoreNameAndLength(file, name, recordLength);
   if (file.handle < 0) {
@@ -167,7 +169,7 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
   CheckRecordLength(file, recordLength, maxRecordLength);
   ReadStatusRecord(file);
   if (ErrorPending() || file.headerRecordLength == recordLength) return;
-  if (AdoptSizeChange) {
+  if (Engine().AdoptSizeChange) {
     file.headerRecordLength = recordLength;  // reaches the file at close or flush
     return;
   }
@@ -228,7 +230,7 @@ void InnerDeleteRecord(DataFile& file, int32_t recordNumber) {
   if (ErrorPending()) return;
   file.firstFree = recordNumber;
   ++file.freeCount;
-  if (MultiUserMode) WriteStatusRecord(file);
+  if (Engine().MultiUserMode) WriteStatusRecord(file);
 }
 
 }  // namespace qv

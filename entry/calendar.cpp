@@ -11,10 +11,11 @@
 
 namespace qv {
 
-CalendarTargetFunction CalendarTargetHook = nullptr;
-CalendarStoreFunction CalendarStoreHook = nullptr;
-
 namespace {
+
+CalendarTargetFunction calendarTargetHook = nullptr;
+CalendarStoreFunction calendarStoreHook = nullptr;
+CalendarAcceptsFunction calendarAcceptsHook = nullptr;
 
 // The window: no frame (the grid draws its own), shadow, 29 columns; the
 // height is 5 rows of heading and borders plus two rows a week.
@@ -174,7 +175,7 @@ bool OpenCalendarWindow(CalendarState& s) {
     return false;
   s.window = TopWindow();
   DrawCalendar(s);
-  ShowWindow(1, s.window);
+  ShowWindow(Visibility::Shown, s.window);
   return true;
 }
 
@@ -215,13 +216,22 @@ CalendarMonth CalendarMonthOf(DayNumber n) {
   return view;
 }
 
-bool CalendarAcceptsField(int screen, int fieldNo) {
-  switch (screen) {
-    case 1: return fieldNo == 21 || fieldNo == 23;
-    case 3: return fieldNo == 3 || fieldNo == 4;
-    case 7: return fieldNo == 3;
-    default: return false;
-  }
+CalendarTargetFunction SetCalendarTargetHook(CalendarTargetFunction hook) {
+  CalendarTargetFunction previous = calendarTargetHook;
+  calendarTargetHook = hook;
+  return previous;
+}
+
+CalendarStoreFunction SetCalendarStoreHook(CalendarStoreFunction hook) {
+  CalendarStoreFunction previous = calendarStoreHook;
+  calendarStoreHook = hook;
+  return previous;
+}
+
+CalendarAcceptsFunction SetCalendarAcceptsHook(CalendarAcceptsFunction hook) {
+  CalendarAcceptsFunction previous = calendarAcceptsHook;
+  calendarAcceptsHook = hook;
+  return previous;
 }
 
 void ShowCalendar(DayNumber n) {
@@ -246,10 +256,10 @@ void ShowCalendar(DayNumber n) {
     const int move = MoveOf(key);
     if (move == 0) {
       CloseWindow(s.window);
-      if (key == key::Enter && CalendarTargetHook && CalendarStoreHook) {
-        const CalendarTarget target = CalendarTargetHook();
-        if (CalendarAcceptsField(target.screen, target.fieldNo))
-          CalendarStoreHook(DayNumberToStoredDate(s.selected));
+      if (key == key::Enter && calendarTargetHook && calendarStoreHook && calendarAcceptsHook) {
+        const CalendarTarget target = calendarTargetHook();
+        if (calendarAcceptsHook(target.screen, target.fieldNo))
+          calendarStoreHook(DayNumberToStoredDate(s.selected));
       }
       return;
     }

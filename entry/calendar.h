@@ -18,21 +18,21 @@ struct CalendarMonth {
 };
 CalendarMonth CalendarMonthOf(DayNumber n);
 
-// Where a picked date may go: screen 1 fields 21 (BIRTHDAY) and 23
-// (MARRIED), screen 3 fields 3 and 4 and screen 7 field 3 (WHDY).
-bool CalendarAcceptsField(int screen, int fieldNo);
-
 // The calendar learns where the user is, and stores a picked date, through
-// two hooks set by the code that edits the screens; without them a picked
-// date goes nowhere.
+// two hooks installed by the code that edits the screens; whether that
+// field takes a date is the application's to say (it installs its list of
+// date fields, app/calendar_fields.h).  Without all three a picked date
+// goes nowhere.  Each setter returns the hook it replaces.
 struct CalendarTarget {
   int screen = 0;
   int fieldNo = 0;
 };
 using CalendarTargetFunction = CalendarTarget (*)();
 using CalendarStoreFunction = void (*)(const std::string& storedDate);
-extern CalendarTargetFunction CalendarTargetHook;
-extern CalendarStoreFunction CalendarStoreHook;
+using CalendarAcceptsFunction = bool (*)(int screen, int fieldNo);
+CalendarTargetFunction SetCalendarTargetHook(CalendarTargetFunction hook);
+CalendarStoreFunction SetCalendarStoreHook(CalendarStoreFunction hook);
+CalendarAcceptsFunction SetCalendarAcceptsHook(CalendarAcceptsFunction hook);
 
 // Shows the calendar at day n until Enter (the date is stored when the
 // target accepts it) or any other key that is not a move (nothing stored).

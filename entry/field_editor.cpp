@@ -21,9 +21,10 @@ uint8_t LastExitKey = 0;
 int CurrentFieldNo = 1;
 bool BackwardExit = false;
 bool FieldChanged = false;
-FieldWaitFunction FieldWaitHook = nullptr;
 
 namespace {
+
+FieldWaitFunction fieldWaitHook = nullptr;
 
 // The active edit.  Positions in `buffer` are 1-based, as the cursor index.
 struct EditState {
@@ -80,10 +81,10 @@ int ShownWidth() { return edit.displayWidth ? edit.displayWidth : Length(); }
 
 void PlaceCursor() {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   c.column = static_cast<uint8_t>(edit.screenX + edit.index - edit.scrollStart);
   c.row = static_cast<uint8_t>(edit.screenY);
-  CursorOp(kCursorMove, c);
+  CursorOp(CursorOperation::Move, c);
 }
 
 // The shown part of the buffer, hidden positions as blanks.
@@ -264,11 +265,11 @@ void BlankPlaceholders() {
 
 void ApplyInsertCursor() {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   const CursorState& shape = InsertMode() ? BlockCursor() : NormalCursor();
   c.startLine = shape.startLine;
   c.endLine = shape.endLine;
-  CursorOp(kCursorSetShape, c);
+  CursorOp(CursorOperation::SetShape, c);
 }
 
 // ---- keys -------------------------------------------------------------
@@ -326,7 +327,7 @@ void EditingKey() {
       break;
     case key::Ins: {
       CursorState c;
-      CursorOp(kCursorRead, c);
+      CursorOp(CursorOperation::Read, c);
       ToggleInsertCursor(c);
       break;
     }
@@ -442,8 +443,7 @@ void KeyLoop() {
   while (!edit.done) {
     edit.accepted = true;
     PlaceCursor();
-    if (FieldWaitHook) FieldWaitHook(edit.screenX + edit.index - edit.scrollStart, edit.screenY,
-                                     edit.window);
+    RunFieldWait(edit.screenX + edit.index - edit.scrollStart, edit.screenY, edit.window);
     edit.key = ReadKey();
     edit.extended = Keyboard().lastKeyExtended;
     bool picked = false;
@@ -528,6 +528,16 @@ void PromptShow(int x, int y, const char* value, char type, const char* picture,
 
 CharSet& ExitKeys() { return exitKeys; }
 
+FieldWaitFunction SetFieldWaitHook(FieldWaitFunction hook) {
+  FieldWaitFunction previous = fieldWaitHook;
+  fieldWaitHook = hook;
+  return previous;
+}
+
+void RunFieldWait(int column, int row, Window* window) {
+  if (fieldWaitHook) fieldWaitHook(column, row, window);
+}
+
 void FieldEditorInit() {
   if (started) return;
   started = true;
@@ -537,11 +547,13 @@ void FieldEditorInit() {
     Include(exitKeys, k);
   for (int k = key::ShiftF1; k <= key::AltF1 + 9; ++k) Include(exitKeys, static_cast<uint8_t>(k));
   for (uint8_t k : {key::CtrlEnter, key::Tab, key::ShiftTab}) Include(exitKeys, k);
-  PromptField.fieldLength = PromptFieldLength;
-  PromptField.pictureWidth = PictureWidth;
-  PromptField.decimalPlaces = PictureDecimals;
-  PromptField.edit = PromptEdit;
-  PromptField.show = PromptShow;
+  PromptFieldHooks hooks;
+  hooks.fieldLength = PromptFieldLength;
+  hooks.pictureWidth = PictureWidth;
+  hooks.decimalPlaces = PictureDecimals;
+  hooks.edit = PromptEdit;
+  hooks.show = PromptShow;
+  SetPromptFieldHooks(hooks);
 }
 
 bool EditField(int x, int y, char* value, char type, const char* picture, int displayWidth,
@@ -560,7 +572,7 @@ bool EditField(int x, int y, char* value, char type, const char* picture, int di
   edit.screenX = window ? x + window->canvasX - 1 : x;
   edit.screenY = window ? y + window->canvasY - 1 : y;
   CursorState savedCursor;
-  CursorOp(kCursorRead, savedCursor);
+  CursorOp(CursorOperation::Read, savedCursor);
   if (window) window->cursor = savedCursor;
   edit.expanded = ExpandPicture(edit.picture.c_str());
   edit.buffer = InitialBuffer(value);
@@ -581,8 +593,8 @@ bool EditField(int x, int y, char* value, char type, const char* picture, int di
   ShowField(x, y, value, type, edit.picture.c_str(), 0, edit.displayWidth, finalAttribute,
             window);
   UpdateFieldCounter();
-  CursorOp(kCursorSetShape, savedCursor);
-  CursorOp(kCursorMove, savedCursor);
+  CursorOp(CursorOperation::SetShape, savedCursor);
+  CursorOp(CursorOperation::Move, savedCursor);
   FieldChanged = saved != value;
   return FieldChanged;
 }

@@ -27,9 +27,14 @@ extern bool BackwardExit;  // LastExitKey is 200
 extern bool FieldChanged;  // the value differs from the one on entry
 
 // Called before every key is read with the cursor's screen column and row
-// and the field's window; returns when a key is available.
+// and the field's window; returns when a key is available.  The screen
+// edits install the clock hook (entry/clock_hook.h) around their fields;
+// without it the editor reads the key at once.  Returns the hook it
+// replaces.
 using FieldWaitFunction = void (*)(int column, int row, Window* window);
-extern FieldWaitFunction FieldWaitHook;
+FieldWaitFunction SetFieldWaitHook(FieldWaitFunction hook);
+// Runs the installed hook, if any (the memo editor waits the same way).
+void RunFieldWait(int column, int row, Window* window);
 
 // Extended keys that end an edit (besides Enter, Esc, Tab, Shift-Tab and
 // Ctrl-Enter, which always do).  The main loop adds Alt-X.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "entry/pictures.h"
 #include "screen/window.h"
 
 namespace qv {
@@ -52,7 +53,8 @@ CharSet MemoExitKeys();
 // finalAttribute (0: the default field colour).  Sets LastExitKey to the
 // ending key (Ctrl-Enter reports F10) and BackwardExit when it is
 // Ctrl-PgUp; does not change CurrentFieldNo.  Returns the ending key.
-// FieldWaitHook, when set, runs before each key as in the field editor.
+// The field wait hook, when installed, runs before each key as in the field
+// editor (RunFieldWait).
 uint8_t EditMemoText(std::string& text, const MemoLayout& layout, int x, int y,
                      uint8_t finalAttribute, Window* window, Window* helpWindow);
 

@@ -123,7 +123,7 @@ char* FormatField(char* out, const char* value, char type, int start, int length
     const double number = ParseReal(value);
     FormatReal(printed, number, width, DecimalPlaces(expanded.c_str()));
     if (std::strcmp(printed, value) != 0) {
-      Beep(kErrorBeep);
+      Beep(BeepKind::Warning);
       text = "ERR";
     } else if (expanded.find('Z') != std::string::npos && number == 0) {
       text.assign(width, ' ');

@@ -39,7 +39,7 @@ void ShowTimedNotice(const char* title, const char* text, double seconds) {
   char centred[256];
   CenterString(centred, body.substr(0, static_cast<std::size_t>(width)).c_str(), width);
   WriteText(AsPlainCodedText(centred).c_str(), 0, 1, 1, notice);
-  ShowWindow(1, notice);
+  ShowWindow(Visibility::Shown, notice);
   if (seconds > 0.01) {
     WaitForKey(seconds);
   } else {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/keyboard.h"
@@ -19,7 +20,6 @@
 namespace qv {
 namespace {
 
-constexpr int kStepBeep = 2;
 constexpr int kRowTextLength = kListRowTextSize - 1;  // 255
 constexpr int kSlotBytes = 4 + kListRowTextSize;       // 260
 constexpr int kMinWidth = 44;                          // the help line
@@ -237,7 +237,7 @@ void FillList() {
 
 bool ScrollTowardStart() {
   if (list.above == 0) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return false;
   }
   const int height = list.geometry.height;
@@ -260,7 +260,7 @@ bool ScrollTowardStart() {
 
 bool ScrollTowardEnd() {
   if (list.below == 0) {
-    Beep(kStepBeep);
+    Beep(BeepKind::Refused);
     return false;
   }
   const int height = list.geometry.height;
@@ -354,22 +354,23 @@ Window* OpenModeBox(const char* title) {
   const std::string second = std::string(" ") + "◄─┘"_cp437.c_str() + " when finished.";
   WriteText(AsPlainCodedText(centred(first)).c_str(), 0, 1, 1, box);
   WriteText(AsPlainCodedText(centred(second)).c_str(), 0, 1, 2, box);
-  ShowWindow(1, box);
+  ShowWindow(Visibility::Shown, box);
   return box;
 }
 
 // A column added on the right shows blanks until the rows are drawn again.
-void BlankColumn(int column) {
+void BlankColumn(int column, int height) {
   const std::string cell(1, ' ');
   const std::string attribute(1, static_cast<char>(kListTextAttribute));
-  for (int row = 1; row <= list.geometry.height + 2; ++row)
+  for (int row = 1; row <= height + 2; ++row)
     WriteCells(column, row, 1, cell.c_str(), attribute.c_str(), list.window);
 }
 
+// The new size takes effect on the rows when the mode ends: until then the
+// ring keeps the old height.
 void ResizeMode() {
   Window* box = OpenModeBox("Resize");
-  const int oldHeight = list.geometry.height;
-  Geometry& g = list.geometry;
+  Geometry g = list.geometry;
   for (;;) {
     const uint8_t key = ReadKey();
     if (!Keyboard().lastKeyExtended) break;
@@ -392,7 +393,7 @@ void ResizeMode() {
       if (g.left + g.width - 1 < kFullWidth) {
         ++g.width;
         ResizeView(0, 0, 1, 0, list.window);
-        BlankColumn(g.width);
+        BlankColumn(g.width, std::max(g.height, list.geometry.height));
       }
     } else {
       break;
@@ -400,6 +401,8 @@ void ResizeMode() {
     if (box != nullptr) RaiseWindow(box);
   }
   CloseWindow(box);
+  const int oldHeight = list.geometry.height;
+  list.geometry = g;
   list.beforeZoom = g;
   if (g.height != oldHeight) RefillAfterHeightChange(oldHeight);
   else Redraw();
@@ -411,25 +414,25 @@ void MoveMode() {
   for (;;) {
     const uint8_t key = ReadKey();
     if (!Keyboard().lastKeyExtended) break;
-    int direction = -1;
+    std::optional<WindowStep> direction;
     if (key == key::Up && g.top > 2) {
-      direction = kStepUp;
+      direction = WindowStep::Up;
       --g.top;
     } else if (key == key::Down && g.top + g.height < list.maxHeight + 2) {
-      direction = kStepDown;
+      direction = WindowStep::Down;
       ++g.top;
     } else if (key == key::Left && g.left > 2) {
-      direction = kStepLeft;
+      direction = WindowStep::Left;
       --g.left;
     } else if (key == key::Right && g.left + g.width < 80) {
-      direction = kStepRight;
+      direction = WindowStep::Right;
       ++g.left;
     } else if (key != key::Up && key != key::Down && key != key::Left && key != key::Right) {
       break;
     }
-    if (direction >= 0) {
-      StepWindow(direction, list.window);
-      StepWindow(direction, box);
+    if (direction) {
+      StepWindow(*direction, list.window);
+      StepWindow(*direction, box);
       WriteTypedText();
     }
   }
@@ -468,7 +471,7 @@ bool OpenListWindow() {
     return false;
   list.window = TopWindow();
   ResizeView(0, 0, g.width - kFullWidth, g.height - list.maxHeight, list.window);
-  ShowWindow(1, list.window);
+  ShowWindow(Visibility::Shown, list.window);
   return true;
 }
 
@@ -477,6 +480,21 @@ bool SidewaysRefused(bool towardEnd) {
   if (list.brief) return true;
   if (towardEnd) return list.offset + list.geometry.width >= kRowTextLength;
   return list.offset == 1;
+}
+
+// One column (or ten: byTen) toward the line's end or its start; refused
+// with a beep in keys-only mode and at either limit.
+void ScrollSideways(bool towardEnd, bool byTen) {
+  if (SidewaysRefused(towardEnd)) {
+    Beep(BeepKind::Refused);
+    return;
+  }
+  const int width = list.geometry.width;
+  if (towardEnd && !byTen) ++list.offset;
+  else if (towardEnd) list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
+  else if (!byTen) --list.offset;
+  else list.offset = list.offset < 11 ? 1 : list.offset - 10;
+  Redraw();
 }
 
 // One key of the list; false when the list is left.
@@ -491,12 +509,14 @@ bool HandleKey(uint8_t key, int32_t& result) {
       case key::Esc:
         result = 0;
         return false;
+      case key::Tab:
+        ScrollSideways(true, true);
+        return true;
       default:
         IncrementalSearch(key);
         return true;
     }
   }
-  const int width = list.geometry.width;
   switch (key) {
     case key::F10:
       result = std::abs(SlotRecord(SlotOfRow(list.middle)));
@@ -518,22 +538,11 @@ bool HandleKey(uint8_t key, int32_t& result) {
     case key::Left:
     case key::ShiftTab:
     case key::CtrlLeft:
-      if (SidewaysRefused(false)) {
-        Beep(kStepBeep);
-        break;
-      }
-      list.offset = key == key::Left ? list.offset - 1 : list.offset < 11 ? 1 : list.offset - 10;
-      Redraw();
+      ScrollSideways(false, key != key::Left);
       break;
     case key::Right:
     case key::CtrlRight:
-      if (SidewaysRefused(true)) {
-        Beep(kStepBeep);
-        break;
-      }
-      if (key == key::Right) ++list.offset;
-      else list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
-      Redraw();
+      ScrollSideways(true, key != key::Right);
       break;
     case key::AltB:
       list.brief = !list.brief;

@@ -41,9 +41,8 @@ void WriteNormal(const Menu& menu, const MenuItem& item) {
 }
 
 // One step around the ring; with the no-wrap switch the ends stop it.
-bool StepIndex(const Menu& menu, int& index, int direction) {
+bool StepIndex(const Menu& menu, int& index, bool forward) {
   const int count = static_cast<int>(menu.items.size());
-  const bool forward = direction != 0;
   const bool wraps = forward ? index >= count - 1 : index <= 0;
   if (wraps && MenuSettings().noWrap) return false;
   index = forward ? (index + 1) % count : (index - 1 + count) % count;
@@ -52,10 +51,10 @@ bool StepIndex(const Menu& menu, int& index, int direction) {
 
 // The next usable item in the direction; the start itself when there is
 // none (the bar comes back to where it was).
-int NextUsable(const Menu& menu, int from, int direction) {
-  int index = from < 0 ? (direction != 0 ? -1 : 0) : from;
+int NextUsable(const Menu& menu, int from, bool forward) {
+  int index = from < 0 ? (forward ? -1 : 0) : from;
   for (std::size_t steps = 0; steps < menu.items.size(); ++steps) {
-    if (!StepIndex(menu, index, direction)) return from;
+    if (!StepIndex(menu, index, forward)) return from;
     if (ItemUsable(menu.items[index])) return index;
   }
   return from;
@@ -110,7 +109,7 @@ std::vector<int> ChainUpwards(MenuSet& set, int n) {
 
 bool ItemUsable(const MenuItem& item) {
   const MenuLoadSettings& settings = MenuSettings();
-  int level = OperatorAccessLevelHook ? OperatorAccessLevelHook() : 0;
+  int level = MenuOperatorLevel();
   return level >= item.fields.accessLevel && item.fields.secondLevel <= settings.levelLimit &&
          (item.fields.kind != 'I' || settings.showInactive);
 }
@@ -139,7 +138,7 @@ void ShowMenu(MenuSet& set, int n) {
   if (menu == nullptr) return;
   if (menu->window != nullptr) {
     RaiseWindow(menu->window);
-    ShowWindow(1, menu->window);
+    ShowWindow(Visibility::Shown, menu->window);
     return;
   }
   const WindowRecord& shape = menu->header.window;
@@ -151,7 +150,7 @@ void ShowMenu(MenuSet& set, int n) {
   menu->window = TopWindow();
   menu->highlighted = -1;
   for (const MenuItem& item : menu->items) WriteNormal(*menu, item);
-  ShowWindow(1, menu->window);
+  ShowWindow(Visibility::Shown, menu->window);
 }
 
 void HideMenu(MenuSet& set, int n) {
@@ -174,17 +173,18 @@ void HighlightItem(MenuSet& set) {
   menu->highlighted = set.currentItem;
 }
 
-void MoveBarVertical(MenuSet& set, int direction) {
+void MoveBarVertical(MenuSet& set, VerticalStep direction) {
   Menu* menu = set.Current();
   if (menu == nullptr || menu->Horizontal() || menu->items.empty()) return;
-  MakeCurrent(set, set.currentMenu, NextUsable(*menu, set.currentItem, direction));
+  MakeCurrent(set, set.currentMenu, NextUsable(*menu, set.currentItem, direction == VerticalStep::Down));
 }
 
-void MoveBarSideways(MenuSet& set, int direction) {
+void MoveBarSideways(MenuSet& set, SidewaysStep direction) {
   Menu* menu = set.Current();
   if (menu == nullptr || menu->items.empty()) return;
+  const bool forward = direction == SidewaysStep::Right;
   if (menu->Horizontal()) {
-    MakeCurrent(set, set.currentMenu, NextUsable(*menu, set.currentItem, direction));
+    MakeCurrent(set, set.currentMenu, NextUsable(*menu, set.currentItem, forward));
     MenuItem* item = CurrentItem(set);
     if (set.autoOpenDepth <= 0 || item == nullptr || item->fields.kind != 'M') return;
     const int n = ItemParameter(*item);
@@ -204,7 +204,7 @@ void MoveBarSideways(MenuSet& set, int direction) {
   Menu* parent = MenuAt(set, menu->parent);
   if (parent == nullptr || !parent->Horizontal() || parent->items.empty()) return;
   int probe = ValidItem(*parent, parent->remembered);
-  if (MenuSettings().noWrap && !StepIndex(*parent, probe, direction)) return;
+  if (MenuSettings().noWrap && !StepIndex(*parent, probe, forward)) return;
   HideMenu(set, set.currentMenu);
   menu->remembered = std::max(set.currentItem, 0);
   MakeCurrent(set, menu->parent, ValidItem(*parent, parent->remembered));
@@ -269,7 +269,7 @@ void ShowItemHelp(MenuSet& set) {
   }
   if (item != nullptr && item->helpPosition >= 0 && set.fileOpen && set.file.Seek(item->helpPosition)) {
     Window* help = nullptr;
-    if (LoadWindow(set.file, help) == kWindowFileLoaded) {
+    if (LoadWindow(set.file, help) == WindowFileResult::Loaded) {
       ShowHelp(help);
       CloseWindow(help);
       return;

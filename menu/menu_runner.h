@@ -16,8 +16,8 @@
 
 namespace qv {
 
-inline constexpr int kDown = 1, kUp = 0;
-inline constexpr int kRight = 1, kLeft = 0;
+enum class VerticalStep : uint8_t { Up = 0, Down = 1 };
+enum class SidewaysStep : uint8_t { Left = 0, Right = 1 };
 
 bool ItemUsable(const MenuItem& item);
 // The item the bar stands on, null when none.
@@ -33,10 +33,10 @@ void HideMenu(MenuSet& set, int n);
 // Redraws the item highlighted before in its normal form, then the current
 // item in the highlight colour.
 void HighlightItem(MenuSet& set);
-// Vertical menus only: to the next usable item down (kDown) or up (kUp).
-void MoveBarVertical(MenuSet& set, int direction);
+// Vertical menus only: to the next usable item down (VerticalStep::Down) or up (VerticalStep::Up).
+void MoveBarVertical(MenuSet& set, VerticalStep direction);
 // Along a bar, or out of a pull-down onto the neighbouring pull-down.
-void MoveBarSideways(MenuSet& set, int direction);
+void MoveBarSideways(MenuSet& set, SidewaysStep direction);
 // Makes the first usable item after the current one whose hot-key letter is
 // key current and highlights it; true when exactly one item matches.
 bool FindHotKey(uint8_t key, MenuSet& set);

@@ -25,7 +25,7 @@ void OpenDefaultBar(Window*& bar, int y) {
   record.frameAttribute = kChooseBoxAttribute;
   std::copy(kHelpBoxFrame.bytes, kHelpBoxFrame.bytes + 8, record.frame.begin());
   record.titlePosition = 1;
-  if (MakeWindow(record, bar)) ShowWindow(1, bar);
+  if (MakeWindow(record, bar)) ShowWindow(Visibility::Shown, bar);
 }
 
 void OpenDefaultBars(MenuSet& set) {
@@ -37,7 +37,7 @@ void ReportTooFewLines(int needed) {
   ConsoleWrite("\r\n");
   ConsoleWrite("Unsupported Video Mode, Not Enough Lines Available.  Needs :");
   ConsoleWrite((std::to_string(needed) + "\r\n").c_str());
-  Beep(kErrorBeep);
+  Beep(BeepKind::Warning);
   ConsoleWrite("\r\n");
 }
 
@@ -70,7 +70,7 @@ void OpenBar(bool present, const WindowRecord& record, Window*& bar, int default
     OpenDefaultBar(bar, defaultRow);
     return;
   }
-  ShowWindow(1, bar);
+  ShowWindow(Visibility::Shown, bar);
 }
 
 // Reads one menu's items into menu (or past them when menu is null).
@@ -148,9 +148,17 @@ void ChooseFirstMenu(MenuSet& set) {
   }
 }
 
+AccessLevelFunction operatorAccessLevelHook = NoOperatorLevel;
+
 }  // namespace
 
-AccessLevelFunction OperatorAccessLevelHook = NoOperatorLevel;
+AccessLevelFunction SetOperatorAccessLevelHook(AccessLevelFunction hook) {
+  AccessLevelFunction previous = operatorAccessLevelHook;
+  operatorAccessLevelHook = hook;
+  return previous;
+}
+
+int MenuOperatorLevel() { return operatorAccessLevelHook ? operatorAccessLevelHook() : 0; }
 
 MenuLoadSettings& MenuSettings() {
   static MenuLoadSettings settings;

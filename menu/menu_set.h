@@ -74,10 +74,13 @@ struct MenuLoadSettings {
 };
 MenuLoadSettings& MenuSettings();
 
-// The operator's access level (0..9).  The application shell installs the
-// shared block's level here; without it the level is 0.
+// The operator's access level (0..9).  The main loop's start-up installs
+// the shared block's level; without it the level is 0.  Returns the hook it
+// replaces.
 using AccessLevelFunction = int (*)();
-extern AccessLevelFunction OperatorAccessLevelHook;
+AccessLevelFunction SetOperatorAccessLevelHook(AccessLevelFunction hook);
+// The level through the installed hook.
+int MenuOperatorLevel();
 
 enum class MenuLoadResult {
   Loaded,

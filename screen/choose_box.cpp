@@ -11,11 +11,11 @@
 
 namespace qv {
 
-void (*ChooseValueFieldHook)() = nullptr;
-
 namespace {
 
-constexpr int kShortHighBeep = 3;
+ChooseHelpFunction chooseHelpHook = nullptr;
+ChooseValueFieldFunction chooseValueFieldHook = nullptr;
+
 constexpr uint8_t kUpArrow = 0x18, kDownArrow = 0x19, kFrameLine = 0xC4;
 
 struct ChooseBoxState {
@@ -70,14 +70,14 @@ bool OpenBox(ChooseBoxState& s, std::string_view storedList, std::string_view sh
   s.visibleRows = s.count < Video().rows - 2 ? s.count : Video().rows - 2;
   s.boxWidth = s.itemLength > 8 ? s.itemLength : 8;  // room for the title "Choose"
   CursorState cursor;
-  CursorOp(kCursorRead, cursor);
+  CursorOp(CursorOperation::Read, cursor);
   const int storedLength = s.stored.empty() ? 0 : static_cast<int>(s.stored[0].size());
   if (!OpenWindow(0, BoxColumn(s, cursor.column, storedLength), BoxRow(s, cursor.row), s.boxWidth,
                   s.visibleRows, kChooseBoxAttribute, kChooseBoxFrameAttribute, 8, kSingleFrame.c_str(),
                   kTitleTopCentred, "Choose"))
     return false;
   s.window = TopWindow();
-  ShowWindow(1, s.window);
+  ShowWindow(Visibility::Shown, s.window);
   DrawItemsFrom(s, 1);
   return true;
 }
@@ -121,7 +121,7 @@ bool RunBox(ChooseBoxState& s) {
       case key::F10: return true;
       case ' ': break;
       case key::F1:
-        if (settings.helpHook) settings.helpHook();
+        if (chooseHelpHook) chooseHelpHook();
         break;
       case key::Up: MoveUp(s); break;
       case key::Down: MoveDown(s); break;
@@ -131,7 +131,7 @@ bool RunBox(ChooseBoxState& s) {
           s.current = item;
           return true;
         }
-        Beep(kShortHighBeep);
+        Beep(BeepKind::ShortHigh);
     }
   }
 }
@@ -141,6 +141,18 @@ bool RunBox(ChooseBoxState& s) {
 ChooseBoxSettings& ChooseSettings() {
   static ChooseBoxSettings settings;
   return settings;
+}
+
+ChooseHelpFunction SetChooseHelpHook(ChooseHelpFunction hook) {
+  ChooseHelpFunction previous = chooseHelpHook;
+  chooseHelpHook = hook;
+  return previous;
+}
+
+ChooseValueFieldFunction SetChooseValueFieldHook(ChooseValueFieldFunction hook) {
+  ChooseValueFieldFunction previous = chooseValueFieldHook;
+  chooseValueFieldHook = hook;
+  return previous;
 }
 
 void ChooseInit() {
@@ -169,7 +181,7 @@ void ChooseValue(std::string& status, std::string_view storedList, std::string_v
                  std::string& value) {
   ChooseBox(storedList, shownList, value);
   status = "ERROR";
-  if (ChooseValueFieldHook) ChooseValueFieldHook();
+  if (chooseValueFieldHook) chooseValueFieldHook();
 }
 
 }  // namespace qv

@@ -18,12 +18,14 @@ using ChooseHelpFunction = void (*)();
 struct ChooseBoxSettings {
   // Whether Esc ends the box without a choice; off for field choices.
   bool escapeAllowed = false;
-  // Run on F1; the services' start-up installs the choose help.
-  ChooseHelpFunction helpHook = nullptr;
   // With escapeAllowed: the key that ended the last box, for the caller.
   uint8_t lastKey = 0;
 };
 ChooseBoxSettings& ChooseSettings();
+
+// Run on F1 in the box; the services' start-up installs the choose help.
+// Without it F1 does nothing.  Returns the hook it replaces.
+ChooseHelpFunction SetChooseHelpHook(ChooseHelpFunction hook);
 
 // Start-up, once: keyboard, cursor and window start-ups; Esc not allowed.
 void ChooseInit();
@@ -33,10 +35,12 @@ void ChooseInit();
 // (Esc, an empty list, or no room for the box).
 int ChooseBox(std::string_view storedList, std::string_view shownList, std::string& value);
 
-// Set by the screen edit loop: run by ChooseValue so that the field just
-// filled from the box is edited again (the loop steps its field counter
-// back by one).
-extern void (*ChooseValueFieldHook)();
+// Installed by the screen edit loop: run by ChooseValue so that the field
+// just filled from the box is edited again (the loop steps its field
+// counter back by one).  Without it ChooseValue only fills the value.
+// Returns the hook it replaces.
+using ChooseValueFieldFunction = void (*)();
+ChooseValueFieldFunction SetChooseValueFieldHook(ChooseValueFieldFunction hook);
 
 // The box for a field that holds no valid choice: value receives the
 // stored item (empty when none), status "ERROR", and the field hook runs.

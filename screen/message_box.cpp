@@ -13,16 +13,16 @@
 
 namespace qv {
 
-PromptFieldHooks PromptField;
-
 namespace {
+
+PromptFieldHooks promptField;
 
 int Columns() { return Video().columns; }
 int Rows() { return Video().rows; }
 
 int CursorRow() {
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   return c.row;
 }
 
@@ -77,6 +77,8 @@ bool NoteCorner(const Span& near, int width, Corner& corner) {
 
 }  // namespace
 
+void SetPromptFieldHooks(const PromptFieldHooks& hooks) { promptField = hooks; }
+
 void MessageBox(const char* title, const char* message, double seconds) {
   const int cursorRow = CursorRow();
   const int row = cursorRow <= Rows() - 5 ? cursorRow : 1;
@@ -93,13 +95,13 @@ void MessageBox(const char* title, const char* message, double seconds) {
   }
   Window* box = TopWindow();
   WriteText(text.c_str(), kMessageBoxTextAttribute, 1, 1, box);
-  ShowWindow(1, box);
+  ShowWindow(Visibility::Shown, box);
   WaitForMessage(seconds);
   CloseWindow(box);
 }
 
 uint8_t Alert(const char* message) {
-  Beep(1);
+  Beep(BeepKind::Error);
   MessageBox("", message, 0);
   return ReadKey();
 }
@@ -125,7 +127,7 @@ void ShowNote(const Window* nearWindow, const char* text) {
   WriteText("\x10 ", kNoteMarkAttribute, 1, 1, w);
   WriteText(note.c_str(), kNoteAttribute, 3, 1, w);
   WriteText(" \x11", kNoteMarkAttribute, width - 1, 1, w);
-  ShowWindow(1, w);
+  ShowWindow(Visibility::Shown, w);
   NoteWindow() = w;
 }
 
@@ -146,13 +148,13 @@ PromptLayout LayOutPrompt(char type, const char* label, const char* defaultValue
   PromptLayout p;
   p.label = " " + Cut(label, kPromptLabelLimit) + " : ";
   const std::string given = picture ? picture : "";
-  p.length = given.empty() ? 0 : PromptField.fieldLength(given.c_str(), type);
+  p.length = given.empty() ? 0 : promptField.fieldLength(given.c_str(), type);
   if (p.length == 0) p.length = static_cast<int>(std::strlen(defaultValue ? defaultValue : ""));
   // A field needs at least one character, and a picture count stops at 255.
   p.length = std::clamp(p.length, 1, kMaxString);
   p.picture = given.empty() ? std::to_string(p.length) + "X" : given;
   const int labelWidth = static_cast<int>(p.label.size());
-  const int fieldWidth = std::max(p.length, PromptField.pictureWidth(p.picture.c_str()));
+  const int fieldWidth = std::max(p.length, promptField.pictureWidth(p.picture.c_str()));
   p.width = labelWidth + fieldWidth;
   if (p.width > kMessageWidth) {
     p.width = kMessageWidth;
@@ -173,7 +175,7 @@ void PadValue(char* value, int length) {
 void StartingValue(char* value, char type, const char* defaultValue, const PromptLayout& p) {
   const char* given = defaultValue ? defaultValue : "";
   if (type == 'N') {
-    FormatReal(value, ParseReal(given), p.length, PromptField.decimalPlaces(p.picture.c_str()));
+    FormatReal(value, ParseReal(given), p.length, promptField.decimalPlaces(p.picture.c_str()));
   } else {
     Substring(value, given, 0, p.length);
     PadValue(value, p.length);
@@ -181,8 +183,8 @@ void StartingValue(char* value, char type, const char* defaultValue, const Promp
 }
 
 bool HooksInstalled() {
-  return PromptField.fieldLength && PromptField.pictureWidth && PromptField.decimalPlaces &&
-         PromptField.edit && PromptField.show;
+  return promptField.fieldLength && promptField.pictureWidth && promptField.decimalPlaces &&
+         promptField.edit && promptField.show;
 }
 
 // Returns the key that ended the prompt.
@@ -191,13 +193,13 @@ uint8_t EditUntilAnswered(char* value, char type, const PromptLayout& p, const c
   const int fieldColumn = static_cast<int>(p.label.size()) + 1;
   const uint8_t fieldAttribute = FieldAttributes().active;
   for (;;) {
-    const uint8_t key = PromptField.edit(fieldColumn, 1, value, type, p.picture.c_str(),
+    const uint8_t key = promptField.edit(fieldColumn, 1, value, type, p.picture.c_str(),
                                          p.visible, fieldAttribute, box);
     bool accepted = true;
     if (key != key::Esc && key != key::F1) {
       accepted = validator ? validator(value) : true;
       PadValue(value, p.length);
-      PromptField.show(fieldColumn, 1, value, type, p.picture.c_str(), fieldAttribute, box);
+      promptField.show(fieldColumn, 1, value, type, p.picture.c_str(), fieldAttribute, box);
     }
     if (key == key::F1) {
       if (helpAction) helpAction();
@@ -222,18 +224,18 @@ char* Prompt(char* result, char type, const char* label, const char* defaultValu
   const PromptLayout p = LayOutPrompt(type, label, defaultValue, picture);
   StartingValue(value, type, defaultValue, p);
   CursorState saved;
-  CursorOp(kCursorRead, saved);
+  CursorOp(CursorOperation::Read, saved);
   const int row = saved.row < Rows() - 2 ? saved.row + 2 : saved.row - 2;
   if (OpenWindow(0, p.column, row, p.width, 1, kPromptAttribute, kPromptFrameAttribute,
                  kMessageBoxShadowAttribute, kDoubleFrame.c_str(), 0, "")) {
     Window* box = TopWindow();
     WriteText(p.label.c_str(), kPromptAttribute, 1, 1, box);
-    ShowWindow(1, box);
+    ShowWindow(Visibility::Shown, box);
     const uint8_t key =
         EditUntilAnswered(value, type, p, errorMessage, validator, helpAction, box);
     CloseWindow(box);
-    CursorOp(kCursorMove, saved);
-    CursorOp(kCursorSetShape, saved);
+    CursorOp(CursorOperation::Move, saved);
+    CursorOp(CursorOperation::SetShape, saved);
     if (key == key::Esc) {
       Substring(value, defaultValue ? defaultValue : "", 0, p.length);
       PadValue(value, p.length);

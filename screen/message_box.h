@@ -38,8 +38,9 @@ uint8_t Alert(const char* message);
 // leaves free.  Nothing is shown when every corner touches it.
 void ShowNote(const Window* nearWindow, const char* text);
 
-// The prompt's edit field comes from the data-entry layer above this one;
-// its start-up fills these in.  A prompt without them takes no input.
+// The prompt's edit field comes from the data-entry layer above this one:
+// the field editor's start-up installs the five together.  A prompt
+// without them takes no input.
 struct PromptFieldHooks {
   // The number of value characters a picture holds for a type letter.
   int (*fieldLength)(const char* picture, char type) = nullptr;
@@ -53,7 +54,7 @@ struct PromptFieldHooks {
   void (*show)(int x, int y, const char* value, char type, const char* picture,
                uint8_t attribute, Window* window) = nullptr;
 };
-extern PromptFieldHooks PromptField;
+void SetPromptFieldHooks(const PromptFieldHooks& hooks);
 
 // Receives the edited value (may change it in place); true accepts it.
 using PromptValidator = bool (*)(char* value);

@@ -176,8 +176,8 @@ void ApplyCursor(const Window& w) {
   CursorState c = w.cursor;
   c.column = static_cast<uint8_t>(std::clamp<int>(c.column, 1, Columns()));
   c.row = static_cast<uint8_t>(std::clamp<int>(c.row, 1, Rows()));
-  CursorOp(kCursorSetShape, c);
-  CursorOp(kCursorMove, c);
+  CursorOp(CursorOperation::SetShape, c);
+  CursorOp(CursorOperation::Move, c);
 }
 
 void Draw(const Window& w, const Target& t) {
@@ -205,7 +205,7 @@ void RestoreArea(const Window& w) {
   if (!manager.composite) return;
   const Rect a = ClipToScreen(AreaRect(w));
   for (int y = a.top; y <= a.bottom; ++y)
-    CopyLine(a.left, y, a.right - a.left + 1, kHorizontal, Video().screen, manager.composite);
+    CopyLine(a.left, y, a.right - a.left + 1, RunDirection::Horizontal, Video().screen, manager.composite);
 }
 
 // The screen saver's erase: blanks over the framed rectangle, plain colour
@@ -244,7 +244,7 @@ void Hide(Window* w) {
   if (w == manager.top) {
     EraseTopArea(*w);
     CursorState hidden = HiddenCursor();
-    CursorOp(kCursorSetShape, hidden);
+    CursorOp(CursorOperation::SetShape, hidden);
   } else {
     RedrawLower(*w, true);
   }
@@ -314,7 +314,7 @@ void WindowsInit() {
   if (manager.started) return;
   manager.started = true;
   VideoInit();
-  CursorOp(kCursorRead, manager.startCursor);
+  CursorOp(CursorOperation::Read, manager.startCursor);
   manager.compositeBytes = Columns() * kCompositeRows * 2;
   manager.composite = static_cast<uint8_t*>(AllocOrDie(manager.compositeBytes));
   FillCells(manager.compositeBytes / 2, manager.fillCharacter, manager.fillAttribute,
@@ -405,7 +405,7 @@ void CloseWindow(Window*& handle) {
   handle = nullptr;
   if (manager.top) {
     CursorState c = manager.top->cursor;
-    CursorOp(kCursorMove, c);
+    CursorOp(CursorOperation::Move, c);
   }
 }
 
@@ -420,9 +420,10 @@ void RedrawWindow(Window* w) {
   }
 }
 
-void ShowWindow(int flag, Window* w) {
-  if (!w || w == &manager.background || w->visible == (flag != 0)) return;
-  if (flag) {
+void ShowWindow(Visibility flag, Window* w) {
+  const bool show = flag == Visibility::Shown;
+  if (!w || w == &manager.background || w->visible == show) return;
+  if (show) {
     w->visible = true;
     RedrawWindow(w);
   } else {
@@ -451,12 +452,12 @@ void RaiseWindow(Window* w) {
 void WriteText(const char* text, uint8_t attribute, int x, int y, Window* w) {
   if (!text) return;
   if (!w) {
-    WriteCoded(x, y, MapAttribute(attribute), kHorizontal, Columns(), Columns() * Rows() * 2,
+    WriteCoded(x, y, MapAttribute(attribute), RunDirection::Horizontal, Columns(), Columns() * Rows() * 2,
                Video().screen, text);
     return;
   }
   if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight || !w->buffer) return;
-  WriteCoded(x, y, attribute, kHorizontal, w->canvasWidth, w->bufferBytes, w->buffer, text);
+  WriteCoded(x, y, attribute, RunDirection::Horizontal, w->canvasWidth, w->bufferBytes, w->buffer, text);
   if (w->visible) ShowBufferChange(w);
 }
 
@@ -497,26 +498,26 @@ void MoveWindow(int x, int y, Window* w) {
   if (wasVisible) Hide(w);
   if (x <= Columns() && x + w->viewWidth - 1 >= 1 && y <= Rows() && y + w->viewHeight - 1 >= 1)
     Shift(w, x - w->viewX, y - w->viewY);
-  if (wasVisible) ShowWindow(1, w);
+  if (wasVisible) ShowWindow(Visibility::Shown, w);
 }
 
-void StepWindow(int direction, Window* w) {
+void StepWindow(WindowStep direction, Window* w) {
   if (!w || !w->visible || w == &manager.background) return;
   int dx = 0, dy = 0;
   switch (direction) {
-    case kStepUp:
+    case WindowStep::Up:
       if (w->viewY + w->viewHeight - 3 < 0) return;
       dy = -1;
       break;
-    case kStepDown:
+    case WindowStep::Down:
       if (w->viewY >= Rows()) return;
       dy = 1;
       break;
-    case kStepLeft:
+    case WindowStep::Left:
       if (w->viewX + w->viewWidth - 3 < 0) return;
       dx = -1;
       break;
-    case kStepRight:
+    case WindowStep::Right:
       if (w->viewX >= Columns()) return;
       dx = 1;
       break;
@@ -526,7 +527,7 @@ void StepWindow(int direction, Window* w) {
   if (w != manager.top) {
     Hide(w);
     Shift(w, dx, dy);
-    ShowWindow(1, w);
+    ShowWindow(Visibility::Shown, w);
     return;
   }
   // The top window: what it uncovers comes back from the composite, and
@@ -551,7 +552,7 @@ void ResizeView(int left, int top, int right, int bottom, Window* w) {
   w->viewHeight = static_cast<uint8_t>(height);
   w->cursor.column = static_cast<uint8_t>(x);
   w->cursor.row = static_cast<uint8_t>(y);
-  if (wasVisible) ShowWindow(1, w);
+  if (wasVisible) ShowWindow(Visibility::Shown, w);
 }
 
 void RecolourWindow(uint8_t attribute, Window* w) {
@@ -567,7 +568,7 @@ void CloseAllWindows() {
     Window* w = manager.bottom;
     CloseWindow(w);
   }
-  CursorOp(kCursorMove, manager.startCursor);
+  CursorOp(CursorOperation::Move, manager.startCursor);
 }
 
 }  // namespace qv

@@ -120,8 +120,9 @@ inline int OpenWindow(uint8_t number, int x, int y, int width, int height, uint8
 // Hides, unlinks and frees w and nulls the handle; the hardware cursor goes
 // to the new top window's cursor position (its shape is not changed).
 void CloseWindow(Window*& w);
-// flag 1 shows, 0 hides; nothing when visible already equals flag.
-void ShowWindow(int flag, Window* w);
+enum class Visibility : uint8_t { Hidden = 0, Shown = 1 };
+// Shows or hides w; nothing when it already is so.
+void ShowWindow(Visibility flag, Window* w);
 // Brings the display up to date after w's buffer or geometry changed
 // (nothing for a hidden window).
 void RedrawWindow(Window* w);
@@ -150,10 +151,10 @@ void WriteCells(int x, int y, int count, const char* characters, const char* att
 // alike; ignored (the window is still redrawn) when the whole view would
 // lie off the screen.
 void MoveWindow(int x, int y, Window* w);
-inline constexpr int kStepUp = 0, kStepDown = 1, kStepLeft = 2, kStepRight = 3;
+enum class WindowStep : uint8_t { Up = 0, Down = 1, Left = 2, Right = 3 };
 // Moves a visible window by one cell; refused when the whole view would
 // leave the screen.
-void StepWindow(int direction, Window* w);
+void StepWindow(WindowStep direction, Window* w);
 // Grows the view by the given cells on each side (negative shrinks);
 // refused unless the new view lies inside the canvas with both sizes >= 1.
 // The window cursor goes to the view's new top-left cell.

@@ -26,22 +26,22 @@ void ReportTooFewLines(int needed) {
   ConsoleWrite("\r\n");
 }
 
-int FromReadStatus(ReadStatus status) {
-  return status == ReadStatus::Ok ? kWindowFileLoaded : kWindowFileReadError;
+WindowFileResult FromReadStatus(ReadStatus status) {
+  return status == ReadStatus::Ok ? WindowFileResult::Loaded : WindowFileResult::ReadError;
 }
 
 // Loads the records after the header into set.windows until the file ends.
-int LoadRecords(FileSource& file, WindowSet& set) {
+WindowFileResult LoadRecords(FileSource& file, WindowSet& set) {
   for (;;) {
     WindowRecord record;
     ReadStatus status = ReadWindowRecord(file, record);
-    if (status == ReadStatus::End) return kWindowFileLoaded;
-    if (status != ReadStatus::Ok) return kWindowFileReadError;
-    if (!MakeWindow(record, set.windows[record.number])) return kWindowNotCreated;
+    if (status == ReadStatus::End) return WindowFileResult::Loaded;
+    if (status != ReadStatus::Ok) return WindowFileResult::ReadError;
+    if (!MakeWindow(record, set.windows[record.number])) return WindowFileResult::WindowNotCreated;
   }
 }
 
-int LoadOpenedFile(FileSource& file, WindowSet& set) {
+WindowFileResult LoadOpenedFile(FileSource& file, WindowSet& set) {
   WindowFileHeader header;
   ReadStatus status = ReadWindowFileHeader(file, header);
   // The line count is the header's first byte, so a header that ends early
@@ -50,7 +50,7 @@ int LoadOpenedFile(FileSource& file, WindowSet& set) {
     int needed = EffectiveLines(header.lines);
     if (Video().rows < needed) {
       ReportTooFewLines(needed);
-      return kWindowFileTooFewLines;
+      return WindowFileResult::TooFewLines;
     }
   }
   if (status != ReadStatus::Ok) return FromReadStatus(status);
@@ -59,13 +59,19 @@ int LoadOpenedFile(FileSource& file, WindowSet& set) {
   set.fillAttribute = header.fillAttribute;
   SetFillPattern(header.fillCharacter, header.fillAttribute);
   if (header.hasStatusItems) ScreenStatusItems() = header.status;
-  if (header.hasMainWindow && !MakeWindow(header.mainWindow, set.mainWindow)) return kWindowNotCreated;
+  if (header.hasMainWindow && !MakeWindow(header.mainWindow, set.mainWindow)) return WindowFileResult::WindowNotCreated;
   return LoadRecords(file, set);
 }
 
+SearchPathFunction fileSearchPathHook = NoSearchPath;
+
 }  // namespace
 
-SearchPathFunction FileSearchPathHook = NoSearchPath;
+SearchPathFunction SetFileSearchPathHook(SearchPathFunction hook) {
+  SearchPathFunction previous = fileSearchPathHook;
+  fileSearchPathHook = hook;
+  return previous;
+}
 
 StatusItems& ScreenStatusItems() {
   static StatusItems items;
@@ -112,7 +118,7 @@ bool FileSource::Seek(int64_t position) {
 std::string FindProgramFile(const std::string& name) {
   if (name.empty() || name.size() > static_cast<std::size_t>(kMaxString)) return "";
   char found[kStringBuffer];
-  const char* list = FileSearchPathHook ? FileSearchPathHook() : "";
+  const char* list = fileSearchPathHook ? fileSearchPathHook() : "";
   SearchProgram(found, name.c_str(), list ? list : "");
   return found;
 }
@@ -128,16 +134,16 @@ bool MakeWindow(const WindowRecord& record, Window*& handle) {
   handle = TopWindow();
   for (const TextItem& item : record.items)
     WriteText(item.text.c_str(), item.attribute, item.column, item.row, handle);
-  if (wasVisible) ShowWindow(1, handle);
+  if (wasVisible) ShowWindow(Visibility::Shown, handle);
   return true;
 }
 
-int LoadWindow(ByteSource& source, Window*& handle) {
+WindowFileResult LoadWindow(ByteSource& source, Window*& handle) {
   WindowRecord record;
   ReadStatus status = ReadWindowRecord(source, record);
-  if (status == ReadStatus::End) return kWindowRecordEnd;
-  if (status != ReadStatus::Ok) return kWindowFileReadError;
-  return MakeWindow(record, handle) ? kWindowFileLoaded : kWindowNotCreated;
+  if (status == ReadStatus::End) return WindowFileResult::RecordEnd;
+  if (status != ReadStatus::Ok) return WindowFileResult::ReadError;
+  return MakeWindow(record, handle) ? WindowFileResult::Loaded : WindowFileResult::WindowNotCreated;
 }
 
 void CloseWindowSet(WindowSet& set) {
@@ -146,19 +152,19 @@ void CloseWindowSet(WindowSet& set) {
   if (set.mainWindow != nullptr) CloseWindow(set.mainWindow);
 }
 
-int LoadWindowFile(WindowSet& set) {
+WindowFileResult LoadWindowFile(WindowSet& set) {
   WindowsInit();
   set.windows.fill(nullptr);
   set.mainWindow = nullptr;
   set.fileDate = 0;
   std::string found = FindProgramFile(set.path);
-  if (found.empty()) return kWindowFileNotFound;
+  if (found.empty()) return WindowFileResult::NotFound;
   FileSource file;
-  if (!file.Open(found)) return kWindowFileNotOpened;
+  if (!file.Open(found)) return WindowFileResult::NotOpened;
   set.path = found;
-  int result = LoadOpenedFile(file, set);
+  WindowFileResult result = LoadOpenedFile(file, set);
   file.Close();
-  if (result != kWindowFileLoaded) CloseWindowSet(set);
+  if (result != WindowFileResult::Loaded) CloseWindowSet(set);
   return result;
 }
 

@@ -12,13 +12,17 @@
 
 namespace qv {
 
-// Results of LoadWindowFile.
-inline constexpr int kWindowFileLoaded = 0;
-inline constexpr int kWindowFileNotOpened = 2;
-inline constexpr int kWindowFileNotFound = 3;
-inline constexpr int kWindowNotCreated = 8;
-inline constexpr int kWindowFileTooFewLines = 10;
-inline constexpr int kWindowFileReadError = 100;
+// Results of LoadWindowFile and LoadWindow (the values are the error
+// numbers the program reports).
+enum class WindowFileResult : int {
+  RecordEnd = -1,  // LoadWindow only: the source ended before the record
+  Loaded = 0,
+  NotOpened = 2,
+  NotFound = 3,
+  WindowNotCreated = 8,
+  TooFewLines = 10,
+  ReadError = 100,
+};
 
 struct WindowSet {
   // The file name to look for; replaced by the full path it was found under.
@@ -39,15 +43,16 @@ struct WindowSet {
 StatusItems& ScreenStatusItems();
 
 // The directory list (":"-separated) searched, after the current directory,
-// for the program's read-only files.  The application shell installs the
-// file search path here; without it only the current directory is searched.
+// for the program's read-only files.  The main loop's start-up installs the
+// file search path; without it only the current directory is searched.
+// Returns the hook it replaces.
 using SearchPathFunction = const char* (*)();
-extern SearchPathFunction FileSearchPathHook;
+SearchPathFunction SetFileSearchPathHook(SearchPathFunction hook);
 
 // Loads set.path: every window hidden, the fill pattern and the status item
 // positions set from the header.  Returns one of the results above; on any
 // failure every window already loaded has been closed again.
-int LoadWindowFile(WindowSet& set);
+WindowFileResult LoadWindowFile(WindowSet& set);
 // Closes every window of the set (main window included) and nulls them.
 void CloseWindowSet(WindowSet& set);
 
@@ -55,10 +60,10 @@ void CloseWindowSet(WindowSet& set);
 // first, and the new one is shown when the old one was visible.  Returns
 // false (handle null) when the window cannot be opened.
 bool MakeWindow(const WindowRecord& record, Window*& handle);
-// Reads the next window record from the source and makes it: 0, 8, 100, or
-// kWindowRecordEnd when the source ended before the record.
-inline constexpr int kWindowRecordEnd = -1;
-int LoadWindow(ByteSource& source, Window*& handle);
+// Reads the next window record from the source and makes it: Loaded,
+// WindowNotCreated, ReadError, or RecordEnd when the source ended before
+// the record.
+WindowFileResult LoadWindow(ByteSource& source, Window*& handle);
 
 // A read-only file, opened for reading records.  Resource files are opened
 // without the single-user lock, so several copies of the program can share

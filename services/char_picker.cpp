@@ -92,7 +92,7 @@ int PickCharacter(uint8_t& result) {
     return 0;
   Window* w = TopWindow();
   DrawMap(w);
-  ShowWindow(1, w);
+  ShowWindow(Visibility::Shown, w);
   PickerPosition p = PickerCursor();
   int picked = -1;
   while (picked < 0) {

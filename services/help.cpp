@@ -74,9 +74,9 @@ void ShowHelp(Window* helpWindow) {
     RaiseWindow(shown);
   }
   for (;;) {
-    ShowWindow(1, shown);
+    ShowWindow(Visibility::Shown, shown);
     const uint8_t key = ReadKey();
-    ShowWindow(0, shown);
+    ShowWindow(Visibility::Hidden, shown);
     if (missing || key != key::F1) break;
   }
   if (missing) CloseWindow(missing);
@@ -84,7 +84,7 @@ void ShowHelp(Window* helpWindow) {
 
 void EditMenuHelp(Window* helpWindow) {
   CursorState cursor;
-  CursorOp(kCursorRead, cursor);
+  CursorOp(CursorOperation::Read, cursor);
   const int rows = Video().rows;
   const int row = cursor.row < rows - 3 ? rows - 1 : 2;
   Window* line = nullptr;
@@ -93,7 +93,7 @@ void EditMenuHelp(Window* helpWindow) {
     line = TopWindow();
     const int surplus = 78 - static_cast<int>(std::strlen(kEditKeysText));
     WriteText(kEditKeysText, kEditKeysAttribute, 1 + (surplus > 0 ? (surplus + 1) / 2 : 0), 1, line);
-    ShowWindow(1, line);
+    ShowWindow(Visibility::Shown, line);
   }
   ShowHelp(helpWindow);
   if (line) CloseWindow(line);

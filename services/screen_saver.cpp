@@ -46,13 +46,13 @@ void WriteCentred(const char* text, int row, int width, Window* box) {
 void WanderTo(int x, int y, Window* box) {
   while (box->viewX != x) {
     const int before = box->viewX;
-    StepWindow(box->viewX < x ? kStepRight : kStepLeft, box);
+    StepWindow(box->viewX < x ? WindowStep::Right : WindowStep::Left, box);
     if (box->viewX == before) break;
     DelayMs(5);
   }
   while (box->viewY != y) {
     const int before = box->viewY;
-    StepWindow(box->viewY < y ? kStepDown : kStepUp, box);
+    StepWindow(box->viewY < y ? WindowStep::Down : WindowStep::Up, box);
     if (box->viewY == before) break;
     DelayMs(20);
   }
@@ -83,11 +83,11 @@ void SaverIdle() {
   auto* saved = static_cast<uint8_t*>(TryAllocate(static_cast<std::size_t>(bytes)));
   if (!saved) return;
   CursorState cursor;
-  CursorOp(kCursorRead, cursor);
+  CursorOp(CursorOperation::Read, cursor);
   std::memcpy(saved, Video().screen, static_cast<std::size_t>(bytes));
   ClearScreen();
   CursorState hidden = HiddenCursor();
-  CursorOp(kCursorSetShape, hidden);
+  CursorOp(CursorOperation::SetShape, hidden);
   // A display that could not be shown brings the old screen back with the
   // timing left as it was, so the next poll tries again.
   if (saverRoutine()) {
@@ -97,8 +97,8 @@ void SaverIdle() {
   ClearScreen();
   std::memcpy(Video().screen, saved, static_cast<std::size_t>(bytes));
   FreeChecked(saved);
-  CursorOp(kCursorMove, cursor);
-  CursorOp(kCursorSetShape, cursor);
+  CursorOp(CursorOperation::Move, cursor);
+  CursorOp(CursorOperation::SetShape, cursor);
 }
 
 bool RunSaver() {
@@ -111,7 +111,7 @@ bool RunSaver() {
   SetRestoreFromComposite(false);
   WriteCentred(kSaverTitle, 2, width, box);
   WriteCentred(kSaverPrompt, 3, width, box);
-  ShowWindow(1, box);
+  ShowWindow(Visibility::Shown, box);
   std::srand(static_cast<unsigned>(platform::CalendarSeconds() % 37));
   const int columnRange = std::max(1, Video().columns - width - 3);
   const int rowRange = std::max(1, Video().rows - height - 3);

@@ -35,9 +35,9 @@ void ServicesInit() {
   ConsoleClearScreen();
   ConsoleGotoXY(1, 10);
   SetSaverDelay(kSaverDefaultDelay);
-  Keyboard().idleHook = SaverIdle;
+  SetIdleHook(SaverIdle);
   ReadSetupFile(kSetupFileName);
-  ChooseSettings().helpHook = ChooseHelp;
+  SetChooseHelpHook(ChooseHelp);
   StartDirectory() = platform::CurrentDirectory();
 }
 

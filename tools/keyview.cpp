@@ -42,12 +42,12 @@ int ScreenBytes() { return qv::Video().rows * qv::Video().columns * 2; }
 // Blanks the row, then writes the text (CP437) from column 1.
 void WriteRow(int row, const std::string& text, uint8_t attribute = kTextAttribute) {
   qv::FillCells(qv::Video().columns, ' ', attribute, Cell(1, row));
-  qv::WriteCoded(1, row, attribute, qv::kHorizontal, qv::Video().columns, ScreenBytes(), qv::Video().screen,
+  qv::WriteCoded(1, row, attribute, qv::RunDirection::Horizontal, qv::Video().columns, ScreenBytes(), qv::Video().screen,
                  text.c_str());
 }
 
 void WriteAt(int column, int row, const std::string& text) {
-  qv::WriteCoded(column, row, kTextAttribute, qv::kHorizontal, qv::Video().columns, ScreenBytes(),
+  qv::WriteCoded(column, row, kTextAttribute, qv::RunDirection::Horizontal, qv::Video().columns, ScreenBytes(),
                  qv::Video().screen, text.c_str());
 }
 
@@ -115,7 +115,7 @@ void RunViewer() {
   WriteRow(kLogHeadingRow, " Keys as ReadKey returns them:");
   WriteRow(kStatusRow, StatusText());
   qv::CursorState hidden = qv::HiddenCursor();
-  qv::CursorOp(qv::kCursorSetShape, hidden);
+  qv::CursorOp(qv::CursorOperation::SetShape, hidden);
 
   KeyLog log;
   bool escPending = false;

@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   qv::InitEngine();
   qv::ReadKey = EndAfterFatalError;
-  qv::FatalErrorHook = CloseOpenIndex;
+  qv::SetFatalErrorHook(CloseOpenIndex);
   std::string command = argv[1];
   if (command == "check") return CheckDataFile(argc, argv);
   IndexArguments arguments;

@@ -450,7 +450,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvgen: cannot open the files in %s\n", directory.c_str());
     return 1;
   }
-  FatalErrorHook = CloseAllFiles;
+  SetFatalErrorHook(CloseAllFiles);
   const std::vector<std::string> categories = ReadCategories();
   Random random(seed);
   for (long number = 1; number <= count; ++number) AddContact(number, categories, random);

@@ -76,11 +76,11 @@ void ShowStatusItems() {
 
 void SwitchScreen(int screen) {
   if (screen < 1 || screen > qv::kScreenCount) {
-    qv::Beep(2);
+    qv::Beep(qv::BeepKind::Refused);
     return;
   }
   currentScreen = screen;
-  for (int k = 1; k <= qv::kScreenCount; ++k) qv::ShowWindow(k <= screen ? 1 : 0, screens.windows[k]);
+  for (int k = 1; k <= qv::kScreenCount; ++k) qv::ShowWindow(k <= screen ? qv::Visibility::Shown : qv::Visibility::Hidden, screens.windows[k]);
 }
 
 // F2: the help window of every field of the screen, one after another.
@@ -132,14 +132,14 @@ bool HandleKey(uint8_t key) {
       ShowFieldHelps();
       return false;
     case qv::key::Left:
-      qv::MoveBarSideways(menus, qv::kLeft);
+      qv::MoveBarSideways(menus, qv::SidewaysStep::Left);
       return false;
     case qv::key::Right:
-      qv::MoveBarSideways(menus, qv::kRight);
+      qv::MoveBarSideways(menus, qv::SidewaysStep::Right);
       return false;
     case qv::key::Up:
     case qv::key::Down:
-      if (vertical) qv::MoveBarVertical(menus, key == qv::key::Down ? qv::kDown : qv::kUp);
+      if (vertical) qv::MoveBarVertical(menus, key == qv::key::Down ? qv::VerticalStep::Down : qv::VerticalStep::Up);
       return false;
     case qv::key::PgDn:
       SwitchScreen(currentScreen + 1);
@@ -167,14 +167,15 @@ int main(int argc, char** argv) {
   qv::ServicesInit();
   const std::string self = qv::platform::ProgramPath();
   programFolder = self.substr(0, self.rfind('/'));
-  qv::FileSearchPathHook = ProgramFolder;
+  qv::SetFileSearchPathHook(ProgramFolder);
 
   qv::MenuLoadResult menuResult = qv::LoadMenuFile(menus, "CCUA.MEN", 0, 0, true);
   screens.path = "LS.ZVW";
   helps.path = "LS.ZVH";
-  int screenResult = qv::LoadWindowFile(screens);
-  int helpResult = qv::LoadWindowFile(helps);
-  if (menuResult != qv::MenuLoadResult::Loaded || screenResult != 0 || helpResult != 0) {
+  qv::WindowFileResult screenResult = qv::LoadWindowFile(screens);
+  qv::WindowFileResult helpResult = qv::LoadWindowFile(helps);
+  if (menuResult != qv::MenuLoadResult::Loaded || screenResult != qv::WindowFileResult::Loaded ||
+      helpResult != qv::WindowFileResult::Loaded) {
     qv::platform::KeepFinalMessage("screendemo: CCUA.MEN, LS.ZVW and LS.ZVH must lie beside the program\n");
     qv::CloseAllWindows();
     qv::platform::ShutdownDisplay();
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
   }
   for (int screen = 1; screen <= qv::kScreenCount; ++screen) FillFields(screen);
   ShowStatusItems();
-  qv::ShowWindow(1, screens.mainWindow);
+  qv::ShowWindow(qv::Visibility::Shown, screens.mainWindow);
   SwitchScreen(1);
   qv::ShowMenu(menus, menus.currentMenu);
   for (bool quit = false; !quit;) {

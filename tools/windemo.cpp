@@ -27,7 +27,7 @@ Window* OpenShown(int x, int y, int width, int height, uint8_t attribute, uint8_
                   title))
     return nullptr;
   Window* w = TopWindow();
-  ShowWindow(1, w);
+  ShowWindow(Visibility::Shown, w);
   return w;
 }
 
@@ -55,19 +55,19 @@ bool WindowsStage(Window*& moving) {
     const uint8_t k = ReadKey();
     if (k == key::Esc) return false;
     if (k == key::Enter) return true;
-    if (k == key::Up) StepWindow(kStepUp, moving);
-    if (k == key::Down) StepWindow(kStepDown, moving);
-    if (k == key::Left) StepWindow(kStepLeft, moving);
-    if (k == key::Right) StepWindow(kStepRight, moving);
+    if (k == key::Up) StepWindow(WindowStep::Up, moving);
+    if (k == key::Down) StepWindow(WindowStep::Down, moving);
+    if (k == key::Left) StepWindow(WindowStep::Left, moving);
+    if (k == key::Right) StepWindow(WindowStep::Right, moving);
   }
 }
 
 bool PromptStage(Window* moving) {
   Status("A message box, then a prompt");
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   c.row = 8;
-  CursorOp(kCursorMove, c);
+  CursorOp(CursorOperation::Move, c);
   MessageBox("Message", "This is a message box - press any key", 0);
   if (ReadKey() == key::Esc) return false;
   char name[256];
@@ -83,10 +83,10 @@ bool ChooseStage() {
   ShowNote(nullptr, "");
   Status("A choose box: arrows and Enter, or a first letter");
   CursorState c;
-  CursorOp(kCursorRead, c);
+  CursorOp(CursorOperation::Read, c);
   c.row = 4;
   c.column = 50;
-  CursorOp(kCursorMove, c);
+  CursorOp(CursorOperation::Move, c);
   std::string value;
   const int item = ChooseBox("Made|Rcvd|Tried|Cancelled", "", value);
   Status(("Chosen: " + std::to_string(item) + " " + value + " - Enter: the calendar").c_str());

@@ -28,13 +28,13 @@ void Sound(int frequency, double seconds) {
   SpeakerOff();
 }
 
-void Beep(int kind) {
+void Beep(BeepKind kind) {
   switch (kind) {
-    case 0:
-    case 1: Sound(897, 0.5); break;
-    case 2: Sound(200, 0.05); break;
-    case 3: Sound(3500, 0.025); break;
-    case 4: Sound(30, 0.025); break;
+    case BeepKind::Warning:
+    case BeepKind::Error: Sound(897, 0.5); break;
+    case BeepKind::Refused: Sound(200, 0.05); break;
+    case BeepKind::ShortHigh: Sound(3500, 0.025); break;
+    case BeepKind::ShortLow: Sound(30, 0.025); break;
     default: break;
   }
 }

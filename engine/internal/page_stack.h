@@ -28,6 +28,9 @@ inline constexpr int kPageStackBuffers = 4;
 inline constexpr int kMemoryItemStride = 50;
 inline constexpr int kMemoryKeySize = kMaxKeyLength + 1;
 inline constexpr int kPageBytes = 5 + kMaxPageItems * kMemoryItemStride;  // 1805
+static_assert(kMemoryItemStride == kMaxKeyLength + 9, "an item of the longest key, as on disk");
+static_assert(kPageBytes == IndexPageSize(kMaxKeyLength), "a page buffer holds the largest page");
+static_assert(kPageBytes <= kWorkBufferSize, "a page passes through the work buffer");
 
 struct PageBuffer {
   uint8_t bytes[kPageBytes] = {};

@@ -65,11 +65,11 @@ void RunKeyOperation(Inner inner);
 
 namespace qv {
 
-// Data operations give up as soon as the counter is spent (DataRetryCount 0:
+// Data operations give up as soon as the counter is spent (Engine().DataRetryCount 0:
 // at the first failure, leaving the error pending for the caller).
 template <typename Inner>
 void RunDataOperation(Inner inner) {
-  int16_t counter = DataRetryCount;
+  int16_t counter = Engine().DataRetryCount;
   do {
     inner();
   } while (CheckedCall(counter, true) && counter > 0);
@@ -80,7 +80,7 @@ void RunDataOperation(Inner inner) {
 // retry count of 0 or less cannot spin.
 template <typename Inner>
 void RunKeyOperation(Inner inner) {
-  int16_t counter = KeyRetryCount;
+  int16_t counter = Engine().KeyRetryCount;
   do {
     inner();
   } while (CheckedCall(counter, true) && !ErrorPending());

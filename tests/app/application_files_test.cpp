@@ -92,7 +92,7 @@ class ApplicationFilesTest : public ::testing::Test {
 TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   MakeCategories();
   ASSERT_TRUE(OpenAllFiles());
-  EXPECT_TRUE(AllFilesOpen);
+  EXPECT_TRUE(AllFilesOpen());
   int openIndexes = 0;
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     ASSERT_NE(DataFileSlot(file), nullptr);
@@ -138,7 +138,7 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
 
 TEST_F(ApplicationFilesTest, MissingCategoriesFileIsNotCreatedAndGivesTheWarning) {
   EXPECT_FALSE(OpenAllFilesWithNotice());
-  EXPECT_FALSE(AllFilesOpen);
+  EXPECT_FALSE(AllFilesOpen());
   EXPECT_EQ(shown.waitWindows, std::vector<std::string>{kInitializingText});
   EXPECT_EQ(shown.closedWindows, 1);
   EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
@@ -221,7 +221,7 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2) << "second copy opened the files or showed no warning";
   EXPECT_EQ(fs::file_size(directory_ / "LS1.DAT"), sizeBefore);
-  EXPECT_TRUE(AllFilesOpen);
+  EXPECT_TRUE(AllFilesOpen());
   char back[672] = {};
   ReadRecord(*DataFileSlot(1), number, back);
   EXPECT_EQ(std::string(back + 4, 4), "kept");

@@ -61,7 +61,7 @@ class BrowsingTest : public ::testing::Test {
     Start();
   }
   void TearDown() override {
-    if (AllFilesOpen) CloseAllFiles();
+    if (AllFilesOpen()) CloseAllFiles();
     fs::current_path("/");
     if (!directory_.empty()) fs::remove_all(directory_);
   }
@@ -123,9 +123,9 @@ class BrowsingTest : public ::testing::Test {
     UseWindowStartupScreens();
     SetDataPath(data);
     ASSERT_TRUE(OpenAllFiles());
-    FileSearchPathHook = [] { return QV_BUILD_DIR; };
+    SetFileSearchPathHook([] { return QV_BUILD_DIR; });
     ScreenWindows().path = kScreenWindowFileName;
-    ASSERT_EQ(LoadWindowFile(ScreenWindows()), kWindowFileLoaded);
+    ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
     PrepareRecordState();
     platform::ClearToneHistory();
   }

@@ -88,7 +88,7 @@ class MainLoopTest : public ::testing::Test {
     ASSERT_TRUE(OpenAllFilesWithNotice());
   }
   void TearDown() override {
-    if (AllFilesOpen) CloseAllFiles();
+    if (AllFilesOpen()) CloseAllFiles();
     fs::current_path("/");
     fs::remove_all(directory_);
   }
@@ -114,7 +114,7 @@ TEST_F(MainLoopTest, StartsOnScreenOneWithTheBarAndStatusItemsAndQuitsOnAltX) {
   const std::string shownLocation =
       location.size() <= room ? location : "..." + location.substr(location.size() - (room - 3));
   EXPECT_NE(shown.find(shownLocation), std::string::npos) << "a long path keeps its end";
-  EXPECT_TRUE(QuitRequested);
+  EXPECT_TRUE(QuitRequested());
 }
 
 TEST_F(MainLoopTest, EscInTheTopMenuAsksToQuitAndNOrEscCarryOn) {
@@ -122,8 +122,8 @@ TEST_F(MainLoopTest, EscInTheTopMenuAsksToQuitAndNOrEscCarryOn) {
   auto askedNow = [&] {
     if (Screen().find("Quit Database {Y/N} ?") != std::string::npos) ++asked;
   };
-  Run({Key(key::Esc), Check(askedNow), Key('N'), Key(key::Enter), Check([&] { EXPECT_FALSE(QuitRequested); }),
-       Key(key::Esc), Check(askedNow), Key(key::Esc), Check([&] { EXPECT_FALSE(QuitRequested); }),
+  Run({Key(key::Esc), Check(askedNow), Key('N'), Key(key::Enter), Check([&] { EXPECT_FALSE(QuitRequested()); }),
+       Key(key::Esc), Check(askedNow), Key(key::Esc), Check([&] { EXPECT_FALSE(QuitRequested()); }),
        Key(key::Esc), Key('Y'), Key(key::Enter)});
   EXPECT_EQ(asked, 2);
 }
@@ -226,8 +226,8 @@ std::string Painted() {
 }
 
 TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
-  ShowScreenFieldsHook = RecordFields;
-  ShowListRowsHook = RecordRows;
+  SetShowScreenFieldsHook(RecordFields);
+  SetShowListRowsHook(RecordRows);
   ScreenPainting = true;
   const struct {
     int file, screen;
@@ -248,21 +248,21 @@ TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
   ScreenPainting = false;
   PaintScreen(0, 1);
   EXPECT_TRUE(painted.empty()) << "nothing is written while painting is off";
-  ShowScreenFieldsHook = nullptr;
-  ShowListRowsHook = nullptr;
+  SetShowScreenFieldsHook(nullptr);
+  SetShowListRowsHook(nullptr);
 }
 
 // Switching up paints the new screen's file on the old top screen before the
 // windows are stacked, then once more on the new screen.
 TEST_F(MainLoopTest, SwitchingUpPaintsTheOldTopScreenFirst) {
   Run({Check([&] {
-         ShowScreenFieldsHook = RecordFields;
-         ShowListRowsHook = RecordRows;
+         SetShowScreenFieldsHook(RecordFields);
+         SetShowListRowsHook(RecordRows);
          painted.clear();
          ShowScreen('+');
          ShowScreen('+');
-         ShowScreenFieldsHook = nullptr;
-         ShowListRowsHook = nullptr;
+         SetShowScreenFieldsHook(nullptr);
+         SetShowListRowsHook(nullptr);
          std::string screens;
          for (const std::string& p : painted)
            if (p[0] == 'F' && p[1] == '1') screens += p.substr(p.find('@') + 1);

@@ -131,7 +131,7 @@ TEST_F(NavigationTest, TwentyItemsWithTheEighteenthCurrentShowItemsFiveToEightee
   GoToContact(57);
   ASSERT_EQ(items.size(), 20u);
   OnScreen(3);
-  ShowScreenFieldsHook = RecordPaintedRow;
+  SetShowScreenFieldsHook(RecordPaintedRow);
   paintedFile = 3;
   paintedRows.clear();
   GoToRecord(items[17]);
@@ -151,17 +151,17 @@ TEST_F(NavigationTest, TwentyItemsWithTheEighteenthCurrentShowItemsFiveToEightee
   EXPECT_EQ(CurrentRecordNo[3], items[0]);
   EXPECT_EQ(CurrentRow[3], 1);
   EXPECT_EQ(paintedRows[0].record, items[0]);
-  ShowScreenFieldsHook = nullptr;
+  SetShowScreenFieldsHook(nullptr);
 }
 
 TEST_F(NavigationTest, AShortListPaintsItsRecordsThenEmptyRows) {
   const std::vector<int32_t> items = ItemsOf(3, 53);
   GoToContact(53);
-  ShowScreenFieldsHook = RecordPaintedRow;
+  SetShowScreenFieldsHook(RecordPaintedRow);
   paintedFile = 3;
   paintedRows.clear();
   OnScreen(3);
-  ShowScreenFieldsHook = nullptr;
+  SetShowScreenFieldsHook(nullptr);
   ASSERT_EQ(paintedRows.size(), 14u);
   for (int row = 0; row < 3; ++row) EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row)]);
   EXPECT_EQ(paintedRows[3].key.substr(0, 10), "         0") << "a cleared record";

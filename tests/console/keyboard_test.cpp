@@ -81,7 +81,7 @@ void IdleHookThatPolls() {
 TEST(KeyPressed, RunsTheIdleHookOnceAndFlagsActivity) {
   platform::UseVirtualClock(2026, 12, 22, 9, 0, 0);
   KeyboardInit();
-  Keyboard().idleHook = IdleHookThatPolls;
+  SetIdleHook(IdleHookThatPolls);
   EXPECT_FALSE(KeyPressed());
   EXPECT_EQ(idleCalls, 1);
   EXPECT_FALSE(nestedPollSawHook);

@@ -90,36 +90,36 @@ uint8_t AttributeAt(const std::vector<uint8_t>& buffer, int column, int row) {
 TEST(WriteCoded, RepeatsColoursAndStopsOnAShortEscape) {
   auto buffer = Blank();
   const int limit = static_cast<int>(buffer.size());
-  WriteCoded(1, 1, 0x1E, kHorizontal, 80, limit, buffer.data(), "AB\xFF\x01\x05-C");
+  WriteCoded(1, 1, 0x1E, RunDirection::Horizontal, 80, limit, buffer.data(), "AB\xFF\x01\x05-C");
   EXPECT_EQ(Row(buffer, 1, 1, 9), "AB-----C ");
   EXPECT_EQ(AttributeAt(buffer, 7, 1), 0x1E);
 
-  WriteCoded(1, 2, 0x07, kHorizontal, 80, limit, buffer.data(), "ab\xFF\x02\x4F" "cd");
+  WriteCoded(1, 2, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(), "ab\xFF\x02\x4F" "cd");
   EXPECT_EQ(Row(buffer, 2, 1, 4), "abcd");
   EXPECT_EQ(AttributeAt(buffer, 2, 2), 0x07);
   EXPECT_EQ(AttributeAt(buffer, 3, 2), 0x4F);
 
-  WriteCoded(1, 3, 0x07, kHorizontal, 80, limit, buffer.data(), "AB\xFF\x01\x05");
+  WriteCoded(1, 3, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(), "AB\xFF\x01\x05");
   EXPECT_EQ(Row(buffer, 3, 1, 4), "AB  ");
 
-  WriteCoded(1, 4, 0x07, kHorizontal, 80, limit, buffer.data(), "X\xFF\xFFY\xFF\x01\x00Z!");
+  WriteCoded(1, 4, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(), "X\xFF\xFFY\xFF\x01\x00Z!");
   EXPECT_EQ(Row(buffer, 4, 1, 4), "X\xFFY ") << "a zero count writes nothing";
 }
 
 TEST(WriteCoded, WrapsToTheNextRowAndNeverPassesTheLimit) {
   auto buffer = Blank();
   const int limit = static_cast<int>(buffer.size());
-  WriteCoded(79, 1, 0x07, kHorizontal, 80, limit, buffer.data(), "WXYZ");
+  WriteCoded(79, 1, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(), "WXYZ");
   EXPECT_EQ(Row(buffer, 1, 79, 2), "WX");
   EXPECT_EQ(Row(buffer, 2, 1, 2), "YZ");
 
   std::vector<uint8_t> small(4 * 2 + 2, 0xEE);  // four cells and a guard cell
-  WriteCoded(1, 1, 0x07, kHorizontal, 4, 8, small.data(), "\xFF\x01\x09*");
+  WriteCoded(1, 1, 0x07, RunDirection::Horizontal, 4, 8, small.data(), "\xFF\x01\x09*");
   EXPECT_EQ(small[6], '*');
   EXPECT_EQ(small[8], 0xEE);
   EXPECT_EQ(small[9], 0xEE);
 
-  WriteCoded(2, 24, 0x07, kVertical, 80, limit, buffer.data(), "abc");
+  WriteCoded(2, 24, 0x07, RunDirection::Vertical, 80, limit, buffer.data(), "abc");
   EXPECT_EQ(Row(buffer, 24, 2, 1), "a");
   EXPECT_EQ(Row(buffer, 25, 2, 1), "b");
 }
@@ -127,13 +127,13 @@ TEST(WriteCoded, WrapsToTheNextRowAndNeverPassesTheLimit) {
 TEST(CellWrites, AttributeZeroKeepsColoursAndSetAttrRunKeepsCharacters) {
   auto buffer = Blank();
   const int limit = static_cast<int>(buffer.size());
-  SetAttrRun(1, 5, 0x4E, kHorizontal, 80, limit, buffer.data(), 3);
-  WriteCoded(1, 5, 0x00, kHorizontal, 80, limit, buffer.data(), "Hi!");
+  SetAttrRun(1, 5, 0x4E, RunDirection::Horizontal, 80, limit, buffer.data(), 3);
+  WriteCoded(1, 5, 0x00, RunDirection::Horizontal, 80, limit, buffer.data(), "Hi!");
   EXPECT_EQ(Row(buffer, 5, 1, 3), "Hi!");
   EXPECT_EQ(AttributeAt(buffer, 2, 5), 0x4E);
   EXPECT_EQ(AttributeAt(buffer, 4, 5), 0x07);
 
-  SetAttrRun(80, 24, 0x70, kVertical, 80, limit, buffer.data(), 5);
+  SetAttrRun(80, 24, 0x70, RunDirection::Vertical, 80, limit, buffer.data(), 5);
   EXPECT_EQ(AttributeAt(buffer, 80, 25), 0x70) << "runs stop at the end of the buffer";
 }
 
@@ -152,7 +152,7 @@ TEST(CopyRect, MapsAttributesAndClipsToTheScreen) {
   CopyRect(10, 10, 0, 2, 0, target.data(), source.data());
   EXPECT_EQ(Row(target, 10, 10, 1), " ");
 
-  CopyLine(79, 25, 10, kHorizontal, target.data(), Blank().data());
+  CopyLine(79, 25, 10, RunDirection::Horizontal, target.data(), Blank().data());
   EXPECT_EQ(Row(target, 25, 79, 2), "  ");
 }
 
@@ -187,9 +187,9 @@ TEST(Cursor, ShapesDeriveFromTheStartupShape) {
   EXPECT_EQ(platform::Cursor().startLine, 11);
   state.column = 7;
   state.row = 9;
-  CursorOp(kCursorMove, state);
+  CursorOp(CursorOperation::Move, state);
   CursorState read{};
-  CursorOp(kCursorRead, read);
+  CursorOp(CursorOperation::Read, read);
   EXPECT_EQ(read.column, 7);
   EXPECT_EQ(read.row, 9);
   platform::RunExitActions();

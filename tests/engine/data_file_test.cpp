@@ -137,7 +137,7 @@ TEST_F(DataFileTest, AdoptSizeChangeRewritesTheStoredLength) {
   int32_t number = 0;
   InsertRecord(file, number, Record(100, 'a').data());  // long enough to read 120 bytes
   CloseDataFile(file);
-  AdoptSizeChange = true;
+  Engine().AdoptSizeChange = true;
   OpenDataFile(file, "A.DAT", 120);
   EXPECT_TRUE(LastOk);
   EXPECT_EQ(IoErrorPending, 0);
@@ -206,8 +206,8 @@ TEST_F(DataFileTest, EraseDeletesTheFile) {
 
 TEST_F(DataFileTest, HandlesMoveAboveTheLowRangeWithoutClosingOneInUse) {
   // Occupy the next relocation number: relocation must step over it.
-  int busy = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, NextRelocatedHandle);
-  ASSERT_GE(busy, NextRelocatedHandle);
+  int busy = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, Engine().NextRelocatedHandle);
+  ASSERT_GE(busy, Engine().NextRelocatedHandle);
   DataFile file;
   CreateDataFile(file, "H.DAT", 20);
   EXPECT_GT(file.handle, 19);

@@ -33,15 +33,15 @@ class EngineTest : public ::testing::Test {
     ASSERT_EQ(chdir(directory_.c_str()), 0);
     handleBaseline = platform::OpenHandleCount();
     InitEngine();
-    MultiUserMode = false;
-    AdoptSizeChange = false;
-    FlushDataAfterWrite = FlushIndexAfterWrite = false;
+    Engine().MultiUserMode = false;
+    Engine().AdoptSizeChange = false;
+    Engine().FlushDataAfterWrite = Engine().FlushIndexAfterWrite = false;
     ClearIoError();
     platform::ClearFileFaults();
   }
   void TearDown() override {
     platform::ClearFileFaults();
-    MultiUserMode = false;
+    Engine().MultiUserMode = false;
     if (chdir("/tmp") == 0) {
       std::string command = "rm -rf '" + directory_ + "'";
       [[maybe_unused]] int ignored = system(command.c_str());

@@ -34,10 +34,10 @@ class FatalErrorTest : public EngineTest {
     for (int i = 0; i < 15; ++i) InsertRecord(file_, number, Record(40, 'a' + i).data());
     openFile = &file_;
     failAgainInHook = false;
-    FatalErrorHook = CloseFilesHook;
+    SetFatalErrorHook(CloseFilesHook);
   }
   void TearDown() override {
-    FatalErrorHook = nullptr;
+    SetFatalErrorHook(nullptr);
     if (file_.handle >= 0) CloseDataFile(file_);
     EngineTest::TearDown();
   }

@@ -107,7 +107,7 @@ TEST_F(IndexFileTest, DifferentKeyLengthIsFatalUnlessAdopted) {
   EXPECT_FATAL(OpenIndexFile(index_, "K.K1", 12, false),
                FatalScreen(1004, "Index File created with different key or page size"));
   EXPECT_NE(FileText(Path(kErrorReportName)).find("File: K.K1\r\nRecord: 0"), std::string::npos);
-  AdoptSizeChange = true;
+  Engine().AdoptSizeChange = true;
   OpenIndexFile(index_, "K.K1", 10, false);
   EXPECT_TRUE(LastOk);
   CloseIndexFile(index_);

@@ -23,12 +23,12 @@ class MultiUserTest : public EngineTest {
     int32_t number = 0;
     for (int i = 1; i <= 5; ++i) InsertRecord(setup_, number, Record(32, 'a' + i).data());
     CloseDataFile(setup_);
-    MultiUserMode = true;
+    Engine().MultiUserMode = true;
   }
   void TearDown() override {
-    LockPromptHook = ConsoleLockPrompt;
-    KeyRetryCount = 1000;
-    MultiUserMode = false;
+    SetLockPromptHook(ConsoleLockPrompt);
+    Engine().KeyRetryCount = 1000;
+    Engine().MultiUserMode = false;
     EngineTest::TearDown();
   }
   DataFile setup_;
@@ -80,7 +80,7 @@ TEST_F(MultiUserTest, RecordLockedByAnotherProgramReadsPastItsStatusField) {
 }
 
 TEST_F(MultiUserTest, LockingDoesNothingInSingleUserOperation) {
-  MultiUserMode = false;
+  Engine().MultiUserMode = false;
   DataFile file;
   OpenDataFile(file, "M.DAT", 32);
   EXPECT_EQ(LockRecord(file, 2, false), 0);
@@ -123,13 +123,13 @@ class LockedIndexTest : public MultiUserTest {
  protected:
   void SetUp() override {
     MultiUserTest::SetUp();
-    MultiUserMode = false;
+    Engine().MultiUserMode = false;
     IndexFile build;
     CreateIndexFile(build, "M.K1", 8, false);
     char key[16] = "acme";
     InsertKey(build, 4, key);
     CloseIndexFile(build);
-    MultiUserMode = true;
+    Engine().MultiUserMode = true;
     OpenIndexFile(holder_, "M.K1", 8, false);
     OpenIndexFile(index_, "M.K1", 8, false);
     lockHolder = &holder_;
@@ -145,7 +145,7 @@ class LockedIndexTest : public MultiUserTest {
 };
 
 TEST_F(LockedIndexTest, QuestionComesAfterEveryThousandFailedAttempts) {
-  LockPromptHook = AnswerRetry;
+  SetLockPromptHook(AnswerRetry);
   retriesBeforeRelease = 1;
   uint64_t before = platform::RefusedReadCount();
   int32_t reference = 0;

@@ -48,6 +48,8 @@ uint8_t ScriptedReadKey() {
 }
 bool NoKeyWaiting() { return false; }
 CalendarTarget ScriptedTarget() { return script.target; }
+// Stands for the application's list of date fields: two fields of screen 1.
+bool ScriptedAccepts(int screen, int fieldNo) { return screen == 1 && (fieldNo == 21 || fieldNo == 23); }
 void RecordStore(const std::string& date) { script.stored.push_back(date); }
 
 void UseCountry(int dateOrder) {
@@ -66,8 +68,9 @@ class CalendarTest : public ::testing::Test {
     KeyboardInit();
     ReadKey = ScriptedReadKey;
     KeyPressed = NoKeyWaiting;
-    CalendarTargetHook = ScriptedTarget;
-    CalendarStoreHook = RecordStore;
+    SetCalendarTargetHook(ScriptedTarget);
+    SetCalendarStoreHook(RecordStore);
+    SetCalendarAcceptsHook(ScriptedAccepts);
     script = Script{};
   }
   void TearDown() override { KeyboardInit(); }
@@ -173,16 +176,15 @@ TEST_F(CalendarTest, MoveKeys) {
   }
 }
 
-TEST_F(CalendarTest, OnlyEnterStoresAndOnlyIntoDateFields) {
+TEST_F(CalendarTest, OnlyEnterStoresAndOnlyIntoFieldsThatTakeADate) {
   EXPECT_EQ(Run("12251990", {key::Right, key::Esc}), "");
   EXPECT_EQ(Run("12251990", {key::Right, 'x'}), "");
   struct Case {
     int screen, fieldNo;
     bool stored;
   };
-  const Case cases[] = {{1, 21, true}, {1, 23, true}, {1, 22, false}, {2, 21, false},
-                        {3, 3, true},  {3, 4, true},  {3, 5, false},  {7, 3, true},
-                        {7, 4, false}, {4, 3, false}};
+  // The target's screen and field reach the application's list as they are.
+  const Case cases[] = {{1, 21, true}, {1, 23, true}, {1, 22, false}, {2, 21, false}, {3, 21, false}};
   for (const Case& c : cases) {
     script.stored.clear();
     script.next = 0;
@@ -190,7 +192,13 @@ TEST_F(CalendarTest, OnlyEnterStoresAndOnlyIntoDateFields) {
     EXPECT_EQ(Run("12251990", {key::Enter}), c.stored ? "12251990" : "")
         << c.screen << " " << c.fieldNo;
   }
-  CalendarStoreHook = nullptr;
+  script.target = {1, 21};
+  SetCalendarAcceptsHook(nullptr);
+  script.stored.clear();
+  script.next = 0;
+  EXPECT_EQ(Run("12251990", {key::Enter}), "") << "no list of date fields: no field takes one";
+  SetCalendarAcceptsHook(ScriptedAccepts);
+  SetCalendarStoreHook(nullptr);
   Run("12251990", {key::Enter});  // no hook: nothing to store into, no crash
 }
 

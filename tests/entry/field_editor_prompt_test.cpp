@@ -70,10 +70,10 @@ class PromptBox : public ::testing::Test {
     helpCalls = 0;
     platform::SetStarvedInputHook(Answer);
     CursorState c;
-    CursorOp(kCursorRead, c);
+    CursorOp(CursorOperation::Read, c);
     c.row = 10;
     c.column = 5;
-    CursorOp(kCursorMove, c);
+    CursorOp(CursorOperation::Move, c);
   }
   void TearDown() override {
     platform::SetStarvedInputHook(nullptr);

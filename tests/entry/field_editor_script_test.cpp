@@ -70,10 +70,10 @@ class FieldEditorScripts : public ::testing::Test {
     KeyboardInit();
     WindowsInit();
     FieldEditorInit();
-    FieldWaitHook = RememberCursor;
+    SetFieldWaitHook(RememberCursor);
   }
   void TearDown() override {
-    FieldWaitHook = nullptr;
+    SetFieldWaitHook(nullptr);
     platform::FlushInput();
   }
 

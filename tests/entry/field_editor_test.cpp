@@ -275,9 +275,9 @@ TEST_F(FieldEditor, HiddenFieldNeverShowsWhatIsTyped) {
 TEST_F(FieldEditor, ValueInAWindowIsShownAndTheCursorComesBack) {
   ASSERT_EQ(OpenWindow(0, 20, 8, 30, 3, 0x1F, 0x1E, 0, nullptr, 0, ""), 1);
   Window* w = TopWindow();
-  ShowWindow(1, w);
+  ShowWindow(Visibility::Shown, w);
   CursorState before;
-  CursorOp(kCursorRead, before);
+  CursorOp(CursorOperation::Read, before);
   Type("Smith");
   Press(key::Enter);
   std::strcpy(value_, "          ");
@@ -286,7 +286,7 @@ TEST_F(FieldEditor, ValueInAWindowIsShownAndTheCursorComesBack) {
   EXPECT_EQ(ScreenText(22, 9, 10), "Smith     ");
   EXPECT_EQ(w->buffer[(30 + 2) * 2], 'S');  // kept in the window
   CursorState after;
-  CursorOp(kCursorRead, after);
+  CursorOp(CursorOperation::Read, after);
   EXPECT_EQ(after.row, before.row);
   EXPECT_EQ(after.column, before.column);
   CloseWindow(w);

@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 1; n <= 255; ++n) {
     if (!set.menus[n]) continue;
     qv::SelectMenu(set, n);
-    qv::MoveBarVertical(set, qv::kDown);
-    qv::MoveBarSideways(set, qv::kRight);
-    qv::MoveBarSideways(set, qv::kLeft);
+    qv::MoveBarVertical(set, qv::VerticalStep::Down);
+    qv::MoveBarSideways(set, qv::SidewaysStep::Right);
+    qv::MoveBarSideways(set, qv::SidewaysStep::Left);
     qv::FindHotKey('A', set);
     qv::HighlightItem(set);
     if (qv::MenuItem* item = qv::CurrentItem(set)) {

@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   qv::WindowSet set;
   set.path = path;
-  int result = qv::LoadWindowFile(set);
-  if (result != qv::kWindowFileLoaded && qv::TopWindow() != nullptr) std::abort();
+  qv::WindowFileResult result = qv::LoadWindowFile(set);
+  if (result != qv::WindowFileResult::Loaded && qv::TopWindow() != nullptr) std::abort();
   for (qv::Window* window : set.windows)
-    if (window != nullptr) qv::ShowWindow(1, window);
+    if (window != nullptr) qv::ShowWindow(qv::Visibility::Shown, window);
   qv::CloseWindowSet(set);
   if (qv::TopWindow() != nullptr) std::abort();
   return 0;

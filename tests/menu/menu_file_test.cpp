@@ -256,8 +256,8 @@ TEST_F(ShippedMenuTest, HelpWindowsReadOnDemandShowAsDrawn) {
     set_.currentItem = drawn.item;
     ASSERT_TRUE(set_.file.Seek(menu.items[drawn.item].helpPosition));
     Window* help = nullptr;
-    ASSERT_EQ(LoadWindow(set_.file, help), kWindowFileLoaded);
-    ShowWindow(1, help);
+    ASSERT_EQ(LoadWindow(set_.file, help), WindowFileResult::Loaded);
+    ShowWindow(Visibility::Shown, help);
     for (std::size_t r = 0; r < drawn.window.cells.size(); ++r) {
       std::string row = platform::RenderRow(drawn.window.screenY + static_cast<int>(r));
       std::string shown = Utf8ToCp437(row).substr(drawn.window.screenX - 1, drawn.window.cells[r].size());

@@ -73,7 +73,7 @@ class MenuRunnerTest : public ::testing::Test {
     platform::UseVirtualClock(1997, 3, 14, 10, 0, 0);
     WindowsInit();
     operatorLevel = 0;
-    OperatorAccessLevelHook = OperatorLevel;
+    SetOperatorAccessLevelHook(OperatorLevel);
     MenuFileSource source;
     std::string error;
     ASSERT_TRUE(ParseMenuFileSource(kTestMenu, source, error)) << error;
@@ -117,33 +117,33 @@ TEST_F(MenuRunnerTest, BarShowsLabelsWithHotKeysAndInactiveItems) {
 }
 
 TEST_F(MenuRunnerTest, SidewaysWrapsAndSkipsItemsAboveTheLevel) {
-  MoveBarSideways(set_, kRight);
-  MoveBarSideways(set_, kRight);
+  MoveBarSideways(set_, SidewaysStep::Right);
+  MoveBarSideways(set_, SidewaysStep::Right);
   EXPECT_EQ(CurrentText(), "View");
-  MoveBarSideways(set_, kRight);  // Locked (level 5) is passed over
+  MoveBarSideways(set_, SidewaysStep::Right);  // Locked (level 5) is passed over
   EXPECT_EQ(CurrentText(), "Quit");
-  MoveBarSideways(set_, kRight);  // wraps to the first
+  MoveBarSideways(set_, SidewaysStep::Right);  // wraps to the first
   EXPECT_EQ(CurrentText(), "File");
-  MoveBarSideways(set_, kLeft);
+  MoveBarSideways(set_, SidewaysStep::Left);
   EXPECT_EQ(CurrentText(), "Quit");
   operatorLevel = 5;
-  MoveBarSideways(set_, kLeft);
+  MoveBarSideways(set_, SidewaysStep::Left);
   EXPECT_EQ(CurrentText(), "Locked");
 }
 
 TEST_F(MenuRunnerTest, VerticalMovesWrapSkipAndIgnoreTheBar) {
-  MoveBarVertical(set_, kDown);  // the bar is horizontal: nothing
+  MoveBarVertical(set_, VerticalStep::Down);  // the bar is horizontal: nothing
   EXPECT_EQ(CurrentText(), "File");
-  MoveBarSideways(set_, kRight);
+  MoveBarSideways(set_, SidewaysStep::Right);
   Open();
   EXPECT_EQ(set_.currentMenu, 3);
   EXPECT_EQ(CurrentText(), "Copy");
-  MoveBarVertical(set_, kDown);  // Admin (level 9) is passed over
+  MoveBarVertical(set_, VerticalStep::Down);  // Admin (level 9) is passed over
   EXPECT_EQ(CurrentText(), "Cut");
-  MoveBarVertical(set_, kDown);
-  MoveBarVertical(set_, kDown);  // wraps
+  MoveBarVertical(set_, VerticalStep::Down);
+  MoveBarVertical(set_, VerticalStep::Down);  // wraps
   EXPECT_EQ(CurrentText(), "Copy");
-  MoveBarVertical(set_, kUp);
+  MoveBarVertical(set_, VerticalStep::Up);
   EXPECT_EQ(CurrentText(), "Clear");
 }
 
@@ -151,9 +151,9 @@ TEST_F(MenuRunnerTest, AMenuWhoseItemsAreAllAboveTheLevelKeepsTheBar) {
   SelectMenu(set_, 5);
   EXPECT_EQ(set_.currentMenu, 5);
   EXPECT_EQ(CurrentText(), "One");
-  MoveBarVertical(set_, kDown);
+  MoveBarVertical(set_, VerticalStep::Down);
   EXPECT_EQ(CurrentText(), "One");
-  MoveBarVertical(set_, kUp);
+  MoveBarVertical(set_, VerticalStep::Up);
   EXPECT_EQ(CurrentText(), "One");
   EXPECT_FALSE(FindHotKey('T', set_));
 }
@@ -162,9 +162,9 @@ TEST_F(MenuRunnerTest, SecondLevelAboveTheLimitIsUnusable) {
   SelectMenu(set_, 6);
   EXPECT_FALSE(ItemUsable(set_.menus[6]->items[0]));
   EXPECT_TRUE(ItemUsable(set_.menus[6]->items[1]));
-  MoveBarVertical(set_, kDown);
+  MoveBarVertical(set_, VerticalStep::Down);
   EXPECT_EQ(CurrentText(), "Nine");
-  MoveBarVertical(set_, kDown);
+  MoveBarVertical(set_, VerticalStep::Down);
   EXPECT_EQ(CurrentText(), "Nine");
 }
 
@@ -187,11 +187,11 @@ TEST_F(MenuRunnerTest, HotKeysOneMatchAndTwoMatches) {
 }
 
 TEST_F(MenuRunnerTest, PullDownMovesSidewaysToTheNeighbouringPullDown) {
-  MoveBarSideways(set_, kRight);
+  MoveBarSideways(set_, SidewaysStep::Right);
   Open();
   ASSERT_EQ(set_.currentMenu, 3);
   ASSERT_NE(set_.menus[3]->window, nullptr);
-  MoveBarSideways(set_, kRight);
+  MoveBarSideways(set_, SidewaysStep::Right);
   // Edit's pull-down is closed, View's is open under the bar's third item.
   EXPECT_EQ(set_.menus[3]->window, nullptr);
   EXPECT_EQ(set_.currentMenu, 4);
@@ -200,12 +200,12 @@ TEST_F(MenuRunnerTest, PullDownMovesSidewaysToTheNeighbouringPullDown) {
   EXPECT_EQ(set_.menus[4]->parent, 1);
   EXPECT_EQ(set_.menus[1]->remembered, 2);
   EXPECT_EQ(set_.autoOpenDepth, 0);
-  MoveBarSideways(set_, kLeft);
-  MoveBarSideways(set_, kLeft);
+  MoveBarSideways(set_, SidewaysStep::Left);
+  MoveBarSideways(set_, SidewaysStep::Left);
   EXPECT_EQ(set_.currentMenu, 2);
   EXPECT_EQ(CurrentText(), "Open");
   // From File, Left wraps past Quit (no pull-down) and stops on the bar.
-  MoveBarSideways(set_, kLeft);
+  MoveBarSideways(set_, SidewaysStep::Left);
   EXPECT_EQ(set_.currentMenu, 1);
   EXPECT_EQ(CurrentText(), "Quit");
   EXPECT_EQ(set_.menus[2]->window, nullptr);

@@ -57,7 +57,7 @@ class ChooseBoxTest : public ::testing::Test {
     ReadKey = ScriptedReadKey;
     script = Script{};
     ChooseSettings() = ChooseBoxSettings{};
-    ChooseSettings().helpHook = [] { ++script.helpRuns; };
+    SetChooseHelpHook([] { ++script.helpRuns; });
     platform::ClearToneHistory();
   }
   void TearDown() override { KeyboardInit(); }
@@ -67,7 +67,7 @@ class ChooseBoxTest : public ::testing::Test {
     CursorState place;
     place.column = static_cast<uint8_t>(column);
     place.row = static_cast<uint8_t>(row);
-    CursorOp(kCursorMove, place);
+    CursorOp(CursorOperation::Move, place);
     script.keys = std::move(keys);
     script.next = 0;
     const int chosen = ChooseBox(stored, shown, value);
@@ -179,18 +179,18 @@ TEST_F(ChooseBoxTest, LongListScrollsWithMarks) {
 }
 
 TEST_F(ChooseBoxTest, ChooseValueMarksTheFieldForEditingAgain) {
-  ChooseValueFieldHook = [] { ++script.fieldHookRuns; };
+  SetChooseValueFieldHook([] { ++script.fieldHookRuns; });
   std::string status, value;
   CursorState place;
   place.column = 20;
   place.row = 5;
-  CursorOp(kCursorMove, place);
+  CursorOp(CursorOperation::Move, place);
   script.keys = {'c'};
   ChooseValue(status, kOutcomes, kOutcomeWords, value);
   EXPECT_EQ(status, "ERROR");
   EXPECT_EQ(value, "Cxled  ");
   EXPECT_EQ(script.fieldHookRuns, 1);
-  ChooseValueFieldHook = nullptr;
+  SetChooseValueFieldHook(nullptr);
 
   EXPECT_EQ(ChooseBox("", "", value), 0);  // nothing to choose from: no box
   EXPECT_EQ(value, "");

@@ -61,10 +61,10 @@ class Messages : public ::testing::Test {
 
   static void PutCursorOnRow(int row) {
     CursorState c;
-    CursorOp(kCursorRead, c);
+    CursorOp(CursorOperation::Read, c);
     c.row = static_cast<uint8_t>(row);
     c.column = 10;
-    CursorOp(kCursorMove, c);
+    CursorOp(CursorOperation::Move, c);
   }
 };
 

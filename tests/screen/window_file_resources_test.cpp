@@ -51,7 +51,7 @@ class ResourceTest : public ::testing::Test {
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::ofstream(path, std::ios::binary).write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
     set_.path = path;
-    ASSERT_EQ(LoadWindowFile(set_), kWindowFileLoaded);
+    ASSERT_EQ(LoadWindowFile(set_), WindowFileResult::Loaded);
   }
 
   // Shows one window alone and compares every cell of its drawing, frame
@@ -70,7 +70,7 @@ class ResourceTest : public ::testing::Test {
     EXPECT_EQ(window->titlePosition, record.titlePosition);
     EXPECT_TRUE(std::equal(record.frame.begin(), record.frame.end(), window->frame));
     RaiseWindow(window);
-    ShowWindow(1, window);
+    ShowWindow(Visibility::Shown, window);
     const uint8_t* video = platform::VideoMemory();
     for (std::size_t r = 0; r < drawn.cells.size(); ++r) {
       const int row = drawn.screenY + static_cast<int>(r);
@@ -86,7 +86,7 @@ class ResourceTest : public ::testing::Test {
       }
       EXPECT_EQ(Cp437ToUtf8(shown), Cp437ToUtf8(expected)) << "window " << int(record.number) << " row " << row;
     }
-    ShowWindow(0, window);
+    ShowWindow(Visibility::Hidden, window);
   }
 
   WindowFileSource source_;

@@ -60,7 +60,7 @@ class WindowFileTest : public ::testing::Test {
   }
   void TearDown() override { CloseAllWindows(); }
 
-  int Load(const std::string& bytes) {
+  WindowFileResult Load(const std::string& bytes) {
     set_ = WindowSet{};
     set_.path = WriteFile("file.zvw", bytes);
     return LoadWindowFile(set_);
@@ -82,7 +82,7 @@ TEST_F(WindowFileTest, LoadsHeaderMainWindowStatusItemsAndWindowsHidden) {
   screen.frame = {0xC4, 0xBF, 0xB3, 0xD9, 0xC4, 0xC0, 0xB3, 0xDA};
   screen.title = "History";
   screen.items.push_back({0x1E, 2, 1, "Date:"});
-  ASSERT_EQ(Load(FileWith(header, {screen})), kWindowFileLoaded);
+  ASSERT_EQ(Load(FileWith(header, {screen})), WindowFileResult::Loaded);
 
   ASSERT_NE(set_.mainWindow, nullptr);
   ASSERT_NE(set_.windows[7], nullptr);
@@ -107,7 +107,7 @@ TEST_F(WindowFileTest, LoadsHeaderMainWindowStatusItemsAndWindowsHidden) {
 TEST_F(WindowFileTest, FirstFlagZeroMeansNoMainWindowAndKeepsStatusItems) {
   ScreenStatusItems() = {{9, 9, 0}, {}, {}, {}};
   WindowFileHeader header;  // neither section
-  ASSERT_EQ(Load(FileWith(header, {Record(3, 1, 1, 10, 2)})), kWindowFileLoaded);
+  ASSERT_EQ(Load(FileWith(header, {Record(3, 1, 1, 10, 2)})), WindowFileResult::Loaded);
   EXPECT_EQ(set_.mainWindow, nullptr);
   EXPECT_NE(set_.windows[3], nullptr);
   EXPECT_EQ(ScreenStatusItems().date.column, 9);
@@ -118,7 +118,7 @@ TEST_F(WindowFileTest, TextItemsBeyondTheWidthAreIgnoredAndLongOnesWrap) {
   window.items.push_back({0x1F, 11, 1, "X"});            // column past the width
   window.items.push_back({0x1F, 8, 2, "ABCDE"});         // runs past the right edge
   window.items.push_back({0x1F, 1, 4, "below"});         // row past the height
-  ASSERT_EQ(Load(FileWith(WindowFileHeader{}, {window})), kWindowFileLoaded);
+  ASSERT_EQ(Load(FileWith(WindowFileHeader{}, {window})), WindowFileResult::Loaded);
   char chars[16] = {}, attrs[16] = {};
   ReadCells(1, 1, 10, chars, attrs, set_.windows[1]);
   EXPECT_STREQ(chars, "          ");
@@ -130,7 +130,7 @@ TEST_F(WindowFileTest, TextItemsBeyondTheWidthAreIgnoredAndLongOnesWrap) {
 
 TEST_F(WindowFileTest, NotFoundIsThree) {
   set_.path = TempPath("no-such-file.zvw");
-  EXPECT_EQ(LoadWindowFile(set_), kWindowFileNotFound);
+  EXPECT_EQ(LoadWindowFile(set_), WindowFileResult::NotFound);
 }
 
 TEST_F(WindowFileTest, FileThatCannotBeOpenedIsTwo) {
@@ -146,17 +146,17 @@ TEST_F(WindowFileTest, FileThatCannotBeOpenedIsTwo) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> held;
   for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
-  int result = LoadWindowFile(set_);
+  WindowFileResult result = LoadWindowFile(set_);
   for (int fd : held) close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(result, kWindowFileNotOpened);
+  EXPECT_EQ(result, WindowFileResult::NotOpened);
   EXPECT_EQ(TopWindow(), nullptr);
 }
 
 TEST_F(WindowFileTest, TooFewLinesIsTenWithTheMessage) {
   WindowFileHeader header;
   header.lines = 43;
-  EXPECT_EQ(Load(FileWith(header, {Record(1, 1, 1, 5, 5)})), kWindowFileTooFewLines);
+  EXPECT_EQ(Load(FileWith(header, {Record(1, 1, 1, 5, 5)})), WindowFileResult::TooFewLines);
   EXPECT_NE(platform::RenderText().find("Not Enough Lines Available.  Needs :43"), std::string::npos);
   EXPECT_EQ(set_.windows[1], nullptr);
 }
@@ -165,7 +165,7 @@ TEST_F(WindowFileTest, WindowThatCannotBeCreatedIsEightAndClosesTheOthers) {
   WindowFileHeader header;
   header.hasMainWindow = true;
   header.mainWindow = Record(0, 1, 1, 80, 25);
-  ASSERT_EQ(Load(FileWith(header, {Record(1, 1, 1, 5, 5), Record(2, 1, 1, 0, 5)})), kWindowNotCreated);
+  ASSERT_EQ(Load(FileWith(header, {Record(1, 1, 1, 5, 5), Record(2, 1, 1, 0, 5)})), WindowFileResult::WindowNotCreated);
   EXPECT_EQ(set_.windows[1], nullptr);
   EXPECT_EQ(set_.mainWindow, nullptr);
   EXPECT_EQ(TopWindow(), nullptr);
@@ -194,10 +194,10 @@ TEST_F(WindowFileTest, TruncatedFilesAreReadErrorsAndLeaveNoWindows) {
       lengthBeyondEnd,
   };
   for (const std::string& bytes : cases) {
-    EXPECT_EQ(Load(bytes), kWindowFileReadError) << bytes.size();
+    EXPECT_EQ(Load(bytes), WindowFileResult::ReadError) << bytes.size();
     EXPECT_EQ(TopWindow(), nullptr) << bytes.size();
   }
-  EXPECT_EQ(Load(good), kWindowFileLoaded);
+  EXPECT_EQ(Load(good), WindowFileResult::Loaded);
 }
 
 TEST_F(WindowFileTest, TitleLengthAboveFortyIsCutToTheFortyStored) {
@@ -209,7 +209,7 @@ TEST_F(WindowFileTest, TitleLengthAboveFortyIsCutToTheFortyStored) {
   std::size_t start = bytes.size();
   WriteWindowRecord(window, bytes);
   bytes[start + 19] = static_cast<char>(200);
-  ASSERT_EQ(Load(bytes), kWindowFileLoaded);
+  ASSERT_EQ(Load(bytes), WindowFileResult::Loaded);
   EXPECT_EQ(std::string(set_.windows[1]->title), std::string(40, 'T'));
 }
 
@@ -223,16 +223,16 @@ TEST_F(WindowFileTest, LoadWindowReplacesAWindowAndKeepsItShown) {
   WriteWindowRecord(second, bytes);
   MemorySource source(bytes);
   Window* handle = nullptr;
-  ASSERT_EQ(LoadWindow(source, handle), kWindowFileLoaded);
-  ShowWindow(1, handle);
-  ASSERT_EQ(LoadWindow(source, handle), kWindowFileLoaded);
+  ASSERT_EQ(LoadWindow(source, handle), WindowFileResult::Loaded);
+  ShowWindow(Visibility::Shown, handle);
+  ASSERT_EQ(LoadWindow(source, handle), WindowFileResult::Loaded);
   ASSERT_NE(handle, nullptr);
   EXPECT_TRUE(handle->visible);
   EXPECT_EQ(handle->canvasX, 3);
   EXPECT_EQ(TopWindow(), handle);
   EXPECT_EQ(TopWindow()->below, nullptr);  // the old one is gone
   EXPECT_EQ(platform::RenderRow(3).substr(2, 3), "new");
-  EXPECT_EQ(LoadWindow(source, handle), kWindowRecordEnd);
+  EXPECT_EQ(LoadWindow(source, handle), WindowFileResult::RecordEnd);
 }
 
 }  // namespace

@@ -158,12 +158,12 @@ class WindowModel {
       case 1:
       case 2:
         what << "show";
-        ShowWindow(1, w.real);
+        ShowWindow(Visibility::Shown, w.real);
         w.visible = true;
         break;
       case 3:
         what << "hide";
-        ShowWindow(0, w.real);
+        ShowWindow(Visibility::Hidden, w.real);
         w.visible = false;
         break;
       case 4: {
@@ -186,7 +186,7 @@ class WindowModel {
         const int direction = Pick(0, 3);
         what << "step " << direction;
         for (int i = Pick(1, 6); i > 0; --i) {
-          StepWindow(direction, w.real);
+          StepWindow(static_cast<WindowStep>(direction), w.real);
           Step(w, direction);
         }
         break;

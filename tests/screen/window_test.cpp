@@ -34,7 +34,7 @@ class WindowScreen : public ::testing::Test {
                          title),
               1);
     Window* w = TopWindow();
-    ShowWindow(1, w);
+    ShowWindow(Visibility::Shown, w);
     return w;
   }
 
@@ -203,7 +203,7 @@ TEST_F(WindowScreen, WritingIntoACoveredWindowDoesNotShowThroughTheTopWindow) {
   WriteText("0123456789012345678901234567", 0, 1, 2, lower);
   EXPECT_EQ(Row(6), "    0123│          │678901234567");
   // The text is kept and appears once the top window goes.
-  ShowWindow(0, TopWindow());
+  ShowWindow(Visibility::Hidden, TopWindow());
   EXPECT_EQ(Row(6), "    0123456789012345678901234567");
 }
 
@@ -226,15 +226,15 @@ TEST_F(WindowScreen, ShowingALowerWindowLeavesTheTopWindowIntact) {
   Window* top = Open(10, 7, 20, 5, 0x1F, kDoubleFrame.c_str(), 0x08);
   WriteText("top text", 0, 1, 1, top);
   EXPECT_EQ(Row(7), "        ║top text            ║");
-  ShowWindow(1, lower);
+  ShowWindow(Visibility::Shown, lower);
   EXPECT_EQ(Row(4), "   ┌───────Lower────────┐");
   EXPECT_EQ(Row(7), "   │    ║top text            ║");
 }
 
 TEST_F(WindowScreen, StepAndResizeFollowTheViewAndTheCursor) {
   Window* w = Open(10, 10, 10, 4, 0x1F);
-  StepWindow(kStepRight, w);
-  StepWindow(kStepDown, w);
+  StepWindow(WindowStep::Right, w);
+  StepWindow(WindowStep::Down, w);
   EXPECT_EQ(w->viewX, 11);
   EXPECT_EQ(w->canvasY, 11);
   EXPECT_EQ(Row(10), std::string(9, ' ') + "┌──────────┐");
@@ -247,7 +247,7 @@ TEST_F(WindowScreen, StepAndResizeFollowTheViewAndTheCursor) {
   ResizeView(1, 0, 0, 0, w);  // would leave the canvas: refused
   EXPECT_EQ(w->viewX, 11);
   // The whole view may not leave the screen.
-  for (int i = 0; i < 30; ++i) StepWindow(kStepUp, w);
+  for (int i = 0; i < 30; ++i) StepWindow(WindowStep::Up, w);
   EXPECT_EQ(w->viewY + w->viewHeight - 1, 1);
 }
 

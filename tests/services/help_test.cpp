@@ -59,7 +59,7 @@ class HelpTest : public ::testing::Test {
     CursorState place;
     place.column = static_cast<uint8_t>(column);
     place.row = static_cast<uint8_t>(row);
-    CursorOp(kCursorMove, place);
+    CursorOp(CursorOperation::Move, place);
   }
 };
 
@@ -85,7 +85,7 @@ TEST_F(HelpTest, HelpWindowIsRaisedAndF1KeepsItShown) {
   WriteText("The company name.", 0, 2, 2, help);
   ASSERT_TRUE(OpenWindow(0, 5, 3, 60, 10, 0x1F, 0x1F, 0, kSingleFrame.c_str(), 1, "Form"));
   Window* form = TopWindow();
-  ShowWindow(1, form);
+  ShowWindow(Visibility::Shown, form);
   script.keys = {key::F1, key::F1, 'x'};
   ShowHelp(help);
   ASSERT_EQ(script.tops.size(), 3u);  // the help stayed up for both F1 keys

@@ -28,7 +28,7 @@ class SaverTest : public ::testing::Test {
     WindowsInit();
     KeyboardInit();
     SetSaverRoutine(CountingSaver);
-    Keyboard().idleHook = SaverIdle;
+    SetIdleHook(SaverIdle);
     saverRuns = 0;
   }
   // One poll of the keyboard after the given quiet seconds.
@@ -86,7 +86,7 @@ TEST_F(SaverTest, TheScreenAndCursorComeBackExactly) {
   SetSaverDelay(5);
   SetSaverRoutine(RunSaver);
   ASSERT_EQ(OpenWindow(0, 10, 5, 30, 4, 0x1F, 0x1E, 8, kSingleFrame.c_str(), 1, "Before"), 1);
-  ShowWindow(1, TopWindow());
+  ShowWindow(Visibility::Shown, TopWindow());
   platform::Cursor().column = 12;
   platform::Cursor().row = 7;
   const std::string before = platform::RenderText();
@@ -147,7 +147,7 @@ TEST_F(SaverTest, ASaverThatCannotShowLeavesScreenKeysAndTimingAlone) {
     return false;
   });
   ASSERT_EQ(OpenWindow(0, 10, 5, 30, 4, 0x1F, 0x1E, 8, kSingleFrame.c_str(), 1, "Before"), 1);
-  ShowWindow(1, TopWindow());
+  ShowWindow(Visibility::Shown, TopWindow());
   const std::string before = platform::RenderText();
   PollAfter(0);
   PollAfter(6);

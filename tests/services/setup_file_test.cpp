@@ -138,8 +138,8 @@ TEST_F(SetupFileTest, ServicesStartUpReadsTheSetupFileOfTheCurrentDirectory) {
   EXPECT_EQ(FieldAttributes().active, 31);
   EXPECT_EQ(FieldAttributes().inactive, 30);
   EXPECT_EQ(FieldAttributes().edit, 29);
-  EXPECT_EQ(ChooseSettings().helpHook, &ChooseHelp);
-  EXPECT_EQ(Keyboard().idleHook, &SaverIdle);
+  EXPECT_EQ(SetChooseHelpHook(ChooseHelp), &ChooseHelp);  // what the start-up installed
+  EXPECT_EQ(SetIdleHook(SaverIdle), &SaverIdle);
   EXPECT_EQ(SaverDelay(), kSaverDefaultDelay);
   EXPECT_EQ(ServicesStartDirectory(), platform::CurrentDirectory());
   EXPECT_TRUE(reports.empty());

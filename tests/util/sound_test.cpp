@@ -29,7 +29,7 @@ TEST_F(SoundAndWaits, BeepKindsSoundTheirTones) {
   struct Case { int kind, frequency, durationMs; };
   for (const Case& c : {Case{0, 897, 500}, Case{1, 897, 500}, Case{2, 200, 50}, Case{3, 3500, 25}, Case{4, 30, 25}}) {
     platform::ClearToneHistory();
-    Beep(c.kind);
+    Beep(static_cast<BeepKind>(c.kind));
     ASSERT_EQ(platform::ToneHistory().size(), 1u) << c.kind;
     EXPECT_EQ(platform::ToneHistory()[0].frequency, c.frequency) << c.kind;
     EXPECT_EQ(platform::ToneHistory()[0].durationMs, c.durationMs) << c.kind;
@@ -37,7 +37,7 @@ TEST_F(SoundAndWaits, BeepKindsSoundTheirTones) {
 }
 
 TEST_F(SoundAndWaits, UnknownBeepKindsAreSilent) {
-  for (int kind : {5, -1, 99}) Beep(kind);
+  for (int kind : {5, -1, 99}) Beep(static_cast<BeepKind>(kind));
   EXPECT_TRUE(platform::ToneHistory().empty());
 }
 

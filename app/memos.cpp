@@ -1,0 +1,90 @@
+#include "app/memos.h"
+
+#include <cassert>
+#include <string>
+#include <vector>
+
+#include "app/application_files.h"
+#include "app/main_loop.h"
+#include "app/memo_chains.h"
+#include "app/screen_layout.h"
+#include "console/keyboard.h"
+#include "entry/memo_editor.h"
+
+namespace qv {
+
+namespace {
+
+// Text bytes below 32 are no part of a memo: a damaged or foreign chain's
+// control bytes become blanks as the text is loaded.
+void BlankControlBytes(std::string& text) {
+  for (char& c : text)
+    if (static_cast<uint8_t>(c) < 32) c = ' ';
+}
+
+// The stored owning record points at the new chain: only its memo field
+// changes.
+void StoreMemoReference(DataFile& file, int32_t ownerRecordNo, const FieldVar& memoField,
+                        int32_t first) {
+  std::vector<char> record(file.recordLength);
+  ReadRecord(file, ownerRecordNo, record.data());
+  for (int i = 0; i < kMemoFieldSize; ++i)
+    record[memoField.offset + static_cast<std::size_t>(i)] =
+        static_cast<char>(static_cast<uint32_t>(first) >> (8 * i));
+  WriteRecord(file, ownerRecordNo, record.data());
+}
+
+// The memo field of a contact screen, from the screens' table.
+const ScreenField* MemoPlace(int screen) {
+  for (const ScreenField& field : kScreenFields)
+    if (field.screen == screen && field.memoRows > 0) return &field;
+  return nullptr;
+}
+
+Window* WindowOf(const WindowSet& set, int number) {
+  if (number < 1 || static_cast<std::size_t>(number) >= set.windows.size()) return nullptr;
+  return set.windows[static_cast<std::size_t>(number)];
+}
+
+}  // namespace
+
+void ShowMemo(int x, int y, uint8_t attribute, const FieldVar& memoField, DataFile& file,
+              Window* window) {
+  const MemoLayout layout = MemoLayoutOf(memoField.picture);
+  assert(layout.width > 0);
+  std::string text(static_cast<std::size_t>(layout.width * layout.rows), ' ');
+  ReadMemoChain(file, MemoReference(memoField), text.data(), static_cast<int>(text.size()));
+  ShowMemoText(text, layout, 1, x, y, attribute, window);
+}
+
+void EditMemo(int x, int y, uint8_t finalAttribute, FieldVar& memoField, Window* window,
+              Window* helpWindow, DataFile& file, int32_t ownerRecordNo) {
+  const MemoLayout layout = MemoLayoutOf(memoField.picture);
+  assert(layout.width > 0);
+  std::string text(static_cast<std::size_t>(layout.capacity), ' ');
+  ReadMemoChain(file, MemoReference(memoField), text.data(), layout.capacity);
+  BlankControlBytes(text);
+  const std::string stored = text;
+  const uint8_t key = EditMemoText(text, layout, x, y, finalAttribute, window, helpWindow);
+  if (key == key::Esc) {
+    // The change is thrown away: the screen shows the memo as stored.
+    ShowMemoText(stored, layout, 1, x, y, finalAttribute, window);
+    return;
+  }
+  const int32_t first = WriteMemoChain(file, MemoReference(memoField), text.data(), layout.capacity);
+  SetMemoReference(memoField, first);
+  if (ownerRecordNo > 0) StoreMemoReference(file, ownerRecordNo, memoField, first);
+}
+
+bool ScreenHasMemo(int screen) { return MemoPlace(screen) != nullptr; }
+
+void ShowMemoOfScreen(int screen) {
+  const ScreenField* place = MemoPlace(screen);
+  if (place == nullptr || DataFileSlot(place->file) == nullptr) return;
+  const FieldVar* field = FindField(place->file, place->name);
+  assert(field != nullptr);
+  ShowMemo(place->column, place->row, 0, *field, *DataFileSlot(place->file),
+           WindowOf(ScreenWindows(), screen));
+}
+
+}  // namespace qv

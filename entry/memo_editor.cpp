@@ -1,0 +1,468 @@
+#include "entry/memo_editor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/keyboard.h"
+#include "console/video.h"
+#include "entry/calendar.h"
+#include "entry/field_editor.h"
+#include "entry/pictures.h"
+#include "screen/colour_set.h"
+#include "services/help.h"
+#include "util/dates.h"
+#include "util/numbers.h"
+#include "util/sound.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint8_t kBarCharacter = 176;    // "░"
+constexpr uint8_t kThumbCharacter = 219;  // "█"
+constexpr int kMaxMemoRows = 50;
+
+// The edit in progress.  Positions are 1-based, as in the layout.
+struct MemoEdit {
+  std::string* text = nullptr;
+  MemoLayout layout;
+  int x = 1, y = 1;              // as given (window-relative)
+  int screenX = 1, screenY = 1;  // the same on the screen
+  Window* window = nullptr;
+  Window* bar = nullptr;
+  int position = 1;
+  int top = 1;
+  int thumbRow = 1;
+  uint8_t inputColour = 0x0F;
+  CharSet exits;
+};
+
+MemoEdit memo;
+MemoEditView view;
+
+int Width() { return memo.layout.width; }
+int Capacity() { return memo.layout.capacity; }
+int LineCount() { return memo.layout.Lines(); }
+int Rows() { return memo.layout.rows; }
+int LineOf(int n) { return (n - 1) / Width() + 1; }
+int ColumnOf(int n) { return (n - 1) % Width() + 1; }
+int LineStart(int line) { return (line - 1) * Width() + 1; }
+int Line() { return LineOf(memo.position); }
+int Column() { return ColumnOf(memo.position); }
+
+void UpdateView() { view = {Line(), Column(), memo.top, memo.thumbRow}; }
+
+char& At(int n) { return (*memo.text)[static_cast<std::size_t>(n - 1)]; }
+char& At(int line, int column) { return At(LineStart(line) + column - 1); }
+
+std::string LineText(int line) {
+  return memo.text->substr(static_cast<std::size_t>(LineStart(line) - 1),
+                           static_cast<std::size_t>(Width()));
+}
+
+void SetLine(int line, std::string content) {
+  content.resize(static_cast<std::size_t>(Width()), ' ');
+  memo.text->replace(static_cast<std::size_t>(LineStart(line) - 1),
+                     static_cast<std::size_t>(Width()), content);
+}
+
+// Column of the line's last non-blank character, 0 for a blank line.
+int LastNonBlank(int line) {
+  for (int column = Width(); column >= 1; --column)
+    if (At(line, column) != ' ') return column;
+  return 0;
+}
+
+bool BlankFrom(int line, int column) { return LastNonBlank(line) < column; }
+
+// A line may be opened only while the buffer's last line is blank, so that
+// opening one loses no text.
+bool RoomForALine() { return LastNonBlank(LineCount()) == 0; }
+
+// Lines below `line` move down one (the buffer's last line drops off); the
+// line below becomes blank.  REQUIRES line < LineCount().
+void OpenLineBelow(int line) {
+  for (int l = LineCount(); l > line + 1; --l) SetLine(l, LineText(l - 1));
+  SetLine(line + 1, "");
+}
+
+// Lines below `line` move up over it; the last line becomes blank.
+void RemoveLine(int line) {
+  for (int l = line; l < LineCount(); ++l) SetLine(l, LineText(l + 1));
+  SetLine(LineCount(), "");
+}
+
+// Cuts the line from column to its end and returns what was there.
+std::string CutTail(int line, int column) {
+  std::string tail = LineText(line).substr(static_cast<std::size_t>(column - 1));
+  for (int c = column; c <= Width(); ++c) At(line, c) = ' ';
+  return tail;
+}
+
+// The character at (line, column) goes; the rest of the line moves left and
+// a blank enters at its end.
+void DeleteWithinLine(int line, int column) {
+  for (int c = column; c < Width(); ++c) At(line, c) = At(line, c + 1);
+  At(line, Width()) = ' ';
+}
+
+// The leading words of the next line that fit from `column` to the end of
+// `line` move up to that column, cut at a blank; what stays of the next line
+// starts with its next word, and a next line left empty goes.
+void PullUp(int line, int column) {
+  if (line >= LineCount()) return;
+  const std::string next = LineText(line + 1);
+  const int used = LastNonBlank(line + 1);
+  const int room = Width() - column + 1;
+  int cut = 0;
+  if (used <= room) {
+    cut = used;
+  } else {
+    for (int k = room; k >= 1 && cut == 0; --k)
+      if (next[static_cast<std::size_t>(k)] == ' ') cut = k;
+    if (cut == 0) return;  // the first word is longer than the room
+  }
+  for (int k = 0; k < cut; ++k) At(line, column + k) = next[static_cast<std::size_t>(k)];
+  std::string rest = next.substr(static_cast<std::size_t>(cut));
+  rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size()
+                                                                 : rest.find_first_not_of(' '));
+  if (rest.empty()) RemoveLine(line + 1);
+  else SetLine(line + 1, rest);
+}
+
+bool IsWordCharacter(int n) { return Contains(WordCharacters(), static_cast<uint8_t>(At(n))); }
+
+void WordLeft() {
+  int n = memo.position;
+  while (n > 1 && !IsWordCharacter(n - 1)) --n;
+  while (n > 1 && IsWordCharacter(n - 1)) --n;
+  memo.position = n;
+}
+
+// To the start of the next word; nowhere when no word follows.
+void WordRight() {
+  int n = memo.position;
+  while (n <= Capacity() && IsWordCharacter(n)) ++n;
+  while (n <= Capacity() && !IsWordCharacter(n)) ++n;
+  if (n <= Capacity()) memo.position = n;
+}
+
+void MoveBy(int step) {
+  const int n = memo.position + step;
+  if (n >= 1 && n <= Capacity()) memo.position = n;
+}
+
+void End() {
+  const int after = std::min(Width(), LastNonBlank(Line()) + 1);
+  memo.position = LineStart(Line()) + (Column() == after ? Width() : after) - 1;
+}
+
+void Enter() {
+  const int line = Line();
+  if (line == LineCount()) return;
+  if (InsertMode()) {
+    if (RoomForALine()) {
+      const std::string tail = CutTail(line, Column());
+      OpenLineBelow(line);
+      SetLine(line + 1, tail);
+    } else {
+      Beep(BeepKind::Refused);  // the last line holds text: nothing is pushed out
+    }
+  }
+  memo.position = LineStart(line + 1);
+}
+
+void Delete() {
+  if (!BlankFrom(Line(), Column())) DeleteWithinLine(Line(), Column());
+  else PullUp(Line(), Column());
+}
+
+void Backspace() {
+  if (memo.position == 1) return;
+  if (Column() > 1) {
+    --memo.position;
+    DeleteWithinLine(Line(), Column());
+    return;
+  }
+  // A blank stands between the previous line's text and the words joined
+  // to it: a line break made by word wrap or Enter is undone as such.
+  const int previous = Line() - 1;
+  const int used = LastNonBlank(previous);
+  const bool separate = used > 0 && At(Line(), 1) != ' ';
+  const int column = used + (separate ? 2 : 1);
+  if (column > Width()) {
+    memo.position = LineStart(previous) + Width() - 1;
+    return;
+  }
+  memo.position = LineStart(previous) + column - 1;
+  PullUp(previous, column);
+}
+
+// Typing at the last column in the middle of a word: a line opens below and
+// the word (from after the last blank or hyphen before the cursor) moves
+// down, the cursor after it; a word as long as the line stays.
+void WordWrap(char c) {
+  const int line = Line();
+  OpenLineBelow(line);
+  if (InsertMode() && At(memo.position) != ' ') SetLine(line + 1, std::string(1, At(memo.position)));
+  At(memo.position) = c;
+  int breakColumn = 0;
+  for (int column = Width() - 1; column >= 1 && breakColumn == 0; --column)
+    if (At(line, column) == ' ' || At(line, column) == '-') breakColumn = column;
+  if (breakColumn == 0) {
+    memo.position = LineStart(line + 1);
+    return;
+  }
+  const std::string word = CutTail(line, breakColumn + 1);
+  SetLine(line + 1, word + LineText(line + 1));
+  memo.position = LineStart(line + 1) + static_cast<int>(word.size());
+}
+
+void Type(char c) {
+  const int line = Line(), column = Column();
+  if (column == Width() && line < LineCount() && c != ' ' && RoomForALine()) {
+    WordWrap(c);
+    return;
+  }
+  if (InsertMode()) {
+    if (At(line, Width()) != ' ') {
+      if (line == LineCount() || !RoomForALine()) {
+        Beep(BeepKind::Refused);  // the line is full and no line can open
+        return;
+      }
+      const std::string tail = CutTail(line, column);
+      OpenLineBelow(line);
+      SetLine(line + 1, tail);
+    } else {
+      for (int k = Width(); k > column; --k) At(line, k) = At(line, k - 1);
+    }
+  }
+  At(memo.position) = c;
+  MoveBy(+1);
+}
+
+void EditingKey(uint8_t key, bool extended) {
+  if (!extended) {
+    switch (key) {
+      case key::Backspace: Backspace(); break;
+      case key::Tab: memo.position = std::min(Capacity(), memo.position + kMemoTabWidth); break;
+      case key::Enter: Enter(); break;
+      default: break;
+    }
+    return;
+  }
+  switch (key) {
+    case key::Left: MoveBy(-1); break;
+    case key::Right: MoveBy(+1); break;
+    case key::Up: MoveBy(-Width()); break;
+    case key::Down: MoveBy(+Width()); break;
+    case key::PgUp:
+      for (int k = 1; k < Rows(); ++k) MoveBy(-Width());
+      break;
+    case key::PgDn:
+      for (int k = 1; k < Rows(); ++k) MoveBy(+Width());
+      break;
+    case key::Home: memo.position = LineStart(Line()); break;
+    case key::End: End(); break;
+    case key::CtrlLeft: WordLeft(); break;
+    case key::CtrlRight: WordRight(); break;
+    case key::CtrlHome:
+      memo.position = 1;
+      memo.top = 1;
+      break;
+    case key::CtrlEnd:
+      memo.position = LineStart(LineCount());
+      memo.top = std::max(1, LineCount() - Rows() + 1);
+      break;
+    case key::ShiftTab: memo.position = std::max(1, memo.position - kMemoTabWidth); break;
+    case key::Ins: {
+      CursorState c;
+      CursorOp(CursorOperation::Read, c);
+      ToggleInsertCursor(c);
+      break;
+    }
+    case key::F5: CutTail(Line(), Column()); break;
+    case key::Del: Delete(); break;
+    default: break;
+  }
+}
+
+// ---- display -----------------------------------------------------------------
+
+// The top line follows the cursor by as little as keeps it shown.
+void KeepCursorShown() {
+  if (Line() < memo.top) memo.top = Line();
+  if (Line() > memo.top + Rows() - 1) memo.top = Line() - Rows() + 1;
+}
+
+int ThumbRow() {
+  const int lastTop = std::max(1, LineCount() - Rows() + 1);
+  if (memo.top <= 1) return 1;
+  if (memo.top >= lastTop) return Rows();
+  const double row = RoundHalfUp(static_cast<double>(memo.top + Rows()) * Rows() / LineCount());
+  return std::clamp(static_cast<int>(row), 1, Rows());
+}
+
+void DrawThumb() {
+  const int row = ThumbRow();
+  if (memo.bar == nullptr) {
+    memo.thumbRow = row;
+    return;
+  }
+  const char bar[2] = {static_cast<char>(kBarCharacter), 0};
+  const char thumb[2] = {static_cast<char>(kThumbCharacter), 0};
+  WriteText(bar, 0, 1, memo.thumbRow, memo.bar);
+  const uint8_t bright = static_cast<uint8_t>((FieldAttributes().inactive & 0xF0) | 0x0F);
+  WriteText(thumb, bright, 1, row, memo.bar);
+  memo.thumbRow = row;
+}
+
+void OpenScrollBar() {
+  const uint8_t colour = FieldAttributes().inactive;
+  if (OpenWindow(0, memo.screenX + Width(), memo.screenY, 1, Rows(), colour, colour, 0, nullptr, 0,
+                 nullptr) == 0) {
+    memo.bar = nullptr;
+    return;
+  }
+  memo.bar = TopWindow();
+  const std::string fill(static_cast<std::size_t>(Rows()), static_cast<char>(kBarCharacter));
+  WriteText(AsPlainCodedText(fill).c_str(), colour, 1, 1, memo.bar);
+  ShowWindow(Visibility::Shown, memo.bar);
+  memo.thumbRow = 1;
+}
+
+void PlaceCursor() {
+  CursorState c;
+  CursorOp(CursorOperation::Read, c);
+  c.column = static_cast<uint8_t>(memo.screenX + Column() - 1);
+  c.row = static_cast<uint8_t>(memo.screenY + Line() - memo.top);
+  CursorOp(CursorOperation::Move, c);
+}
+
+void ApplyInsertCursor() {
+  CursorState c;
+  CursorOp(CursorOperation::Read, c);
+  const CursorState& shape = InsertMode() ? BlockCursor() : NormalCursor();
+  c.startLine = shape.startLine;
+  c.endLine = shape.endLine;
+  CursorOp(CursorOperation::SetShape, c);
+}
+
+// The calendar at today, with nowhere to store a date: a memo takes none.
+void CalendarWithoutTarget() {
+  const CalendarTargetFunction target = SetCalendarTargetHook(nullptr);
+  const CalendarStoreFunction store = SetCalendarStoreHook(nullptr);
+  ShowCalendar(TodayDayNumber());
+  SetCalendarTargetHook(target);
+  SetCalendarStoreHook(store);
+}
+
+// Keys until an exit key; returns it (Ctrl-Enter as F10).
+uint8_t KeyLoop() {
+  for (;;) {
+    KeepCursorShown();
+    ShowMemoText(*memo.text, memo.layout, memo.top, memo.x, memo.y, memo.inputColour, memo.window);
+    DrawThumb();
+    UpdateView();
+    PlaceCursor();
+    RunFieldWait(memo.screenX + Column() - 1, memo.screenY + Line() - memo.top, memo.window);
+    const uint8_t key = ReadKey();
+    const bool extended = Keyboard().lastKeyExtended;
+    if (!extended && key == key::Esc) return key;
+    if (!extended && key == key::CtrlEnter) return key::F10;
+    if (extended && Contains(memo.exits, key)) return key;
+    if (extended || key < 32) EditingKey(key, extended);
+    else Type(static_cast<char>(key));
+  }
+}
+
+}  // namespace
+
+MemoLayout MemoLayoutOf(const char* picture) {
+  MemoLayout layout;
+  if (picture == nullptr) return layout;
+  const char* star = std::strchr(picture, '*');
+  if (star == nullptr || star == picture) return layout;
+  const std::string widthPicture = std::string(picture, star) + "X";
+  const std::string expanded = ExpandPicture(widthPicture.c_str());
+  char* end = nullptr;
+  const long rows = std::strtol(star + 1, &end, 10);
+  const int width = static_cast<int>(expanded.size());
+  if (expanded == kBadPicture || width < 1 || width > 255 || end == star + 1 || *end != 0 ||
+      rows < 1 || rows > kMaxMemoRows)
+    return layout;
+  layout.width = width;
+  layout.rows = static_cast<int>(rows);
+  layout.capacity = kMemoBufferLimit - kMemoBufferLimit % width;
+  return layout;
+}
+
+void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, int x, int y,
+                  uint8_t attribute, Window* window) {
+  if (attribute == 0) attribute = DefaultFieldAttribute ? DefaultFieldAttribute : FieldAttributes().active;
+  if (attribute == 255) attribute = 0;  // characters only
+  const auto width = static_cast<std::size_t>(layout.width);
+  for (int row = 0; row < layout.rows; ++row) {
+    const std::size_t start = static_cast<std::size_t>(top - 1 + row) * width;
+    std::string line = start < text.size() ? text.substr(start, width) : "";
+    line.resize(width, ' ');
+    for (char& c : line)
+      if (static_cast<uint8_t>(c) < 32) c = ' ';
+    WriteText(AsPlainCodedText(line).c_str(), attribute, x, y + row, window);
+  }
+}
+
+CharSet MemoExitKeys() {
+  CharSet exits = ExitKeys();
+  for (uint8_t k : {key::Up, key::Down, key::PgUp, key::PgDn, key::CtrlEnd, key::CtrlHome,
+                    key::ShiftTab})
+    Exclude(exits, k);
+  for (uint8_t k : {key::Esc, key::CtrlPgUp, key::CtrlPgDn}) Include(exits, k);
+  return exits;
+}
+
+uint8_t EditMemoText(std::string& text, const MemoLayout& layout, int x, int y,
+                     uint8_t finalAttribute, Window* window, Window* helpWindow) {
+  text.resize(static_cast<std::size_t>(layout.capacity), ' ');
+  memo = MemoEdit{};
+  view = MemoEditView{};
+  memo.text = &text;
+  memo.layout = layout;
+  memo.x = x;
+  memo.y = y;
+  memo.window = window;
+  memo.screenX = window ? x + window->canvasX - 1 : x;
+  memo.screenY = window ? y + window->canvasY - 1 : y;
+  memo.inputColour = FieldAttributes().edit;
+  memo.exits = MemoExitKeys();
+  CursorState savedCursor;
+  CursorOp(CursorOperation::Read, savedCursor);
+  uint8_t key = key::Esc;
+  if (layout.width > 0 && layout.rows > 0) {
+    OpenScrollBar();
+    ApplyInsertCursor();
+    for (;;) {
+      key = KeyLoop();
+      if (key == key::F1) EditMenuHelp(helpWindow);
+      else if (key == key::F2) CalendarWithoutTarget();
+      else break;
+      ApplyInsertCursor();
+    }
+    KeepCursorShown();
+    DrawThumb();
+    UpdateView();
+    if (memo.bar != nullptr) CloseWindow(memo.bar);
+    ShowMemoText(text, layout, 1, x, y, finalAttribute, window);
+  }
+  CursorOp(CursorOperation::SetShape, savedCursor);
+  CursorOp(CursorOperation::Move, savedCursor);
+  memo.text = nullptr;
+  LastExitKey = key;
+  BackwardExit = key == key::CtrlPgUp;
+  return key;
+}
+
+MemoEditView CurrentMemoEditView() { return view; }
+
+}  // namespace qv

@@ -1,0 +1,169 @@
+// Memo fields of the contact files: shown from their chains, edited and
+// stored back, the stored owning record kept pointing at its chain.
+#include "app/memos.h"
+
+#include "app/memo_chains.h"
+#include "console/keyboard.h"
+#include "console/video.h"
+#include "entry/field_editor.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "screen/window.h"
+#include "tests/app/record_fixture.h"
+
+namespace qv::testing_records {
+namespace {
+
+void Type(const std::string& text) {
+  for (unsigned char c : text) platform::PushInput(platform::InputEvent::Key(c, 0));
+}
+void Press(uint8_t code) {
+  if (code >= 128)
+    platform::PushInput(platform::InputEvent::Key(0, static_cast<uint8_t>(code - 128)));
+  else
+    platform::PushInput(platform::InputEvent::Key(code, 0));
+}
+
+std::string Row(int row, int column, int count) {
+  return platform::RenderRow(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
+}
+
+class MemoFieldTest : public RecordFilesTest {
+ protected:
+  void SetUp() override {
+    RecordFilesTest::SetUp();
+    platform::StartHeadlessDisplay(25, true);
+    KeyboardInit();
+    WindowsInit();
+    FieldEditorInit();
+    contact_ = Store(1, {{"COMPANY", "Acme"}});
+    notes_ = FindField(1, "NOTES");
+  }
+  void TearDown() override {
+    platform::FlushInput();
+    RecordFilesTest::TearDown();
+  }
+  DataFile& Contacts() { return *DataFileSlot(1); }
+  // The memo field of the stored contact record.
+  int32_t StoredReference() {
+    std::vector<char> record(Contacts().recordLength);
+    ReadRecord(Contacts(), contact_, record.data());
+    int32_t value = 0;
+    std::memcpy(&value, record.data() + notes_->offset, 4);
+    return value;
+  }
+  std::string StoredText() {
+    std::string text(4028, ' ');
+    ReadMemoChain(Contacts(), MemoReference(*notes_), text.data(), 4028);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  void Edit(int32_t owner) { EditMemo(3, 13, 0, *notes_, nullptr, nullptr, Contacts(), owner); }
+
+  int32_t contact_ = 0;
+  FieldVar* notes_ = nullptr;
+};
+
+TEST_F(MemoFieldTest, AKeptEditIsStoredAndTheStoredRecordPointsAtIt) {
+  Type("Met at the fair");
+  Press(key::F10);
+  Edit(contact_);
+  EXPECT_EQ(LastExitKey, key::F10);
+  EXPECT_EQ(StoredText(), "Met at the fair");
+  EXPECT_NE(MemoReference(*notes_), 0);
+  EXPECT_EQ(StoredReference(), MemoReference(*notes_));
+  EXPECT_EQ(ChainRecords(1).size(), 1u);
+
+  // A longer text over it, then all blanks: no chain left at all.
+  Press(key::CtrlEnd);
+  Type("the end");
+  Press(key::CtrlPgDn);
+  Edit(contact_);
+  EXPECT_EQ(StoredText().substr(52 * 76), "the end");
+  EXPECT_EQ(StoredReference(), MemoReference(*notes_));
+  Press(key::CtrlHome);
+  Press(key::F5);
+  Press(key::CtrlEnd);
+  Press(key::F5);
+  Press(key::CtrlPgUp);
+  Edit(contact_);
+  EXPECT_TRUE(BackwardExit);
+  EXPECT_EQ(MemoReference(*notes_), 0);
+  EXPECT_EQ(StoredReference(), 0);
+  EXPECT_TRUE(ChainRecords(1).empty());
+  ExpectIndexesConsistent();
+}
+
+TEST_F(MemoFieldTest, EscLeavesTheStoredChainAsItWas) {
+  Type("first words");
+  Press(key::F10);
+  Edit(contact_);
+  const int32_t first = MemoReference(*notes_);
+  const auto before = FileBytes(directory_);
+  Press(key::F5);
+  Type("changed");
+  Press(key::Esc);
+  Edit(contact_);
+  EXPECT_EQ(LastExitKey, key::Esc);
+  EXPECT_EQ(MemoReference(*notes_), first);
+  EXPECT_EQ(FileBytes(directory_), before);
+  // The screen shows the stored text again.
+  EXPECT_EQ(Row(13, 3, 11), "first words");
+}
+
+// While a record is being added it is not in the file: only the buffer's
+// field receives the chain.
+TEST_F(MemoFieldTest, AnOwnerNotYetStoredIsNotWritten) {
+  Type("new");
+  Press(key::F10);
+  Edit(0);
+  EXPECT_NE(MemoReference(*notes_), 0);
+  EXPECT_EQ(StoredReference(), 0);
+  EXPECT_EQ(StoredText(), "new");
+}
+
+TEST_F(MemoFieldTest, ShowMemoWritesTheFirstRowsOfTheChain) {
+  std::string text = std::string(76, 'a') + std::string(76, 'b') + "c\x01\x02" "d";
+  SetMemoReference(*notes_, WriteMemoChain(Contacts(), 0, text.data(), static_cast<int>(text.size())));
+  ShowMemo(3, 13, 0x1E, *notes_, Contacts(), nullptr);
+  EXPECT_EQ(Row(13, 3, 76), std::string(76, 'a'));
+  EXPECT_EQ(Row(14, 3, 76), std::string(76, 'b'));
+  EXPECT_EQ(Row(15, 3, 5), "c  d ");
+  EXPECT_EQ(Row(21, 3, 76), std::string(76, ' '));
+  EXPECT_EQ(platform::VideoMemory()[(12 * 80 + 2) * 2 + 1], 0x1E);
+  // Loaded for editing, the control bytes become blanks and are stored so.
+  Press(key::F10);
+  Edit(contact_);
+  EXPECT_EQ(StoredText().substr(152), "c  d");
+  // An empty memo shows blank rows.
+  SetMemoReference(*notes_, 0);
+  ShowMemo(3, 13, 0, *notes_, Contacts(), nullptr);
+  EXPECT_EQ(Row(13, 3, 76), std::string(76, ' '));
+}
+
+// Screens 5 and 6: 34 text bytes a record, a full memo of 119 records.
+TEST_F(MemoFieldTest, AFullNotesScreenMemoRoundTrips) {
+  const int32_t owner = Store(5, {});
+  FieldVar* notes = FindField(5, "NOTES_SCRN5");
+  std::string typed;
+  for (int line = 0; line < 53; ++line) typed += std::string(75, static_cast<char>('a' + line % 26)) + " ";
+  Type(typed);
+  Press(key::F10);
+  EditMemo(3, 7, 0, *notes, nullptr, nullptr, *DataFileSlot(5), owner);
+  std::string stored(4028, ' ');
+  ReadMemoChain(*DataFileSlot(5), MemoReference(*notes), stored.data(), 4028);
+  EXPECT_EQ(stored.substr(0, 76), std::string(75, 'a') + " ");
+  EXPECT_EQ(stored.substr(52 * 76, 75), std::string(75, 'a' + 52 % 26));
+  EXPECT_EQ(ChainRecords(5).size(), 119u);
+  ExpectIndexesConsistent();
+}
+
+TEST_F(MemoFieldTest, ScreenMemoPlaces) {
+  EXPECT_TRUE(ScreenHasMemo(1));
+  EXPECT_TRUE(ScreenHasMemo(5));
+  EXPECT_TRUE(ScreenHasMemo(6));
+  for (int screen : {2, 3, 4, 7, 8}) EXPECT_FALSE(ScreenHasMemo(screen)) << screen;
+}
+
+}  // namespace
+}  // namespace qv::testing_records
