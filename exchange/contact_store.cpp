@@ -19,9 +19,12 @@ constexpr int kMemoBufferSize = 4096;
 int MemoCapacity(int width) { return kMemoBufferSize - kMemoBufferSize % width; }
 int MemoWidth(const FieldVar& field) { return std::atoi(field.picture); }
 
+// The value without its padding (and without blanks in front, which the
+// full name has when there is no first name).
 std::string StoredText(const FieldVar& field) {
   std::string_view text(field.value, field.length);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return std::string(text);
 }
 
@@ -37,7 +40,18 @@ std::string MemoOf(int file, const char* name) {
   const int width = MemoWidth(*field);
   std::string text(static_cast<std::size_t>(MemoCapacity(width)), ' ');
   ReadMemoChain(*DataFileSlot(file), first, text.data(), static_cast<int>(text.size()));
-  return StoredToUtf8(MemoToText(text, width));
+  // Converted line by line: the line ends are not stored characters.
+  const std::string lines = MemoToText(text, width);
+  std::string utf8;
+  std::size_t start = 0;
+  while (start <= lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    if (start > 0) utf8 += '\n';
+    utf8 += StoredToUtf8(std::string_view(lines).substr(start, end - start));
+    start = end + 1;
+  }
+  return utf8;
 }
 
 bool ReadRecordInto(int file, int32_t recordNumber) {

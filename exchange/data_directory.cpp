@@ -40,7 +40,7 @@ std::string InDirectory(const std::string& directory, const char* name) {
 // sharing mode is refused with "access denied" while it runs.
 bool HeldByAnotherProgram(const std::string& path) {
   int error = 0;
-  const int handle = platform::OpenFile(path.c_str(), SingleUserOpenMode, &error);
+  const int handle = platform::OpenFile(path.c_str(), Engine().SingleUserOpenMode, &error);
   if (handle >= 0) {
     platform::CloseFile(handle, &error);
     return false;
@@ -116,7 +116,7 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
              (access == DataAccess::Read ? " (is the categories list " + std::string(kCategoriesData) + " there?)" : "");
     return false;
   }
-  FatalErrorHook = CloseAllFiles;
+  SetFatalErrorHook(CloseAllFiles);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,11 +26,15 @@
 #include "console/keyboard.h"
 #include "engine/io_error.h"
 #include "exchange/contact_csv.h"
+#include "exchange/contact_import.h"
+#include "exchange/import_plan.h"
 #include "exchange/contact_store.h"
 #include "exchange/contact_vcard.h"
 #include "exchange/csv.h"
 #include "exchange/data_directory.h"
 #include "exchange/icalendar_writer.h"
+#include "exchange/text_encoding.h"
+#include "exchange/vcard_reader.h"
 #include "exchange/schedule_export.h"
 #include "platform/display.h"
 #include "platform/fs.h"
@@ -248,6 +253,50 @@ int Agenda(const Options& options, std::vector<std::string> words) {
   return kDone;
 }
 
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  text = content.str();
+  return !in.bad();
+}
+
+int Import(const Options& options, std::vector<std::string> words, bool vcard) {
+  std::string charset = "UTF-8";
+  if (!TakeOption(words, "--charset", charset)) return Usage("an option lacks its value");
+  if (!KnownCharset(charset)) return Usage("character set " + charset + " is not known");
+  if (words.empty()) return Usage("import needs at least one file");
+  ImportPlan plan;
+  for (const std::string& path : words) {
+    std::string text, reason;
+    if (!ReadWholeFile(path, text)) return Fail("cannot read " + path + "; nothing imported");
+    const bool planned = vcard ? PlanVcardFile(path, text, charset, plan, reason)
+                               : PlanCsvFile(path, text, charset, plan, reason);
+    if (!planned) return Fail(reason);
+  }
+  std::string reason;
+  if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason)) return Fail(reason);
+  ImportResult result;
+  for (const Contact& contact : plan.contacts) AddImportedContact(contact, result);
+  CloseDataDirectory();
+  for (const std::string& message : plan.messages) std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  for (const std::string& message : result.messages) std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  std::string summary = "qvio: " + std::to_string(result.contactsAdded) + " contact" +
+                        (result.contactsAdded == 1 ? "" : "s") + " imported";
+  if (result.categoriesAdded > 0) summary += ", " + std::to_string(result.categoriesAdded) + " new categories";
+  if (plan.skippedEntries > 0)
+    summary += ", " + std::to_string(plan.skippedEntries) + (vcard ? " card" : " row") +
+               (plan.skippedEntries == 1 ? "" : "s") + " skipped";
+  if (plan.binaryValues > 0) summary += ", " + std::to_string(plan.binaryValues) + " photos or other binary values skipped";
+  std::string unknown;
+  for (const auto& [name, count] : plan.unknown)
+    unknown += (unknown.empty() ? "" : ", ") + name + (count > 0 ? " " + std::to_string(count) : "");
+  if (!unknown.empty()) summary += "; not read: " + unknown;
+  std::fprintf(stderr, "%s\n", summary.c_str());
+  return plan.skippedEntries > 0 ? kPartlyImported : kDone;
+}
+
 int Run(int argc, char** argv) {
   Options options;
   std::vector<std::string> words(argv + 1, argv + argc);
@@ -275,6 +324,7 @@ int Run(int argc, char** argv) {
     if (format == "ical") return ExportIcal(options, rest);
     return Usage("export writes vcard, csv or ical");
   }
+  if (format == "vcard" || format == "csv") return Import(options, rest, format == "vcard");
   return Usage("import reads vcard or csv");
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,15 +41,13 @@ inline std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
-// A fresh directory under the build folder, removed when the test ends.
+// A fresh directory, removed when the test ends.  Short, under /tmp: the
+// engine keeps file names of at most 66 characters for its reports.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::path(QV_BUILD_DIR) / "tests" / "scratch" /
-            (std::string(test->test_suite_name()) + "." + test->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    char name[] = "/tmp/qvio-test.XXXXXX";
+    if (mkdtemp(name) != nullptr) path_ = name;
   }
   ~ScratchDirectory() {
     std::error_code ignored;
