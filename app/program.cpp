@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/application_files.h"
+#include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
@@ -86,6 +87,7 @@ void StartAllModules() {
   ChooseInit();
   InitEngine();
   RecordListInit();
+  ContactScreensInit();
 }
 
 void RunProgram() {

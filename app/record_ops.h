@@ -16,4 +16,13 @@ namespace qv {
 enum class RecordOperation : char { None = 0, Add = 'A', Copy = 'C', Edit = 'E', Delete = 'D' };
 extern RecordOperation CurrentOperation;
 
+// Files 3, 4 and 7: Add adds the record's COUNTER to the contact's
+// OPEN3COUNT, OPEN4COUNT or OPEN7COUNT, Delete subtracts it; the contact's
+// IS3OPEN/IS4OPEN/IS7OPEN mark follows (a mark when the count is above 0)
+// and the contact is written.  Other files: nothing.
+void UpdateContactCounter(int file, RecordOperation operation);
+// After a change to file 3, 4 or 7: repaints screen 1, whose marks and
+// counts show them.
+void RepaintDependentScreens(int file);
+
 }  // namespace qv

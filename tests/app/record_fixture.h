@@ -142,6 +142,58 @@ inline std::map<std::string, std::string> FileBytes(const fs::path& directory) {
   return bytes;
 }
 
+// A record of file with the given fields (the rest cleared) and all its
+// keys, written through the engine; the buffer keeps it.
+inline int32_t StoreRecord(int file, const Fields& fields) {
+  ClearRecord(ApplicationFieldTable(file));
+  SetStatus(RecordBuffer(file), 0);
+  for (const auto& [name, value] : fields) SetField(file, name, value);
+  int32_t number = 0;
+  InsertRecord(*DataFileSlot(file), number, RecordBuffer(file));
+  RecordKeys none, keys;
+  BuildRecordKeys(keys, file);
+  EXPECT_EQ(InsertChangedKeys(file, number, none, keys), 0) << "fixture record refused";
+  return number;
+}
+
+// A memo chain of `pieces` records in file, first record's number back.
+inline int32_t StoreMemoChain(int file, int pieces) {
+  DataFile& data = *DataFileSlot(file);
+  std::vector<char> record(data.recordLength, 'x');
+  int32_t next = 0;
+  for (int i = 0; i < pieces; ++i) {
+    SetStatus(record.data(), kChainMarker);
+    SetStatus(record.data() + data.recordLength - 4, next);
+    InsertRecord(data, next, record.data());
+  }
+  return next;
+}
+
+inline void ReadInto(int file, int32_t number) { ReadRecord(*DataFileSlot(file), number, RecordBuffer(file)); }
+
+// The shipped categories list: these categories with their index.
+inline void MakeCategories(const fs::path& directory, const std::vector<std::string>& names) {
+  const std::string data = (directory / "CTGRIE1.DAT").string();
+  const std::string key = (directory / "CTGRIE1.K1").string();
+  DataFile file;
+  IndexFile index;
+  CreateDataFile(file, data.c_str(), 45);
+  CreateIndexFile(index, key.c_str(), 40, false);
+  ASSERT_TRUE(LastOk);
+  for (const std::string& name : names) {
+    char record[45] = {};
+    std::memset(record + 4, ' ', 40);
+    std::memcpy(record + 4, name.data(), name.size());
+    int32_t number = 0;
+    InsertRecord(file, number, record);
+    char text[kKeyBufferSize] = {};
+    std::memcpy(text, record + 4, 40);
+    InsertKey(index, number, text);
+  }
+  CloseIndexFile(index);
+  CloseDataFile(file);
+}
+
 class RecordFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,7 +203,7 @@ class RecordFilesTest : public ::testing::Test {
     SetDataPath(directory_.string());
     InitEngine();
     platform::UseVirtualClock(1995, 3, 14, 13, 47, 0);
-    MakeCategories({"Customers", "Suppliers"});
+    MakeCategories(directory_, {"Customers", "Suppliers"});
     ASSERT_TRUE(OpenAllFiles());
   }
   void TearDown() override {
@@ -161,56 +213,11 @@ class RecordFilesTest : public ::testing::Test {
 
  public:
 
-  void MakeCategories(const std::vector<std::string>& names) {
-    const std::string data = (directory_ / "CTGRIE1.DAT").string();
-    const std::string key = (directory_ / "CTGRIE1.K1").string();
-    DataFile file;
-    IndexFile index;
-    CreateDataFile(file, data.c_str(), 45);
-    CreateIndexFile(index, key.c_str(), 40, false);
-    ASSERT_TRUE(LastOk);
-    for (const std::string& name : names) {
-      char record[45] = {};
-      std::memset(record + 4, ' ', 40);
-      std::memcpy(record + 4, name.data(), name.size());
-      int32_t number = 0;
-      InsertRecord(file, number, record);
-      char text[kKeyBufferSize] = {};
-      std::memcpy(text, record + 4, 40);
-      InsertKey(index, number, text);
-    }
-    CloseIndexFile(index);
-    CloseDataFile(file);
-  }
 
-  // A record of file with the given fields (the rest cleared) and all its
-  // keys, written through the engine; the buffer keeps it.
-  int32_t Store(int file, const Fields& fields) {
-    ClearRecord(ApplicationFieldTable(file));
-    SetStatus(RecordBuffer(file), 0);
-    for (const auto& [name, value] : fields) SetField(file, name, value);
-    int32_t number = 0;
-    InsertRecord(*DataFileSlot(file), number, RecordBuffer(file));
-    RecordKeys none, keys;
-    BuildRecordKeys(keys, file);
-    EXPECT_EQ(InsertChangedKeys(file, number, none, keys), 0) << "fixture record refused";
-    return number;
-  }
 
-  // A memo chain of `pieces` records in file, first record's number back.
-  int32_t StoreChain(int file, int pieces) {
-    DataFile& data = *DataFileSlot(file);
-    std::vector<char> record(data.recordLength, 'x');
-    int32_t next = 0;
-    for (int i = 0; i < pieces; ++i) {
-      SetStatus(record.data(), kChainMarker);
-      SetStatus(record.data() + data.recordLength - 4, next);
-      InsertRecord(data, next, record.data());
-    }
-    return next;
-  }
-
-  void Read(int file, int32_t number) { ReadRecord(*DataFileSlot(file), number, RecordBuffer(file)); }
+  int32_t Store(int file, const Fields& fields) { return StoreRecord(file, fields); }
+  int32_t StoreChain(int file, int pieces) { return StoreMemoChain(file, pieces); }
+  void Read(int file, int32_t number) { ReadInto(file, number); }
 
   fs::path directory_;
 };

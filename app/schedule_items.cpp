@@ -1,0 +1,93 @@
+#include "app/schedule_items.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/field_tables.h"
+#include "console/keyboard.h"
+#include "screen/choose_box.h"
+#include "util/dates.h"
+
+namespace qv {
+namespace {
+
+constexpr ItemKind kKinds[] = {
+    {"Call:   ", "Made   |Rcvd   |Tried  |Cxled  ", "Made|Received|Tried|Cancelled"},
+    {"Meeting:", "Held   |Skipped|Cxled  ", "Held|Skipped|Cancelled"},
+    {"ToDo:   ", "Done   |Skipped|Cxled  ", "Done|Skipped|Cancelled"},
+};
+constexpr std::size_t kKindLength = 8;
+constexpr std::size_t kOutcomeLength = 7;
+
+// The kind field accepts its choices in any letter case, so the kind is
+// recognised in any case too.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperChar(static_cast<uint8_t>(a[i])) != UpperChar(static_cast<uint8_t>(b[i])))
+      return false;
+  return true;
+}
+
+FieldVar& HistoryField(const char* name) { return *FindField(7, name); }
+
+void Store(FieldVar& field, const std::string& text) {
+  std::string padded = text;
+  padded.resize(field.length, ' ');
+  std::memcpy(field.value, padded.data(), field.length);
+  field.value[field.length] = 0;
+}
+
+}  // namespace
+
+const ItemKind* FindItemKind(std::string_view wht) {
+  wht = wht.substr(0, kKindLength);
+  for (const ItemKind& kind : kKinds)
+    if (SameIgnoringCase(wht, kind.kind)) return &kind;
+  return nullptr;
+}
+
+bool IsOutcomeOf(const ItemKind& kind, std::string_view outcome) {
+  outcome = outcome.substr(0, kOutcomeLength);
+  const std::string_view list = kind.outcomes;
+  for (std::size_t at = 0; at + kOutcomeLength <= list.size(); at += kOutcomeLength + 1)
+    if (list.substr(at, kOutcomeLength) == outcome) return true;
+  return false;
+}
+
+bool ChooseOutcome() {
+  const ItemKind* kind = FindItemKind(HistoryField("WHT").value);
+  if (kind == nullptr) return false;
+  std::string picked;
+  ChooseBox(kind->outcomes, kind->descriptions, picked);
+  if (!picked.empty()) Store(HistoryField("RSLT"), picked);
+  return true;
+}
+
+bool CheckOutcome() {
+  const ItemKind* kind = FindItemKind(HistoryField("WHT").value);
+  if (kind != nullptr && IsOutcomeOf(*kind, HistoryField("RSLT").value)) return true;
+  return ChooseOutcome();
+}
+
+ItemTime ItemTimeAt(int hour, int minute) {
+  ItemTime t;
+  const int twelveHour = hour > 12 ? hour - 12 : hour;
+  t.hour = twelveHour < 10 ? " " + std::to_string(twelveHour) : std::to_string(twelveHour);
+  t.tensOfMinutes = std::to_string(minute / 10);
+  t.minutes = std::to_string(minute % 10);
+  t.amPm = hour > 11 ? "pm" : "am";
+  return t;
+}
+
+void SetNewHistoryItemDefaults() {
+  const std::string digits = CurrentTimeDigits();  // HHMMSSCC
+  const ItemTime t = ItemTimeAt(std::stoi(digits.substr(0, 2)), std::stoi(digits.substr(2, 2)));
+  Store(HistoryField("WHDY"), TodayStoredDate());
+  Store(HistoryField("HR"), t.hour);
+  Store(HistoryField("TMIN"), t.tensOfMinutes);
+  Store(HistoryField("MIN"), t.minutes);
+  Store(HistoryField("AM"), t.amPm);
+}
+
+}  // namespace qv
