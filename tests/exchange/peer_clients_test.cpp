@@ -7,6 +7,8 @@
 #include <fstream>
 #include <regex>
 
+#include "exchange/contact_store.h"
+#include "exchange/data_directory.h"
 #include "run_tool.h"
 
 namespace qv {
@@ -143,6 +145,100 @@ TEST_F(PeerClients, PythonParsersReadTheCardsAndTheCalendar) {
   counts >> byIcalendar >> byVobject;
   EXPECT_GT(byIcalendar, 0u);
   EXPECT_EQ(byIcalendar, byVobject);
+}
+
+std::vector<Contact> ImportedContacts(const std::string& data, const std::string& cards) {
+  const testing::RunResult run = RunCommand(BuiltProgram("qvio") + " --data " + Quoted(data) + " import vcard " + cards);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<Contact> contacts;
+  std::string reason;
+  if (!OpenDataDirectory(data, DataAccess::Read, reason)) {
+    ADD_FAILURE() << reason;
+    return contacts;
+  }
+  ForEachStoredContact(false, [&](const StoredContact& stored) { contacts.push_back(stored.contact); });
+  CloseDataDirectory();
+  return contacts;
+}
+
+TEST(PeerCards, CardsKhardMakesImport) {
+  if (!ProgramInstalled("khard")) GTEST_SKIP() << "khard is not installed";
+  ScratchDirectory scratch;
+  for (const char* version : {"3.0", "4.0"}) {
+    const std::string book = scratch / (std::string("book") + version);
+    std::filesystem::create_directories(book);
+    std::ofstream(scratch / "khard.conf") << "[addressbooks]\n[[book]]\npath = " << book
+                                           << "\n[general]\neditor = true\nmerge_editor = true\n"
+                                           << "[vcard]\npreferred_version = " << version << "\n";
+    std::ofstream(scratch / "new.yaml") << "First name: Greta\nLast name: Garbo\nOrganisation: Studio Nord\n"
+                                           "Title: Actress\nNickname: GG\nBirthday: '1905-09-18'\n"
+                                           "Phone:\n  work: \"+46 8 123 456\"\n  cell: \"+46 70 111 222\"\n"
+                                           "Address:\n  home:\n    Street: Storgatan 1\n    City: Stockholm\n"
+                                           "    Code: \"111 22\"\n    Country: Sweden\n"
+                                           "Categories:\n  - Film\n  - Sweden\nNote: Called in March, twice\n";
+    const testing::RunResult made =
+        RunCommand("khard -c " + Quoted(scratch / "khard.conf") + " new -i " + Quoted(scratch / "new.yaml"));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::vector<Contact> contacts = ImportedContacts(scratch / (std::string("data") + version), Quoted(book) + "/*.vcf");
+    ASSERT_EQ(contacts.size(), 1u) << version;
+    const Contact& c = contacts[0];
+    EXPECT_EQ(c.fullName, "Greta Garbo");
+    EXPECT_EQ(c.company, "Studio Nord");
+    EXPECT_EQ(c.title, "Actress");
+    EXPECT_EQ(c.aka, "GG");
+    EXPECT_EQ(c.birthday, "09181905");
+    EXPECT_EQ(c.phone1, "+46 8 123 456");
+    EXPECT_EQ(c.mobile, "+46 70 111 222");
+    EXPECT_EQ(c.address1, "Storgatan 1");
+    EXPECT_EQ(c.city, "Stockholm");
+    EXPECT_EQ(c.zip, "111 22");
+    EXPECT_EQ(c.country, "Sweden");
+    EXPECT_EQ(c.categories, (std::vector<std::string>{"Film", "Sweden"}));
+    EXPECT_EQ(c.notes, "Called in March, twice");
+  }
+}
+
+TEST(PeerCards, CardsVobjectWritesImport) {
+  if (!PythonHas("vobject")) GTEST_SKIP() << "python3-vobject is not installed";
+  ScratchDirectory scratch;
+  const std::string script =
+      "import sys, vobject, datetime\n"
+      "out = open(sys.argv[1], 'w', encoding='utf-8', newline='')\n"
+      "card = vobject.vCard()\n"
+      "card.add('n').value = vobject.vcard.Name(family='Ørsted', given='Hans', additional='Christian', prefix='Dr.')\n"
+      "card.add('fn').value = 'Dr. Hans C. Ørsted'\n"
+      "card.add('org').value = ['Universitet', 'Fysik']\n"
+      "tel = card.add('tel'); tel.value = '+45 1111'; tel.type_param = 'WORK'\n"
+      "fax = card.add('tel'); fax.value = '+45 2222'; fax.type_paramlist = ['WORK', 'FAX']\n"
+      "adr = card.add('adr'); adr.value = vobject.vcard.Address(street='Nörregade 10\\nBagbygning', city='Köbenhavn', code='1165', country='Danmark'); adr.type_param = 'WORK'\n"
+      "card.add('bday').value = '1777-08-14'\n"
+      "card.add('note').value = 'Electromagnetism; compass needle,\\nsecond line'\n"
+      "card.add('categories').value = ['Science', 'Denmark']\n"
+      "card.add('email').value = 'hc@example.dk'\n"
+      "out.write(card.serialize())\n"
+      "other = vobject.vCard()\n"
+      "other.add('fn').value = 'Solo Name'\n"
+      "other.add('n').value = vobject.vcard.Name(family='Name', given='Solo')\n"
+      "out.write(other.serialize())\n";
+  std::ofstream(scratch / "make.py") << script;
+  const testing::RunResult made = RunCommand(std::string(kPython) + " " + Quoted(scratch / "make.py") + " " +
+                                             Quoted(scratch / "cards.vcf"));
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::vector<Contact> contacts = ImportedContacts(scratch / "data", Quoted(scratch / "cards.vcf"));
+  ASSERT_EQ(contacts.size(), 2u);
+  const Contact& c = contacts[0];
+  EXPECT_EQ(c.fullName, "Dr. Hans C. ?rsted");  // the character set has no Ø: reported, stored as "?"
+  EXPECT_EQ(c.company, "Universitet");
+  EXPECT_EQ(c.phone1, "+45 1111");
+  EXPECT_EQ(c.fax1, "+45 2222");
+  EXPECT_EQ(c.address1, "Nörregade 10");
+  EXPECT_EQ(c.address2, "Bagbygning");
+  EXPECT_EQ(c.city, "Köbenhavn");
+  EXPECT_EQ(c.country, "Danmark");
+  EXPECT_EQ(c.birthday, "08141777");
+  EXPECT_EQ(c.notes, "Electromagnetism; compass needle,\nsecond line");
+  EXPECT_EQ(c.categories, (std::vector<std::string>{"Denmark", "Science"}));  // in the order of the file's key
+  EXPECT_EQ(contacts[1].fullName, "Solo Name");
 }
 
 }  // namespace

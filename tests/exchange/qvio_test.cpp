@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "fixture_files.h"
 #include "run_tool.h"
 
 namespace qv {
@@ -99,6 +100,32 @@ TEST_F(QvioTool, RefusesWhileTheProgramHoldsTheFiles) {
   EXPECT_EQ(RunCommand(Qvio(data_, "export vcard -o /dev/null")).exitCode, 0);
 }
 
+int ExportedContacts(const std::string& data) {
+  return static_cast<int>(Count(RunCommand(Qvio(data, "export vcard")).output, "BEGIN:VCARD"));
+}
+
+TEST_F(QvioTool, ABadFileAmongGoodOnesImportsNothing) {
+  for (const char* bad : {"nul_byte.vcf", "invalid_utf8.vcf", "not_a_vcard.txt"}) {
+    const testing::RunResult run = RunCommand(
+        Qvio(data_, "import vcard " + Quoted(testing::FixturePath("line_ends_lf.vcf")) + " " + Quoted(testing::FixturePath(bad))));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(std::string(bad) + ":"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nothing imported"), std::string::npos) << run.output;
+  }
+  const testing::RunResult csv = RunCommand(Qvio(data_, "import csv " + Quoted(testing::FixturePath("unbalanced_quotes.csv"))));
+  EXPECT_EQ(csv.exitCode, 1) << csv.output;
+  EXPECT_EQ(ExportedContacts(data_), 60);
+  // Skipped cards: the others go in, and the exit code says some were left.
+  const testing::RunResult partly = RunCommand(Qvio(data_, "import vcard " + Quoted(testing::FixturePath("truncated_last_card.vcf"))));
+  EXPECT_EQ(partly.exitCode, 3) << partly.output;
+  EXPECT_NE(partly.output.find("1 contact imported, 1 card skipped"), std::string::npos) << partly.output;
+  EXPECT_EQ(ExportedContacts(data_), 61);
+  // A new data directory is made with the categories list.
+  const std::string fresh = scratch_ / "fresh";
+  EXPECT_EQ(RunCommand(Qvio(fresh, "import vcard " + Quoted(testing::FixturePath("names.vcf")))).exitCode, 0);
+  EXPECT_EQ(ExportedContacts(fresh), 3);
+}
+
 TEST_F(QvioTool, WrongArgumentsAndMissingDataAreClearErrors) {
   struct Case {
     std::string arguments;
@@ -111,6 +138,8 @@ TEST_F(QvioTool, WrongArgumentsAndMissingDataAreClearErrors) {
       {"agenda soon", 2, "DAYS must be"},
       {"agenda 3 --from 2026-02-30", 2, "--from takes"},
       {"frobnicate", 2, "unknown command"},
+      {"import vcard", 2, "at least one file"},
+      {"import csv --charset KOI8-R x.csv", 2, "not known"},
   };
   for (const Case& c : cases) {
     const testing::RunResult run = RunCommand(Qvio(data_, c.arguments));
