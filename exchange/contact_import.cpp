@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/application_files.h"
+#include "app/contact_screens.h"
 #include "app/field_tables.h"
 #include "app/keys.h"
 #include "app/memo_chains.h"
@@ -121,24 +122,8 @@ class RecordFiller {
     SetStored(kContactFile, "MREC", std::string(19, ' ') + "0");
     SetStored(kContactFile, "IS1OPEN", kMark);
     for (const char* count : {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"}) SetStored(kContactFile, count, "    0");
-    ComposeName();
+    ComposeFullName();
     SetMemo(kContactFile, "NOTES", contact_.notes);
-  }
-
-  // "Salutation First M. Last", each part trimmed, as the contact screen
-  // composes it.
-  void ComposeName() {
-    const auto part = [](const char* name) {
-      const FieldVar& field = *FindField(kContactFile, name);
-      return std::string(TrimBlanks(std::string_view(field.value, field.length)));
-    };
-    std::string name;
-    if (!part("SALUTATION").empty()) name = part("SALUTATION") + " ";
-    name += part("FIRST_NAME") + " ";
-    if (!part("MIDDLE_INITIAL").empty()) name += part("MIDDLE_INITIAL") + ". ";
-    name += part("LAST_NAME");
-    name.resize(FindField(kContactFile, "NAME")->length, ' ');
-    SetStored(kContactFile, "NAME", name);
   }
 
   void AddSecondScreen() {
