@@ -7,6 +7,7 @@
 #include "app/calendar_fields.h"
 #include "app/global_block.h"
 #include "app/keys.h"
+#include "app/memos.h"
 #include "app/navigation.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
@@ -16,6 +17,7 @@
 #include "entry/field_editor.h"
 #include "entry/pictures.h"
 #include "menu/menu_runner.h"
+#include "platform/process.h"
 #include "console/keyboard.h"
 #include "screen/message_box.h"
 #include "console/video.h"
@@ -147,13 +149,6 @@ void PrepareScreens() {
   ShowCurrentMenu();
 }
 
-// The delay goes back to the settings store only when it changed.
-void SaveChangedSettings() {
-  if (SaverDelay() == SettingsSaverDelay() && SettingsDisplayFlag() == 0) return;
-  StoreSettings(0, SaverDelay());
-  SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
-}
-
 void ArrowKey(uint8_t key) {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
@@ -194,6 +189,13 @@ void RunBrowsingCommand(int command) {
 }
 
 }  // namespace
+
+void SaveChangedSettings() {
+  if (SaverDelay() == SettingsSaverDelay() && SettingsDisplayFlag() == 0) return;
+  StoreSettings(0, SaverDelay());
+  const std::string failure = SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
+  if (!failure.empty()) platform::NoteWarning(failure);
+}
 
 MenuSet& ApplicationMenus() {
   static MenuSet set;
@@ -340,6 +342,9 @@ void HandleMainKey(uint8_t key) {
       break;
     case key::F2:
       ShowCalendar(TodayDayNumber());
+      break;
+    case key::F3:
+      if (set.Current() != nullptr && set.Current()->Horizontal()) MemoKey();
       break;
     case key::Up:
     case key::Down:
