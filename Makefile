@@ -8,8 +8,9 @@ PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize
+PREFIX   ?= /usr/local
 
-.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench clean check-layers
+.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench clean check-layers install
 
 all: build
 
@@ -42,6 +43,10 @@ test-plain: build
 test-sanitize: build-sanitize
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=/staging/root]
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

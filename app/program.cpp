@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/shipped_files.h"
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "app/main_loop.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
+#include "app/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
@@ -103,7 +105,10 @@ void RunProgram() {
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
-  if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
+  const bool pathUsable = CheckDataPathWithNotice();
+  // A new data directory starts with the shipped categories list.
+  if (pathUsable) ProvideShippedCategories(DataPath());
+  if (pathUsable && OpenAllFilesWithNotice()) {
     SetFatalErrorHook(CloseAllFiles);
     filesInUse = true;
     LoadSettingsBlock();

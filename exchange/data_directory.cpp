@@ -1,9 +1,8 @@
 #include "exchange/data_directory.h"
 
-#include <fstream>
-
 #include "app/application_files.h"
 #include "app/program_paths.h"
+#include "app/shipped_files.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
@@ -12,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "util/dates.h"
-#include "util/paths.h"
 
 namespace qv {
 
@@ -20,7 +18,6 @@ namespace {
 
 constexpr const char* kContactsFile = "LS1.DAT";
 constexpr const char* kCategoriesData = "CTGRIE1.DAT";
-constexpr const char* kCategoriesIndex = "CTGRIE1.K1";
 
 void StartModulesOnce() {
   static bool started = false;
@@ -48,28 +45,10 @@ bool HeldByAnotherProgram(const std::string& path) {
   return error == platform::kDosAccessDenied || error == platform::kDosLockViolation;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary);
-  out << in.rdbuf();
-  return in.good() && out.good();
-}
-
-// A new data directory gets the shipped categories list, as the program's
-// set-up gives it; without one to copy, an empty list.
+// A new data directory gets the shipped categories list, as the program
+// gives it; without one to copy, an empty list.
 bool ProvideCategories(const std::string& directory, std::string& reason) {
-  if (platform::KindOf(InDirectory(directory, kCategoriesData)) == platform::PathKind::File) return true;
-  char shipped[1024] = {};
-  const std::string searchPath = FileSearchPath();
-  SearchProgram(shipped, kCategoriesData, searchPath.c_str());
-  std::string shippedData = shipped;
-  if (!shippedData.empty() && shippedData != InDirectory(directory, kCategoriesData)) {
-    const std::string shippedIndex = shippedData.substr(0, shippedData.size() - 3) + "K1";
-    if (platform::KindOf(shippedIndex) == platform::PathKind::File &&
-        CopyFile(shippedData, InDirectory(directory, kCategoriesData)) &&
-        CopyFile(shippedIndex, InDirectory(directory, kCategoriesIndex)))
-      return true;
-  }
+  if (ProvideShippedCategories(directory)) return true;
   DataFile data;
   const std::string dataName = InDirectory(directory, kCategoriesData);
   CreateDataFile(data, dataName.c_str(), ApplicationFieldTable(kCategoriesFile).recordLength);

@@ -300,14 +300,7 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
 int Run(int argc, char** argv) {
   Options options;
   std::vector<std::string> words(argv + 1, argv + argc);
-  if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
-    std::fputs(kUsageText, stdout);
-    return kDone;
-  }
-  if (!words.empty() && words[0] == "--version") {
-    std::printf("qvio %s\n", kPackageVersion);
-    return kDone;
-  }
+  if (AnswerHelpOrVersion(argc, argv, "qvio", kUsageText)) return kDone;
   if (words.size() >= 2 && (words[0] == "--data" || words[0] == "-d")) {
     options.directory = words[1];
     words.erase(words.begin(), words.begin() + 2);
