@@ -11,6 +11,7 @@
 #include "app/navigation.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
+#include "app/search.h"
 #include "entry/calendar.h"
 #include "entry/clock_hook.h"
 #include "util/dates.h"
@@ -171,13 +172,14 @@ void RunBrowsingCommand(int command) {
   switch (command) {
     case 1: NextOrPrevious('N'); break;
     case 2: NextOrPrevious('P'); break;
+    case 3: SearchByKey(); break;
     case 4:
       if (BelongsToContact(CurrentScreen)) FirstRecord();
       else Beep(BeepKind::Refused);
       break;
     case 5: LastRecord(); break;
     case 22: PreviousContact(); break;
-    default: break;
+    default: SearchOnScreenCommand(command); break;
   }
   if (command < 23) {
     StoreIntoMrec(before);
@@ -301,7 +303,7 @@ void RunScreenCommand(int command) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
-  } else if (AllFilesOpen() && ((command >= 1 && command <= 5 && command != 3) || command == 22)) {
+  } else if (AllFilesOpen() && ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
     RunBrowsingCommand(command);
   }
   // The record commands (add, copy, edit, delete) join this table with the

@@ -7,9 +7,12 @@
 #include "app/application_files.h"
 #include "app/contact_screens.h"
 #include "app/global_block.h"
+#include "app/list_lines.h"
+#include "app/lookup.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
+#include "app/screen_checks.h"
 #include "app/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
@@ -102,6 +105,8 @@ void StartAllModules() {
 void RunProgram() {
   StartAllModules();
   Engine().MultiUserMode = false;
+  RegisterListRoutines();
+  SetLookupPickHook(PickFromFile);
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
