@@ -34,7 +34,8 @@ bool FirstLinkedRecord(int child) {
 void DeleteMemoChains(int file) {
   FieldTable& table = ApplicationFieldTable(file);
   for (int i = 0; i < table.fieldCount; ++i)
-    if (table.fields[i].type == 'M') DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
+    if (table.fields[i].type == 'M')
+      DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
 }
 
 void DeleteRecordCascade(int file) {

@@ -66,7 +66,9 @@ int StoreWithKeys(int file, int32_t& recordNumber) {
 }  // namespace
 
 void PickFromFile(std::string& status, int file, int key, char* value) {
-  if (file == CurrentScreen || file < 1 || file > kApplicationFileCount || KeyLength(file, key) == 0) return;
+  if (file == CurrentScreen || file < 1 || file > kApplicationFileCount ||
+      KeyLength(file, key) == 0)
+    return;
   const bool lastOk = LastOk;
   const bool painting = ScreenPainting;
   ScreenPainting = false;
@@ -124,7 +126,8 @@ int32_t AddLookupRecord(int file) {
     if (refused == 0) return CurrentRecordNo[file];
     const char* keyName = SearchKeyName(file, refused);
     Beep(BeepKind::Error);
-    const std::string text = std::string("Duplicate not allowed: please Re-Edit") + "(" + (keyName ? keyName : "") + ")";
+    const std::string text =
+        std::string("Duplicate not allowed: please Re-Edit") + "(" + (keyName ? keyName : "") + ")";
     ShowTimedNotice("ERROR", text.c_str(), kNoticeSeconds);
   }
   ClearLookupBuffer(file);

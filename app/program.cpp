@@ -47,7 +47,8 @@ void WindowNotice(const char* title, const char* text, int seconds) {
 bool OpenWaitWindow(const char* text) {
   const int width = static_cast<int>(std::strlen(text));
   if (!OpenWindow(0, (80 - width) / 2, kWaitWindowRow, width, 1, kWaitWindowAttribute,
-                  kWaitWindowAttribute, kWaitWindowShadow, kSingleFrame.c_str(), kTitleTopCentred, ""))
+                  kWaitWindowAttribute, kWaitWindowShadow, kSingleFrame.c_str(), kTitleTopCentred,
+                  ""))
     return false;
   waitWindow = TopWindow();
   WriteText(text, 0, 1, 1, waitWindow);

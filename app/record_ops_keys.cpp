@@ -50,7 +50,8 @@ FieldVar& Field(int file, const char* name) {
 
 void SetText(FieldVar& field, const char* text) {
   std::memset(field.value, ' ', field.length);
-  std::memcpy(field.value, text, std::min(std::strlen(text), static_cast<std::size_t>(field.length)));
+  std::memcpy(field.value, text,
+              std::min(std::strlen(text), static_cast<std::size_t>(field.length)));
   field.value[field.length] = '\0';
 }
 
@@ -92,7 +93,8 @@ void BuildRecordKeys(RecordKeys& keys, int file) {
   }
 }
 
-int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh) {
+int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old,
+                      const RecordKeys& fresh) {
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
     if (!KeyExists(file, key) || !Changed(old, fresh, key)) continue;
     if (!InsertOneKey(file, key, recordNumber, fresh.text[key])) {

@@ -29,7 +29,8 @@ void BuildRecordKeys(RecordKeys& keys, int file);
 // refuses a key (a duplicate where duplicates are not allowed) the keys
 // inserted before it are removed again (RemoveNewKeys) and the refused key's
 // number is returned; 0 when every key is in.
-int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh);
+int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old,
+                      const RecordKeys& fresh);
 // For key numbers 1 .. refusedKey - 1 whose fresh text differs from the old
 // one: removes the fresh entry.
 void RemoveNewKeys(int file, int32_t recordNumber, int refusedKey, const RecordKeys& old,

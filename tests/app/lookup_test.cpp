@@ -44,9 +44,9 @@ class LookupTest : public BrowsingTest {
 
 TEST_F(LookupTest, TheListOpensAtTheTypedBeginningAndThePickFillsTheField) {
   int32_t middle = 0;
-  const std::string value =
-      Pick("Cust", {ListOpens(), Check([&] { middle = ListRowRecord(CurrentRecordListView().middle); }),
-                    Key(key::Enter)});
+  const std::string value = Pick(
+      "Cust", {ListOpens(), Check([&] { middle = ListRowRecord(CurrentRecordListView().middle); }),
+               Key(key::Enter)});
   EXPECT_EQ(value, Padded("Customer"));
   EXPECT_EQ(CurrentRecordNo[kCategoriesFile], middle);
   EXPECT_TRUE(RecordPresent[kCategoriesFile]);
@@ -68,7 +68,8 @@ TEST_F(LookupTest, ACategoryThatExistsIsRefusedAndTheFormStaysOpenUntilEsc) {
   std::vector<Step> steps = {ListOpens(), Key(key::Esc)};
   for (Step s : Typed("Customer")) steps.push_back(s);
   steps.push_back(Key(key::F10));
-  steps.push_back(Check([&] { refused = ScreenShows("Duplicate not allowed: please Re-Edit(Categories)"); }));
+  steps.push_back(
+      Check([&] { refused = ScreenShows("Duplicate not allowed: please Re-Edit(Categories)"); }));
   steps.push_back(Key(' '));
   steps.push_back(Key(key::Esc));
   platform::ClearToneHistory();
