@@ -48,6 +48,14 @@ class RecordFiller {
     field.value[field.length] = '\0';
   }
 
+  // A number right-justified in the field, as numeric fields hold it.
+  void SetNumber(int file, const char* name, long number) {
+    const FieldVar& field = *FindField(file, name);
+    std::string digits = std::to_string(number);
+    if (digits.size() < field.length) digits.insert(0, field.length - digits.size(), ' ');
+    SetStored(file, name, digits);
+  }
+
   void SetText(int file, const char* name, const std::string& utf8) {
     const StoredText stored = Utf8ToStored(utf8);
     if (stored.replaced > 0)
@@ -119,9 +127,9 @@ class RecordFiller {
     char number[kKeyBufferSize];
     NextContactNumber(number);
     SetStored(kContactFile, "RECORD_NO", number);
-    SetStored(kContactFile, "MREC", std::string(19, ' ') + "0");
+    SetNumber(kContactFile, "MREC", 0);
     SetStored(kContactFile, "IS1OPEN", kMark);
-    for (const char* count : {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"}) SetStored(kContactFile, count, "    0");
+    for (const char* count : {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"}) SetNumber(kContactFile, count, 0);
     ComposeFullName();
     SetMemo(kContactFile, "NOTES", contact_.notes);
   }

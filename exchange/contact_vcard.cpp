@@ -69,7 +69,10 @@ void WritePhones(CardWriter& card, const Contact& contact) {
       {contact.mobile, "cell", false},      {contact.pager, "pager", false},
   };
   for (const Phone& phone : phones)
-    if (!phone.number.empty()) card.Line("TEL" + card.Types(phone.types, phone.preferred), EscapeText(phone.number));
+    // 4.0 takes a telephone as a tel: URI unless the value says it is text.
+    if (!phone.number.empty())
+      card.Line(std::string(card.V4() ? "TEL;VALUE=text" : "TEL") + card.Types(phone.types, phone.preferred),
+                EscapeText(phone.number));
 }
 
 void WriteRelations(CardWriter& card, const Contact& contact) {

@@ -4,7 +4,7 @@
 //   N           last name; first name; middle initial; salutation
 //   FN          the full name (the company when there is none)
 //   ORG TITLE   company, title;  NICKNAME the A.K.A.
-//   TEL         PHONE1 TYPE=work,voice (preferred), PHONE2 TYPE=voice,
+//   TEL         (4.0: VALUE=text) PHONE1 TYPE=work,voice (preferred), PHONE2 TYPE=voice,
 //               FAX1 TYPE=work,fax, FAX2 TYPE=fax, mobile TYPE=cell, pager
 //               TYPE=pager
 //   ADR         the main address (preferred) and the second address with

@@ -47,8 +47,8 @@ TEST(ContactVcard, WritesTheStandardPropertiesEachVersionDefines) {
   const Contact contact = FullContact();
   const std::string v4 = ContactToVcard(contact, VcardVersion::V4);
   for (const char* line : {"VERSION:4.0\r\n", "N:Ångström;Jürgen;Q;Dr.;\r\n", "FN:Dr. Jürgen Q. Ångström\r\n",
-                           "ORG:Müller\\, Söhne\\; Partner\r\n", "TEL;TYPE=work,voice;PREF=1:+49 30 1234\r\n",
-                           "TEL;TYPE=cell:+49 170 5555\r\n", "BDAY:--0229\r\n", "ANNIVERSARY:19950618\r\n",
+                           "ORG:Müller\\, Söhne\\; Partner\r\n", "TEL;VALUE=text;TYPE=work,voice;PREF=1:+49 30 1234\r\n",
+                           "TEL;VALUE=text;TYPE=cell:+49 170 5555\r\n", "BDAY:--0229\r\n", "ANNIVERSARY:19950618\r\n",
                            "RELATED;TYPE=spouse;VALUE=text:Maria\r\n", "CATEGORIES:Customers,Golf\\, Tennis,VIP\r\n",
                            "ADR;TYPE=home;X-QV-KIND=H:;;Seeweg 1;Potsdam;Brandenburg;14467;\r\n"})
     EXPECT_NE(v4.find(line), std::string::npos) << line;

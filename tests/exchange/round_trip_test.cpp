@@ -36,7 +36,7 @@ std::string MemoText(int32_t seed) {
 // 6 its memo.
 void AddMemos() {
   for (const auto& [file, field] : {std::pair<int, const char*>{1, "NOTES"}, {5, "NOTES_SCRN5"}, {6, "NOTES_SCRN6"}}) {
-    const std::vector<int32_t> records = testing_records::LiveRecords(file);
+    const std::vector<int32_t> records = testing::LiveRecords(file);
     for (int32_t record : records) {
       if (file == 1 && record % 3 != 0) continue;
       ReadRecord(*DataFileSlot(file), record, RecordBuffer(file));
@@ -53,7 +53,7 @@ std::vector<Contact> ContactsOf(const std::string& directory) {
   EXPECT_TRUE(OpenDataDirectory(directory, DataAccess::Read, reason)) << reason;
   std::vector<Contact> contacts;
   ForEachStoredContact(false, [&](const StoredContact& stored) { contacts.push_back(stored.contact); });
-  testing_records::ExpectIndexesConsistent();
+  testing::ExpectIndexesConsistent();
   CloseDataDirectory();
   return contacts;
 }

@@ -9,7 +9,7 @@
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,4 +83,4 @@ TEST_F(Installed, TheInstalledProgramStartsOnANewDataDirectory) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing
