@@ -37,7 +37,8 @@ class RecordFiller {
     std::string value = stored;
     if (value.size() > field.length) {
       value.resize(field.length);
-      Note(std::string(name) + " cut to " + std::to_string(field.length) + " characters");
+      Note(std::string(name) + " cut to " + std::to_string(field.length) +
+           (field.length == 1 ? " character" : " characters"));
     }
     // Fields whose picture upper-cases what is typed hold upper case.
     if (std::strchr(field.picture, 'U') != nullptr)

@@ -147,7 +147,7 @@ TEST_F(Import, GoogleAndOutlookFiles) {
   ASSERT_EQ(contacts_.size(), 2u);
   EXPECT_EQ(contacts_[0].fullName, "Ann B. Carter");
   EXPECT_EQ(contacts_[0].categories, (std::vector<std::string>{"Friends", "Golf"}));
-  EXPECT_TRUE(Reported("MIDDLE_INITIAL cut to 1 characters"));
+  EXPECT_TRUE(Reported("MIDDLE_INITIAL cut to 1 character"));
   EXPECT_EQ(contacts_[1].fullName, "Mr. John Q. Public");
   EXPECT_EQ(contacts_[1].secondKind, "H");
   EXPECT_EQ(contacts_[1].city2, "Newton");
