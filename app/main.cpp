@@ -5,7 +5,6 @@
 #include "app/program.h"
 #include "platform/display.h"
 #include "platform/process.h"
-#include "util/version.h"
 
 namespace {
 
@@ -43,14 +42,6 @@ bool AnsweredInformationRequest(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qv::AnswerHelpOrVersion(argc, argv, "quorvantel",
-                              "usage: quorvantel [DATA-DIRECTORY] [-LCD] [-CS] [-K]\n"
-                              "A contact manager and scheduler for the text terminal.\n"
-                              "  DATA-DIRECTORY  where the data files are kept (default: the current directory)\n"
-                              "  -LCD            colours as on a monochrome screen\n"
-                              "  -CS, -K         accepted for old adapters and keyboards; no effect\n"
-                              "See quorvantel(1).\n"))
-    return 0;
   if (AnsweredInformationRequest(argc, argv)) return 0;
   qv::platform::SetArguments(argc, argv);
   qv::platform::PrintNotesAtExit("quorvantel");

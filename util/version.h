@@ -7,7 +7,11 @@
 
 namespace qv {
 
-inline constexpr const char* kPackageVersion = "1.0.0";
+// The build gives the project's version (CMakeLists.txt).
+#ifndef QV_VERSION
+#define QV_VERSION "unknown"
+#endif
+inline constexpr const char* kPackageVersion = QV_VERSION;
 
 // When the first argument is --help (or -h) or --version: prints the usage
 // text or "NAME VERSION" to standard output and returns true, and the
