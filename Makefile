@@ -10,7 +10,7 @@ BUILD    ?= build
 SANBUILD ?= build-sanitize
 PREFIX   ?= /usr/local
 
-.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench clean check-layers install
+.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench crash-trials clean check-layers install
 
 all: build
 
@@ -24,11 +24,11 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_WERROR=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
 
 run: build
@@ -50,6 +50,10 @@ install: build
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+
+# The long run of the crash and power-loss trials (a short one is in `test`).
+crash-trials: build
+	cmake --build $(BUILD) --target crash_trials
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)

@@ -10,6 +10,7 @@
 #include "app/record_state.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "engine/transaction.h"
 
 namespace qv {
 
@@ -38,7 +39,11 @@ void DeleteMemoChains(int file) {
       DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
 }
 
+// One transaction for the record and everything linked to it: a crash part
+// way through deletes all of it or none (groups nest, so the recursion and a
+// caller's own group join the outermost one).
 void DeleteRecordCascade(int file) {
+  BeginUpdate();
   LastOk = true;
   LoadRecord(file);
   for (int child = 1; child <= kApplicationFileCount; ++child) {
@@ -52,6 +57,7 @@ void DeleteRecordCascade(int file) {
   DeleteRecord(DataFileOf(file), record);
   RemoveRecordKeys(file, record);
   UpdateContactCounter(file, RecordOperation::Delete);
+  CommitUpdate();
 }
 
 }  // namespace qv

@@ -8,12 +8,10 @@
 #include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/list_lines.h"
-#include "app/lookup.h"
 #include "app/main_loop.h"
 #include "app/memos.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
-#include "app/screen_checks.h"
 #include "app/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
@@ -109,14 +107,13 @@ void RunProgram() {
   StartAllModules();
   Engine().MultiUserMode = false;
   RegisterListRoutines();
-  SetLookupPickHook(PickFromFile);
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
   const bool pathUsable = CheckDataPathWithNotice();
   // A new data directory starts with the shipped categories list.
   if (pathUsable) ProvideShippedCategories(DataPath());
-  if (pathUsable && OpenAllFilesWithNotice()) {
+  if (pathUsable && RecoverJournalWithNotice() && OpenAllFilesWithNotice()) {
     SetFatalErrorHook(CloseAllFiles);
     filesInUse = true;
     LoadSettingsBlock();
