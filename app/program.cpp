@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include "app/shipped_files.h"
 #include <cstring>
 #include <string>
 
