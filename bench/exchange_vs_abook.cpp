@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/csv.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,7 +80,15 @@ std::size_t CountIn(const std::string& path, const std::string& what) {
   return count;
 }
 
-std::size_t LinesIn(const std::string& path) { return CountIn(path, "\n"); }
+// Rows of a CSV file: fields in quotes may hold line ends.
+std::size_t RowsIn(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<qv::CsvRow> rows;
+  qv::CsvProblem problem;
+  return qv::ReadCsv(text.str(), rows, problem) ? rows.size() : 0;
+}
 
 bool OnPath(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -125,7 +135,7 @@ int main(int argc, char** argv) {
   Row("qvio", "import vCard 4.0", import, n, CountIn(work + "/again.vcf", "BEGIN:VCARD") == n);
   Row("qvio", "export the imported, 4.0", again, n, CountIn(work + "/again.vcf", "BEGIN:VCARD") == n);
   const Run csv = RunProgram({qvio, "--data", imported, "export", "csv", "-o", work + "/cards.csv"}, log);
-  Row("qvio", "export CSV", csv, n, LinesIn(work + "/cards.csv") == n + 1);
+  Row("qvio", "export CSV", csv, n, RowsIn(work + "/cards.csv") == n + 1);
 
   if (OnPath("abook")) {
     const std::string book = work + "/book.abook";
@@ -140,7 +150,7 @@ int main(int argc, char** argv) {
     const Run abookCsv = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", book, "--outformat",
                                      "csv", "--outfile", work + "/abook.csv"},
                                     log);
-    Row("abook", "export CSV", abookCsv, n, LinesIn(work + "/abook.csv") == n);
+    Row("abook", "export CSV", abookCsv, n, RowsIn(work + "/abook.csv") == n);
   } else {
     std::printf("abook  is not installed: its rows are left out\n");
   }

@@ -11,6 +11,7 @@
 #include "app/record_ops_keys.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "engine/transaction.h"
 #include "exchange/contact_store.h"
 #include "exchange/text_encoding.h"
 
@@ -207,6 +208,12 @@ void AddImportedContact(const Contact& contact, ImportResult& result) {
   filler.AddNotesScreens();
   filler.Store(kContactFile);
   ++result.contactsAdded;
+}
+
+void AddImportedContacts(const std::vector<Contact>& contacts, ImportResult& result) {
+  BeginUpdate();
+  for (const Contact& contact : contacts) AddImportedContact(contact, result);
+  CommitUpdate();
 }
 
 }  // namespace qv

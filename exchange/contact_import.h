@@ -27,4 +27,9 @@ struct ImportResult {
 // Adds one contact and its records.  REQUIRES: the files are open.
 void AddImportedContact(const Contact& contact, ImportResult& result);
 
+// Adds every contact as one transaction: after a failure half-way (a full
+// disk, a crash) the files are as they were before, nothing of the import
+// in them.
+void AddImportedContacts(const std::vector<Contact>& contacts, ImportResult& result);
+
 }  // namespace qv

@@ -1,11 +1,14 @@
 #include "exchange/data_directory.h"
 
+#include <cstdio>
+
 #include "app/application_files.h"
 #include "app/program_paths.h"
 #include "app/shipped_files.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
+#include "engine/transaction.h"
 #include "app/field_tables.h"
 #include "app/keys.h"
 #include "platform/files.h"
@@ -90,6 +93,14 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   for (int file = 1; file <= kApplicationFileCount; ++file) BuildFieldTable(file);
   if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
   SetDataPath(directory);
+  // What a run that was cut off had committed is completed first; a journal
+  // that cannot be applied stops everything, as in the program.
+  const RecoveryReport recovery = RecoverJournal(directory.c_str());
+  if (recovery.outcome == RecoveryOutcome::Refused) {
+    reason = recovery.message;
+    return false;
+  }
+  if (recovery.outcome == RecoveryOutcome::Recovered) std::fprintf(stderr, "qvio: %s\n", recovery.message.c_str());
   if (!OpenAllFiles()) {
     reason = "cannot open the data files in " + directory +
              (access == DataAccess::Read ? " (is the categories list " + std::string(kCategoriesData) + " there?)" : "");

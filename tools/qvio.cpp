@@ -278,7 +278,7 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
   std::string reason;
   if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason)) return Fail(reason);
   ImportResult result;
-  for (const Contact& contact : plan.contacts) AddImportedContact(contact, result);
+  AddImportedContacts(plan.contacts, result);
   CloseDataDirectory();
   for (const std::string& message : plan.messages) std::fprintf(stderr, "qvio: %s\n", message.c_str());
   for (const std::string& message : result.messages) std::fprintf(stderr, "qvio: %s\n", message.c_str());

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include "../app/record_fixture.h"
 #include "app/application_files.h"
 #include "app/field_tables.h"
 #include "engine/data_file.h"
@@ -10,6 +13,9 @@
 #include "exchange/data_directory.h"
 #include "exchange/import_plan.h"
 #include "fixture_files.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "run_tool.h"
 
 namespace qv {
@@ -174,6 +180,62 @@ TEST(ImportRefusal, FilesThatCannotBeReadAreRefusedWhole) {
     EXPECT_NE(reason.find(c.words), std::string::npos) << reason;
     EXPECT_NE(reason.find("nothing imported"), std::string::npos) << reason;
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A write that fails part way through an import (the disk is full) ends the
+// run on the fatal error path; afterwards the files hold either the whole
+// import (the failure came after the commit point, and the journal completes
+// it) or nothing of it.
+TEST(ImportTransaction, AFailureHalfWayLeavesTheFilesWholeOrAsTheyWere) {
+  testing::ScratchDirectory scratch;
+  ImportPlan plan;
+  std::string reason;
+  ASSERT_TRUE(PlanVcardFile("cards", ReadFixture("two_hundred_categories.vcf") + ReadFixture("names.vcf") +
+                                         ReadFixture("quoted_printable_21.vcf"),
+                            "UTF-8", plan, reason));
+  const auto countContacts = [&] {
+    std::string why;
+    EXPECT_TRUE(OpenDataDirectory(scratch.Path(), DataAccess::Read, why)) << why;
+    int count = 0;
+    ForEachStoredContact(false, [&](const StoredContact&) { ++count; });
+    testing::ExpectIndexesConsistent();
+    CloseDataDirectory();
+    return count;
+  };
+  ASSERT_TRUE(OpenDataDirectory(scratch.Path(), DataAccess::Write, reason)) << reason;
+  ImportResult first;
+  AddImportedContacts({plan.contacts[1]}, first);
+  CloseDataDirectory();
+  ASSERT_EQ(countContacts(), 1);
+  int whole = 0, untouched = 0;
+  for (int nth : {1, 2, 5, 20, 80, 300, 1200}) {
+    EXPECT_EXIT(
+        {
+          platform::StartDisplay(platform::BackendKind::Headless);
+          std::string why;
+          if (!OpenDataDirectory(scratch.Path(), DataAccess::Write, why)) std::_Exit(98);
+          platform::RequestTermination();  // the fatal screen does not wait for a key
+          platform::InjectFileFault(platform::FileFault::DiskFull, nth);
+          ImportResult result;
+          AddImportedContacts(plan.contacts, result);
+          CloseDataDirectory();
+          std::_Exit(0);
+        },
+        [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1); }, "")
+        << "write " << nth;
+    const int count = countContacts();
+    EXPECT_TRUE(count == 1 || count == 1 + static_cast<int>(plan.contacts.size())) << "write " << nth << ": " << count;
+    (count == 1 ? untouched : whole) += 1;
+    if (count != 1) break;
+  }
+  EXPECT_GT(untouched, 0);
+  EXPECT_EQ(whole, 1);
 }
 
 }  // namespace
