@@ -288,7 +288,9 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
   if (plan.skippedEntries > 0)
     summary += ", " + std::to_string(plan.skippedEntries) + (vcard ? " card" : " row") +
                (plan.skippedEntries == 1 ? "" : "s") + " skipped";
-  if (plan.binaryValues > 0) summary += ", " + std::to_string(plan.binaryValues) + " photos or other binary values skipped";
+  if (plan.binaryValues > 0)
+    summary += ", " + std::to_string(plan.binaryValues) +
+               (plan.binaryValues == 1 ? " photo or other binary value skipped" : " photos or other binary values skipped");
   std::string unknown;
   for (const auto& [name, count] : plan.unknown)
     unknown += (unknown.empty() ? "" : ", ") + name + (count > 0 ? " " + std::to_string(count) : "");
