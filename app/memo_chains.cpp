@@ -10,7 +10,6 @@
 
 #include "engine/io_error.h"
 #include "engine/locking.h"
-#include "engine/transaction.h"
 #include "entry/timed_notice.h"
 
 namespace qv {
@@ -133,7 +132,6 @@ int32_t WriteMemoChain(DataFile& file, int32_t oldFirst, const char* text, int l
   std::vector<uint8_t> record(static_cast<std::size_t>(recordLength));
   std::size_t reused = 0;
   int32_t next = 0;
-  BeginUpdate();
   for (int k = last; k >= 0; --k) {
     std::fill(record.begin(), record.end(), static_cast<uint8_t>(' '));
     PutInt32(record.data() + kMarkOffset, kMemoRecordMark);
@@ -147,15 +145,11 @@ int32_t WriteMemoChain(DataFile& file, int32_t oldFirst, const char* text, int l
     }
   }
   for (; reused < old.size(); ++reused) DeleteRecord(file, old[reused]);
-  CommitUpdate();
   return next;
 }
 
 void DeleteMemoChain(DataFile& file, int32_t first) {
-  const std::vector<int32_t> records = MemoChainRecords(file, first);
-  BeginUpdate();
-  for (int32_t number : records) DeleteRecord(file, number);
-  CommitUpdate();
+  for (int32_t number : MemoChainRecords(file, first)) DeleteRecord(file, number);
 }
 
 std::vector<std::string> CheckMemoChains(const char* path, int recordLength,
