@@ -92,6 +92,17 @@ void BuildRecordKeys(RecordKeys& keys, int file) {
   }
 }
 
+int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh) {
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    if (!KeyExists(file, key) || KeyDefinitionOf(file, key).duplicates || !Changed(old, fresh, key)) continue;
+    KeyCopy copy(fresh.text[key]);
+    int32_t reference = 0;
+    LookupKey(*IndexFileSlot(file, key), reference, copy.text);
+    if (LastOk && reference != recordNumber) return key;
+  }
+  return 0;
+}
+
 int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh) {
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
     if (!KeyExists(file, key) || !Changed(old, fresh, key)) continue;
