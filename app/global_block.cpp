@@ -162,7 +162,8 @@ void GlobalBlockInit() {
   if (!search.available) {
     ConsoleWrite("Unable To Locate/Allocate The Requested Global Variable Space");
     ConsoleWrite("\n\r");
-    platform::ExitProgram(0);
+    platform::NoteFailure("Unable To Locate/Allocate The Requested Global Variable Space");
+    platform::ExitProgram(1);
   }
   ProgramPathInit();
   if (search.owned)

@@ -12,4 +12,9 @@ inline constexpr int kListLineLength = 255;
 // records.
 void ListLineBuilder(char* out, char kind, int file, int key);
 
+// Installs the application's routines and current-record slots with the
+// list of records: the record reader (a record of any contact, loaded
+// without its sub-files), ListLineBuilder and KeyForm for typed text.
+void RegisterListRoutines();
+
 }  // namespace qv

@@ -8,16 +8,19 @@
 #include "app/delete_ops.h"
 #include "app/global_block.h"
 #include "app/keys.h"
+#include "app/memos.h"
 #include "app/navigation.h"
 #include "app/program_paths.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
+#include "app/search.h"
 #include "entry/calendar.h"
 #include "entry/clock_hook.h"
 #include "util/dates.h"
 #include "entry/field_editor.h"
 #include "entry/pictures.h"
 #include "menu/menu_runner.h"
+#include "platform/process.h"
 #include "console/keyboard.h"
 #include "screen/message_box.h"
 #include "console/video.h"
@@ -149,13 +152,6 @@ void PrepareScreens() {
   ShowCurrentMenu();
 }
 
-// The delay goes back to the settings store only when it changed.
-void SaveChangedSettings() {
-  if (SaverDelay() == SettingsSaverDelay() && SettingsDisplayFlag() == 0) return;
-  StoreSettings(0, SaverDelay());
-  SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
-}
-
 void ArrowKey(uint8_t key) {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
@@ -178,13 +174,14 @@ void RunBrowsingCommand(int command) {
   switch (command) {
     case 1: NextOrPrevious('N'); break;
     case 2: NextOrPrevious('P'); break;
+    case 3: SearchByKey(); break;
     case 4:
       if (BelongsToContact(CurrentScreen)) FirstRecord();
       else Beep(BeepKind::Refused);
       break;
     case 5: LastRecord(); break;
     case 22: PreviousContact(); break;
-    default: break;
+    default: SearchOnScreenCommand(command); break;
   }
   if (command < 23) {
     StoreIntoMrec(before);
@@ -210,6 +207,13 @@ void RunRecordCommand(int command) {
 }
 
 }  // namespace
+
+void SaveChangedSettings() {
+  if (SaverDelay() == SettingsSaverDelay() && SettingsDisplayFlag() == 0) return;
+  StoreSettings(0, SaverDelay());
+  const std::string failure = SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
+  if (!failure.empty()) platform::NoteWarning(failure);
+}
 
 MenuSet& ApplicationMenus() {
   static MenuSet set;
@@ -315,7 +319,7 @@ void RunScreenCommand(int command) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
-  } else if (AllFilesOpen() && ((command >= 1 && command <= 5 && command != 3) || command == 22)) {
+  } else if (AllFilesOpen() && ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
     RunBrowsingCommand(command);
   } else if (AllFilesOpen()) {
     RunRecordCommand(command);
@@ -356,6 +360,9 @@ void HandleMainKey(uint8_t key) {
       break;
     case key::F2:
       ShowCalendar(TodayDayNumber());
+      break;
+    case key::F3:
+      if (set.Current() != nullptr && set.Current()->Horizontal()) MemoKey();
       break;
     case key::Up:
     case key::Down:

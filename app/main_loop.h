@@ -62,5 +62,9 @@ void RunShowListRows(int file);
 void HandleMainKey(uint8_t key);
 // The quit question; true when answered "Y" (not left with Esc).
 bool AskQuit();
+// Writes the screen-saver delay back to the settings store when it changed
+// (at the end of the loop, and when the program ends on a signal); a store
+// that cannot be written is named on standard error as the program ends.
+void SaveChangedSettings();
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 #include "app/application_files.h"
 #include "app/main_loop.h"
 #include "app/memo_chains.h"
+#include "app/record_ops.h"
+#include "app/record_state.h"
 #include "app/screen_layout.h"
 #include "console/keyboard.h"
 #include "entry/memo_editor.h"
@@ -85,6 +87,31 @@ void ShowMemoOfScreen(int screen) {
   assert(field != nullptr);
   ShowMemo(place->column, place->row, 0, *field, *DataFileSlot(place->file),
            WindowOf(ScreenWindows(), screen));
+}
+
+void EditMemoOfScreen(int screen, int /*fieldNo*/) {
+  const ScreenField* place = MemoPlace(screen);
+  if (place == nullptr || !AllFilesOpen()) return;
+  const int file = place->file;
+  FieldVar* field = FindField(file, place->name);
+  assert(field != nullptr);
+  const bool adding =
+      CurrentOperation == RecordOperation::Add || CurrentOperation == RecordOperation::Copy;
+  const bool stored = !adding && RecordPresent[file] && CurrentRecordNo[file] > 0;
+  EditMemo(place->column, place->row, 0, *field, WindowOf(ScreenWindows(), screen),
+           WindowOf(HelpWindows(), place->help), DataFileOf(file),
+           stored ? CurrentRecordNo[file] : 0);
+}
+
+void MemoKey() {
+  const ScreenField* place = MemoPlace(CurrentScreen);
+  if (place == nullptr || !AllFilesOpen()) return;
+  const int file = place->file;
+  if (CurrentRecordNo[file] <= 0 || !BelongsToContact(file)) return;
+  FieldVar* field = FindField(file, place->name);
+  assert(field != nullptr);
+  EditMemo(place->column, place->row, 0, *field, WindowOf(ScreenWindows(), CurrentScreen),
+           WindowOf(HelpWindows(), place->help), DataFileOf(file), CurrentRecordNo[file]);
 }
 
 }  // namespace qv

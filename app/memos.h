@@ -62,7 +62,4 @@ void EditMemoOfScreen(int screen, int fieldNo);
 // disk with the chain; the screen is shown again afterwards.
 void MemoKey();
 
-// Start-up, once: installs the two hooks above.
-void MemosInit();
-
 }  // namespace qv

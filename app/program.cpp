@@ -6,6 +6,7 @@
 #include "app/application_files.h"
 #include "app/contact_screens.h"
 #include "app/global_block.h"
+#include "app/list_lines.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
@@ -57,10 +58,17 @@ void ClearScreen() {
   ConsoleClearScreen();
 }
 
-// A signal (the terminal gone, a polite kill) ends the run as a fatal error
-// does: every file closed, so that the status records on disk are current.
-void CloseFilesOnTermination() {
-  if (AllFilesOpen()) CloseAllFiles();
+// A signal (the terminal gone, a polite kill) ends the run as the quit
+// does: the changed settings saved and every file closed, so that the
+// status records on disk are current.
+// Only files that opened whole are closed: a signal during the opening
+// (while its fatal screen waits) must not write back a status record that
+// was never read.
+bool filesInUse = false;
+
+void CloseOnTermination() {
+  SaveChangedSettings();
+  if (filesInUse && AllFilesOpen()) CloseAllFiles();
 }
 
 }  // namespace
@@ -94,18 +102,20 @@ void RunProgram() {
   StartAllModules();
   Engine().MultiUserMode = false;
   UseWindowStartupScreens();
-  platform::SetTerminationHandler(CloseFilesOnTermination);
+  platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
   if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
     SetFatalErrorHook(CloseAllFiles);
+    filesInUse = true;
     LoadSettingsBlock();
-    SetSaverDelay(SettingsSaverDelay());
+    SetSaverDelay(UsableSaverDelay(SettingsSaverDelay()));
     PrepareRecordState();
     MainLoop();
     CloseAllFilesWithNotice();
+    filesInUse = false;
   }
   ClearScreen();
-  platform::ExitProgram(0);
+  platform::ExitProgram(0);  // 1 when a failure was noted on the way
 }
 
 }  // namespace qv

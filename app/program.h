@@ -4,7 +4,8 @@
 
 namespace qv {
 
-// Runs the program to its end; every path ends with exit code 0.
+// Runs the program to its end: exit code 0 after a quit or a clean close on
+// SIGHUP or SIGTERM, 1 with the cause on standard error after any failure.
 [[noreturn]] void RunProgram();
 
 // The start-ups of every module, in the order the program depends on.

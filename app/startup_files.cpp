@@ -1,10 +1,20 @@
 #include "app/startup_files.h"
 
+#include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/application_files.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
 #include "app/program_paths.h"
 #include "console/console.h"
+#include "engine/io_error.h"
+#include "platform/files.h"
+#include "platform/fs.h"
+#include "platform/process.h"
 #include "util/sound.h"
 
 namespace qv {
@@ -42,6 +52,126 @@ void ErrorNotice(const char* title, const char* text, int seconds) {
   screens.timedNotice(title, text, seconds);
 }
 
+// The index file names of a file, in key order.
+std::vector<std::string> IndexNames(int file) {
+  std::vector<std::string> names;
+  for (int key = 1; key <= kMaxKeysPerFile; ++key)
+    if (KeyLength(file, key) > 0) names.push_back(KeyDefinitionOf(file, key).fileName);
+  return names;
+}
+
+// Every file the program keeps in the data directory, as full paths.
+std::vector<std::string> StoredFilePaths() {
+  const std::string prefix = DataDirectoryPrefix();
+  std::vector<std::string> paths;
+  for (int file = 1; file <= kApplicationFileCount; ++file) {
+    paths.push_back(prefix + ApplicationFileOf(file).dataFileName);
+    for (const std::string& index : IndexNames(file)) paths.push_back(prefix + index);
+  }
+  return paths;
+}
+
+// The files that did not exist when this start began: a start that fails
+// removes exactly those of them it made, so that the next start begins as
+// if this one had never run.
+std::vector<std::string> absentAtStart;
+
+void NoteAbsentFiles() {
+  absentAtStart.clear();
+  for (const std::string& path : StoredFilePaths())
+    if (platform::KindOf(path) == platform::PathKind::Missing) absentAtStart.push_back(path);
+}
+
+void RemoveFilesMadeByThisStart() {
+  for (const std::string& path : absentAtStart)
+    if (platform::KindOf(path) == platform::PathKind::File) platform::RemoveFile(path);
+  absentAtStart.clear();
+}
+
+// The engine's fatal-error hook while the files are being opened.  The
+// files are not closed: closing writes each status record back, and the one
+// of the file that failed was never read whole.  Nothing was changed in the
+// files that opened, and the program's end lets go of them.
+void RemoveFilesMadeByThisFailedStart() { RemoveFilesMadeByThisStart(); }
+
+// A data directory that holds none of the eight data files is new: it gets
+// the shipped categories list, looked for beside the program and then along
+// the file search path.  An existing database without the list is left to
+// fail as it should.
+void ProvideCategoriesForNewDirectory() {
+  const std::string prefix = DataDirectoryPrefix();
+  for (int file = 1; file <= kApplicationFileCount; ++file)
+    if (platform::KindOf(prefix + ApplicationFileOf(file).dataFileName) != platform::PathKind::Missing) return;
+  if (platform::KindOf(DataPath()) != platform::PathKind::Directory) return;
+  std::vector<std::string> places{ProgramPath().directory};
+  const std::string& list = FileSearchPath();
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(':', start), list.size());
+    const std::string entry = list.substr(start, end - start);
+    if (!entry.empty() && entry[0] == '/') places.push_back(entry.back() == '/' ? entry : entry + "/");
+    start = end + 1;
+  }
+  std::vector<std::string> names{ApplicationFileOf(kCategoriesFile).dataFileName};
+  for (const std::string& index : IndexNames(kCategoriesFile)) names.push_back(index);
+  for (const std::string& place : places) {
+    bool complete = true;
+    for (const std::string& name : names)
+      complete = complete && platform::KindOf(place + name) == platform::PathKind::File;
+    if (!complete) continue;
+    for (const std::string& name : names) platform::CopyToNewFile(place + name, prefix + name);
+    return;
+  }
+}
+
+// Why a file that exists cannot be opened as the program opens it; "" when
+// it can.
+std::string WhyFileDoesNotOpen(const std::string& path) {
+  int dosError = 0;
+  constexpr uint16_t kReadShared = 0x40, kWriteShared = 0x42, kReadWriteExclusive = 0x02;
+  for (uint16_t mode : {kReadShared, kWriteShared}) {
+    const int handle = platform::OpenFile(path.c_str(), mode, &dosError);
+    if (handle < 0) {
+      const int error = platform::LastSystemError();
+      return "cannot open " + path + (mode == kWriteShared ? " for writing" : "") +
+             (error ? ": " + platform::SystemErrorText(error) : std::string{});
+    }
+    platform::CloseFile(handle, &dosError);
+  }
+  const int handle = platform::OpenFile(path.c_str(), kReadWriteExclusive, &dosError);
+  if (handle < 0) return "another copy of the program is using " + DataPath();
+  platform::CloseFile(handle, &dosError);
+  return "";
+}
+
+// Names what kept the files from opening, probing them in the order the
+// program opens them.
+std::string OpenFailureCause() {
+  const std::string directory = DataPath();
+  switch (platform::KindOf(directory)) {
+    case platform::PathKind::Missing: return "the data directory " + directory + " does not exist";
+    case platform::PathKind::File: return directory + " is not a directory";
+    case platform::PathKind::Directory: break;
+  }
+  const std::string prefix = DataDirectoryPrefix();
+  for (int file = 1; file <= kApplicationFileCount; ++file) {
+    const std::string path = prefix + ApplicationFileOf(file).dataFileName;
+    if (platform::KindOf(path) == platform::PathKind::Missing) {
+      if (!ApplicationFileOf(file).createdWhenMissing) return "the categories list " + path + " is missing";
+      const int error = platform::DirectoryWriteError(directory);
+      return "cannot create " + path + (error ? ": " + platform::SystemErrorText(error) : std::string{});
+    }
+    std::string why = WhyFileDoesNotOpen(path);
+    if (!why.empty()) return why;
+    for (const std::string& index : IndexNames(file)) {
+      if (platform::KindOf(prefix + index) == platform::PathKind::Missing)
+        return prefix + index + " is missing (its data file is there)";
+      why = WhyFileDoesNotOpen(prefix + index);
+      if (!why.empty()) return why;
+    }
+  }
+  return "cannot open the data files in " + directory;
+}
+
 }  // namespace
 
 StartupScreens ConsoleStartupScreens() {
@@ -52,17 +182,29 @@ void SetStartupScreens(const StartupScreens& replacement) { screens = replacemen
 
 bool CheckDataPathWithNotice() {
   if (CheckDataPath()) return true;
+  platform::NoteFailure("the data path is too long");
   ErrorNotice(kErrorTitle, kInvalidPathText, kAbortNoticeSeconds);
   return false;
 }
 
 bool OpenAllFilesWithNotice() {
   bool open = false;
+  NoteAbsentFiles();
+  ProvideCategoriesForNewDirectory();
   if (screens.openWaitWindow(kInitializingText)) {
+    // A fatal error while opening ends the program: what this start made
+    // goes with it.
+    const FatalErrorFunction previousHook = SetFatalErrorHook(RemoveFilesMadeByThisFailedStart);
     open = OpenAllFiles();
+    SetFatalErrorHook(previousHook);
     screens.closeWaitWindow();
   }
-  if (!open) ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
+  if (!open) {
+    platform::NoteFailure(OpenFailureCause());
+    RemoveFilesMadeByThisStart();
+    ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
+  }
+  absentAtStart.clear();
   return open;
 }
 

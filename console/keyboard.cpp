@@ -100,7 +100,9 @@ bool StandardKeyPressed() {
   }
   const bool pending = platform::InputWaiting(kPollWaitMs);
   if (pending) keyboard.keyActivity = true;
-  return pending;
+  // Once the input is gone every wait must end: a key "is waiting", and
+  // ReadKey hands out Esc, the key that leaves every box and prompt.
+  return pending || platform::InputGone();
 }
 
 uint8_t StandardReadKey() {
@@ -108,7 +110,11 @@ uint8_t StandardReadKey() {
     while (!KeyPressed()) {
     }
     platform::InputEvent event;
-    if (!platform::TakeInput(&event)) continue;
+    if (!platform::TakeInput(&event)) {
+      if (!platform::InputGone()) continue;
+      keyboard.lastKeyExtended = keyboard.lastKeyFromMouse = false;
+      return key::Esc;
+    }
     keyboard.lastKeyExtended = false;
     if (event.kind == platform::InputEvent::Kind::Mouse) {
       if (!keyboard.mousePresent) continue;

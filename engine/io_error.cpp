@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/process.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -22,6 +23,18 @@ namespace {
 
 FatalErrorFunction fatalErrorHook = nullptr;
 bool hookCalled = false;
+// Set once the fatal path has begun: from then on an error (in the hook's
+// closing, or while the screen waits) is not reported again.
+bool reportingFatalError = false;
+
+// What the last reported error concerned, for the one-line cause printed on
+// standard error as the program ends.
+struct ReportedError {
+  std::string fileName;
+  int32_t recordNumber = 0;
+  int systemError = 0;
+};
+ReportedError lastReported;
 
 struct ErrorEntry {
   unsigned number;
@@ -98,28 +111,45 @@ void WriteScreenLine(int row, const std::string& text) {
   ConsoleWrite(text.c_str());
 }
 
+// "Database I/O Fatal Error 100 (Disk read error) in /x/LS1.DAT, record 0",
+// with the system's reason when there was one.
+std::string CauseLine(unsigned number) {
+  std::string cause =
+      "Database I/O Fatal Error " + std::to_string(number) + " (" + ErrorText(number) + ")";
+  if (!lastReported.fileName.empty())
+    cause += " in " + lastReported.fileName + ", record " + std::to_string(lastReported.recordNumber);
+  if (lastReported.systemError != 0) cause += std::string(": ") + std::strerror(lastReported.systemError);
+  return cause;
+}
+
 [[noreturn]] void ShowFatalErrorScreen(unsigned number) {
+  reportingFatalError = true;
+  platform::NoteFailure(CauseLine(number));
   if (fatalErrorHook != nullptr && !hookCalled) {
     hookCalled = true;
     ClearIoError();
-    fatalErrorHook();  // an error in here comes back to this screen
+    fatalErrorHook();  // an error in here is dropped (see CheckedCall)
   }
-  std::string first = "Database I/O Fatal Error generated at  " + std::to_string(number);
-  std::string second = ErrorText(number);
-  std::string third = "Press Any Key to Continue";
-  WriteScreenLine(1, first);
-  WriteScreenLine(2, second);
-  WriteScreenLine(3, third);
-  platform::KeepFinalMessage(first);  // one line each: the text is CP437
-  platform::KeepFinalMessage(second);
-  if (ReadKey != nullptr) ReadKey();
-  platform::ExitProgram(0);
+  // Without a terminal nobody could read the screen or answer it.
+  if (!platform::InputGone()) {
+    const std::string first = "Database I/O Fatal Error generated at  " + std::to_string(number);
+    WriteScreenLine(1, first);
+    WriteScreenLine(2, ErrorText(number));
+    WriteScreenLine(3, "Press Any Key to Continue");
+    platform::KeepFinalMessage(first);  // one line each: the text is CP437
+    platform::KeepFinalMessage(ErrorText(number));
+    if (ReadKey != nullptr) ReadKey();
+  }
+  platform::ExitProgram(1);
 }
 
 }  // namespace
 
 // Called by InitEngine.
-void ResetErrorStateForStart() { hookCalled = false; }
+void ResetErrorStateForStart() {
+  hookCalled = false;
+  reportingFatalError = false;
+}
 
 const char* ErrorText(unsigned number) {
   for (const ErrorEntry& entry : kErrorTexts)
@@ -158,7 +188,12 @@ FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook) {
 void CheckIoError(const DataFile* file, int32_t recordNumber) {
   if (IoErrorPending != 0 || IoError == 0) return;
   bool lockConflict = IoError == kErrorDiskRead && Engine().MultiUserMode;
-  if (!lockConflict) WriteReportFile(IoError, file, recordNumber);
+  if (!lockConflict) {
+    lastReported.systemError = platform::LastSystemError();
+    lastReported.fileName = file ? file->name : "";
+    lastReported.recordNumber = recordNumber;
+    WriteReportFile(IoError, file, recordNumber);
+  }
   IoErrorPending = IoError;
 }
 
@@ -176,7 +211,18 @@ bool CheckedCall(int16_t& retryCounter, bool promptAllowed) {
     }
   }
   if (retryCounter >= 0) ClearIoError();
-  if (abort) ShowFatalErrorScreen(pending);
+  if (abort) {
+    // A second error while the first is reported, or any error while the
+    // program is ending on a signal: no screen (the fatal path never runs
+    // twice, and may have no terminal).  The operation counts as done, so
+    // that the closing goes on with the other files.
+    if (reportingFatalError || platform::TerminationInProgress()) {
+      if (!reportingFatalError) platform::NoteFailure(CauseLine(pending));
+      ClearIoError();
+      return false;
+    }
+    ShowFatalErrorScreen(pending);
+  }
   return true;
 }
 

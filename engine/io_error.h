@@ -6,7 +6,11 @@
 // at once.  Each public operation ends with CheckedCall, which either clears
 // the error so that the operation is repeated (lock conflicts in multi-user
 // operation) or ends the program: the fatal error hook (at most once per run), the
-// fatal screen on rows 1 to 3, a key, exit code 0.
+// fatal screen on rows 1 to 3, a key, exit code 1 with the cause on standard
+// error.  The fatal path runs once: an error raised while it runs (in the
+// hook's closing) or while the program ends on a signal draws no screen; the
+// operation is taken as done so that the closing goes on.  Without a
+// terminal any more the screen and its key wait are skipped.
 //
 // Report file, CR LF line ends, the most recent error only:
 //   Database I/O Fatal Error generated at Www Mmm dd hh:mm:ss yyyy

@@ -89,14 +89,21 @@ void EnsureBackend() {
   if (!s.backend) s.backend = std::make_unique<HeadlessBackend>(kMinRows, true);
 }
 
+std::string& StartFailure() {
+  static std::string failure;
+  return failure;
+}
+
 }  // namespace
 
 void SetStarvedInputHook(StarvedInputHook hook) { starvedHook = hook; }
 
+const std::string& DisplayStartFailure() { return StartFailure(); }
+
 bool StartDisplay(BackendKind kind) {
   DisplayState& s = State();
   if (kind == BackendKind::Terminal) {
-    if (auto terminal = MakeTerminalBackend()) {
+    if (auto terminal = MakeTerminalBackend(&StartFailure())) {
       s.backend = std::move(terminal);
       s.terminal = true;
       return true;

@@ -55,6 +55,8 @@ enum class BackendKind { Terminal, Headless };
 // with 25 rows is used, which is what tests want.  Terminal start-up failure
 // (no terminal) falls back to headless and returns false.
 bool StartDisplay(BackendKind kind);
+// Why the terminal backend could not start ("unknown terminal type 'foo'").
+const std::string& DisplayStartFailure();
 // Headless with a chosen size and colour, for tests of other geometries.
 void StartHeadlessDisplay(int rows, bool colour);
 DisplayBackend& Display();

@@ -27,6 +27,9 @@ std::map<int, HandleInfo>& Handles() {
 }
 
 uint64_t refusedReads = 0;
+// errno of the failure of the latest call, 0 after a call that did not fail
+// on a system error (a short read of a cut file, for example).
+int lastSystemError = 0;
 
 struct PendingFault {
   FileFault fault = FileFault::ShortRead;
@@ -58,10 +61,12 @@ int DosErrorFromErrno(int error) {
 }
 
 void SetError(int* dosError, int code) {
+  if (code == 0) lastSystemError = 0;
   if (dosError) *dosError = code;
 }
 
 bool FailWithErrno(int* dosError) {
+  lastSystemError = errno;
   SetError(dosError, DosErrorFromErrno(errno));
   return false;
 }
@@ -131,6 +136,7 @@ int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dos
   int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, permissions);
   if (fd < 0) return FailedCall(dosError);
   if (!IsDenyNone(openMode) && !TakeCompatibilityLock(fd, 2)) {
+    lastSystemError = errno;  // EAGAIN: another open holds the file
     close(fd);
     SetError(dosError, kDosAccessDenied);
     return -1;
@@ -153,6 +159,7 @@ int OpenFile(const char* name, uint16_t openMode, int* dosError) {
   int fd = open(name, access | O_CLOEXEC);
   if (fd < 0) return FailedCall(dosError);
   if (!IsDenyNone(openMode) && !TakeCompatibilityLock(fd, openMode)) {
+    lastSystemError = errno;  // EAGAIN: another open holds the file
     close(fd);
     SetError(dosError, kDosAccessDenied);
     return -1;
@@ -201,7 +208,10 @@ long WriteFile(int handle, const void* buffer, std::size_t count, int* dosError)
   } while (done < 0 && errno == EINTR);
   if (done < 0) {
     // DOS reported a full disk as a short count, not as an error.
-    if (errno == ENOSPC || errno == EFBIG) return 0;
+    if (errno == ENOSPC || errno == EFBIG) {
+      lastSystemError = errno;
+      return 0;
+    }
     return FailedCall(dosError);
   }
   return static_cast<long>(done);
@@ -266,6 +276,8 @@ int LockRange(int handle, uint32_t offset, uint32_t length, bool unlock) {
   if (errno == EINVAL) return kDosInvalidFunction;  // no locking here
   return DosErrorFromErrno(errno);
 }
+
+int LastSystemError() { return lastSystemError; }
 
 int OpenHandleCount() { return static_cast<int>(Handles().size()); }
 uint64_t RefusedReadCount() { return refusedReads; }

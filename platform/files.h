@@ -71,6 +71,11 @@ int RelocateHandle(int handle, int lowest, int* dosError);
 // error code (33 when another open of the file holds an overlapping lock).
 int LockRange(int handle, uint32_t offset, uint32_t length, bool unlock);
 
+// The system's errno behind the latest call's failure, 0 when that call did
+// not fail on a system error: lets a message name the real cause ("No space
+// left on device") that the DOS code hides.
+int LastSystemError();
+
 // Handles created or opened through this layer and not yet closed.
 int OpenHandleCount();
 // Reads refused because another open of the file held a lock on the range.

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qv::platform {
 
@@ -24,6 +27,86 @@ PathKind KindOf(const std::string& path) {
 bool IsWritableDirectory(const std::string& path) {
   return KindOf(path) == PathKind::Directory && access(path.c_str(), W_OK | X_OK) == 0;
 }
+
+int DirectoryWriteError(const std::string& path) {
+  if (KindOf(path) != PathKind::Directory) return KindOf(path) == PathKind::Missing ? ENOENT : ENOTDIR;
+  return access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Writes all of bytes and syncs; errno or 0.
+int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A rename is on the disk only once its directory is.
+void SyncDirectory(const std::string& path) {
+  const int fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+int CopyToNewFile(const std::string& from, const std::string& to) {
+  const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return errno;
+  const int target = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (target < 0) {
+    const int error = errno;
+    close(source);
+    return error;
+  }
+  int error = 0;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = read(source, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    error = WriteAllAndSync(target, buffer.data(), static_cast<std::size_t>(n));
+    if (error != 0) break;
+  }
+  close(source);
+  if (close(target) != 0 && error == 0) error = errno;
+  if (error != 0) unlink(to.c_str());
+  return error;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".new";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = WriteAllAndSync(fd, bytes.data(), bytes.size());
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return error;
+  }
+  SyncDirectory(path);
+  return 0;
+}
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
 
 bool MakeDirectories(const std::string& path) {
   if (path.empty()) return false;

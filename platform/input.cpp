@@ -22,6 +22,9 @@ std::deque<InputEvent>& Queue() {
 bool InputWaiting(int waitMs) {
   CheckTermination();
   if (!Queue().empty()) return true;
+  // On the way out (a signal, or the terminal gone) nothing more will come:
+  // the wait ends at once, and so does the drawing for a screen nobody sees.
+  if (TerminationRequested()) return false;
   PresentFrame();
   Display().PumpInput(waitMs);
   CheckTermination();
@@ -41,8 +44,10 @@ bool TakeInput(InputEvent* event) {
   return true;
 }
 
+bool InputGone() { return TerminationRequested(); }
+
 void FlushInput() {
-  Display().PumpInput(0);
+  if (!InputGone()) Display().PumpInput(0);
   Queue().clear();
 }
 

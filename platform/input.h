@@ -33,6 +33,9 @@ struct InputEvent {
 // True when an event is queued; when none is, the backend is given up to
 // waitMs to deliver one (poll(2), never a spin).
 bool InputWaiting(int waitMs);
+// No input will ever come again: the program is ending (a signal, or the
+// terminal went away).  Key waits then return at once instead of waiting.
+bool InputGone();
 bool PeekInput(InputEvent* event);
 bool TakeInput(InputEvent* event);
 void FlushInput();

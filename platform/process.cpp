@@ -1,9 +1,11 @@
 #include "platform/process.h"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/display.h"
@@ -21,13 +23,88 @@ std::vector<ExitAction>& ExitActions() {
   return actions;
 }
 
+struct EndNotes {
+  std::string programName;  // "" while the noted lines are not printed
+  std::string failure;
+  std::vector<std::string> warnings;
+};
+
+EndNotes& Notes() {
+  static EndNotes notes;
+  return notes;
+}
+
+// The signal that asked the program to end; kLostTerminal when the terminal
+// went away or the program asked itself.
+constexpr int kLostTerminal = -1;
 volatile std::sig_atomic_t terminationSignal = 0;
 volatile std::sig_atomic_t resizeSignal = 0;
 TerminationHandler terminationHandler = nullptr;
 bool terminating = false;
+TerminalHandOver handOver = nullptr;
 
-void OnTerminate(int) { terminationSignal = 1; }
+void OnTerminate(int signalNumber) {
+  if (terminationSignal == 0) terminationSignal = signalNumber;
+}
 void OnResize(int) { resizeSignal = 1; }
+
+// The signals whose default action ends the program and that can be
+// caught; each closes the files like SIGTERM does.
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                  SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGXFSZ};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void SetHandler(int signalNumber, void (*handler)(int), int flags = 0) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// Delivers signalNumber with its default action: the process stops or dies
+// here.  Async-signal-safe.
+void DefaultAction(int signalNumber) {
+  SetHandler(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  raise(signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void OnCrash(int signalNumber) {
+  if (handOver) handOver(true);
+  DefaultAction(signalNumber);
+}
+
+// Ctrl-Z from a shell's job control (kill -TSTP): the shell gets its
+// terminal back while the program is stopped, and the program takes it
+// again, drawn afresh, when it is continued.
+void OnSuspend(int) {
+  const int savedErrno = errno;
+  if (handOver) handOver(true);
+  DefaultAction(SIGTSTP);  // stopped here until SIGCONT
+  SetHandler(SIGTSTP, OnSuspend, SA_RESTART);
+  if (handOver) handOver(false);
+  resizeSignal = 1;
+  errno = savedErrno;
+}
+
+const char* SignalName(int signalNumber) {
+  switch (signalNumber) {
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGALRM: return "SIGALRM";
+    case SIGVTALRM: return "SIGVTALRM";
+    case SIGPROF: return "SIGPROF";
+    case SIGIO: return "SIGIO";
+    case SIGPWR: return "SIGPWR";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGXFSZ: return "SIGXFSZ";
+    default: return "a signal";
+  }
+}
 
 }  // namespace
 
@@ -62,39 +139,67 @@ void RunExitActions() {
   }
 }
 
+void NoteFailure(const std::string& cause) {
+  if (Notes().failure.empty()) Notes().failure = cause.empty() ? "failed" : cause;
+}
+
+void PrintNotesAtExit(const std::string& programName) { Notes().programName = programName; }
+
+void NoteWarning(const std::string& text) { Notes().warnings.push_back(text); }
+
+bool FailureNoted() { return !Notes().failure.empty(); }
+
+const std::string& NotedFailure() { return Notes().failure; }
+
 void ExitProgram(int code) {
+  terminating = true;  // nothing that fails from here on is reported again
   RunExitActions();
   ShutdownDisplay();
+  const std::string& name = Notes().programName;
+  if (!name.empty())
+    for (const std::string& warning : Notes().warnings) std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
+  if (FailureNoted()) {
+    if (!name.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), Notes().failure.c_str());
+    if (code == 0) code = 1;
+  }
   std::fflush(nullptr);
   std::exit(code);
 }
 
 void InstallSignalHandlers() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnTerminate;
-  sigaction(SIGHUP, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  action.sa_handler = OnResize;
-  sigaction(SIGWINCH, &action, nullptr);
+  for (int signalNumber : kEndingSignals) SetHandler(signalNumber, OnTerminate);
+  SetHandler(SIGWINCH, OnResize);
   // Ctrl-C and Ctrl-\ arrive as keys in raw mode; should a signal come anyway
   // it is ignored.  A closed terminal shows up as a failing read, not SIGPIPE.
-  action.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGQUIT, &action, nullptr);
-  sigaction(SIGPIPE, &action, nullptr);
+  SetHandler(SIGINT, SIG_IGN);
+  SetHandler(SIGQUIT, SIG_IGN);
+  SetHandler(SIGPIPE, SIG_IGN);
 }
+
+void InstallTerminalSignalHandlers() {
+  for (int signalNumber : kCrashSignals) SetHandler(signalNumber, OnCrash, SA_RESETHAND);
+  SetHandler(SIGTSTP, OnSuspend, SA_RESTART);
+}
+
+void SetTerminalHandOver(TerminalHandOver replacement) { handOver = replacement; }
 
 void SetTerminationHandler(TerminationHandler handler) { terminationHandler = handler; }
 
 bool TerminationRequested() { return terminationSignal != 0; }
 
-void RequestTermination() { terminationSignal = 1; }
+bool TerminationInProgress() { return terminating; }
+
+void RequestTermination() {
+  if (terminationSignal == 0) terminationSignal = kLostTerminal;
+}
 
 void CheckTermination() {
   if (!terminationSignal || terminating) return;
   terminating = true;
+  const int signalNumber = terminationSignal;
   if (terminationHandler) terminationHandler();
+  const bool polite = signalNumber == SIGHUP || signalNumber == SIGTERM || signalNumber == kLostTerminal;
+  if (!polite) NoteFailure(std::string("ended by ") + SignalName(signalNumber));
   ExitProgram(0);
 }
 
@@ -103,5 +208,7 @@ bool TakeResizeRequest() {
   resizeSignal = 0;
   return true;
 }
+
+void RequestResize() { resizeSignal = 1; }
 
 }  // namespace qv::platform

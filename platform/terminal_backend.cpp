@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/input.h"
 #include "platform/key_decoder.h"
 #include "platform/process.h"
+#include "platform/terminfo.h"
 
 namespace qv::platform {
 namespace {
@@ -75,10 +77,51 @@ void UseUtf8CharacterType() {
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
+// What a signal handler needs to give the terminal back and take it again
+// without the program's help (async-signal-safe: fixed buffers, write(2)
+// and tcsetattr only).  Filled once the terminal is set up.
+struct HandOverState {
+  bool ready = false;
+  termios shellModes{};    // as the shell left the terminal
+  termios programModes{};  // raw, as the program runs
+  char leave[256] = {};    // mouse off, attributes off, cursor shown, normal screen
+  char enter[256] = {};    // alternate screen, mouse on
+};
+HandOverState handOver;
+
+void WriteRaw(const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = write(STDOUT_FILENO, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void HandOverTerminal(bool leaving) {
+  if (!handOver.ready) return;
+  if (leaving) {
+    WriteRaw(handOver.leave);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.shellModes);
+  } else {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.programModes);
+    WriteRaw(handOver.enter);
+  }
+}
+
+std::string Capability(const char* name) { return TerminfoString(name); }
+
+void AppendBounded(char* buffer, std::size_t size, const std::string& text) {
+  const std::size_t used = std::strlen(buffer);
+  if (used + text.size() + 1 > size) return;
+  std::memcpy(buffer + used, text.c_str(), text.size() + 1);
+}
+
 class TerminalBackend final : public DisplayBackend {
  public:
   ~TerminalBackend() override { Shutdown(); }
-  bool Start();
+  bool Start(std::string* whyNot);
   TextModeInfo ModeInfo() const override { return info_; }
   void Present(const uint8_t* cells, const HardwareCursor& cursor) override;
   void PumpInput(int timeoutMs) override;
@@ -99,8 +142,10 @@ class TerminalBackend final : public DisplayBackend {
   void FollowResize();
   void ReadInput(uint64_t nowMs, std::vector<InputEvent>& events);
   void LoseTerminal();
+  void PrepareHandOver();
 
   SCREEN* screen_ = nullptr;
+  bool hasAlternateScreen_ = false;
   TextModeInfo info_;
   ColourScheme scheme_ = ColourScheme::Monochrome;
   bool pairZeroIsWhiteOnBlack_ = false;
@@ -121,13 +166,40 @@ class TerminalBackend final : public DisplayBackend {
   bool shutDown_ = false;
 };
 
-bool TerminalBackend::Start() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+bool TerminalBackend::Start(std::string* whyNot) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *whyNot = "standard input and output must be a terminal";
+    return false;
+  }
   const char* term = std::getenv("TERM");
-  if (!term || !*term) return false;
+  if (!term || !*term) {
+    *whyNot = "the terminal type is unknown: TERM is not set";
+    return false;
+  }
+  // The terminal's description first: a type nobody describes, or one that
+  // cannot place the cursor (dumb, a printing terminal), would only garble
+  // the screen.
+  const TerminalLookup lookup = LoadTerminalDescription(term, STDOUT_FILENO);
+  if (lookup != TerminalLookup::Found) {
+    *whyNot = lookup == TerminalLookup::UnknownType
+                  ? "unknown terminal type '" + std::string(term) + "'"
+                  : "no terminal descriptions are installed (terminal type '" + std::string(term) + "')";
+    return false;
+  }
+  const bool placesCursor = !Capability("cup").empty();
+  hasAlternateScreen_ = !Capability("smcup").empty();
+  ReleaseTerminalDescription();
+  if (!placesCursor) {
+    *whyNot = "terminal type '" + std::string(term) + "' cannot place the cursor; a full-screen terminal is needed";
+    return false;
+  }
   UseUtf8CharacterType();
+  tcgetattr(STDIN_FILENO, &handOver.shellModes);
   screen_ = newterm(nullptr, stdout, stdin);
-  if (!screen_) return false;
+  if (!screen_) {
+    *whyNot = "the terminal cannot be started (terminal type '" + std::string(term) + "')";
+    return false;
+  }
   set_term(screen_);
   raw();
   noecho();
@@ -148,7 +220,22 @@ bool TerminalBackend::Start() {
   erase();
   refresh();
   WriteToTerminal(kMouseReportsOn);
+  PrepareHandOver();
   return true;
+}
+
+void TerminalBackend::PrepareHandOver() {
+  tcgetattr(STDIN_FILENO, &handOver.programModes);
+  handOver.leave[0] = handOver.enter[0] = 0;
+  AppendBounded(handOver.leave, sizeof handOver.leave, kMouseReportsOff);
+  AppendBounded(handOver.leave, sizeof handOver.leave, Capability("sgr0"));
+  AppendBounded(handOver.leave, sizeof handOver.leave, Capability("cnorm"));
+  AppendBounded(handOver.leave, sizeof handOver.leave, Capability("rmcup"));
+  AppendBounded(handOver.enter, sizeof handOver.enter, Capability("smcup"));
+  AppendBounded(handOver.enter, sizeof handOver.enter, kMouseReportsOn);
+  handOver.ready = true;
+  SetTerminalHandOver(HandOverTerminal);
+  InstallTerminalSignalHandlers();
 }
 
 void TerminalBackend::ChooseColours() {
@@ -384,7 +471,19 @@ void TerminalBackend::RingBell() {
 void TerminalBackend::Shutdown() {
   if (shutDown_ || !screen_) return;
   shutDown_ = true;
-  if (!terminalLost_) WriteToTerminal(kMouseReportsOff);
+  handOver.ready = false;
+  SetTerminalHandOver(nullptr);
+  if (!terminalLost_) {
+    WriteToTerminal(kMouseReportsOff);
+    // Without an alternate screen (vt100, the Linux console) the program's
+    // screen would stay behind under the shell's prompt.
+    if (!hasAlternateScreen_) {
+      attrset(A_NORMAL);
+      bkgdset(' ');
+      clear();
+      refresh();
+    }
+  }
   curs_set(1);
   endwin();  // leaves the alternate screen and restores the terminal modes
   delscreen(screen_);
@@ -393,9 +492,13 @@ void TerminalBackend::Shutdown() {
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> MakeTerminalBackend() {
+std::unique_ptr<DisplayBackend> MakeTerminalBackend(std::string* whyNot) {
   auto backend = std::make_unique<TerminalBackend>();
-  if (!backend->Start()) return nullptr;
+  std::string reason;
+  if (!backend->Start(&reason)) {
+    if (whyNot) *whyNot = reason;
+    return nullptr;
+  }
   return backend;
 }
 

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/display.h"
 
 namespace qv::platform {
 
-// nullptr when there is no terminal to run on (standard input or output is
-// not a terminal, or the terminal cannot be started).
-std::unique_ptr<DisplayBackend> MakeTerminalBackend();
+// nullptr when there is no terminal to run on: standard input or output is
+// not a terminal, TERM is unset or names an unknown type, the terminal cannot
+// place the cursor, or it cannot be started.  whyNot then says which.
+std::unique_ptr<DisplayBackend> MakeTerminalBackend(std::string* whyNot);
 
 }  // namespace qv::platform

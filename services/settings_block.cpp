@@ -1,6 +1,8 @@
 #include "services/settings_block.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -84,25 +86,43 @@ void LoadSettingsBlock() {
     std::memcpy(block, stored, kSettingsBlockLength);
 }
 
-void SaveBlockToProgram(const uint8_t* source, int length) {
+std::string SaveBlockToProgram(const uint8_t* source, int length) {
   const long markerLength = static_cast<long>(std::strlen(reinterpret_cast<const char*>(source)));
-  if (markerLength < 2 || length < markerLength + 1) return;
+  if (markerLength < 2 || length < markerLength + 1) return "";
   const std::string path = SettingsFilePath();
-  if (path.empty()) return;
-  if (platform::KindOf(path) == platform::PathKind::Missing) {
-    const std::string directory = path.substr(0, path.rfind('/'));
-    if (!platform::MakeDirectories(directory)) return;
-    std::ofstream created(path, std::ios::binary);
-    created.write(reinterpret_cast<const char*>(source), length);
-    return;
+  if (path.empty()) return "";
+  const std::string block(reinterpret_cast<const char*>(source), static_cast<std::size_t>(length));
+  const std::string failure = "cannot save the settings in " + path + ": ";
+  // The store's bytes, with the block written over the last place holding
+  // the marker; a store that does not hold it (new, or damaged) becomes the
+  // block alone.
+  std::string bytes;
+  switch (platform::KindOf(path)) {
+    case platform::PathKind::Directory:
+      return failure + platform::SystemErrorText(EISDIR);
+    case platform::PathKind::Missing:
+      if (!platform::MakeDirectories(path.substr(0, path.rfind('/'))))
+        return failure + "its folder cannot be made";
+      break;
+    case platform::PathKind::File: {
+      std::ifstream in(path, std::ios::binary);
+      if (!in) return failure + "it cannot be read";
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      break;
+    }
   }
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  if (!file) return;
-  const long at = FindMarker(file, source, markerLength + 1);
-  if (at < 0) return;
-  file.clear();
-  file.seekp(at);
-  file.write(reinterpret_cast<const char*>(source), length);
+  const std::size_t at = bytes.rfind(block.substr(0, static_cast<std::size_t>(markerLength + 1)));
+  if (at == std::string::npos || at + block.size() > bytes.size())
+    bytes = block;
+  else
+    bytes.replace(at, block.size(), block);
+  const int error = platform::ReplaceFileAtomically(path, bytes);
+  return error == 0 ? "" : failure + platform::SystemErrorText(error);
+}
+
+int UsableSaverDelay(int stored) {
+  return stored == 0 || (stored >= kShortestSaverDelay && stored <= kLongestSaverDelay) ? stored
+                                                                                      : kDeliveredSaverDelay;
 }
 
 }  // namespace qv

@@ -28,8 +28,17 @@ std::string SettingsFilePath();
 void LoadSettingsBlock();
 // Writes length bytes of block (marker first) over the first place in the
 // store, searched from the end, where the marker occurs; a store that does
-// not exist yet is created holding the block.  Failures are silent: the
-// values then hold for this run only.
-void SaveBlockToProgram(const uint8_t* block, int length);
+// not exist yet, or that does not hold the marker, becomes the block alone.
+// The store is replaced whole (a new file renamed over the old), so a full
+// disk or a crash never leaves it empty or cut.  Returns "" on success, else
+// a line naming the store and the reason; the values then hold for this run
+// only.  Without a configuration directory nothing is saved, silently.
+std::string SaveBlockToProgram(const uint8_t* block, int length);
+
+// The delays the saver accepts: 0 (off) and 5..600 seconds.  A stored value
+// outside them (a damaged or hand-edited store) gives the delivered 150.
+inline constexpr int kShortestSaverDelay = 5;
+inline constexpr int kLongestSaverDelay = 600;
+int UsableSaverDelay(int stored);
 
 }  // namespace qv

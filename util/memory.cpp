@@ -84,8 +84,8 @@ void FatalMemoryScreen(const char* message) {
   ConsoleTextAttribute(0x07);
   if (ReadKey != nullptr) ReadKey();
   ConsoleClearScreen();
-  platform::KeepFinalMessage(text);
-  platform::ExitProgram(0);
+  platform::NoteFailure(message);
+  platform::ExitProgram(1);
 }
 
 void ExtendHandles() {

@@ -143,7 +143,8 @@ TEST_F(ApplicationFilesTest, MissingCategoriesFileIsNotCreatedAndGivesTheWarning
   EXPECT_EQ(shown.closedWindows, 1);
   EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
   EXPECT_FALSE(fs::exists(directory_ / "CTGRIE1.DAT"));
-  EXPECT_TRUE(fs::exists(directory_ / "LS7.K2"));  // files 1 to 7 were made first
+  // Files 1 to 7 were made first, and the failed start took them away again.
+  EXPECT_TRUE(fs::is_empty(directory_));
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     EXPECT_EQ(DataFileSlot(file), nullptr) << file;
     for (int key = 1; key <= kMaxKeysPerFile; ++key) EXPECT_EQ(IndexFileSlot(file, key), nullptr);

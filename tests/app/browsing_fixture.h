@@ -8,18 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/application_files.h"
 #include "app/field_tables.h"
 #include "app/keys.h"
+#include "app/list_lines.h"
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
 #include "engine/index_file.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/speaker.h"
@@ -28,6 +31,49 @@
 namespace qv::testing {
 
 namespace fs = std::filesystem;
+
+// Input fed one event at a time, each time the program waits on an empty
+// queue; a check runs when the program has caught up with everything
+// before it.
+struct Step {
+  platform::InputEvent event;
+  std::function<void()> check;
+  bool idle = false;  // one empty poll passes
+};
+inline std::vector<Step> script;
+inline std::size_t nextStep = 0;
+inline void FeedScript() {
+  while (nextStep < script.size()) {
+    Step& step = script[nextStep++];
+    if (step.idle) return;
+    if (step.check) {
+      step.check();
+      continue;
+    }
+    platform::PushInput(step.event);
+    return;
+  }
+}
+inline Step Key(uint8_t code) {
+  if (code >= 128) return Step{platform::InputEvent::Key(0, static_cast<uint8_t>(code - 128)), {}};
+  return Step{platform::InputEvent::Key(code, 0), {}};
+}
+inline std::vector<Step> Typed(const std::string& text) {
+  std::vector<Step> steps;
+  for (char c : text) steps.push_back(Key(static_cast<uint8_t>(c)));
+  return steps;
+}
+inline Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }
+// The list of records discards pending keys once it is drawn (a poll that
+// passes): the key after it is fed only then.
+inline Step ListOpens() { return Step{{}, {}, true}; }
+inline void Feed(std::vector<Step> steps) {
+  script = std::move(steps);
+  nextStep = 0;
+}
+inline bool ScreenShows(const std::string& text) {
+  return platform::RenderText().find(text) != std::string::npos;
+}
 
 // A directory made by qvgen once per count and seed, copied for each test.
 inline fs::path GeneratedData(int contacts, int seed) {
@@ -126,8 +172,12 @@ class BrowsingTest : public ::testing::Test {
     SetFileSearchPathHook([] { return QV_BUILD_DIR; });
     ScreenWindows().path = kScreenWindowFileName;
     ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
+    RegisterListRoutines();
     PrepareRecordState();
     platform::ClearToneHistory();
+    script.clear();
+    nextStep = 0;
+    platform::SetStarvedInputHook(FeedScript);
   }
 };
 

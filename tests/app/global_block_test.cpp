@@ -153,14 +153,14 @@ TEST_F(GlobalBlockTest, UnterminatedParentTextsAreReadWithinTheirFields) {
   EXPECT_EQ(MakerText(), std::string(40, 'A'));
 }
 
-TEST(GlobalBlockDeathTest, NoRoomForABlockEndsTheProgramQuietly) {
+TEST(GlobalBlockDeathTest, NoRoomForABlockEndsTheProgramAsAFailure) {
   SetCommandLine({});
   EXPECT_EXIT(
       {
         SetAllocationLimitForTests(0);
         GlobalBlockInit();
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(1), "");
 }
 
 // The far side of the parent stand-in: qvparent runs this test binary with

@@ -9,7 +9,12 @@
 #include <random>
 
 #include "app/field_tables.h"
+#include "console/keyboard.h"
 #include "engine/checker.h"
+#include "engine/locking.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "screen/window.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fatal_expectations.h"
 
@@ -290,6 +295,43 @@ TEST_F(MemoChainTest, CheckNamesEveryKindOfBrokenChain) {
   EXPECT_TRUE(mentions("record " + std::to_string(orphan) + " is a memo record of no chain"));
   EXPECT_TRUE(mentions("record " + std::to_string(orphan) + " holds control bytes"));
   EXPECT_EQ(problems.size(), 7u) << ::testing::PrintToString(problems);
+}
+
+// Shared files: a record is added only under the lock of record 0's status
+// field; while another program holds it the notice shows, and the save
+// goes on once the lock is free.
+DataFile otherProgram;
+std::string noticeSeen;
+bool ReleaseOnNotice() {
+  const std::string row = platform::RenderRow(4);
+  if (row.find("Locked Linked Status Record Encountered") != std::string::npos) {
+    noticeSeen = platform::RenderRow(3) + "\n" + row;
+    LockRecord(otherProgram, 0, true);
+  }
+  return false;
+}
+
+TEST_F(MemoChainTest, AnAdditionWaitsForTheStatusLockOfAnotherProgram) {
+  Open(42);
+  CloseDataFile(file_);
+  platform::StartHeadlessDisplay(25, true);
+  platform::UseVirtualClock(1995, 3, 14, 9, 0, 0);  // the notice's 4 seconds pass at once
+  KeyboardInit();
+  WindowsInit();
+  Engine().MultiUserMode = true;
+  OpenDataFile(file_, "M.DAT", 42);
+  OpenDataFile(otherProgram, "M.DAT", 42);
+  ASSERT_EQ(LockRecord(otherProgram, 0, false), 0);
+  const KeyPressedFunction saved = KeyPressed;
+  KeyPressed = ReleaseOnNotice;
+  std::string text = "shared notes";
+  const int32_t first = WriteMemoChain(file_, 0, text.data(), static_cast<int>(text.size()));
+  KeyPressed = saved;
+  EXPECT_NE(noticeSeen.find("Warning !!"), std::string::npos) << noticeSeen;
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(Load(first).substr(0, text.size()), text);
+  CloseDataFile(otherProgram);
+  Engine().MultiUserMode = false;
 }
 
 // qvdb check on a contacts file finds the memo field by itself and names

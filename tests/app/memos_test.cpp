@@ -2,13 +2,19 @@
 // stored back, the stored owning record kept pointing at its chain.
 #include "app/memos.h"
 
+#include "app/contact_screens.h"
+#include "app/main_loop.h"
 #include "app/memo_chains.h"
+#include "app/record_ops.h"
+#include "app/record_state.h"
 #include "console/keyboard.h"
 #include "console/video.h"
+#include "entry/screen_edit.h"
 #include "entry/field_editor.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "screen/window.h"
+#include "screen/window_file.h"
 #include "tests/app/record_fixture.h"
 
 namespace qv::testing_records {
@@ -156,6 +162,119 @@ TEST_F(MemoFieldTest, AFullNotesScreenMemoRoundTrips) {
   EXPECT_EQ(stored.substr(52 * 76, 75), std::string(75, 'a' + 52 % 26));
   EXPECT_EQ(ChainRecords(5).size(), 119u);
   ExpectIndexesConsistent();
+}
+
+// F3 of the main loop and the memo entry of the screen edit: the memo of
+// the screen's record at its place, stored with its record.
+class ScreenMemoTest : public MemoFieldTest {
+ protected:
+  void SetUp() override {
+    MemoFieldTest::SetUp();
+    contact_ = Store(1, {{"COMPANY", "Beta"}, {"RECORD_NO", "7"}});
+    notes5_ = Store(5, {{"RECORD_NO", "7"}, {"CNCRNG5", "Visits"}});
+    CurrentRecordNo[1] = contact_;
+    CurrentRecordNo[5] = notes5_;
+    Read(1, contact_);
+    Read(5, notes5_);
+    RecordPresent[1] = RecordPresent[5] = true;
+  }
+  void TearDown() override {
+    CurrentOperation = RecordOperation::None;
+    CurrentScreen = 1;
+    MemoFieldTest::TearDown();
+  }
+  std::string StoredText(int file, int32_t record, const char* field) {
+    std::vector<char> bytes(DataFileSlot(file)->recordLength);
+    ReadRecord(*DataFileSlot(file), record, bytes.data());
+    int32_t first = 0;
+    std::memcpy(&first, bytes.data() + FindField(file, field)->offset, 4);
+    std::string text(4028, ' ');
+    ReadMemoChain(*DataFileSlot(file), first, text.data(), 4028);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  bool KeyStillPending() {
+    platform::InputEvent event;
+    return platform::PeekInput(&event);
+  }
+  int32_t notes5_ = 0;
+};
+
+TEST_F(ScreenMemoTest, MemoKeyEditsTheNotesOfScreensOneAndFive) {
+  CurrentScreen = 1;
+  Type("on screen one");
+  Press(key::F10);
+  MemoKey();
+  EXPECT_EQ(StoredText(1, contact_, "NOTES"), "on screen one");
+  EXPECT_EQ(Row(13, 3, 13), "on screen one");
+
+  CurrentScreen = 5;
+  Type("on screen five");
+  Press(key::F3);
+  MemoKey();
+  EXPECT_EQ(StoredText(5, notes5_, "NOTES_SCRN5"), "on screen five");
+  EXPECT_EQ(Row(7, 3, 14), "on screen five");
+  EXPECT_FALSE(KeyStillPending());
+}
+
+TEST_F(ScreenMemoTest, MemoKeyNeedsARecordOfTheContactOnAScreenWithNotes) {
+  Press(key::F10);
+  CurrentScreen = 2;
+  MemoKey();
+  EXPECT_TRUE(KeyStillPending());
+  CurrentScreen = 6;  // the contact has no record there
+  MemoKey();
+  EXPECT_TRUE(KeyStillPending());
+  CurrentScreen = 5;
+  CurrentRecordNo[5] = Store(5, {{"RECORD_NO", "8"}});  // another contact's
+  MemoKey();
+  EXPECT_TRUE(KeyStillPending());
+}
+
+TEST_F(ScreenMemoTest, TheScreenEditsMemoEntryKeepsAnAddedRecordOutOfTheFile) {
+  CurrentOperation = RecordOperation::Add;
+  Type("while adding");
+  Press(key::CtrlPgUp);
+  EditMemoOfScreen(1, 25);
+  EXPECT_TRUE(BackwardExit);
+  EXPECT_NE(MemoReference(*notes_), 0);
+  EXPECT_EQ(StoredText(1, contact_, "NOTES"), "");
+  CurrentOperation = RecordOperation::Edit;
+  Press(key::End);
+  Type(" and editing");
+  Press(key::CtrlPgDn);
+  EditMemoOfScreen(1, 25);
+  EXPECT_FALSE(BackwardExit);
+  EXPECT_EQ(StoredText(1, contact_, "NOTES"), "while adding and editing");
+}
+
+// The memo as an entry of the screen edit: Ctrl-PgUp goes back to the
+// field before it, Ctrl-PgDn on to the next (round to the first), and the
+// field editor's Down still ends a field after a memo edit.
+TEST_F(ScreenMemoTest, TheMemoEntryOfTheScreenEdit) {
+  ScreenWindows().path = std::string(QV_BUILD_DIR) + "/LS.ZVW";
+  ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
+  ContactScreensInit();
+  const MemoEntryFunction saved = SetMemoEntryHook(EditMemoOfScreen);
+  for (int s = 1; s <= 5; ++s) ShowWindow(Visibility::Shown, ScreenWindows().windows[static_cast<std::size_t>(s)]);
+  CurrentOperation = RecordOperation::Edit;
+  Press(key::F5);
+  Type("Calls");
+  Press(key::Enter);  // on to the memo
+  Type("hello");
+  Press(key::CtrlPgUp);  // back to the subject line
+  Type("Visits");
+  Press(key::Down);  // ends the line: the memo again
+  Press(key::End);
+  Type(" there");
+  Press(key::CtrlPgDn);  // past the last entry: the subject line
+  Press(key::F10);
+  EditScreen(5, 1, 0);
+  SetMemoEntryHook(saved);
+  EXPECT_EQ(LastExitKey, key::F10);
+  EXPECT_FALSE(KeyStillPending());
+  EXPECT_EQ(FieldText(5, "CNCRNG5"), "Visits" + std::string(14, ' '));
+  EXPECT_EQ(StoredText(5, notes5_, "NOTES_SCRN5"), "hello there");
+  CloseWindowSet(ScreenWindows());
 }
 
 TEST_F(MemoFieldTest, ScreenMemoPlaces) {

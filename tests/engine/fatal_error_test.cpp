@@ -125,6 +125,33 @@ TEST_F(FatalErrorTest, HookRunsOnceEvenWhenItFailsAgain) {
   EXPECT_EQ(lines[5], "Record: 0");
 }
 
+// The fatal path runs once: an error in the hook's closing draws no second
+// screen; the first error is the one shown, and the closing goes on.
+TEST_F(FatalErrorTest, ASecondErrorWhileTheFirstIsReportedDrawsNoScreen) {
+  failAgainInHook = true;
+  EXPECT_FATAL(
+      {
+        platform::InjectFileFault(platform::FileFault::ShortRead, 1);
+        ReadRecord(file_, 12, buffer_.data());
+      },
+      FatalScreen(100, "Disk read error") + "open handles: 0");
+  EXPECT_EQ(HookCalls(), 1);
+}
+
+// Once the input is gone (a hang-up, a closed terminal), the screen would
+// wait for a key that never comes: the program ends at once instead.
+TEST_F(FatalErrorTest, WithTheInputGoneTheScreenDoesNotWait) {
+  EXPECT_EXIT(
+      {
+        platform::RegisterExitAction(ReportScreenAtExit);
+        platform::RequestTermination();
+        platform::InjectFileFault(platform::FileFault::ShortRead, 1);
+        ReadRecord(file_, 12, buffer_.data());
+        std::_Exit(99);
+      },
+      ::testing::ExitedWithCode(1), "row 1: *\nrow 2: *\nrow 3: *\nopen handles: 0");
+}
+
 TEST_F(FatalErrorTest, KeyOperationsDoNotRetryInSingleUserOperation) {
   IndexFile index;
   CreateIndexFile(index, "LS1.K1", 10, false);

@@ -36,7 +36,7 @@ inline std::string FatalScreen(int number, const std::string& text) {
 
 }  // namespace qv::testing
 
-// Runs `statement` in a child that must end with exit code 0 on the fatal
+// Runs `statement` in a child that must end with exit code 1 on the fatal
 // screen described by `regex`.
 #define EXPECT_FATAL(statement, regex)                                       \
   EXPECT_EXIT(                                                               \
@@ -46,4 +46,4 @@ inline std::string FatalScreen(int number, const std::string& text) {
         std::fprintf(stderr, "returned instead of ending\n");                \
         std::_Exit(99);                                                      \
       },                                                                     \
-      ::testing::ExitedWithCode(0), regex)
+      ::testing::ExitedWithCode(1), regex)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
@@ -63,15 +65,52 @@ TEST_F(SettingsStore, MarkerIsFoundAnywhereInALongStore) {
   }
 }
 
-TEST_F(SettingsStore, AnUnwritableDirectoryLosesTheChangeSilently) {
+TEST_F(SettingsStore, AStoreThatCannotBeWrittenIsNamedWithTheReason) {
   // A configuration "directory" under a plain file can never be made, even
   // by root.
   std::ofstream(directory_ / "plain") << "x";
   setenv("XDG_CONFIG_HOME", (directory_ / "plain").c_str(), 1);
   StoreSettings(0, 77);
-  SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
+  const std::string failure = SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
   EXPECT_FALSE(fs::exists(SettingsFilePath()));
+  EXPECT_NE(failure.find(SettingsFilePath()), std::string::npos) << failure;
   EXPECT_EQ(SettingsSaverDelay(), 77) << "the change holds for this run";
+
+  // A folder in the store's place.
+  setenv("XDG_CONFIG_HOME", directory_.c_str(), 1);
+  fs::create_directories(SettingsFilePath());
+  EXPECT_NE(SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength).find("Is a directory"), std::string::npos);
+}
+
+// The store is replaced whole: the bytes around the block are kept, no
+// temporary file is left, and a damaged store (no marker) becomes a good one
+// instead of staying damaged.
+TEST_F(SettingsStore, SavingReplacesTheStoreWhole) {
+  fs::create_directories(directory_ / "quorvantel");
+  const uint8_t stored[] = {0x94, 'Z', 'V', 'P', 'S', 'K', 'L', '_', 0, 0, 42, 0};
+  std::string contents = "head" + std::string(reinterpret_cast<const char*>(stored), 12) + "tail";
+  std::ofstream(SettingsFilePath(), std::ios::binary) << contents;
+  StoreSettings(0, 300);
+  EXPECT_EQ(SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength), "");
+  std::ifstream in(SettingsFilePath(), std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after.substr(0, 4), "head");
+  EXPECT_EQ(after.substr(16), "tail");
+  EXPECT_EQ(static_cast<uint8_t>(after[14]) | (static_cast<uint8_t>(after[15]) << 8), 300);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_ / "quorvantel"), fs::directory_iterator{}), 1);
+
+  std::ofstream(SettingsFilePath(), std::ios::binary | std::ios::trunc) << "random bytes, no marker";
+  EXPECT_EQ(SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength), "");
+  StoreSettings(0, 150);
+  LoadSettingsBlock();
+  EXPECT_EQ(SettingsSaverDelay(), 300);
+  EXPECT_EQ(fs::file_size(SettingsFilePath()), 12u);
+}
+
+TEST(SettingsDelay, StoredDelaysOutsideTheAcceptedOnesGiveTheDelivered) {
+  const std::pair<int, int> cases[] = {{0, 0},     {1, 150}, {4, 150},     {5, 5},
+                                       {600, 600}, {601, 150}, {65535, 150}, {150, 150}};
+  for (const auto& [stored, used] : cases) EXPECT_EQ(UsableSaverDelay(stored), used) << stored;
 }
 
 TEST_F(SettingsStore, ABlockWithoutMarkerIsNotWritten) {

@@ -159,6 +159,24 @@ class ProgramTest : public ::testing::Test {
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
   }
 
+  // A run that failed: exit status 1, the terminal restored, and the cause
+  // on the line the program printed to standard error (left in the pane).
+  static void ExpectFailedExit(TmuxSession& tmux, const std::string& cause,
+                               int timeoutMs = TmuxSession::kDefaultTimeoutMs) {
+    const std::optional<int> status = tmux.WaitForExit(timeoutMs);
+    ASSERT_TRUE(status.has_value()) << "still running:\n" << tmux.Screen();
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+    // The line may be wrapped at the pane's width: the rows are joined.
+    const auto joined = [&tmux] {
+      std::string text;
+      for (const std::string& line : tmux.Lines()) text += line;
+      return text;
+    };
+    EXPECT_TRUE(TmuxSession::WaitFor([&] { return joined().find("quorvantel: " + cause) != std::string::npos; }, 2000))
+        << tmux.Screen();
+  }
+
   // Every data file and index exists and passes the database checks, which
   // compare the status record with the file and walk every tree.
   void ExpectFilesCheckClean() const {

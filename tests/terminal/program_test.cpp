@@ -375,7 +375,7 @@ TEST_F(ProgramTest, SecondCopyOnTheSameDataIsRefused) {
     ASSERT_TRUE(second.WaitForText(kFilesWarning)) << second.Screen();
     EXPECT_EQ(second.Screen().find(kBarText), std::string::npos);
     ASSERT_TRUE(second.SendKey("Space"));
-    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(second));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(second, "another copy of the program is using " + data_));
   }
   EXPECT_EQ(Contents(data_), before);
   ExpectFilesUntouchedSinceAged();
@@ -439,14 +439,18 @@ TEST_F(ProgramTest, DamagedSettingsFileLeavesTheDefaultDelay) {
 TEST_F(ProgramTest, DataPathThatCannotHoldFilesEndsCleanly) {
   const std::string plain = root_ + "/plain";
   std::ofstream(plain) << "not a folder\n";
-  for (const std::string& path : {plain, plain + "/below"}) {
-    SCOPED_TRACE(path);
+  struct Case {
+    std::string path, cause;
+  };
+  for (const Case& c : {Case{plain, plain + " is not a directory"},
+                        Case{plain + "/below", "the data directory " + plain + "/below does not exist"}}) {
+    SCOPED_TRACE(c.path);
     ProgramSession tmux;
-    ASSERT_TRUE(tmux.Start({kProgram, path}, Options()));
+    ASSERT_TRUE(tmux.Start({kProgram, c.path}, Options()));
     ASSERT_TRUE(tmux.WaitForText(kFilesWarning)) << tmux.Screen();
     EXPECT_EQ(tmux.Screen().find(kBarText), std::string::npos);
     ASSERT_TRUE(tmux.SendKey("Space"));
-    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(tmux));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(tmux, c.cause));
     std::ifstream in(plain);
     std::string text;
     std::getline(in, text);

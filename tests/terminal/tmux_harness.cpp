@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -30,7 +31,7 @@ struct CommandResult {
 
 // Runs a program (no shell: arguments pass as they are), collecting its
 // standard output; standard input and error are /dev/null.
-CommandResult RunCommand(const std::vector<std::string>& arguments) {
+CommandResult RunCommand(const std::vector<std::string>& arguments, const char* errorFile = "/dev/null") {
   CommandResult result;
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
@@ -38,7 +39,7 @@ CommandResult RunCommand(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -210,7 +211,7 @@ TmuxSession::TmuxSession() {
 TmuxSession::~TmuxSession() {
   if (started_) RunCommand({"tmux", "-L", socket_, "kill-server"});
   if (!workDirectory_.empty()) {
-    for (const char* name : {"wrapper.sh", "tmux.conf", "pid", "pid.tmp", "status", "status.tmp", "stty"})
+    for (const char* name : {"wrapper.sh", "tmux.conf", "tmux.err", "pid", "pid.tmp", "status", "status.tmp", "stty"})
       unlink((workDirectory_ + "/" + name).c_str());
     rmdir(workDirectory_.c_str());
   }
@@ -249,7 +250,18 @@ bool TmuxSession::Start(const std::vector<std::string>& command, const SessionOp
   arguments.push_back(workDirectory_);
   arguments.insert(arguments.end(), command.begin(), command.end());
   started_ = true;
-  return Tmux(arguments).has_value();
+  std::vector<std::string> full = Base();
+  full.insert(full.end(), arguments.begin(), arguments.end());
+  const std::string errors = workDirectory_ + "/tmux.err";
+  if (RunCommand(full, errors.c_str()).status == 0) return true;
+  // Seen under heavy load: the new server goes away before the session is
+  // made.  Say why, and try once more on a fresh server.
+  std::ifstream why(errors);
+  std::fprintf(stderr, "tmux new-session failed: %s\n",
+               std::string(std::istreambuf_iterator<char>(why), std::istreambuf_iterator<char>()).c_str());
+  RunCommand({"tmux", "-L", socket_, "kill-server"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return RunCommand(full, errors.c_str()).status == 0;
 }
 
 bool TmuxSession::SendKey(const std::string& keyName) { return SendKeys({keyName}); }

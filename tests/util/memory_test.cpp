@@ -66,7 +66,7 @@ uint8_t ReportScreenAndPressKey() {
   return 13;
 }
 
-TEST(MemoryDeathTest, ExhaustedHeapShowsTheFramedMessageAndExitsZero) {
+TEST(MemoryDeathTest, ExhaustedHeapShowsTheFramedMessageAndExitsOne) {
   // "NOT ENOUGH MEMORY Press Any Key to Continue" is 43 characters: the frame
   // starts at column (80 - 43) / 2 = 18 and its rules are 45 wide.
   const std::string column(17, ' ');
@@ -80,7 +80,7 @@ TEST(MemoryDeathTest, ExhaustedHeapShowsTheFramedMessageAndExitsZero) {
         SetAllocationLimitForTests(10);
         AllocOrDie(11);
       },
-      ::testing::ExitedWithCode(0), expected);
+      ::testing::ExitedWithCode(1), expected);
 }
 
 TEST(MemoryDeathTest, FreeingNothingIsFatal) {
@@ -89,7 +89,7 @@ TEST(MemoryDeathTest, FreeingNothingIsFatal) {
         ReadKey = ReportScreenAndPressKey;
         FreeChecked(nullptr);
       },
-      ::testing::ExitedWithCode(0), "│ Invalid pointer operation Press Any Key to Continue │");
+      ::testing::ExitedWithCode(1), "│ Invalid pointer operation Press Any Key to Continue │");
 }
 
 // The program starts with three descriptors from its shell (a pipe and a

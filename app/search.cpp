@@ -1,0 +1,232 @@
+#include "app/search.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/main_loop.h"
+#include "app/record_state.h"
+#include "app/trace_back.h"
+#include "console/keyboard.h"
+#include "console/video.h"
+#include "entry/field_editor.h"
+#include "entry/pictures.h"
+#include "entry/timed_notice.h"
+#include "lists/record_list.h"
+#include "menu/menu_runner.h"
+#include "platform/cp437.h"
+#include "screen/choose_box.h"
+#include "screen/window.h"
+#include "util/sound.h"
+#include "util/strings.h"
+
+namespace qv {
+
+int SearchKeyNo = 1;
+
+namespace {
+
+constexpr int kNameWidth = 20;
+constexpr int kMaxValueColumns = 40;
+constexpr double kNoticeSeconds = 4;
+constexpr int kNoticeLimit = 76;
+constexpr uint8_t kSearchTextAttribute = 14;
+constexpr uint8_t kSearchFrameAttribute = 47;
+constexpr uint8_t kSearchShadow = 8;
+constexpr uint8_t kPromptAttribute = 0x20;
+
+struct KeyName {
+  int file;
+  int key;
+  const char* name;
+};
+constexpr KeyName kKeyNames[] = {
+    {1, 1, "Company"},          {1, 3, "Last Name"},          {1, 4, "First Name"},
+    {1, 5, "A/K/A"},            {1, 6, "Title"},              {1, 7, "City"},
+    {1, 8, "State"},            {1, 9, "Zip Code"},           {1, 10, "Country"},
+    {1, 11, "Birth Date"},      {1, 12, "Wedding Anniversary"}, {1, 13, "Name of Spouse"},
+    {2, 2, "Secondary City"},   {2, 3, "Secondary State"},    {2, 4, "Secondary Zip Code"},
+    {2, 5, "Referred By"},      {2, 6, "Associate #1"},       {2, 7, "Associate #2"},
+    {2, 8, "Associate #3"},     {3, 2, "Schedule"},           {4, 2, "Category"},
+    {7, 2, "Activity Log"},     {8, 1, "Categories"},
+};
+
+struct ListGeometry {
+  int left, top, width, height;
+};
+ListGeometry GeometryFor(int file, int key) {
+  if (key == 1 && (file == 3 || file == 4 || file == 8)) return {20, 10, 40, 11};
+  return {2, 2, 78, 25};
+}
+
+bool KeyExists(int file, int key) { return KeyLength(file, key) > 0; }
+
+std::string Padded(const std::string& text, std::size_t width) {
+  std::string padded = text.substr(0, width);
+  padded.resize(width, ' ');
+  return padded;
+}
+
+std::string TrimmedRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The key choice, starting at SearchKeyNo; 0 when the user leaves it with
+// Esc or the file has no named key.
+int ChooseSearchKey(int file) {
+  if (SearchKeyNo > kMaxKeysPerFile || !KeyExists(file, SearchKeyNo)) SearchKeyNo = 1;
+  std::string stored, shown;
+  int offered = 0, only = 0;
+  for (int i = 0; i < kMaxKeysPerFile; ++i) {
+    const int key = (SearchKeyNo - 1 + i) % kMaxKeysPerFile + 1;
+    const char* name = SearchKeyName(file, key);
+    if (!KeyExists(file, key) || name == nullptr) continue;
+    char number[4];
+    std::snprintf(number, sizeof number, "%02d", key);
+    stored += std::string(number) + "|";
+    shown += Padded(name, kNameWidth) + "|";
+    ++offered;
+    only = key;
+  }
+  if (offered == 0) return 0;
+  if (offered == 1) return only;
+  CursorState cursor;
+  CursorOp(CursorOperation::Read, cursor);
+  cursor.column = static_cast<uint8_t>((Video().columns - kNameWidth) / 2);
+  cursor.row = static_cast<uint8_t>(std::max(1, Video().rows - 18));
+  CursorOp(CursorOperation::Move, cursor);
+  ChooseBoxSettings& settings = ChooseSettings();
+  const bool escapeWas = settings.escapeAllowed;
+  settings.escapeAllowed = true;
+  std::string value;
+  const int chosen = ChooseBox(stored.substr(0, stored.size() - 1), shown.substr(0, shown.size() - 1), value);
+  settings.escapeAllowed = escapeWas;
+  if (chosen == 0) return 0;
+  return std::atoi(value.c_str());
+}
+
+struct SearchValue {
+  bool escaped = true;
+  std::string prefix;     // the key form of what was typed, no trailing blanks
+  std::string formatted;  // what was typed, as the field shows it
+};
+
+// The search window: the value of the key's prompt field, typed under its
+// picture.
+SearchValue AskSearchValue(int file, int key) {
+  SearchValue result;
+  const FieldVar* prompt = KeyPromptField(file, key);
+  if (prompt == nullptr) return result;
+  const std::string label = std::string("▌"_cp437.c_str()) + "Search key for" + " " +
+                            TrimmedRight(SearchKeyName(file, key)) + ":" + "▐"_cp437.c_str();
+  const std::string picture = ExpandPicture(prompt->picture);
+  const int length = static_cast<int>(picture.size());
+  if (!OpenWindow(0, 40 - (length + 30) / 2, 12, length + 29, 1, kSearchTextAttribute,
+                  kSearchFrameAttribute, kSearchShadow, kDoubleFrame.c_str(), kTitleTopCentred,
+                  label.c_str()))
+    return result;
+  Window* window = TopWindow();
+  ShowWindow(Visibility::Shown, window);
+  const std::string lead = std::string(" ") + "◄─┘"_cp437.c_str() + " for All, or ESC-Abort > ";
+  WriteText(AsPlainCodedText(lead).c_str(), kPromptAttribute, 1, 1, window);
+  char value[256] = {};
+  const int fieldLength = FieldLength(prompt->picture, prompt->type);
+  if (IsNumericType(prompt->type)) std::snprintf(value, sizeof value, "%*d", fieldLength, 0);
+  else std::memset(value, ' ', static_cast<std::size_t>(fieldLength));
+  EditField(static_cast<int>(lead.size()) + 1, 1, value, prompt->type, prompt->picture,
+            std::min(fieldLength, kMaxValueColumns), 0, window);
+  const bool escaped = LastExitKey == key::Esc;
+  std::string text(value, std::min<std::size_t>(std::strlen(value),
+                                                static_cast<std::size_t>(KeyDefinitionOf(file, key).typedLength)));
+  if (IsNumericType(prompt->type) && std::atol(value) == 0) text.clear();
+  char shown[256];
+  FormatField(shown, value, prompt->type, 0, 0, prompt->picture);
+  CloseWindow(window);
+  result.escaped = escaped;
+  result.formatted = shown;
+  if (!text.empty() && !IsBlank(text.c_str())) {
+    char form[kKeyBufferSize] = {};
+    std::strncpy(form, text.c_str(), kKeyBufferSize - 1);
+    KeyForm(form, file, key);
+    result.prefix = TrimmedRight(form);
+  }
+  return result;
+}
+
+void NoExactMatch(const std::string& formatted) {
+  Beep(BeepKind::Refused);
+  std::string text = std::string(" Exact Match Not Found, Press any Key...") + formatted;
+  ShowTimedNotice("", text.substr(0, kNoticeLimit).c_str(), kNoticeSeconds);
+}
+
+// Finds the value in the chosen key: the one record beginning with it, or
+// the list of records at the nearest key.
+void FindByKey(int file, int key, const SearchValue& value, int32_t remembered) {
+  IndexFile& index = KeyFileOf(file, key);
+  int32_t& slot = CurrentRecordNo[file];
+  char found[kKeyBufferSize] = {};
+  std::strncpy(found, value.prefix.c_str(), kKeyBufferSize - 1);
+  SeekKey(index, slot, found);
+  const bool sought = LastOk;
+  const bool matches = sought && StartsWith(found, value.prefix.c_str());
+  if (!matches) NoExactMatch(value.formatted);
+  bool unique = false;
+  if (sought) {
+    const int32_t record = slot;
+    char next[kKeyBufferSize] = {};
+    NextIndexKey(index, slot, next);
+    const bool nextMatches = LastOk && StartsWith(next, value.prefix.c_str());
+    PrevIndexKey(index, slot, next);
+    slot = record;
+    unique = !value.prefix.empty() && matches && !nextMatches;
+  } else {
+    // Every key is smaller: the list opens on the last one.
+    ResetIndexPosition(index);
+    PrevIndexKey(index, slot, found);
+  }
+  if (unique) {
+    GoToRecord(slot);
+    return;
+  }
+  const ListGeometry g = GeometryFor(file, key);
+  const int32_t chosen = ListRecords(file, key, found, index, g.left, g.top, g.width, g.height);
+  GoToRecord(chosen > 0 ? chosen : remembered);
+}
+
+}  // namespace
+
+const char* SearchKeyName(int file, int key) {
+  for (const KeyName& entry : kKeyNames)
+    if (entry.file == file && entry.key == key) return entry.name;
+  return nullptr;
+}
+
+void SearchByKey() {
+  const int file = CurrentScreen;
+  if (file < 1 || file > 7 || ScreenWindows().windows[static_cast<std::size_t>(file)] == nullptr) {
+    Beep(BeepKind::Refused);
+    return;
+  }
+  const int32_t remembered = RecordPresent[file] ? CurrentRecordNo[file] : 0;
+  const int key = ChooseSearchKey(file);
+  if (key == 0) return;
+  SearchKeyNo = key;
+  const SearchValue value = AskSearchValue(file, key);
+  if (value.escaped) return;
+  FindByKey(file, key, value, remembered);
+}
+
+void SearchOnScreenCommand(int command) {
+  CurrentScreen = command == 27 ? 7 : command - 22;
+  ShowScreen(' ');
+  SearchByKey();
+  // Back to the menu bar.
+  while (LeaveSubmenu(ApplicationMenus())) {
+  }
+}
+
+}  // namespace qv
