@@ -112,6 +112,8 @@ void RecordAsHistory() {
   LoadRecord(kHistoryFile);
   char key[kKeyBufferSize];
   AlignKey(kHistoryFile, CurrentRecordNo[kHistoryFile], BuildKey(key, kHistoryFile, 1));
+  // Screen 7 shows the new item on its row, with the newer ones above it.
+  PlaceCurrentRow(kHistoryFile);
 }
 
 // Key 1 stands on the record to delete: true, with the entry before it
