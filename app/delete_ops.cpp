@@ -51,7 +51,8 @@ void CopyField(int toFile, int fromFile, const char* name) {
 void SetField(int file, const char* name, const char* text) {
   FieldVar* field = FindField(file, name);
   std::memset(field->value, ' ', field->length);
-  std::memcpy(field->value, text, std::min(std::strlen(text), static_cast<std::size_t>(field->length)));
+  std::memcpy(field->value, text,
+              std::min(std::strlen(text), static_cast<std::size_t>(field->length)));
   field->value[field->length] = '\0';
 }
 
@@ -98,7 +99,8 @@ void RecordAsHistory() {
   SetField(kHistoryFile, "COUNTER", "1");
   const char mark[] = {kOpenMark, '\0'};
   SetField(kHistoryFile, "IS7OPEN", mark);
-  for (const char* name : {"RECORD_NO", "WHDY", "HR", "TMIN", "MIN", "AM", "WHT", "DSC", "CO", "NAME"})
+  for (const char* name :
+       {"RECORD_NO", "WHDY", "HR", "TMIN", "MIN", "AM", "WHT", "DSC", "CO", "NAME"})
     CopyField(kHistoryFile, kScheduleFile, name);
   SetField(kHistoryFile, "RSLT", "Cxled  ");
   ChooseOutcome();
@@ -145,13 +147,13 @@ bool FirstLinkedRecord(int child) {
   return LastOk && StartsWith(key, prefix);
 }
 
-
 }  // namespace
 
 void DeleteMemoChains(int file) {
   FieldTable& table = ApplicationFieldTable(file);
   for (int i = 0; i < table.fieldCount; ++i)
-    if (table.fields[i].type == 'M') DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
+    if (table.fields[i].type == 'M')
+      DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
 }
 
 void DeleteRecordCascade(int file) {
@@ -237,7 +239,8 @@ void DeleteCommand() {
     }
   }
   char key[kKeyBufferSize];
-  if (!RecordPresent[screen] || !AlignKey(screen, CurrentRecordNo[screen], BuildKey(key, screen, 1)))
+  if (!RecordPresent[screen] ||
+      !AlignKey(screen, CurrentRecordNo[screen], BuildKey(key, screen, 1)))
     FirstRecord();
   ShowScreen(' ');
 }

@@ -8,20 +8,27 @@
 namespace qv {
 
 inline constexpr const char* kWarningTitle = " Warning !! ";
-inline constexpr const char* kDeleteContactText = "DELETE ALL SEVEN SCREENS FOR THIS CONTACT {Y/Esc} ?";
-inline constexpr const char* kDeleteScreen2Text = "DELETE ALL DATA FROM SCREEN #2 FOR THIS CONTACT {Y/Esc} ?";
+inline constexpr const char* kDeleteContactText =
+    "DELETE ALL SEVEN SCREENS FOR THIS CONTACT {Y/Esc} ?";
+inline constexpr const char* kDeleteScreen2Text =
+    "DELETE ALL DATA FROM SCREEN #2 FOR THIS CONTACT {Y/Esc} ?";
 inline constexpr const char* kDeleteCategoryText =
     "DELETE the HIGHLIGHTED (only) Category from this screen {Y/Esc} ?";
-inline constexpr const char* kDeleteScreen5Text = "DELETE ALL DATA FROM SCREEN #5 FOR THIS CONTACT {Y/Esc} ?";
-inline constexpr const char* kDeleteScreen6Text = "DELETE ALL DATA FROM SCREEN #6 FOR THIS CONTACT {Y/Esc} ?";
+inline constexpr const char* kDeleteScreen5Text =
+    "DELETE ALL DATA FROM SCREEN #5 FOR THIS CONTACT {Y/Esc} ?";
+inline constexpr const char* kDeleteScreen6Text =
+    "DELETE ALL DATA FROM SCREEN #6 FOR THIS CONTACT {Y/Esc} ?";
 inline constexpr const char* kDeleteActivityText =
     "DELETE the HIGHLIGHTED (only) Activity from this screen {Y/Esc} ?";
-inline constexpr const char* kDeleteCallText = "Delete CALL (automatically recorded on screen #7) {Y/Esc} ? ";
+inline constexpr const char* kDeleteCallText =
+    "Delete CALL (automatically recorded on screen #7) {Y/Esc} ? ";
 inline constexpr const char* kDeleteMeetingText =
     "Delete MEETING (automatically recorded on screen #7) {Y/Esc} ? ";
-inline constexpr const char* kDeleteToDoText = "Delete TODO (automatically recorded on screen #7) {Y/Esc} ? ";
+inline constexpr const char* kDeleteToDoText =
+    "Delete TODO (automatically recorded on screen #7) {Y/Esc} ? ";
 inline constexpr const char* kNothingLeftTitle = "There is no screen #%d data left:";
-inline constexpr const char* kNothingLeftText = "To DELETE ALL 7 SCREENS for this CONTACT, go to screen #1.";
+inline constexpr const char* kNothingLeftText =
+    "To DELETE ALL 7 SCREENS for this CONTACT, go to screen #1.";
 inline constexpr const char* kBadIndexText = "Bad Index File, Cannot Delete Record";
 inline constexpr const char* kDeletionNote = "Deletion in progress...";
 

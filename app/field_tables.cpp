@@ -115,7 +115,8 @@ bool ValidFile(int file) { return file >= 1 && file <= kApplicationFileCount; }
 
 int RecordLengthOf(const std::vector<FieldLayout>& layouts) {
   int length = kStatusFieldSize;
-  for (const FieldLayout& entry : layouts) length += entry.type == 'M' ? kMemoFieldSize : entry.length + 1;
+  for (const FieldLayout& entry : layouts)
+    length += entry.type == 'M' ? kMemoFieldSize : entry.length + 1;
   return length;
 }
 
@@ -149,7 +150,9 @@ FileState& Built(int file) {
 
 }  // namespace
 
-int FieldWidth(const FieldVar& field) { return field.type == 'M' ? kMemoFieldSize : field.length + 1; }
+int FieldWidth(const FieldVar& field) {
+  return field.type == 'M' ? kMemoFieldSize : field.length + 1;
+}
 
 int BuildFieldTable(int file) {
   if (!ValidFile(file)) return 0;

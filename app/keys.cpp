@@ -112,7 +112,8 @@ void DescendingTimeStamp(std::string& text) {
   if (text.size() > 19) {
     const int hour = std::clamp(static_cast<int>(ParseLong(Part(text, 19, 2).c_str())), 0, 99);
     const int complement = 99 - hour;
-    Replace(text, 19, 2, {static_cast<char>('0' + complement / 10), static_cast<char>('0' + complement % 10)});
+    Replace(text, 19, 2,
+            {static_cast<char>('0' + complement / 10), static_cast<char>('0' + complement % 10)});
   }
   for (std::size_t pos : {21u, 22u})
     if (text.size() > pos) text[pos] = NinesComplementDigit(text[pos]);

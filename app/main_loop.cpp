@@ -120,7 +120,8 @@ void SwitchToScreen(int screen) {
 
 bool LoadScreens() {
   MenuSet& set = ApplicationMenus();
-  if (LoadMenuFile(set, kMenuFileName, 0, 0, true) != MenuLoadResult::Loaded || set.currentMenu == 0) {
+  if (LoadMenuFile(set, kMenuFileName, 0, 0, true) != MenuLoadResult::Loaded ||
+      set.currentMenu == 0) {
     FreeMenuSet(set);
     Alert((std::string("*** No Files Found ***") + " [" + kMenuFileName + "]").c_str());
     return false;
@@ -319,7 +320,8 @@ void RunScreenCommand(int command) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
-  } else if (AllFilesOpen() && ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
+  } else if (AllFilesOpen() &&
+             ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
     RunBrowsingCommand(command);
   } else if (AllFilesOpen()) {
     RunRecordCommand(command);

@@ -172,7 +172,9 @@ std::vector<std::string> CheckMemoChains(const char* path, int recordLength,
   std::set<int32_t> deleted;
   for (int32_t n = at(0, 0); n >= 1 && n < slots && deleted.insert(n).second; n = at(n, 0)) {
   }
-  auto isChainRecord = [&](int32_t n) { return !deleted.count(n) && at(n, kMarkOffset) == kMemoRecordMark; };
+  auto isChainRecord = [&](int32_t n) {
+    return !deleted.count(n) && at(n, kMarkOffset) == kMemoRecordMark;
+  };
 
   std::map<int32_t, int32_t> ownerOf;  // chain record -> owning record
   for (int32_t owner = 1; owner < slots; ++owner) {
@@ -208,7 +210,8 @@ std::vector<std::string> CheckMemoChains(const char* path, int recordLength,
     if (!ownerOf.count(n))
       problems.push_back("record " + std::to_string(n) + " is a memo record of no chain");
     const auto* text = bytes.data() + static_cast<std::size_t>(n) * length + kTextOffset;
-    if (std::any_of(text, text + MemoBytesPerRecord(recordLength), [](uint8_t c) { return c < 32; }))
+    if (std::any_of(text, text + MemoBytesPerRecord(recordLength),
+                    [](uint8_t c) { return c < 32; }))
       problems.push_back("record " + std::to_string(n) + " holds control bytes in its memo text");
   }
   return problems;

@@ -73,7 +73,8 @@ void EditMemo(int x, int y, uint8_t finalAttribute, FieldVar& memoField, Window*
     ShowMemoText(stored, layout, 1, x, y, finalAttribute, window);
     return;
   }
-  const int32_t first = WriteMemoChain(file, MemoReference(memoField), text.data(), layout.capacity);
+  const int32_t first =
+      WriteMemoChain(file, MemoReference(memoField), text.data(), layout.capacity);
   SetMemoReference(memoField, first);
   if (ownerRecordNo > 0) StoreMemoReference(file, ownerRecordNo, memoField, first);
 }

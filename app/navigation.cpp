@@ -162,7 +162,8 @@ void NextOrPrevious(char direction) {
   if (StepWithinContact(direction, file)) {
     LastOk = true;
     LoadRecord(file);
-    if (IsListFile(file)) CurrentRow[file] = static_cast<uint8_t>(CurrentRow[file] + (direction == 'N' ? 1 : -1));
+    if (IsListFile(file))
+      CurrentRow[file] = static_cast<uint8_t>(CurrentRow[file] + (direction == 'N' ? 1 : -1));
     if (RecordPresent[file]) PaintFile(file);
     else GoToRecord(remembered);
   } else {

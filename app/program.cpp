@@ -7,9 +7,11 @@
 #include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/list_lines.h"
+#include "app/lookup.h"
 #include "app/main_loop.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
+#include "app/screen_checks.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
@@ -43,7 +45,8 @@ void WindowNotice(const char* title, const char* text, int seconds) {
 bool OpenWaitWindow(const char* text) {
   const int width = static_cast<int>(std::strlen(text));
   if (!OpenWindow(0, (80 - width) / 2, kWaitWindowRow, width, 1, kWaitWindowAttribute,
-                  kWaitWindowAttribute, kWaitWindowShadow, kSingleFrame.c_str(), kTitleTopCentred, ""))
+                  kWaitWindowAttribute, kWaitWindowShadow, kSingleFrame.c_str(), kTitleTopCentred,
+                  ""))
     return false;
   waitWindow = TopWindow();
   WriteText(text, 0, 1, 1, waitWindow);
@@ -101,6 +104,8 @@ void StartAllModules() {
 void RunProgram() {
   StartAllModules();
   Engine().MultiUserMode = false;
+  RegisterListRoutines();
+  SetLookupPickHook(PickFromFile);
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();

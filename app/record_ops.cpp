@@ -44,7 +44,8 @@ FieldVar& Field(int file, const char* name) { return *FindField(file, name); }
 void SetText(int file, const char* name, const char* text) {
   FieldVar& field = Field(file, name);
   std::memset(field.value, ' ', field.length);
-  std::memcpy(field.value, text, std::min(std::strlen(text), static_cast<std::size_t>(field.length)));
+  std::memcpy(field.value, text,
+              std::min(std::strlen(text), static_cast<std::size_t>(field.length)));
   field.value[field.length] = '\0';
 }
 
@@ -90,12 +91,8 @@ void SetDefaults(int file) {
       FromContact(4, "NAME", "NAME");
       FromContact(4, "COMPANY", "COMPANY");
       break;
-    case 5:
-      SetText(5, "IS5OPEN", kMark);
-      break;
-    case 6:
-      SetText(6, "IS6OPEN", kMark);
-      break;
+    case 5: SetText(5, "IS5OPEN", kMark); break;
+    case 6: SetText(6, "IS6OPEN", kMark); break;
     case 7:
       SetNewHistoryItemDefaults();
       SetText(7, "COUNTER", "1");
@@ -104,8 +101,7 @@ void SetDefaults(int file) {
       FromContact(7, "CO", "COMPANY");
       SetText(7, "JUMP", "Y");
       break;
-    default:
-      return;
+    default: return;
   }
   FromContact(file, "RECORD_NO", "RECORD_NO");
 }
@@ -200,7 +196,8 @@ bool OneRecordScreen(int screen) { return screen == 2 || screen == 5 || screen =
 
 void EditCurrentScreen(int firstField) {
   const int file = CurrentScreen;
-  const int rowOffset = IsListFile(file) ? std::clamp(CurrentRow[file] - 1, 0, kListScreenRows - 1) : 0;
+  const int rowOffset =
+      IsListFile(file) ? std::clamp(CurrentRow[file] - 1, 0, kListScreenRows - 1) : 0;
   const FieldWaitFunction previous = SetFieldWaitHook(ClockHook);
   EditScreen(file, firstField, rowOffset);
   SetFieldWaitHook(previous);
@@ -294,7 +291,8 @@ bool EditRecord() {
     WriteRecord(DataFileOf(file), record, RecordBuffer(file));
     for (int child = 1; child <= kApplicationFileCount; ++child) {
       char now[kKeyBufferSize];
-      if (ParentLinkOf(child).file == file && std::strcmp(LinkPrefix(now, child), links[child]) != 0)
+      if (ParentLinkOf(child).file == file &&
+          std::strcmp(LinkPrefix(now, child), links[child]) != 0)
         RelinkChildren(child, links[child]);
     }
     if (file == kContactFile) {

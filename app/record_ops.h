@@ -25,7 +25,8 @@ namespace qv {
 enum class RecordOperation : char { None = 0, Add = 'A', Copy = 'C', Edit = 'E', Delete = 'D' };
 extern RecordOperation CurrentOperation;
 
-inline constexpr const char* kAddContactFirstText = "Add a Contact to screen 1 first ! (Push 1, choose Add.)";
+inline constexpr const char* kAddContactFirstText =
+    "Add a Contact to screen 1 first ! (Push 1, choose Add.)";
 inline constexpr const char* kDuplicateText = "Duplicate not allowed: please Re-Edit";
 
 // Add or Copy on CurrentScreen: the defaults, the screen edit and the

@@ -50,7 +50,8 @@ FieldVar& Field(int file, const char* name) {
 
 void SetText(FieldVar& field, const char* text) {
   std::memset(field.value, ' ', field.length);
-  std::memcpy(field.value, text, std::min(std::strlen(text), static_cast<std::size_t>(field.length)));
+  std::memcpy(field.value, text,
+              std::min(std::strlen(text), static_cast<std::size_t>(field.length)));
   field.value[field.length] = '\0';
 }
 
@@ -92,9 +93,11 @@ void BuildRecordKeys(RecordKeys& keys, int file) {
   }
 }
 
-int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh) {
+int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old,
+                     const RecordKeys& fresh) {
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-    if (!KeyExists(file, key) || KeyDefinitionOf(file, key).duplicates || !Changed(old, fresh, key)) continue;
+    if (!KeyExists(file, key) || KeyDefinitionOf(file, key).duplicates || !Changed(old, fresh, key))
+      continue;
     KeyCopy copy(fresh.text[key]);
     int32_t reference = 0;
     LookupKey(*IndexFileSlot(file, key), reference, copy.text);
@@ -103,7 +106,8 @@ int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old, cons
   return 0;
 }
 
-int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh) {
+int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old,
+                      const RecordKeys& fresh) {
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
     if (!KeyExists(file, key) || !Changed(old, fresh, key)) continue;
     if (!InsertOneKey(file, key, recordNumber, fresh.text[key])) {
@@ -162,7 +166,10 @@ bool CountIntoContact(int file, char sign) {
 void CascadeCompanyAndName() {
   const FieldVar& company = Field(kContactFile, "COMPANY");
   const FieldVar& name = Field(kContactFile, "NAME");
-  const struct { int file; const char* companyField; } targets[] = {{3, "CO"}, {4, "COMPANY"}};
+  const struct {
+    int file;
+    const char* companyField;
+  } targets[] = {{3, "CO"}, {4, "COMPANY"}};
   for (const auto& target : targets) {
     char prefix[kKeyBufferSize];
     LinkPrefix(prefix, target.file);

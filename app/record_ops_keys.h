@@ -28,13 +28,15 @@ void BuildRecordKeys(RecordKeys& keys, int file);
 // without duplicates already holds for another record (recordNumber: the
 // record being edited, 0 for a new one); 0 when there is none.  Reads only:
 // a refused record can be sent back to the user before anything is written.
-int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh);
+int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old,
+                     const RecordKeys& fresh);
 // Inserts, in key order, every key of `fresh` that differs from `old` (for
 // a new record `old` is cleared, so every key goes in).  When an index
 // refuses a key (a duplicate where duplicates are not allowed) the keys
 // inserted before it are removed again (RemoveNewKeys) and the refused key's
 // number is returned; 0 when every key is in.
-int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old, const RecordKeys& fresh);
+int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old,
+                      const RecordKeys& fresh);
 // For key numbers 1 .. refusedKey - 1 whose fresh text differs from the old
 // one: removes the fresh entry.
 void RemoveNewKeys(int file, int32_t recordNumber, int refusedKey, const RecordKeys& old,

@@ -27,7 +27,9 @@ namespace {
 // field (-1 at the chain's end, else a record number); a record in use holds
 // 0, -2 (memo continuation) or -100 (read under another user's lock).
 bool StatusMarksDeleted(const char* buffer) {
-  const auto byte = [buffer](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(buffer[i])); };
+  const auto byte = [buffer](int i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(buffer[i]));
+  };
   const auto status = static_cast<int32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
   return status == -1 || status > 0;
 }

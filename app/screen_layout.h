@@ -150,7 +150,8 @@ inline std::vector<FieldArea> AllFieldAreas() {
       for (const ScreenField& field : kContactHeaderFields)
         areas.push_back({screen, field.name, field.column, field.row, field.displayWidth, 1});
     for (int marked = 1; marked <= kScreenCount; ++marked)
-      areas.push_back({screen, kMarkNames[marked - 1], ScreenMarkColumn(marked), ScreenMarkRow(screen), 1, 1});
+      areas.push_back(
+          {screen, kMarkNames[marked - 1], ScreenMarkColumn(marked), ScreenMarkRow(screen), 1, 1});
   }
   return areas;
 }

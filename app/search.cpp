@@ -103,7 +103,8 @@ int ChooseSearchKey(int file) {
   const bool escapeWas = settings.escapeAllowed;
   settings.escapeAllowed = true;
   std::string value;
-  const int chosen = ChooseBox(stored.substr(0, stored.size() - 1), shown.substr(0, shown.size() - 1), value);
+  const int chosen =
+      ChooseBox(stored.substr(0, stored.size() - 1), shown.substr(0, shown.size() - 1), value);
   settings.escapeAllowed = escapeWas;
   if (chosen == 0) return 0;
   return std::atoi(value.c_str());
@@ -140,8 +141,9 @@ SearchValue AskSearchValue(int file, int key) {
   EditField(static_cast<int>(lead.size()) + 1, 1, value, prompt->type, prompt->picture,
             std::min(fieldLength, kMaxValueColumns), 0, window);
   const bool escaped = LastExitKey == key::Esc;
-  std::string text(value, std::min<std::size_t>(std::strlen(value),
-                                                static_cast<std::size_t>(KeyDefinitionOf(file, key).typedLength)));
+  std::string text(value, std::min<std::size_t>(
+                              std::strlen(value),
+                              static_cast<std::size_t>(KeyDefinitionOf(file, key).typedLength)));
   if (IsNumericType(prompt->type) && std::atol(value) == 0) text.clear();
   char shown[256];
   FormatField(shown, value, prompt->type, 0, 0, prompt->picture);

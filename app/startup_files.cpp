@@ -101,14 +101,17 @@ void RemoveFilesMadeByThisFailedStart() { RemoveFilesMadeByThisStart(); }
 void ProvideCategoriesForNewDirectory() {
   const std::string prefix = DataDirectoryPrefix();
   for (int file = 1; file <= kApplicationFileCount; ++file)
-    if (platform::KindOf(prefix + ApplicationFileOf(file).dataFileName) != platform::PathKind::Missing) return;
+    if (platform::KindOf(prefix + ApplicationFileOf(file).dataFileName) !=
+        platform::PathKind::Missing)
+      return;
   if (platform::KindOf(DataPath()) != platform::PathKind::Directory) return;
   std::vector<std::string> places{ProgramPath().directory};
   const std::string& list = FileSearchPath();
   for (std::size_t start = 0; start <= list.size();) {
     const std::size_t end = std::min(list.find(':', start), list.size());
     const std::string entry = list.substr(start, end - start);
-    if (!entry.empty() && entry[0] == '/') places.push_back(entry.back() == '/' ? entry : entry + "/");
+    if (!entry.empty() && entry[0] == '/')
+      places.push_back(entry.back() == '/' ? entry : entry + "/");
     start = end + 1;
   }
   std::vector<std::string> names{ApplicationFileOf(kCategoriesFile).dataFileName};
@@ -156,9 +159,11 @@ std::string OpenFailureCause() {
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     const std::string path = prefix + ApplicationFileOf(file).dataFileName;
     if (platform::KindOf(path) == platform::PathKind::Missing) {
-      if (!ApplicationFileOf(file).createdWhenMissing) return "the categories list " + path + " is missing";
+      if (!ApplicationFileOf(file).createdWhenMissing)
+        return "the categories list " + path + " is missing";
       const int error = platform::DirectoryWriteError(directory);
-      return "cannot create " + path + (error ? ": " + platform::SystemErrorText(error) : std::string{});
+      return "cannot create " + path +
+             (error ? ": " + platform::SystemErrorText(error) : std::string{});
     }
     std::string why = WhyFileDoesNotOpen(path);
     if (!why.empty()) return why;

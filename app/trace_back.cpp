@@ -147,12 +147,14 @@ void PlaceCurrentRow(int file) {
 }
 
 void RepaintAllScreens() {
-  for (int screen = CurrentScreen; screen >= 1; --screen) ShowWindow(Visibility::Hidden, ScreenWindowOf(screen));
+  for (int screen = CurrentScreen; screen >= 1; --screen)
+    ShowWindow(Visibility::Hidden, ScreenWindowOf(screen));
   const RowPaintingMode painting = RowPainting;
   RowPainting = RowPaintingMode::Rows;
   for (int screen = 1; screen <= TopScreenWindow; ++screen) PaintScreen(0, screen);
   RowPainting = painting == RowPaintingMode::Rows ? painting : RowPaintingMode::Off;
-  for (int screen = 1; screen <= CurrentScreen; ++screen) ShowWindow(Visibility::Shown, ScreenWindowOf(screen));
+  for (int screen = 1; screen <= CurrentScreen; ++screen)
+    ShowWindow(Visibility::Shown, ScreenWindowOf(screen));
 }
 
 }  // namespace qv

@@ -30,7 +30,8 @@ class SqliteStore final : public Store {
   void Create() override {
     std::filesystem::remove(kDatabaseName);
     Open();
-    Execute("CREATE TABLE records(number INTEGER PRIMARY KEY, key TEXT NOT NULL, body BLOB NOT NULL)");
+    Execute(
+        "CREATE TABLE records(number INTEGER PRIMARY KEY, key TEXT NOT NULL, body BLOB NOT NULL)");
     Execute("CREATE UNIQUE INDEX records_by_key ON records(key)");
     Prepare();
   }

@@ -49,7 +49,8 @@ bool KeyboardSwitchOff() {
   const auto& arguments = platform::Arguments();
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a.size() == 2 && (a[0] == '-' || a[0] == '/') && std::toupper(static_cast<unsigned char>(a[1])) == 'K')
+    if (a.size() == 2 && (a[0] == '-' || a[0] == '/') &&
+        std::toupper(static_cast<unsigned char>(a[1])) == 'K')
       return true;
   }
   return false;
@@ -173,7 +174,8 @@ uint8_t LowerChar(uint8_t c) { return keyboard.lastKeyExtended ? c : keyboard.lo
 void UpperString(char* dest, const char* src) {
   keyboard.lastKeyExtended = false;
   std::size_t i = 0;
-  for (; src[i]; ++i) dest[i] = static_cast<char>(keyboard.upperTable[static_cast<uint8_t>(src[i])]);
+  for (; src[i]; ++i)
+    dest[i] = static_cast<char>(keyboard.upperTable[static_cast<uint8_t>(src[i])]);
   dest[i] = 0;
 }
 

@@ -40,7 +40,8 @@ constexpr uint8_t MonochromeAttribute(int attribute) {
 
 constexpr std::array<uint8_t, 256> MakeMap(bool monochrome) {
   std::array<uint8_t, 256> map{};
-  for (int i = 0; i < 256; ++i) map[i] = monochrome ? MonochromeAttribute(i) : static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    map[i] = monochrome ? MonochromeAttribute(i) : static_cast<uint8_t>(i);
   return map;
 }
 
@@ -156,7 +157,8 @@ void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target
   }
 }
 
-void CopyLine(int x, int y, int count, RunDirection direction, uint8_t* target, const uint8_t* source) {
+void CopyLine(int x, int y, int count, RunDirection direction, uint8_t* target,
+              const uint8_t* source) {
   const VideoState& v = Video();
   const bool snow = SnowAvoided(target);
   int offset = (y - 1) * v.columns + (x - 1);

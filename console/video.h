@@ -44,7 +44,8 @@ uint8_t MapAttribute(uint8_t attribute);
 
 void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target,
               const uint8_t* source);
-void CopyLine(int x, int y, int count, RunDirection direction, uint8_t* target, const uint8_t* source);
+void CopyLine(int x, int y, int count, RunDirection direction, uint8_t* target,
+              const uint8_t* source);
 void FillCells(int count, uint8_t character, uint8_t attribute, uint8_t* target);
 // Coded text: FFh 02h A sets the attribute, FFh 01h N C repeats C N times,
 // FFh B writes B, FFh with fewer than three bytes after it stops.  limit is

@@ -84,9 +84,9 @@ std::string TimeStamp() {
   platform::CalendarDate date = platform::Today();
   platform::ClockTime time = platform::Now();
   char text[40];
-  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", kDays[(date.weekday % 7 + 7) % 7],
-                kMonths[(date.month + 11) % 12], date.day, time.hour, time.minute, time.second,
-                date.year);
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d",
+                kDays[(date.weekday % 7 + 7) % 7], kMonths[(date.month + 11) % 12], date.day,
+                time.hour, time.minute, time.second, date.year);
   return text;
 }
 
@@ -94,7 +94,8 @@ std::string TimeStamp() {
 // system's create call left the file; either failing means no report.
 void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber) {
   int dosError = 0;
-  int handle = platform::CreateFile(kErrorReportName, Engine().CreateAttribute, Engine().SingleUserOpenMode, &dosError);
+  int handle = platform::CreateFile(kErrorReportName, Engine().CreateAttribute,
+                                    Engine().SingleUserOpenMode, &dosError);
   if (handle < 0) return;
   platform::CloseFile(handle, &dosError);
   handle = platform::OpenFile(kErrorReportName, 1, &dosError);
@@ -117,8 +118,10 @@ std::string CauseLine(unsigned number) {
   std::string cause =
       "Database I/O Fatal Error " + std::to_string(number) + " (" + ErrorText(number) + ")";
   if (!lastReported.fileName.empty())
-    cause += " in " + lastReported.fileName + ", record " + std::to_string(lastReported.recordNumber);
-  if (lastReported.systemError != 0) cause += std::string(": ") + std::strerror(lastReported.systemError);
+    cause +=
+        " in " + lastReported.fileName + ", record " + std::to_string(lastReported.recordNumber);
+  if (lastReported.systemError != 0)
+    cause += std::string(": ") + std::strerror(lastReported.systemError);
   return cause;
 }
 

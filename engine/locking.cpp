@@ -55,8 +55,10 @@ void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffe
   // The count is not checked: what could be read is what the record holds.
   int dosError = 0;
   long length = file.recordLength - 4;
-  long done = platform::ReadFile(file.handle, bytes + 4, static_cast<std::size_t>(length), &dosError);
-  IoError = static_cast<uint16_t>(done < 0 ? (Engine().MultiUserMode ? kErrorDiskRead : dosError) : 0);
+  long done =
+      platform::ReadFile(file.handle, bytes + 4, static_cast<std::size_t>(length), &dosError);
+  IoError =
+      static_cast<uint16_t>(done < 0 ? (Engine().MultiUserMode ? kErrorDiskRead : dosError) : 0);
   CheckIoError(&file, recordNumber);
   if (!ErrorPending()) StatusFieldLocked = true;
 }

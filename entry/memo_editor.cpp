@@ -205,7 +205,8 @@ void Backspace() {
 void WordWrap(char c) {
   const int line = Line();
   OpenLineBelow(line);
-  if (InsertMode() && At(memo.position) != ' ') SetLine(line + 1, std::string(1, At(memo.position)));
+  if (InsertMode() && At(memo.position) != ' ')
+    SetLine(line + 1, std::string(1, At(memo.position)));
   At(memo.position) = c;
   int breakColumn = 0;
   for (int column = Width() - 1; column >= 1 && breakColumn == 0; --column)
@@ -400,7 +401,8 @@ MemoLayout MemoLayoutOf(const char* picture) {
 
 void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, int x, int y,
                   uint8_t attribute, Window* window) {
-  if (attribute == 0) attribute = DefaultFieldAttribute ? DefaultFieldAttribute : FieldAttributes().active;
+  if (attribute == 0)
+    attribute = DefaultFieldAttribute ? DefaultFieldAttribute : FieldAttributes().active;
   if (attribute == 255) attribute = 0;  // characters only
   const auto width = static_cast<std::size_t>(layout.width);
   for (int row = 0; row < layout.rows; ++row) {

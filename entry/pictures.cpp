@@ -148,14 +148,16 @@ char* FormatField(char* out, const char* value, char type, int start, int length
       text += isPlaceholder(c) ? *next++ : c;
     }
   }
-  if (length != 0) text = text.substr(std::min<std::size_t>(std::max(start, 1) - 1, text.size()), length);
+  if (length != 0)
+    text = text.substr(std::min<std::size_t>(std::max(start, 1) - 1, text.size()), length);
   Substring(out, text.c_str(), 0, kMaxString);
   return out;
 }
 
 void ShowField(int x, int y, const char* value, char type, const char* picture, int start,
                int length, uint8_t attribute, Window* window) {
-  if (attribute == 0) attribute = DefaultFieldAttribute ? DefaultFieldAttribute : FieldAttributes().active;
+  if (attribute == 0)
+    attribute = DefaultFieldAttribute ? DefaultFieldAttribute : FieldAttributes().active;
   if (attribute == 255) attribute = 0;  // characters only: the cells keep their colours
   std::string text;
   if (std::strchr(picture, 'B')) {

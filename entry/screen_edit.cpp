@@ -130,7 +130,9 @@ Function Replace(Function& slot, Function hook) {
 }
 }  // namespace
 
-ScreenEntryFunction SetScreenEntryHook(ScreenEntryFunction hook) { return Replace(entryHook, hook); }
+ScreenEntryFunction SetScreenEntryHook(ScreenEntryFunction hook) {
+  return Replace(entryHook, hook);
+}
 ValidateEntryFunction SetValidateEntryHook(ValidateEntryFunction hook) {
   return Replace(validateHook, hook);
 }

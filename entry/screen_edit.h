@@ -100,7 +100,8 @@ void EditEntryField(int x, int y, int displayWidth, uint8_t attribute, Window* w
 // on the record row rowOffset of a list screen (0 elsewhere).  Ends with
 // LastExitKey 196 when the screen was accepted and 27 when it was abandoned
 // or when no field could be edited.  The caller installs the clock hook as
-// FieldWaitHook before and removes it after.  REQUIRES screen in 1..7.
+// the field wait hook (SetFieldWaitHook) before and removes it after.
+// REQUIRES screen in 1..7.
 void EditScreen(int screen, int firstField, int rowOffset);
 
 // One field entry of the running edit: runs EditField at (x, y + row

@@ -26,10 +26,12 @@ void ShowTimedNotice(const char* title, const char* text, double seconds) {
   std::string framedTitle;
   if (title && *title) framedTitle = "▌"_cp437.c_str() + std::string(title) + "▐"_cp437.c_str();
   const std::string body = text ? text : "";
-  const int width = std::min<int>(kWidestNotice, static_cast<int>(std::max(framedTitle.size(), body.size())) + 2);
+  const int width =
+      std::min<int>(kWidestNotice, static_cast<int>(std::max(framedTitle.size(), body.size())) + 2);
   const int x = kCentreColumn - width / 2;
   if (!OpenWindow(0, x, kNoticeRow, width, 1, kNoticeAttribute, kNoticeAttribute, kNoticeShadow,
-                  kDoubleFrame.c_str(), kTitleTopCentred, framedTitle.substr(0, kTitleLimit).c_str())) {
+                  kDoubleFrame.c_str(), kTitleTopCentred,
+                  framedTitle.substr(0, kTitleLimit).c_str())) {
     char centred[256];
     CenterString(centred, body.substr(0, kWidestNotice).c_str(), kWidestNotice);
     WriteText(AsPlainCodedText(centred).c_str(), kNoticeAttribute, 2, kFallbackRow, nullptr);

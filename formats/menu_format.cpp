@@ -56,7 +56,8 @@ ReadStatus ReadMenuPreamble(ByteSource& source, MenuFilePreamble& preamble) {
   int64_t start = source.Position();
   ReadStatus status = ReadExactly(source, version, sizeof version);
   if (status == ReadStatus::ReadError) return status;
-  bool hasHeader = status == ReadStatus::Ok && version[1] == 'V' && version[2] == 'E' && version[3] == 'R';
+  bool hasHeader =
+      status == ReadStatus::Ok && version[1] == 'V' && version[2] == 'E' && version[3] == 'R';
   if (hasHeader) {
     // The two digits give the version: a "VER01" file still has the
     // version 1 items without a second level.  Digits that are not digits

@@ -29,7 +29,8 @@ bool Colour(const Settings& settings, const char* key, uint8_t fallback, uint8_t
   return ParseHexByte(found->second, value);
 }
 
-bool Number(const Settings& settings, const char* key, int fallback, int low, int high, int& value) {
+bool Number(const Settings& settings, const char* key, int fallback, int low, int high,
+            int& value) {
   auto found = settings.find(key);
   if (found == settings.end()) {
     value = fallback;
@@ -48,8 +49,8 @@ struct PendingMenu {
   bool framed = false;
 };
 
-bool ParseItem(const std::vector<std::string>& words, const Settings& settings, MenuItemRecord& item,
-               std::string& error) {
+bool ParseItem(const std::vector<std::string>& words, const Settings& settings,
+               MenuItemRecord& item, std::string& error) {
   if (words.size() != 3 || words[0].size() != 1 ||
       std::string("MPQIJ").find(words[0][0]) == std::string::npos) {
     error = "an item is: item KIND PARAMETER \"~text\" (KIND one of M P Q I J)";
@@ -62,14 +63,16 @@ bool ParseItem(const std::vector<std::string>& words, const Settings& settings, 
   std::size_t tilde = utf8.find('~');
   if (tilde != std::string::npos) utf8.erase(tilde, 1);
   text = Utf8ToCp437(utf8);
-  if (tilde != std::string::npos) item.hotKeyPosition = static_cast<uint8_t>(Utf8ToCp437(utf8.substr(0, tilde)).size() + 1);
+  if (tilde != std::string::npos)
+    item.hotKeyPosition = static_cast<uint8_t>(Utf8ToCp437(utf8.substr(0, tilde)).size() + 1);
   if (item.kind != 'I' && (item.hotKeyPosition == 0 || item.hotKeyPosition > text.size())) {
     error = "an item's text needs \"~\" before its hot-key letter";
     return false;
   }
   item.text = text;
   int level = 0, second = 0;
-  if (!Number(settings, "level", 0, 0, 9, level) || !Number(settings, "second", 0, 0, 255, second)) {
+  if (!Number(settings, "level", 0, 0, 9, level) ||
+      !Number(settings, "second", 0, 0, 255, second)) {
     error = "level= is 0 to 9, second= 0 to 255";
     return false;
   }
@@ -89,7 +92,8 @@ bool OpenMenu(int line, const std::vector<std::string>& words, const Settings& s
               std::set<int>& numbers, PendingMenu& pending, std::string& error) {
   int number = 0;
   MenuRecord& menu = pending.menu;
-  if (words.empty() || !ParseSmallNumber(words[0], 1, 255, number) || !numbers.insert(number).second) {
+  if (words.empty() || !ParseSmallNumber(words[0], 1, 255, number) ||
+      !numbers.insert(number).second) {
     error = AtLine(line, "a menu needs a number 1 to 255 not used before");
     return false;
   }
@@ -113,7 +117,8 @@ bool OpenMenu(int line, const std::vector<std::string>& words, const Settings& s
     return false;
   }
   if (pending.framed) {
-    std::string border = settings.count("border") ? Utf8ToCp437(settings.at("border")) : kSingleFrame;
+    std::string border =
+        settings.count("border") ? Utf8ToCp437(settings.at("border")) : kSingleFrame;
     if (border.size() != 8) {
       error = AtLine(line, "border= is eight frame characters");
       return false;
@@ -174,7 +179,8 @@ bool LayOutMenu(PendingMenu& pending, std::string& error) {
       menu.items[i].row = static_cast<uint8_t>(i + 1);
       width = std::max(width, static_cast<int>(menu.items[i].text.size()) + 2);
     }
-    if (menu.window.height == 0) menu.window.height = static_cast<uint8_t>(std::max<std::size_t>(1, menu.items.size()));
+    if (menu.window.height == 0)
+      menu.window.height = static_cast<uint8_t>(std::max<std::size_t>(1, menu.items.size()));
   }
   if (menu.window.width == 0) menu.window.width = static_cast<uint8_t>(std::clamp(width, 1, 80));
   if (width > menu.window.width || menu.items.size() > 255 ||
@@ -215,7 +221,8 @@ bool PlaceMenus(std::vector<PendingMenu>& pending, std::string& error) {
       const int barRow = bar->menu.window.y;
       const int outerWidth = menu.menu.window.width + 2 * inset;
       const int outerHeight = menu.menu.window.height + 2 * inset;
-      menu.screenX = std::min(bar->menu.window.x + opener->column - 2, kDesignColumns - outerWidth + 1);
+      menu.screenX =
+          std::min(bar->menu.window.x + opener->column - 2, kDesignColumns - outerWidth + 1);
       menu.screenY = barRow > 12 ? barRow - outerHeight : barRow + bar->menu.window.height;
       place(menu);
     }
@@ -224,8 +231,10 @@ bool PlaceMenus(std::vector<PendingMenu>& pending, std::string& error) {
 }
 
 bool ParseStatus(const Settings& settings, MenuFilePreamble& preamble, std::string& error) {
-  const std::pair<const char*, int> keys[] = {
-      {"location", kStatusDataLocation}, {"date", kStatusDate}, {"time", kStatusTime}, {"keylock", kStatusKeyLock}};
+  const std::pair<const char*, int> keys[] = {{"location", kStatusDataLocation},
+                                              {"date", kStatusDate},
+                                              {"time", kStatusTime},
+                                              {"keylock", kStatusKeyLock}};
   for (auto [key, index] : keys) {
     auto found = settings.find(key);
     if (found == settings.end()) continue;

@@ -32,9 +32,10 @@ std::vector<std::string> FieldAreaConflicts(const WindowFileSource& source,
       }
       std::string cells = window->cells[r].substr(c, area.width);
       if (cells.find_first_not_of(' ') != std::string::npos) {
-        conflicts.push_back(where + ": the drawing covers column " +
-                            std::to_string(area.column + static_cast<int>(cells.find_first_not_of(' '))) +
-                            ", row " + std::to_string(row));
+        conflicts.push_back(
+            where + ": the drawing covers column " +
+            std::to_string(area.column + static_cast<int>(cells.find_first_not_of(' '))) +
+            ", row " + std::to_string(row));
         break;
       }
     }

@@ -149,7 +149,8 @@ ReadStatus ReadWindowFileHeader(ByteSource& source, WindowFileHeader& header) {
     if (flag == 0) return ReadStatus::Ok;
     if (sections == 0) {
       status = ReadWindowRecord(source, header.mainWindow);
-      if (status != ReadStatus::Ok) return status == ReadStatus::End ? ReadStatus::Truncated : status;
+      if (status != ReadStatus::Ok)
+        return status == ReadStatus::End ? ReadStatus::Truncated : status;
       header.hasMainWindow = true;
     } else if (sections == 1) {
       uint8_t items[kStatusItemBytes];

@@ -134,8 +134,8 @@ bool ReadFrame(const Layers& layers, WindowRecord& record, std::string& error) {
   char right = d[1][w - 1];
   for (int r = 1; r < h - 1; ++r) {
     if (d[r][0] != left || d[r][w - 1] != right) {
-      error = "the frame's left and right edges must run straight down row " + std::to_string(r + 1) +
-              " of the drawing";
+      error = "the frame's left and right edges must run straight down row " +
+              std::to_string(r + 1) + " of the drawing";
       return false;
     }
   }
@@ -156,8 +156,8 @@ bool ReadFrame(const Layers& layers, WindowRecord& record, std::string& error) {
     return false;
   }
   record.title = topTitle.empty() ? bottomTitle : topTitle;
-  record.titlePosition = static_cast<uint8_t>(topTitle.empty() && !bottomTitle.empty() ? bottomPosition
-                                                                                      : topPosition);
+  record.titlePosition =
+      static_cast<uint8_t>(topTitle.empty() && !bottomTitle.empty() ? bottomPosition : topPosition);
   if (record.title.empty()) record.titlePosition = 1;
   return true;
 }
@@ -432,7 +432,8 @@ bool ParseDrawnWindow(SourceLines& source, const Settings& settings, const Legen
       colours[c] = colour->second;
       painted[c] = true;
     }
-    for (TextItem& item : SplitRowIntoItems(characters, colours, painted, static_cast<uint8_t>(r + 1)))
+    for (TextItem& item :
+         SplitRowIntoItems(characters, colours, painted, static_cast<uint8_t>(r + 1)))
       record.items.push_back(item);
   }
   // The shown colours follow the items, blanks inside an item included.
@@ -472,7 +473,8 @@ bool ParseWindowFileSource(std::string_view text, WindowFileSource& result, std:
     if (name == "screen") {
       int lines = 25;
       auto found = settings.find("lines");
-      if (found != settings.end() && (!ParseNumber(found->second, lines) || lines < 1 || lines > 50)) {
+      if (found != settings.end() &&
+          (!ParseNumber(found->second, lines) || lines < 1 || lines > 50)) {
         error = AtLine(lineNumber, "lines= is 1 to 50");
         return false;
       }
@@ -495,13 +497,16 @@ bool ParseWindowFileSource(std::string_view text, WindowFileSource& result, std:
         int column = 0, row = 0, option = 0;
         std::string value = found->second;
         std::size_t second = value.find(',', value.find(',') + 1);
-        bool good = second != std::string::npos && ParseNumberPair(value.substr(0, second), column, row) &&
+        bool good = second != std::string::npos &&
+                    ParseNumberPair(value.substr(0, second), column, row) &&
                     ParseNumber(value.substr(second + 1), option);
-        if (!good || column < 0 || column > 255 || row < 0 || row > 255 || option < 0 || option > 255) {
+        if (!good || column < 0 || column > 255 || row < 0 || row > 255 || option < 0 ||
+            option > 255) {
           error = AtLine(lineNumber, std::string(key) + "= needs column,row,option");
           return false;
         }
-        *item = {static_cast<uint8_t>(column), static_cast<uint8_t>(row), static_cast<uint8_t>(option)};
+        *item = {static_cast<uint8_t>(column), static_cast<uint8_t>(row),
+                 static_cast<uint8_t>(option)};
       }
     } else if (name == "legend") {
       if (!ParseLegend(settings, legend, message)) {

@@ -35,8 +35,8 @@ constexpr uint8_t kShadowAttribute = 8;
 constexpr uint8_t kBoxAttribute = 31;
 constexpr uint8_t kColumnSeparator = 0xB3;  // "│"
 
-const std::string kHelpLine = std::string("Alt: B>rief Z>oom R>esize M>ove ") + "◄─┘"_cp437.c_str() +
-                              " = Select";
+const std::string kHelpLine =
+    std::string("Alt: B>rief Z>oom R>esize M>ove ") + "◄─┘"_cp437.c_str() + " = Select";
 
 ListRecordReaderFunction recordReader = nullptr;
 ListLineBuilderFunction lineBuilder = nullptr;
@@ -80,7 +80,9 @@ int32_t& Slot() { return recordSlots[list.file]; }
 int32_t& SlotRecord(int slot) {
   return *reinterpret_cast<int32_t*>(ringBuffer + (slot - 1) * kSlotBytes);
 }
-char* SlotText(int slot) { return reinterpret_cast<char*>(ringBuffer + (slot - 1) * kSlotBytes + 4); }
+char* SlotText(int slot) {
+  return reinterpret_cast<char*>(ringBuffer + (slot - 1) * kSlotBytes + 4);
+}
 
 int SlotOfRow(int row) { return (list.ringTop - 1 + row - 1) % list.geometry.height + 1; }
 
@@ -348,7 +350,8 @@ Window* OpenModeBox(const char* title) {
     return nullptr;
   Window* box = TopWindow();
   auto centred = [](const std::string& text) {
-    return std::string(static_cast<std::size_t>((19 - static_cast<int>(text.size())) / 2), ' ') + text;
+    return std::string(static_cast<std::size_t>((19 - static_cast<int>(text.size())) / 2), ' ') +
+           text;
   };
   const std::string first = std::string("Use ") + "←→↑↓"_cp437.c_str();
   const std::string second = std::string(" ") + "◄─┘"_cp437.c_str() + " when finished.";
@@ -491,7 +494,8 @@ void ScrollSideways(bool towardEnd, bool byTen) {
   }
   const int width = list.geometry.width;
   if (towardEnd && !byTen) ++list.offset;
-  else if (towardEnd) list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
+  else if (towardEnd)
+    list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
   else if (!byTen) --list.offset;
   else list.offset = list.offset < 11 ? 1 : list.offset - 10;
   Redraw();

@@ -21,7 +21,8 @@ int ValidItem(const Menu& menu, int index) {
   return index >= 0 && index < static_cast<int>(menu.items.size()) ? index : 0;
 }
 
-void WriteLabel(const Menu& menu, const MenuItem& item, uint8_t attribute, uint8_t hotKeyAttribute) {
+void WriteLabel(const Menu& menu, const MenuItem& item, uint8_t attribute,
+                uint8_t hotKeyAttribute) {
   std::string label = ItemLabel(menu, item);
   const int x = item.fields.column - 1;
   const int y = item.fields.row;
@@ -29,8 +30,8 @@ void WriteLabel(const Menu& menu, const MenuItem& item, uint8_t attribute, uint8
   const std::string& text = item.fields.text;
   const int position = item.fields.hotKeyPosition;
   if (hotKeyAttribute == 0 || position < 1 || position > static_cast<int>(text.size())) return;
-  WriteText(AsPlainCodedText(std::string(1, text[position - 1])).c_str(), hotKeyAttribute, x + position, y,
-            menu.window);
+  WriteText(AsPlainCodedText(std::string(1, text[position - 1])).c_str(), hotKeyAttribute,
+            x + position, y, menu.window);
 }
 
 void WriteNormal(const Menu& menu, const MenuItem& item) {
@@ -116,7 +117,8 @@ bool ItemUsable(const MenuItem& item) {
 
 MenuItem* CurrentItem(MenuSet& set) {
   Menu* menu = set.Current();
-  if (menu == nullptr || set.currentItem < 0 || set.currentItem >= static_cast<int>(menu->items.size()))
+  if (menu == nullptr || set.currentItem < 0 ||
+      set.currentItem >= static_cast<int>(menu->items.size()))
     return nullptr;
   return &menu->items[set.currentItem];
 }
@@ -143,9 +145,9 @@ void ShowMenu(MenuSet& set, int n) {
   }
   const WindowRecord& shape = menu->header.window;
   const uint8_t* frame = shape.frame[kTopEdge] != 0 ? shape.frame.data() : nullptr;
-  if (OpenWindow(static_cast<uint8_t>(n), shape.x, shape.y, shape.width, shape.height, shape.attribute,
-                 shape.frameAttribute, shape.shadowAttribute, frame, shape.titlePosition % 12,
-                 shape.title.c_str()) == 0)
+  if (OpenWindow(static_cast<uint8_t>(n), shape.x, shape.y, shape.width, shape.height,
+                 shape.attribute, shape.frameAttribute, shape.shadowAttribute, frame,
+                 shape.titlePosition % 12, shape.title.c_str()) == 0)
     return;
   menu->window = TopWindow();
   menu->highlighted = -1;
@@ -166,9 +168,10 @@ void HighlightItem(MenuSet& set) {
       menu->highlighted != set.currentItem)
     WriteNormal(*menu, menu->items[menu->highlighted]);
   const uint8_t highlight = menu->header.highlightAttribute;
-  const uint8_t hotKey = item->fields.kind == 'I'
-                             ? 0
-                             : static_cast<uint8_t>((menu->header.hotKeyAttribute & 0x0F) | (highlight & 0xF0));
+  const uint8_t hotKey =
+      item->fields.kind == 'I'
+          ? 0
+          : static_cast<uint8_t>((menu->header.hotKeyAttribute & 0x0F) | (highlight & 0xF0));
   WriteLabel(*menu, *item, highlight, hotKey);
   menu->highlighted = set.currentItem;
 }
@@ -176,7 +179,8 @@ void HighlightItem(MenuSet& set) {
 void MoveBarVertical(MenuSet& set, VerticalStep direction) {
   Menu* menu = set.Current();
   if (menu == nullptr || menu->Horizontal() || menu->items.empty()) return;
-  MakeCurrent(set, set.currentMenu, NextUsable(*menu, set.currentItem, direction == VerticalStep::Down));
+  MakeCurrent(set, set.currentMenu,
+              NextUsable(*menu, set.currentItem, direction == VerticalStep::Down));
 }
 
 void MoveBarSideways(MenuSet& set, SidewaysStep direction) {
@@ -223,7 +227,8 @@ bool FindHotKey(uint8_t key, MenuSet& set) {
     const MenuItem& item = menu->items[index];
     const std::string& text = item.fields.text;
     const int position = item.fields.hotKeyPosition;
-    if (!ItemUsable(item) || text.empty() || position < 1 || position > static_cast<int>(text.size()))
+    if (!ItemUsable(item) || text.empty() || position < 1 ||
+        position > static_cast<int>(text.size()))
       continue;
     if (UpperChar(static_cast<uint8_t>(text[position - 1])) != wanted) continue;
     if (first < 0) first = index;
@@ -267,7 +272,8 @@ void ShowItemHelp(MenuSet& set) {
     ShowHelp(item->help);
     return;
   }
-  if (item != nullptr && item->helpPosition >= 0 && set.fileOpen && set.file.Seek(item->helpPosition)) {
+  if (item != nullptr && item->helpPosition >= 0 && set.fileOpen &&
+      set.file.Seek(item->helpPosition)) {
     Window* help = nullptr;
     if (LoadWindow(set.file, help) == WindowFileResult::Loaded) {
       ShowHelp(help);

@@ -55,8 +55,9 @@ void CheckStatusItems(MenuSet& set) {
   };
   auto onScreen = [](StatusItem& item, const Window* bar) {
     if (item.column == 0) return;
-    if (bar == nullptr || !Inside(item, bar->canvasX, bar->canvasY, bar->canvasX + bar->canvasWidth - 1,
-                                  bar->canvasY + bar->canvasHeight - 1))
+    if (bar == nullptr ||
+        !Inside(item, bar->canvasX, bar->canvasY, bar->canvasX + bar->canvasWidth - 1,
+                bar->canvasY + bar->canvasHeight - 1))
       item = {};
   };
   relative(set.status[kStatusDate], set.topBar);
@@ -223,7 +224,8 @@ MenuLoadResult LoadMenuFile(MenuSet& set, const std::string& name, int firstMenu
   OpenBar(preamble.hasBottomBar, preamble.bottomBar, set.bottomBar, 22);
   CheckStatusItems(set);
 
-  MenuLoadResult result = ReadMenus(set, firstMenu, menuCount, settings.helpOnDemand || set.keepOpen);
+  MenuLoadResult result =
+      ReadMenus(set, firstMenu, menuCount, settings.helpOnDemand || set.keepOpen);
   if (!set.keepOpen) {
     set.file.Close();
     set.fileOpen = false;

@@ -49,7 +49,8 @@ uint64_t MonotonicMs() {
 uint32_t BiosTicks() {
   int ms = 0;
   const std::tm t = WallTime(&ms);
-  const uint64_t sinceMidnightMs = ((t.tm_hour * 60ull + t.tm_min) * 60ull + t.tm_sec) * 1000ull + ms;
+  const uint64_t sinceMidnightMs =
+      ((t.tm_hour * 60ull + t.tm_min) * 60ull + t.tm_sec) * 1000ull + ms;
   // The PC timer ticks 1,193,180 / 65,536 times a second.
   return static_cast<uint32_t>(sinceMidnightMs * 1193180ull / 65536ull / 1000ull);
 }
@@ -68,7 +69,8 @@ ClockTime Now() {
 
 int64_t CalendarSeconds() {
   if (Virtual().active)
-    return static_cast<int64_t>(Virtual().startSeconds) + static_cast<int64_t>(Virtual().elapsedMs / 1000);
+    return static_cast<int64_t>(Virtual().startSeconds) +
+           static_cast<int64_t>(Virtual().elapsedMs / 1000);
   return static_cast<int64_t>(std::time(nullptr));
 }
 

@@ -61,8 +61,9 @@ void HeadlessBackend::PumpInput(int timeoutMs) {
     starvedSinceMs_ = now;
     starvedPolls_ = 0;
   }
-  const bool tooLong = VirtualClockActive() ? ++starvedPolls_ > kHeadlessStarvedPollLimit
-                                            : now - starvedSinceMs_ > kHeadlessRealStarvationLimitMs;
+  const bool tooLong = VirtualClockActive()
+                           ? ++starvedPolls_ > kHeadlessStarvedPollLimit
+                           : now - starvedSinceMs_ > kHeadlessRealStarvationLimitMs;
   if (tooLong) {
     std::fputs("headless display: the program waits for input that never comes\n", stderr);
     std::abort();

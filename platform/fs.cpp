@@ -29,7 +29,8 @@ bool IsWritableDirectory(const std::string& path) {
 }
 
 int DirectoryWriteError(const std::string& path) {
-  if (KindOf(path) != PathKind::Directory) return KindOf(path) == PathKind::Missing ? ENOENT : ENOTDIR;
+  if (KindOf(path) != PathKind::Directory)
+    return KindOf(path) == PathKind::Missing ? ENOENT : ENOTDIR;
   return access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 

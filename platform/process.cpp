@@ -157,7 +157,8 @@ void ExitProgram(int code) {
   ShutdownDisplay();
   const std::string& name = Notes().programName;
   if (!name.empty())
-    for (const std::string& warning : Notes().warnings) std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
+    for (const std::string& warning : Notes().warnings)
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
   if (FailureNoted()) {
     if (!name.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), Notes().failure.c_str());
     if (code == 0) code = 1;
@@ -198,7 +199,8 @@ void CheckTermination() {
   terminating = true;
   const int signalNumber = terminationSignal;
   if (terminationHandler) terminationHandler();
-  const bool polite = signalNumber == SIGHUP || signalNumber == SIGTERM || signalNumber == kLostTerminal;
+  const bool polite =
+      signalNumber == SIGHUP || signalNumber == SIGTERM || signalNumber == kLostTerminal;
   if (!polite) NoteFailure(std::string("ended by ") + SignalName(signalNumber));
   ExitProgram(0);
 }

@@ -55,7 +55,8 @@ bool TerminationInProgress();
 void CheckTermination();
 bool TakeResizeRequest();
 void RequestResize();       // as if SIGWINCH had arrived: redraw everything
-void RequestTermination();  // as if SIGTERM had arrived (tests, lost terminal, Esc on the size message)
+void RequestTermination();  // as if SIGTERM had arrived (tests, lost terminal, Esc on the size
+                            // message)
 
 // Called from a signal handler when the program must stop or is about to
 // die without its exit path (SIGTSTP, crashes); must be async-signal-safe.

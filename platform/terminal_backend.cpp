@@ -181,16 +181,18 @@ bool TerminalBackend::Start(std::string* whyNot) {
   // the screen.
   const TerminalLookup lookup = LoadTerminalDescription(term, STDOUT_FILENO);
   if (lookup != TerminalLookup::Found) {
-    *whyNot = lookup == TerminalLookup::UnknownType
-                  ? "unknown terminal type '" + std::string(term) + "'"
-                  : "no terminal descriptions are installed (terminal type '" + std::string(term) + "')";
+    *whyNot =
+        lookup == TerminalLookup::UnknownType
+            ? "unknown terminal type '" + std::string(term) + "'"
+            : "no terminal descriptions are installed (terminal type '" + std::string(term) + "')";
     return false;
   }
   const bool placesCursor = !Capability("cup").empty();
   hasAlternateScreen_ = !Capability("smcup").empty();
   ReleaseTerminalDescription();
   if (!placesCursor) {
-    *whyNot = "terminal type '" + std::string(term) + "' cannot place the cursor; a full-screen terminal is needed";
+    *whyNot = "terminal type '" + std::string(term) +
+              "' cannot place the cursor; a full-screen terminal is needed";
     return false;
   }
   UseUtf8CharacterType();
@@ -294,7 +296,8 @@ void TerminalBackend::DrawCell(int row, int column, uint8_t character, uint8_t a
   short pair;
   Style(attribute, &attributes, &pair);
   wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[character]), 0};
-  if (scheme_ == ColourScheme::Monochrome && (attribute & 0x77) == 0) text[0] = L' ';  // black on black
+  if (scheme_ == ColourScheme::Monochrome && (attribute & 0x77) == 0)
+    text[0] = L' ';  // black on black
   cchar_t cell;
   setcchar(&cell, text, attributes, pair, nullptr);
   // The bottom-right cell reports ERR (the cursor cannot advance past it)
@@ -311,7 +314,8 @@ bool TerminalBackend::DrawChangedCells(const uint8_t* cells) {
     if (shadowValid_ && std::memcmp(source, shadow, kRowBytes) == 0) continue;
     for (int column = 0; column < kColumns; ++column) {
       const uint8_t* cell = source + column * 2;
-      if (shadowValid_ && cell[0] == shadow[column * 2] && cell[1] == shadow[column * 2 + 1]) continue;
+      if (shadowValid_ && cell[0] == shadow[column * 2] && cell[1] == shadow[column * 2 + 1])
+        continue;
       DrawCell(row, column, cell[0], cell[1]);
     }
     std::memcpy(shadow, source, kRowBytes);
@@ -330,8 +334,9 @@ void TerminalBackend::SetCursorVisibility(int visibility) {
 
 // Applies a changed cursor shape; true when shape or place changed.
 bool TerminalBackend::TakeCursorChange(const HardwareCursor& cursor) {
-  if (cursorValid_ && cursor.startLine == shownCursor_.startLine && cursor.endLine == shownCursor_.endLine &&
-      cursor.row == shownCursor_.row && cursor.column == shownCursor_.column)
+  if (cursorValid_ && cursor.startLine == shownCursor_.startLine &&
+      cursor.endLine == shownCursor_.endLine && cursor.row == shownCursor_.row &&
+      cursor.column == shownCursor_.column)
     return false;
   shownCursor_ = cursor;
   cursorValid_ = true;
@@ -340,18 +345,22 @@ bool TerminalBackend::TakeCursorChange(const HardwareCursor& cursor) {
 }
 
 void TerminalBackend::MoveToCursor() {
-  const int row = shownCursor_.row < 1 ? 0 : shownCursor_.row > info_.rows ? info_.rows - 1 : shownCursor_.row - 1;
-  const int column =
-      shownCursor_.column < 1 ? 0 : shownCursor_.column > kColumns ? kColumns - 1 : shownCursor_.column - 1;
+  const int row = shownCursor_.row < 1            ? 0
+                  : shownCursor_.row > info_.rows ? info_.rows - 1
+                                                  : shownCursor_.row - 1;
+  const int column = shownCursor_.column < 1          ? 0
+                     : shownCursor_.column > kColumns ? kColumns - 1
+                                                      : shownCursor_.column - 1;
   wmove(stdscr, row, column);
 }
 
 // Shown instead of the program while the terminal is too small to hold
 // its screen, word-wrapped to whatever width there is.
 void TerminalBackend::ShowSizeNeeded() {
-  const std::string text = "Quorvantel needs a terminal of at least " + std::to_string(kColumns) + " x " +
-                           std::to_string(info_.rows) + "; this one is " + std::to_string(terminalColumns_) +
-                           " x " + std::to_string(terminalRows_) + ". Please enlarge it.";
+  const std::string text = "Quorvantel needs a terminal of at least " + std::to_string(kColumns) +
+                           " x " + std::to_string(info_.rows) + "; this one is " +
+                           std::to_string(terminalColumns_) + " x " +
+                           std::to_string(terminalRows_) + ". Please enlarge it.";
   erase();
   SetCursorVisibility(0);
   const int width = terminalColumns_ > 0 ? terminalColumns_ : 1;
@@ -425,7 +434,8 @@ void TerminalBackend::ReadInput(uint64_t nowMs, std::vector<InputEvent>& events)
 }
 
 void TerminalBackend::PumpInput(int timeoutMs) {
-  const uint64_t deadline = RealMonotonicMs() + static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
+  const uint64_t deadline =
+      RealMonotonicMs() + static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
     if (TerminationRequested()) return;
     if (!shutDown_ && TakeResizeRequest()) {

@@ -33,7 +33,8 @@ void DrawItem(const ChooseBoxState& s, int item, int row, uint8_t attribute) {
 }
 
 void DrawItemsFrom(const ChooseBoxState& s, int first) {
-  for (int row = 1; row <= s.visibleRows; ++row) DrawItem(s, first + row - 1, row, kChooseBoxAttribute);
+  for (int row = 1; row <= s.visibleRows; ++row)
+    DrawItem(s, first + row - 1, row, kChooseBoxAttribute);
 }
 
 // Straight on the screen in the frame's colours, after everything else has
@@ -41,9 +42,9 @@ void DrawItemsFrom(const ChooseBoxState& s, int first) {
 void DrawScrollMarks(const ChooseBoxState& s) {
   if (s.count <= s.visibleRows) return;
   const int row = s.window->viewY + s.visibleRows;
-  const char marks[3] = {static_cast<char>(s.top() > 1 ? kUpArrow : kFrameLine),
-                         static_cast<char>(s.top() + s.visibleRows - 1 < s.count ? kDownArrow : kFrameLine),
-                         0};
+  const char marks[3] = {
+      static_cast<char>(s.top() > 1 ? kUpArrow : kFrameLine),
+      static_cast<char>(s.top() + s.visibleRows - 1 < s.count ? kDownArrow : kFrameLine), 0};
   WriteText(marks, 0, s.window->viewX + 3, row, nullptr);
 }
 
@@ -73,8 +74,8 @@ bool OpenBox(ChooseBoxState& s, std::string_view storedList, std::string_view sh
   CursorOp(CursorOperation::Read, cursor);
   const int storedLength = s.stored.empty() ? 0 : static_cast<int>(s.stored[0].size());
   if (!OpenWindow(0, BoxColumn(s, cursor.column, storedLength), BoxRow(s, cursor.row), s.boxWidth,
-                  s.visibleRows, kChooseBoxAttribute, kChooseBoxFrameAttribute, 8, kSingleFrame.c_str(),
-                  kTitleTopCentred, "Choose"))
+                  s.visibleRows, kChooseBoxAttribute, kChooseBoxFrameAttribute, 8,
+                  kSingleFrame.c_str(), kTitleTopCentred, "Choose"))
     return false;
   s.window = TopWindow();
   ShowWindow(Visibility::Shown, s.window);

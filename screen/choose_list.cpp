@@ -32,7 +32,8 @@ std::vector<std::string> ChoiceItems(std::string_view list) {
     list.remove_prefix(bar + 1);
   }
   // Drop items from the end until the padded list fits.
-  while (NormalisedLength(items.size(), LongestLength(items)) > kMaxNormalisedList) items.pop_back();
+  while (NormalisedLength(items.size(), LongestLength(items)) > kMaxNormalisedList)
+    items.pop_back();
   return items;
 }
 

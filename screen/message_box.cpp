@@ -83,7 +83,8 @@ void MessageBox(const char* title, const char* message, double seconds) {
   const int cursorRow = CursorRow();
   const int row = cursorRow <= Rows() - 5 ? cursorRow : 1;
   const std::string text = CentreInMessageLine(message ? message : "");
-  const std::string heading = title && *title ? Cut((" " + std::string(title) + " ").c_str(), kTitleLimit) : "";
+  const std::string heading =
+      title && *title ? Cut((" " + std::string(title) + " ").c_str(), kTitleLimit) : "";
   if (!OpenWindow(0, 2, row + 2, kMessageWidth, 1, kMessageBoxAttribute, kMessageBoxTextAttribute,
                   kMessageBoxShadowAttribute, kSingleFrame.c_str(), kTitleTopCentred,
                   heading.c_str())) {

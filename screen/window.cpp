@@ -168,7 +168,8 @@ void DrawFrame(const Window& w, const Target& t) {
 void DrawShadow(const Window& w, const Target& t) {
   if (!Shadowed(w)) return;
   const Rect f = FramedRect(w);
-  for (int y = f.top + 1; y <= f.bottom + 1; ++y) PutAttribute(t, f.right + 1, y, w.shadowAttribute);
+  for (int y = f.top + 1; y <= f.bottom + 1; ++y)
+    PutAttribute(t, f.right + 1, y, w.shadowAttribute);
   for (int x = f.left + 1; x <= f.right; ++x) PutAttribute(t, x, f.bottom + 1, w.shadowAttribute);
 }
 
@@ -205,7 +206,8 @@ void RestoreArea(const Window& w) {
   if (!manager.composite) return;
   const Rect a = ClipToScreen(AreaRect(w));
   for (int y = a.top; y <= a.bottom; ++y)
-    CopyLine(a.left, y, a.right - a.left + 1, RunDirection::Horizontal, Video().screen, manager.composite);
+    CopyLine(a.left, y, a.right - a.left + 1, RunDirection::Horizontal, Video().screen,
+             manager.composite);
 }
 
 // The screen saver's erase: blanks over the framed rectangle, plain colour
@@ -452,12 +454,13 @@ void RaiseWindow(Window* w) {
 void WriteText(const char* text, uint8_t attribute, int x, int y, Window* w) {
   if (!text) return;
   if (!w) {
-    WriteCoded(x, y, MapAttribute(attribute), RunDirection::Horizontal, Columns(), Columns() * Rows() * 2,
-               Video().screen, text);
+    WriteCoded(x, y, MapAttribute(attribute), RunDirection::Horizontal, Columns(),
+               Columns() * Rows() * 2, Video().screen, text);
     return;
   }
   if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight || !w->buffer) return;
-  WriteCoded(x, y, attribute, RunDirection::Horizontal, w->canvasWidth, w->bufferBytes, w->buffer, text);
+  WriteCoded(x, y, attribute, RunDirection::Horizontal, w->canvasWidth, w->bufferBytes, w->buffer,
+             text);
   if (w->visible) ShowBufferChange(w);
 }
 

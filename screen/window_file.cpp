@@ -59,7 +59,8 @@ WindowFileResult LoadOpenedFile(FileSource& file, WindowSet& set) {
   set.fillAttribute = header.fillAttribute;
   SetFillPattern(header.fillCharacter, header.fillAttribute);
   if (header.hasStatusItems) ScreenStatusItems() = header.status;
-  if (header.hasMainWindow && !MakeWindow(header.mainWindow, set.mainWindow)) return WindowFileResult::WindowNotCreated;
+  if (header.hasMainWindow && !MakeWindow(header.mainWindow, set.mainWindow))
+    return WindowFileResult::WindowNotCreated;
   return LoadRecords(file, set);
 }
 

@@ -33,7 +33,8 @@ PickerMap BuildMap() {
   place(7, {{6, 192}, {8, 193}, {10, 217}, {18, 212}, {20, 207}, {22, 190}, {30, 211},
             {32, 208}, {34, 189}, {42, 200}, {44, 202}, {46, 188}, {56, 223}});
   const auto run = [&map](int row, int first, int last) {
-    for (int c = first, cell = 2; c <= last; ++c, cell += 2) map[row - 1][cell - 1] = static_cast<uint8_t>(c);
+    for (int c = first, cell = 2; c <= last; ++c, cell += 2)
+      map[row - 1][cell - 1] = static_cast<uint8_t>(c);
   };
   run(9, 1, 32);
   run(10, 128, 159);

@@ -43,7 +43,9 @@ Window* OpenHelpBox(int x, int y, int width, int height, const uint8_t* frame, i
   return TopWindow();
 }
 
-const uint8_t* Frame(const char* characters) { return reinterpret_cast<const uint8_t*>(characters); }
+const uint8_t* Frame(const char* characters) {
+  return reinterpret_cast<const uint8_t*>(characters);
+}
 
 void ShowBuiltInHelp(int x, int y, int width, const char* const* lines, int count,
                      const std::string& title, int titlePosition) {
@@ -92,7 +94,8 @@ void EditMenuHelp(Window* helpWindow) {
                  Frame(kSingleFrame.c_str()), kTitleTopCentred, " Edit Menu ")) {
     line = TopWindow();
     const int surplus = 78 - static_cast<int>(std::strlen(kEditKeysText));
-    WriteText(kEditKeysText, kEditKeysAttribute, 1 + (surplus > 0 ? (surplus + 1) / 2 : 0), 1, line);
+    WriteText(kEditKeysText, kEditKeysAttribute, 1 + (surplus > 0 ? (surplus + 1) / 2 : 0), 1,
+              line);
     ShowWindow(Visibility::Shown, line);
   }
   ShowHelp(helpWindow);
@@ -100,7 +103,8 @@ void EditMenuHelp(Window* helpWindow) {
 }
 
 void ChooseHelp() {
-  ShowBuiltInHelp(20, 10, 40, kChooseHelpLines, 6, Utf8ToCp437("─ Choose Help ─"), kTitleTopCentred);
+  ShowBuiltInHelp(20, 10, 40, kChooseHelpLines, 6, Utf8ToCp437("─ Choose Help ─"),
+                  kTitleTopCentred);
 }
 
 void PickCharacterHelp() {

@@ -11,7 +11,9 @@ namespace qv {
 namespace {
 
 // The 0-based place of the first decimal separator, or -1.
-int DecimalPointAt(const char* number) { return FindChar(platform::Country().decimalSeparator, number); }
+int DecimalPointAt(const char* number) {
+  return FindChar(platform::Country().decimalSeparator, number);
+}
 
 int DecimalsOf(const char* number, int width) {
   const int point = DecimalPointAt(number);

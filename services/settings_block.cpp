@@ -76,7 +76,8 @@ void LoadSettingsBlock() {
   if (path.empty() || platform::KindOf(path) != platform::PathKind::File) return;
   std::fstream file(path, std::ios::in | std::ios::binary);
   if (!file) return;
-  const long markerLength = static_cast<long>(std::strlen(reinterpret_cast<const char*>(block)) + 1);
+  const long markerLength =
+      static_cast<long>(std::strlen(reinterpret_cast<const char*>(block)) + 1);
   const long at = FindMarker(file, block, markerLength);
   if (at < 0) return;
   uint8_t stored[kSettingsBlockLength];
@@ -121,8 +122,9 @@ std::string SaveBlockToProgram(const uint8_t* source, int length) {
 }
 
 int UsableSaverDelay(int stored) {
-  return stored == 0 || (stored >= kShortestSaverDelay && stored <= kLongestSaverDelay) ? stored
-                                                                                      : kDeliveredSaverDelay;
+  return stored == 0 || (stored >= kShortestSaverDelay && stored <= kLongestSaverDelay)
+             ? stored
+             : kDeliveredSaverDelay;
 }
 
 }  // namespace qv

@@ -48,7 +48,8 @@ long long DecimalValue(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10 + (text[i] - '0');
   return negative ? -value : value;
 }
 
@@ -92,7 +93,8 @@ void WriteReportLine(int row, std::string_view text) {
 void ReportSetupError(const char* name, SetupError error, const std::string& value,
                       const std::string& line) {
   for (int row = 1; row <= kReportRows; ++row) WriteReportLine(row, "");
-  WriteReportLine(1, std::string("****** ") + "ERROR in Parameter Setup File" + " " + name + " ******");
+  WriteReportLine(
+      1, std::string("****** ") + "ERROR in Parameter Setup File" + " " + name + " ******");
   if (error == SetupError::UnknownCommand)
     WriteReportLine(2, std::string("Unknown Command In Line") + " : ");
   else

@@ -42,19 +42,20 @@ int ScreenBytes() { return qv::Video().rows * qv::Video().columns * 2; }
 // Blanks the row, then writes the text (CP437) from column 1.
 void WriteRow(int row, const std::string& text, uint8_t attribute = kTextAttribute) {
   qv::FillCells(qv::Video().columns, ' ', attribute, Cell(1, row));
-  qv::WriteCoded(1, row, attribute, qv::RunDirection::Horizontal, qv::Video().columns, ScreenBytes(), qv::Video().screen,
-                 text.c_str());
+  qv::WriteCoded(1, row, attribute, qv::RunDirection::Horizontal, qv::Video().columns,
+                 ScreenBytes(), qv::Video().screen, text.c_str());
 }
 
 void WriteAt(int column, int row, const std::string& text) {
-  qv::WriteCoded(column, row, kTextAttribute, qv::RunDirection::Horizontal, qv::Video().columns, ScreenBytes(),
-                 qv::Video().screen, text.c_str());
+  qv::WriteCoded(column, row, kTextAttribute, qv::RunDirection::Horizontal, qv::Video().columns,
+                 ScreenBytes(), qv::Video().screen, text.c_str());
 }
 
 char HexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
 
 void DrawHeadings() {
-  WriteRow(1, " Quorvantel key and glyph viewer                    Press Esc twice to quit", kTitleAttribute);
+  WriteRow(1, " Quorvantel key and glyph viewer                    Press Esc twice to quit",
+           kTitleAttribute);
   std::string digits = "    ";
   for (int low = 0; low < 16; ++low) digits += std::string(1, HexDigit(low)) + " ";
   WriteRow(2, digits);
@@ -67,7 +68,8 @@ void DrawGlyphGrid() {
     const int row = kGridTopRow + high;
     WriteRow(row, std::string(1, HexDigit(high)) + "_");
     for (int low = 0; low < 16; ++low)
-      qv::FillCells(1, static_cast<uint8_t>(high * 16 + low), kTextAttribute, Cell(kGlyphColumn + 4 + low * 2, row));
+      qv::FillCells(1, static_cast<uint8_t>(high * 16 + low), kTextAttribute,
+                    Cell(kGlyphColumn + 4 + low * 2, row));
   }
 }
 
@@ -89,7 +91,8 @@ void DrawAttributeGrid() {
 std::string StatusText() {
   uint8_t mode, columns, rows, attribute;
   qv::GetTextInfo(mode, columns, rows, attribute);
-  return " Display mode " + std::to_string(mode) + ", " + std::to_string(columns) + " x " + std::to_string(rows);
+  return " Display mode " + std::to_string(mode) + ", " + std::to_string(columns) + " x " +
+         std::to_string(rows);
 }
 
 struct KeyLog {
@@ -98,8 +101,8 @@ struct KeyLog {
 
   void Add(uint8_t code, bool extended, bool fromMouse) {
     char text[96];
-    std::snprintf(text, sizeof text, " Key %d: code %u (%02Xh) extended %d mouse %d", ++count, code, code,
-                  extended ? 1 : 0, fromMouse ? 1 : 0);
+    std::snprintf(text, sizeof text, " Key %d: code %u (%02Xh) extended %d mouse %d", ++count, code,
+                  code, extended ? 1 : 0, fromMouse ? 1 : 0);
     for (int i = kLogRows - 1; i > 0; --i) lines[i] = lines[i - 1];
     lines[0] = text;
   }
@@ -124,7 +127,8 @@ void RunViewer() {
     const qv::KeyboardState& keyboard = qv::Keyboard();
     log.Add(code, keyboard.lastKeyExtended, keyboard.lastKeyFromMouse);
     log.Draw();
-    const bool esc = code == qv::key::Esc && !keyboard.lastKeyExtended && !keyboard.lastKeyFromMouse;
+    const bool esc =
+        code == qv::key::Esc && !keyboard.lastKeyExtended && !keyboard.lastKeyFromMouse;
     if (esc && escPending) return;
     escPending = esc;
     WriteRow(kStatusRow, escPending ? std::string(" Esc again to quit") : StatusText());
@@ -138,8 +142,11 @@ int main(int argc, char** argv) {
   qv::platform::InstallSignalHandlers();
   if (!qv::platform::StartDisplay(qv::platform::BackendKind::Terminal)) {
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "keyview: cannot start the terminal (standard input and output must be a terminal, "
-                 "and TERM=%s must be known to terminfo)\n", term ? term : "");
+    std::fprintf(
+        stderr,
+        "keyview: cannot start the terminal (standard input and output must be a terminal, "
+        "and TERM=%s must be known to terminfo)\n",
+        term ? term : "");
     return 1;
   }
   qv::VideoInit();

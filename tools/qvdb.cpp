@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
   IndexArguments arguments;
   if (!ParseIndexArguments(argc, argv, arguments)) return Usage();
   if (command == "check-index")
-    return Report(qv::CheckIndexFileAt(arguments.name, arguments.keyLength, arguments.allowDuplicates));
+    return Report(
+        qv::CheckIndexFileAt(arguments.name, arguments.keyLength, arguments.allowDuplicates));
   if (command == "list-index") return ListIndex(arguments);
   if (command == "batch-index") return BatchIndex(arguments);
   return Usage();

@@ -202,8 +202,10 @@ ContactPlan PlanFor(long number, Random& random) {
   if (slot == 1) return plan;  // nothing on screens 2 to 7
   plan.secondAddress = random.Below(3) == 0;
   const int spread = random.Below(100);
-  plan.scheduled = spread < 35 ? 0 : spread < 75 ? 1 + random.Below(3) : spread < 95 ? 4 + random.Below(7)
-                                                                                   : 11 + random.Below(10);
+  plan.scheduled = spread < 35   ? 0
+                   : spread < 75 ? 1 + random.Below(3)
+                   : spread < 95 ? 4 + random.Below(7)
+                                 : 11 + random.Below(10);
   if (slot == 3) plan.scheduled = 3;
   if (slot == 7) plan.scheduled = 20;
   plan.categories = random.Below(4);
@@ -214,7 +216,8 @@ ContactPlan PlanFor(long number, Random& random) {
 }
 
 std::string RandomDate(Random& random, int firstYear, int years) {
-  return ComposeStoredDate(1 + random.Below(28), 1 + random.Below(12), firstYear + random.Below(years));
+  return ComposeStoredDate(1 + random.Below(28), 1 + random.Below(12),
+                           firstYear + random.Below(years));
 }
 
 std::string Phone(Random& random, const Place& place) {
@@ -239,7 +242,8 @@ void FillContact(long number, const ContactPlan& plan, Random& random) {
   ClearBuffer(kFile);
   const std::string first = random.Pick(kFirstNames);
   const std::string last = random.Pick(kLastNames);
-  const std::string middle = random.Below(2) ? std::string(1, static_cast<char>('A' + random.Below(26))) : "";
+  const std::string middle =
+      random.Below(2) ? std::string(1, static_cast<char>('A' + random.Below(26))) : "";
   const std::string salutation = random.Pick(kSalutations);
   const Place& place = random.Pick(kPlaces);
   std::string company = random.Pick(kCompanyWords) + " " + random.Pick(kCompanyKinds);
@@ -256,7 +260,8 @@ void FillContact(long number, const ContactPlan& plan, Random& random) {
   if (random.Below(3) == 0) SetText(kFile, "PHONE2", Phone(random, place));
   if (random.Below(2) == 0) SetText(kFile, "FAX1", Phone(random, place));
   SetText(kFile, "ADDRESS1", std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
-  if (random.Below(4) == 0) SetText(kFile, "ADDRESS2", "Suite " + std::to_string(100 + random.Below(800)));
+  if (random.Below(4) == 0)
+    SetText(kFile, "ADDRESS2", "Suite " + std::to_string(100 + random.Below(800)));
   SetText(kFile, "CITY", place.city);
   SetText(kFile, "STATE", place.state);
   SetText(kFile, "ZIPCODE", place.zip);
@@ -294,12 +299,14 @@ void AddSecondAddress(Random& random) {
   SetText(kFile, "ADDRESS2KIND", "2");
   SetText(kFile, "ASSOC1PHONE", Text(1, "PHONE1"));
   SetText(kFile, "ASSOC1FAX", Text(1, "FAX1"));
-  SetText(kFile, "ADDRESS12", std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
+  SetText(kFile, "ADDRESS12",
+          std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
   SetText(kFile, "CITY2", place.city);
   SetText(kFile, "STATE2", place.state);
   SetText(kFile, "ZIPCODE2", place.zip);
   SetText(kFile, "ASSOCIATE1", random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
-  if (random.Below(2)) SetText(kFile, "REFERRAL", random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
+  if (random.Below(2))
+    SetText(kFile, "REFERRAL", random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
   int32_t number = 0;
   StoreRecord(kFile, number);
 }

@@ -32,7 +32,8 @@ struct Options {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: qvparent [--name NAME] [--level 0-9] [--pascal] -- PROGRAM [ARGS...]\n");
+  std::fprintf(stderr,
+               "usage: qvparent [--name NAME] [--level 0-9] [--pascal] -- PROGRAM [ARGS...]\n");
   return 2;
 }
 
@@ -75,7 +76,8 @@ void FillBlock(uint8_t* block, const Options& options) {
   WriteText(block, qv::kOperatorNameOffset, qv::kOperatorNameLimit, options.name, options.pascal);
   WriteText(block, qv::kProgramNameOffset, qv::kProgramNameLimit, "QVPARENT", options.pascal);
   block[qv::kAccessLevelOffset] = static_cast<uint8_t>(options.level);
-  WriteText(block, qv::kMakerTextOffset, qv::kMakerTextLimit, "Morvane Systems Associates", options.pascal);
+  WriteText(block, qv::kMakerTextOffset, qv::kMakerTextLimit, "Morvane Systems Associates",
+            options.pascal);
   WriteText(block, qv::kFurtherTextOffset, qv::kFurtherTextLimit, "", options.pascal);
   block[qv::kTextFormatOffset] = options.pascal ? 'P' : 'C';
 }

@@ -69,9 +69,11 @@ void ShowStatusItems() {
   if (status.date.column != 0)
     WriteAt(screens.mainWindow, status.date.column, status.date.row, qv::LongDate(stored), 0);
   if (status.time.column != 0)
-    WriteAt(screens.mainWindow, status.time.column, status.time.row, qv::TimeOfDayText(status.time.option), 0);
+    WriteAt(screens.mainWindow, status.time.column, status.time.row,
+            qv::TimeOfDayText(status.time.option), 0);
   if (status.dataLocation.column != 0)
-    WriteAt(screens.mainWindow, status.dataLocation.column, status.dataLocation.row, programFolder + "/LS", 0);
+    WriteAt(screens.mainWindow, status.dataLocation.column, status.dataLocation.row,
+            programFolder + "/LS", 0);
 }
 
 void SwitchScreen(int screen) {
@@ -80,7 +82,9 @@ void SwitchScreen(int screen) {
     return;
   }
   currentScreen = screen;
-  for (int k = 1; k <= qv::kScreenCount; ++k) qv::ShowWindow(k <= screen ? qv::Visibility::Shown : qv::Visibility::Hidden, screens.windows[k]);
+  for (int k = 1; k <= qv::kScreenCount; ++k)
+    qv::ShowWindow(k <= screen ? qv::Visibility::Shown : qv::Visibility::Hidden,
+                   screens.windows[k]);
 }
 
 // F2: the help window of every field of the screen, one after another.
@@ -139,7 +143,9 @@ bool HandleKey(uint8_t key) {
       return false;
     case qv::key::Up:
     case qv::key::Down:
-      if (vertical) qv::MoveBarVertical(menus, key == qv::key::Down ? qv::VerticalStep::Down : qv::VerticalStep::Up);
+      if (vertical)
+        qv::MoveBarVertical(menus,
+                            key == qv::key::Down ? qv::VerticalStep::Down : qv::VerticalStep::Up);
       return false;
     case qv::key::PgDn:
       SwitchScreen(currentScreen + 1);
@@ -176,7 +182,8 @@ int main(int argc, char** argv) {
   qv::WindowFileResult helpResult = qv::LoadWindowFile(helps);
   if (menuResult != qv::MenuLoadResult::Loaded || screenResult != qv::WindowFileResult::Loaded ||
       helpResult != qv::WindowFileResult::Loaded) {
-    qv::platform::KeepFinalMessage("screendemo: CCUA.MEN, LS.ZVW and LS.ZVH must lie beside the program\n");
+    qv::platform::KeepFinalMessage(
+        "screendemo: CCUA.MEN, LS.ZVW and LS.ZVH must lie beside the program\n");
     qv::CloseAllWindows();
     qv::platform::ShutdownDisplay();
     return 0;

@@ -44,7 +44,8 @@ bool WindowsStage(Window*& moving) {
   Window* back = OpenShown(3, 2, 40, 10, 0x1F, 0x1E, 0x08, kDoubleFrame.c_str(), 1, "Blue window");
   WriteText("The bottom window of the stack.", 0, 2, 2, back);
   WriteText("Its shadow falls on the fill pattern.", 0, 2, 3, back);
-  Window* middle = OpenShown(30, 7, 36, 8, 0x2F, 0x2E, 0x08, kSingleFrame.c_str(), 4, "Green window");
+  Window* middle =
+      OpenShown(30, 7, 36, 8, 0x2F, 0x2E, 0x08, kSingleFrame.c_str(), 4, "Green window");
   WriteText("Overlaps the blue one;", 0, 2, 2, middle);
   WriteText("its title is centred at the bottom.", 0, 2, 3, middle);
   moving = OpenShown(12, 12, 34, 6, 0x4F, 0x4E, 0x08, kSingleFrame.c_str(), 2, "Red window");

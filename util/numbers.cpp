@@ -16,7 +16,8 @@ namespace qv {
 namespace {
 
 char* StoreCut(char* out, std::string_view text, int width) {
-  const std::size_t length = std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::clamp(width, 0, kMaxString)));
+  const std::size_t length = std::min<std::size_t>(
+      text.size(), static_cast<std::size_t>(std::clamp(width, 0, kMaxString)));
   text.copy(out, length);
   out[length] = '\0';
   return out;
@@ -24,7 +25,8 @@ char* StoreCut(char* out, std::string_view text, int width) {
 
 std::string RightJustify(std::string_view text, int width) {
   const int surplus = std::min(width, kMaxString) - static_cast<int>(text.size());
-  return surplus > 0 ? std::string(static_cast<std::size_t>(surplus), ' ') + std::string(text) : std::string(text);
+  return surplus > 0 ? std::string(static_cast<std::size_t>(surplus), ' ') + std::string(text)
+                     : std::string(text);
 }
 
 // The value of a number text that std::from_chars found out of range: an
@@ -32,7 +34,8 @@ std::string RightJustify(std::string_view text, int width) {
 double OutOfRangeValue(std::string_view text) {
   const bool negative = !text.empty() && text[0] == '-';
   const std::size_t exponent = text.find_first_of("eE");
-  const bool underflow = exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
+  const bool underflow =
+      exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
   const double magnitude = underflow ? 0.0 : HUGE_VAL;
   return negative ? -magnitude : magnitude;
 }
@@ -76,21 +79,24 @@ double ParseReal(const char* s) {
   double value = 0.0;
   const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
   if (result.ec == std::errc::result_out_of_range)
-    return OutOfRangeValue(std::string_view(view.data(), static_cast<std::size_t>(result.ptr - view.data())));
+    return OutOfRangeValue(
+        std::string_view(view.data(), static_cast<std::size_t>(result.ptr - view.data())));
   return result.ec == std::errc{} ? value : 0.0;
 }
 
 int32_t ParseLong(const char* s) {
   std::size_t i = 0;
-  while (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f') ++i;
+  while (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' ||
+         s[i] == '\f')
+    ++i;
   const bool negative = s[i] == '-';
   if (s[i] == '-' || s[i] == '+') ++i;
   int64_t value = 0;
   constexpr int64_t kBeyond = int64_t{std::numeric_limits<int32_t>::max()} + 1;
   for (; s[i] >= '0' && s[i] <= '9'; ++i) value = std::min(value * 10 + (s[i] - '0'), kBeyond);
   if (negative) value = -value;
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 int32_t MaxLong(int32_t a, int32_t b) { return a > b ? a : b; }

@@ -51,7 +51,9 @@ std::string FullNameOf(const std::string& name) {
     case platform::PathKind::File: break;
   }
   const std::size_t slash = name.rfind(kPathSeparator);
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : name.substr(0, slash);
   const std::string canonical = CanonicalDirectory(directory);
   if (canonical.empty()) return {};
   return canonical + name.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -109,7 +111,8 @@ char* SearchProgram(char* out, const char* name, const char* directoryList) {
     const std::string candidate = WithTrailingSeparator(directory) + wanted;
     if (platform::KindOf(candidate) != platform::PathKind::File) continue;
     const std::string full = FullNameOf(candidate);
-    if (!full.empty() && full.size() <= static_cast<std::size_t>(kMaxString)) return StorePath(out, full);
+    if (!full.empty() && full.size() <= static_cast<std::size_t>(kMaxString))
+      return StorePath(out, full);
   }
   return StorePath(out, {});
 }
@@ -123,7 +126,8 @@ int SplitPath(const char* path, char* dir, char* name, char* ext) {
   std::size_t dot = last.rfind('.');
   if (last == "." || last == ".." || dot == 0) dot = std::string_view::npos;
   const std::string_view base = last.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : last.substr(dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : last.substr(dot);
 
   StorePath(dir, std::string(directory));
   StorePath(name, std::string(base));

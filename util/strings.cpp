@@ -27,7 +27,9 @@ char* Store(char* out, std::string_view result) {
   return out;
 }
 
-std::size_t ClampPosition(int position) { return position < 0 ? 0 : static_cast<std::size_t>(position); }
+std::size_t ClampPosition(int position) {
+  return position < 0 ? 0 : static_cast<std::size_t>(position);
+}
 
 }  // namespace
 
@@ -92,7 +94,9 @@ void PascalToC(char* s) {
   s[length] = '\0';
 }
 
-char* CopyCount(char* out, const char* s, int start, int count) { return Substring(out, s, start, count); }
+char* CopyCount(char* out, const char* s, int start, int count) {
+  return Substring(out, s, start, count);
+}
 
 char* FillString(char* out, int count, char c) {
   return Store(out, std::string(std::clamp(count, 0, kMaxString), c));
@@ -107,13 +111,15 @@ char* RemoveBlanks(char* out, const char* s) {
 char* TrimRight(char* out, const char* s) {
   std::string_view text = View(s);
   const std::size_t last = text.find_last_not_of(' ');
-  return Store(out, std::string(last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1)));
+  return Store(out, std::string(last == std::string_view::npos ? std::string_view{}
+                                                               : text.substr(0, last + 1)));
 }
 
 char* TrimLeft(char* out, const char* s) {
   std::string_view text = View(s);
   const std::size_t first = text.find_first_not_of(' ');
-  return Store(out, std::string(first == std::string_view::npos ? std::string_view{} : text.substr(first)));
+  return Store(
+      out, std::string(first == std::string_view::npos ? std::string_view{} : text.substr(first)));
 }
 
 char* PadString(char* out, const char* s, int width, bool left) {

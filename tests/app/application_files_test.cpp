@@ -47,7 +47,8 @@ int32_t StatusField(const fs::path& file, int offset) {
   unsigned char bytes[4] = {};
   in.seekg(offset);
   in.read(reinterpret_cast<char*>(bytes), 4);
-  return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                              static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 class ApplicationFilesTest : public ::testing::Test {
@@ -97,7 +98,8 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     ASSERT_NE(DataFileSlot(file), nullptr);
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      EXPECT_EQ(IndexFileSlot(file, key) != nullptr, KeyLength(file, key) > 0) << file << "/" << key;
+      EXPECT_EQ(IndexFileSlot(file, key) != nullptr, KeyLength(file, key) > 0)
+          << file << "/" << key;
       if (IndexFileSlot(file, key) != nullptr) ++openIndexes;
     }
   }
@@ -113,7 +115,8 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
     ASSERT_TRUE(fs::exists(data));
     EXPECT_EQ(StatusField(data, 16), lengths[file - 1]);
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      const fs::path index = directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
+      const fs::path index =
+          directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
       ASSERT_EQ(fs::exists(index), KeyLength(file, key) > 0) << index;
       if (fs::exists(index)) {
         EXPECT_EQ(StatusField(index, 16), IndexPageSize(KeyLength(file, key))) << index;

@@ -82,7 +82,8 @@ inline fs::path GeneratedData(int contacts, int seed) {
                          std::to_string(::getpid()));
   if (!fs::exists(made / "LS1.DAT")) {
     const std::string command = std::string(QV_BUILD_DIR) + "/qvgen " + made.string() + " " +
-                                std::to_string(contacts) + " " + std::to_string(seed) + " >/dev/null";
+                                std::to_string(contacts) + " " + std::to_string(seed) +
+                                " >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
   return made;

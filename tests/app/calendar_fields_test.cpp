@@ -14,7 +14,8 @@ TEST(CalendarFields, OnlyTheDateFieldsTakeAPickedDate) {
                         {3, 3, true},  {3, 4, true},  {3, 5, false},  {7, 3, true},
                         {7, 4, false}, {4, 3, false}};
   for (const Case& c : cases)
-    EXPECT_EQ(CalendarAcceptsField(c.screen, c.fieldNo), c.accepted) << c.screen << " " << c.fieldNo;
+    EXPECT_EQ(CalendarAcceptsField(c.screen, c.fieldNo), c.accepted)
+        << c.screen << " " << c.fieldNo;
 }
 
 }  // namespace

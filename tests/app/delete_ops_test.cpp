@@ -8,7 +8,7 @@
 #include "app/record_state.h"
 #include "record_fixture.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 namespace {
 
 using DeleteCascadeTest = RecordFilesTest;
@@ -19,11 +19,13 @@ std::string Number(int n) {
 }
 
 int32_t StoreContact(int number, const std::string& company) {
-  return StoreRecord(1, {{"RECORD_NO", std::to_string(number)}, {"COMPANY", company}, {"IS1OPEN", "\xFB"}});
+  return StoreRecord(
+      1, {{"RECORD_NO", std::to_string(number)}, {"COMPANY", company}, {"IS1OPEN", "\xFB"}});
 }
 
 Fields Item(int contact, const char* day) {
-  return {{"RECORD_NO", std::to_string(contact)}, {"WHDY", day}, {"WHT", "Call:"}, {"COUNTER", "1"}};
+  return {
+      {"RECORD_NO", std::to_string(contact)}, {"WHDY", day}, {"WHT", "Call:"}, {"COUNTER", "1"}};
 }
 
 // A memo chain of `pieces` records hung on the record's first memo field.
@@ -31,11 +33,13 @@ void GiveMemo(int file, int32_t record, int pieces) {
   ReadInto(file, record);
   FieldTable& table = ApplicationFieldTable(file);
   for (int i = 0; i < table.fieldCount; ++i)
-    if (table.fields[i].type == 'M') SetMemoReference(table.fields[i], StoreMemoChain(file, pieces));
+    if (table.fields[i].type == 'M')
+      SetMemoReference(table.fields[i], StoreMemoChain(file, pieces));
   WriteRecord(*DataFileSlot(file), record, RecordBuffer(file));
 }
 
-void SetCounts(int32_t contact, const char* scheduled, const char* categories, const char* history) {
+void SetCounts(int32_t contact, const char* scheduled, const char* categories,
+               const char* history) {
   ReadInto(1, contact);
   SetField(1, "OPEN3COUNT", scheduled);
   SetField(1, "OPEN4COUNT", categories);
@@ -94,7 +98,8 @@ TEST_F(DeleteContactTest, AContactGoesWithEverythingItHasAndNothingElse) {
   DeleteRecordCascade(1);
   EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(2)});
   for (int file = 2; file <= 7; ++file)
-    for (const std::string& number : Values(file, "RECORD_NO")) EXPECT_EQ(number, Number(2)) << "file " << file;
+    for (const std::string& number : Values(file, "RECORD_NO"))
+      EXPECT_EQ(number, Number(2)) << "file " << file;
   EXPECT_EQ(Values(3, "RECORD_NO").size(), 1u);
   EXPECT_EQ(Values(7, "RECORD_NO").size(), 1u);
   EXPECT_EQ(ChainRecords(1).size(), 1u) << "only the other contact's memo";
@@ -126,4 +131,4 @@ TEST_F(DeleteContactTest, ASubRecordGoesAloneAndItsContactCountsOneLess) {
 }
 
 }  // namespace
-}  // namespace qv::testing_records
+}  // namespace qv::testing

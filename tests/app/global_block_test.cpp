@@ -189,9 +189,9 @@ TEST(ParentHandOver, ParentStandInHandsOverNameAndLevel) {
   for (const char* format : {"", "--pascal "}) {
     SCOPED_TRACE(format);
     std::remove(report.c_str());
-    const std::string command = "QV_HANDOVER_REPORT=" + report + " " + parent + " --name BOSS --level 5 " +
-                                format + "-- " + self +
-                                " --gtest_filter=ParentHandOver.ChildSideReportsItsOperator > /dev/null";
+    const std::string command =
+        "QV_HANDOVER_REPORT=" + report + " " + parent + " --name BOSS --level 5 " + format + "-- " +
+        self + " --gtest_filter=ParentHandOver.ChildSideReportsItsOperator > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(report);
     std::string line;

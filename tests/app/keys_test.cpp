@@ -37,7 +37,8 @@ class KeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DatesInit();
-    for (int file = 1; file <= kApplicationFileCount; ++file) ClearRecord(ApplicationFieldTable(file));
+    for (int file = 1; file <= kApplicationFileCount; ++file)
+      ClearRecord(ApplicationFieldTable(file));
   }
 };
 
@@ -74,7 +75,8 @@ TEST_F(KeysTest, TypedSearchTextKeepsItsLength) {
       {4, 2, "", ""},
       {1, 99, "5", "5"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Form(c.typed, c.file, c.key), c.stored) << c.file << "/" << c.key << " " << c.typed;
+  for (const Case& c : cases)
+    EXPECT_EQ(Form(c.typed, c.file, c.key), c.stored) << c.file << "/" << c.key << " " << c.typed;
 }
 
 TEST_F(KeysTest, CompositeKeysTakeTheirRanges) {
@@ -164,7 +166,8 @@ TEST_F(KeysTest, KeyTableNamesEveryIndexFile) {
         EXPECT_NE(KeyPromptField(file, key), nullptr) << file << "/" << key;
         // The parts of a cleared record fill the key exactly.
         char composed[kKeyBufferSize];
-        EXPECT_EQ(static_cast<int>(std::strlen(ComposeKey(composed, file, key))), KeyLength(file, key))
+        EXPECT_EQ(static_cast<int>(std::strlen(ComposeKey(composed, file, key))),
+                  KeyLength(file, key))
             << file << "/" << key;
       }
   EXPECT_EQ(defined, 31);

@@ -122,9 +122,9 @@ TEST_F(MainLoopTest, EscInTheTopMenuAsksToQuitAndNOrEscCarryOn) {
   auto askedNow = [&] {
     if (Screen().find("Quit Database {Y/N} ?") != std::string::npos) ++asked;
   };
-  Run({Key(key::Esc), Check(askedNow), Key('N'), Key(key::Enter), Check([&] { EXPECT_FALSE(QuitRequested()); }),
-       Key(key::Esc), Check(askedNow), Key(key::Esc), Check([&] { EXPECT_FALSE(QuitRequested()); }),
-       Key(key::Esc), Key('Y'), Key(key::Enter)});
+  Run({Key(key::Esc), Check(askedNow), Key('N'), Key(key::Enter),
+       Check([&] { EXPECT_FALSE(QuitRequested()); }), Key(key::Esc), Check(askedNow), Key(key::Esc),
+       Check([&] { EXPECT_FALSE(QuitRequested()); }), Key(key::Esc), Key('Y'), Key(key::Enter)});
   EXPECT_EQ(asked, 2);
 }
 
@@ -183,8 +183,9 @@ TEST_F(MainLoopTest, ProtectedItemsAnswerEveryKeyButAltXAltLAndEsc) {
 }
 
 TEST_F(MainLoopTest, ADelayChangedWithAltVIsKeptForTheNextRun) {
-  Run({Key(key::AltV), Key(key::Esc), Check([&] { EXPECT_EQ(SaverDelay(), 150) << "Esc keeps the delay"; }),
-       Key(key::AltV), Check([&] {
+  Run({Key(key::AltV), Key(key::Esc),
+       Check([&] { EXPECT_EQ(SaverDelay(), 150) << "Esc keeps the delay"; }), Key(key::AltV),
+       Check([&] {
          EXPECT_NE(Screen().find("Delay Before Screen Save"), std::string::npos) << Screen();
        }),
        Key('6'), Key('0'), Key('1'), Key(key::Enter), Check([&] {
@@ -208,7 +209,8 @@ TEST_F(MainLoopTest, TheSaverStartsAfterTheDelayAndAKeyBringsTheScreenBack) {
        Idle(), Check([&] {
          EXPECT_NE(Screen().find("Quorvantel Screen Saver"), std::string::npos) << Screen();
        }),
-       Key('x'), Check([&] { EXPECT_EQ(Screen(), before); }), Key(key::AltX), Key('Y'), Key(key::Enter)});
+       Key('x'), Check([&] { EXPECT_EQ(Screen(), before); }), Key(key::AltX), Key('Y'),
+       Key(key::Enter)});
 }
 
 // What the screens show, in order: "F<file>" for a file's fields, "L<file>"

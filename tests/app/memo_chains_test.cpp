@@ -147,8 +147,9 @@ TEST_P(MemoChainModelTest, RandomTextsSavedOverOneAnother) {
       std::vector<uint8_t> bytes = Read(chain[static_cast<std::size_t>(k)]);
       EXPECT_EQ(Int32At(bytes, 0), kMemoRecordMark);
       std::string piece(bytes.begin() + 4, bytes.end() - 4);
-      std::string expected = text.substr(std::min(text.size(), static_cast<std::size_t>(k * PerRecord())),
-                                         static_cast<std::size_t>(PerRecord()));
+      std::string expected =
+          text.substr(std::min(text.size(), static_cast<std::size_t>(k * PerRecord())),
+                      static_cast<std::size_t>(PerRecord()));
       expected.resize(static_cast<std::size_t>(PerRecord()), ' ');
       EXPECT_EQ(piece, expected) << "step " << step << " piece " << k;
       EXPECT_EQ(Int32At(bytes, static_cast<std::size_t>(length_ - 4)),
@@ -184,7 +185,8 @@ TEST_F(MemoChainTest, ShrinkingFromFiveRecordsToTwoReusesTheFirstTwo) {
   const int32_t first = WriteMemoChain(file_, 0, text.data(), static_cast<int>(text.size()));
   const std::vector<int32_t> old = MemoChainRecords(file_, first);
   std::string shorter = "first piece" + std::string(PerRecord(), ' ') + "second";
-  const int32_t now = WriteMemoChain(file_, first, shorter.data(), static_cast<int>(shorter.size()));
+  const int32_t now =
+      WriteMemoChain(file_, first, shorter.data(), static_cast<int>(shorter.size()));
   std::vector<int32_t> chain = MemoChainRecords(file_, now);
   std::sort(chain.begin(), chain.end());
   std::vector<int32_t> firstTwo = {old[0], old[1]};
@@ -205,7 +207,8 @@ TEST_F(MemoChainTest, AChainLongerThanTheBufferIsCutOnLoad) {
   std::string text = Load(next);
   ASSERT_EQ(text.size(), static_cast<std::size_t>(kCapacity));
   EXPECT_EQ(text.substr(0, 34), std::string(34, 'z'));  // the last record added comes first
-  EXPECT_EQ(text.substr(kCapacity - 16), std::string(16, static_cast<char>('a' + (129 - 118) % 26)));
+  EXPECT_EQ(text.substr(kCapacity - 16),
+            std::string(16, static_cast<char>('a' + (129 - 118) % 26)));
   EXPECT_EQ(MemoChainRecords(file_, next).size(), 130u);
 }
 
@@ -374,7 +377,9 @@ TEST_F(MemoChainTest, QvdbCheckNamesABrokenChain) {
   // The same file under another name: only with the offset given.
   ASSERT_EQ(rename("LS1.DAT", "OTHER.DAT"), 0);
   EXPECT_EQ(run("check OTHER.DAT " + std::to_string(length_)).second, 0);
-  EXPECT_EQ(run("check OTHER.DAT " + std::to_string(length_) + " " + std::to_string(notesOffset)).second, 1);
+  EXPECT_EQ(
+      run("check OTHER.DAT " + std::to_string(length_) + " " + std::to_string(notesOffset)).second,
+      1);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "screen/window_file.h"
 #include "tests/app/record_fixture.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 namespace {
 
 void Type(const std::string& text) {
@@ -31,7 +31,8 @@ void Press(uint8_t code) {
 }
 
 std::string Row(int row, int column, int count) {
-  return platform::RenderRow(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
+  return platform::RenderRow(row).substr(static_cast<std::size_t>(column - 1),
+                                         static_cast<std::size_t>(count));
 }
 
 class MemoFieldTest : public RecordFilesTest {
@@ -130,7 +131,8 @@ TEST_F(MemoFieldTest, AnOwnerNotYetStoredIsNotWritten) {
 
 TEST_F(MemoFieldTest, ShowMemoWritesTheFirstRowsOfTheChain) {
   std::string text = std::string(76, 'a') + std::string(76, 'b') + "c\x01\x02" "d";
-  SetMemoReference(*notes_, WriteMemoChain(Contacts(), 0, text.data(), static_cast<int>(text.size())));
+  SetMemoReference(*notes_,
+                   WriteMemoChain(Contacts(), 0, text.data(), static_cast<int>(text.size())));
   ShowMemo(3, 13, 0x1E, *notes_, Contacts(), nullptr);
   EXPECT_EQ(Row(13, 3, 76), std::string(76, 'a'));
   EXPECT_EQ(Row(14, 3, 76), std::string(76, 'b'));
@@ -152,7 +154,8 @@ TEST_F(MemoFieldTest, AFullNotesScreenMemoRoundTrips) {
   const int32_t owner = Store(5, {});
   FieldVar* notes = FindField(5, "NOTES_SCRN5");
   std::string typed;
-  for (int line = 0; line < 53; ++line) typed += std::string(75, static_cast<char>('a' + line % 26)) + " ";
+  for (int line = 0; line < 53; ++line)
+    typed += std::string(75, static_cast<char>('a' + line % 26)) + " ";
   Type(typed);
   Press(key::F10);
   EditMemo(3, 7, 0, *notes, nullptr, nullptr, *DataFileSlot(5), owner);
@@ -255,7 +258,8 @@ TEST_F(ScreenMemoTest, TheMemoEntryOfTheScreenEdit) {
   ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
   ContactScreensInit();
   const MemoEntryFunction saved = SetMemoEntryHook(EditMemoOfScreen);
-  for (int s = 1; s <= 5; ++s) ShowWindow(Visibility::Shown, ScreenWindows().windows[static_cast<std::size_t>(s)]);
+  for (int s = 1; s <= 5; ++s)
+    ShowWindow(Visibility::Shown, ScreenWindows().windows[static_cast<std::size_t>(s)]);
   CurrentOperation = RecordOperation::Edit;
   Press(key::F5);
   Type("Calls");
@@ -285,4 +289,4 @@ TEST_F(MemoFieldTest, ScreenMemoPlaces) {
 }
 
 }  // namespace
-}  // namespace qv::testing_records
+}  // namespace qv::testing

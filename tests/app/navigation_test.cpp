@@ -137,7 +137,8 @@ TEST_F(NavigationTest, TwentyItemsWithTheEighteenthCurrentShowItemsFiveToEightee
   GoToRecord(items[17]);
   ASSERT_EQ(paintedRows.size(), 14u);
   for (int row = 0; row < 14; ++row)
-    EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row + 4)]) << "row " << row + 1;
+    EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row + 4)])
+        << "row " << row + 1;
   EXPECT_EQ(CurrentRow[3], 14);
   EXPECT_EQ(CurrentRecordNo[3], items[17]);
   // Scrolling on past row 14 moves the rows by one; the current one stays
@@ -163,7 +164,8 @@ TEST_F(NavigationTest, AShortListPaintsItsRecordsThenEmptyRows) {
   OnScreen(3);
   SetShowScreenFieldsHook(nullptr);
   ASSERT_EQ(paintedRows.size(), 14u);
-  for (int row = 0; row < 3; ++row) EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row)]);
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row)]);
   EXPECT_EQ(paintedRows[3].key.substr(0, 10), "         0") << "a cleared record";
   EXPECT_EQ(CurrentRecordNo[3], items[0]) << "the current record is put back after painting";
   char key[kKeyBufferSize];

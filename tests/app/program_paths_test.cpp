@@ -92,7 +92,8 @@ TEST_F(DataPathTest, UnusablePathGivesTheInvalidPathNotice) {
   SetCommandLine({std::string(300, 'd')});
   EXPECT_FALSE(CheckDataPathWithNotice());
   EXPECT_EQ(DataPath(), Bin());  // unchanged
-  EXPECT_EQ(notices, std::vector<std::string>{std::string(kErrorTitle) + "|" + kInvalidPathText + "|4"});
+  EXPECT_EQ(notices,
+            std::vector<std::string>{std::string(kErrorTitle) + "|" + kInvalidPathText + "|4"});
 
   notices.clear();
   SetCommandLine({"../data"});

@@ -25,7 +25,8 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
   const fs::path first = GeneratedData(300, 11);
   const fs::path again = fs::temp_directory_path() / ("qv-gen-again-" + std::to_string(::getpid()));
   fs::remove_all(again);
-  const std::string command = std::string(QV_BUILD_DIR) + "/qvgen " + again.string() + " 300 11 >/dev/null";
+  const std::string command =
+      std::string(QV_BUILD_DIR) + "/qvgen " + again.string() + " 300 11 >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   int files = 0;
   for (const auto& entry : fs::directory_iterator(first)) {
@@ -50,8 +51,12 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
   }
   const fs::path other = fs::temp_directory_path() / ("qv-gen-other-" + std::to_string(::getpid()));
   fs::remove_all(other);
-  ASSERT_EQ(std::system((std::string(QV_BUILD_DIR) + "/qvgen " + other.string() + " 300 12 >/dev/null").c_str()), 0);
-  EXPECT_NE(FileBytes(first / "LS1.DAT"), FileBytes(other / "LS1.DAT")) << "another seed, other contacts";
+  ASSERT_EQ(
+      std::system(
+          (std::string(QV_BUILD_DIR) + "/qvgen " + other.string() + " 300 12 >/dev/null").c_str()),
+      0);
+  EXPECT_NE(FileBytes(first / "LS1.DAT"), FileBytes(other / "LS1.DAT"))
+      << "another seed, other contacts";
   fs::remove_all(first);
   fs::remove_all(again);
   fs::remove_all(other);
@@ -89,7 +94,8 @@ TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveTh
     const struct {
       int file;
       const char *count, *flag;
-    } lists[] = {{3, "OPEN3COUNT", "IS3OPEN"}, {4, "OPEN4COUNT", "IS4OPEN"}, {7, "OPEN7COUNT", "IS7OPEN"}};
+    } lists[] = {
+        {3, "OPEN3COUNT", "IS3OPEN"}, {4, "OPEN4COUNT", "IS4OPEN"}, {7, "OPEN7COUNT", "IS7OPEN"}};
     for (const auto& list : lists) {
       const int n = counted[contact][list.file];
       char expected[8];

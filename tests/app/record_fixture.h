@@ -25,7 +25,7 @@
 #include "engine/index_file.h"
 #include "platform/clock.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 
 namespace fs = std::filesystem;
 
@@ -35,12 +35,14 @@ inline constexpr int32_t kChainMarker = -2;
 
 inline int32_t StatusOf(const char* record) {
   uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(record[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    value |= static_cast<uint32_t>(static_cast<uint8_t>(record[i])) << (8 * i);
   return static_cast<int32_t>(value);
 }
 
 inline void SetStatus(char* record, int32_t status) {
-  for (int i = 0; i < 4; ++i) record[i] = static_cast<char>(static_cast<uint32_t>(status) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    record[i] = static_cast<char>(static_cast<uint32_t>(status) >> (8 * i));
 }
 
 // The field's text as stored, without its zero.
@@ -56,8 +58,10 @@ inline void SetField(int file, const std::string& name, const std::string& value
   ASSERT_NE(field, nullptr) << name;
   ASSERT_NE(field->type, 'M');
   std::string text = value.substr(0, field->length);
-  if (field->type == 'N') text = std::string(field->length - text.size(), ' ') + text;
-  else text += std::string(field->length - text.size(), ' ');
+  if (field->type == 'N')
+    text = std::string(field->length - text.size(), ' ') + text;
+  else
+    text += std::string(field->length - text.size(), ' ');
   std::memcpy(field->value, text.c_str(), text.size() + 1);
 }
 
@@ -99,7 +103,8 @@ inline void ExpectIndexesConsistent() {
     fs::copy_file(data.name, copy, fs::copy_options::overwrite_existing);
     const CheckResult dataCheck = CheckDataFileAt(copy.c_str(), data.recordLength);
     fs::remove(copy);
-    EXPECT_TRUE(dataCheck.Ok()) << data.name << ": " << (dataCheck.Ok() ? "" : dataCheck.problems[0]);
+    EXPECT_TRUE(dataCheck.Ok()) << data.name << ": "
+                                << (dataCheck.Ok() ? "" : dataCheck.problems[0]);
     std::map<int, std::vector<std::pair<std::string, int32_t>>> expected;
     for (int32_t n : LiveRecords(file)) {
       ReadRecord(data, n, RecordBuffer(file));
@@ -111,7 +116,8 @@ inline void ExpectIndexesConsistent() {
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
       if (KeyLength(file, key) == 0) continue;
       const CheckResult check = CheckOpenIndex(*IndexFileSlot(file, key));
-      EXPECT_TRUE(check.Ok()) << file << "/" << key << ": " << (check.Ok() ? "" : check.problems[0]);
+      EXPECT_TRUE(check.Ok()) << file << "/" << key << ": "
+                              << (check.Ok() ? "" : check.problems[0]);
       std::vector<std::pair<std::string, int32_t>> actual;
       for (const auto& [reference, text] : check.entries) actual.emplace_back(text, reference);
       std::vector<std::pair<std::string, int32_t>>& want = expected[key];
@@ -135,7 +141,8 @@ inline std::map<std::string, std::string> FileBytes(const fs::path& directory) {
     std::FILE* in = std::fopen(entry.path().c_str(), "rb");
     std::string content;
     char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) content.append(block, got);
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+      content.append(block, got);
     std::fclose(in);
     bytes[entry.path().filename().string()] = content;
   }
@@ -169,7 +176,9 @@ inline int32_t StoreMemoChain(int file, int pieces) {
   return next;
 }
 
-inline void ReadInto(int file, int32_t number) { ReadRecord(*DataFileSlot(file), number, RecordBuffer(file)); }
+inline void ReadInto(int file, int32_t number) {
+  ReadRecord(*DataFileSlot(file), number, RecordBuffer(file));
+}
 
 // The shipped categories list: these categories with their index.
 inline void MakeCategories(const fs::path& directory, const std::vector<std::string>& names) {
@@ -212,9 +221,6 @@ class RecordFilesTest : public ::testing::Test {
   }
 
  public:
-
-
-
   int32_t Store(int file, const Fields& fields) { return StoreRecord(file, fields); }
   int32_t StoreChain(int file, int pieces) { return StoreMemoChain(file, pieces); }
   void Read(int file, int32_t number) { ReadInto(file, number); }
@@ -222,4 +228,4 @@ class RecordFilesTest : public ::testing::Test {
   fs::path directory_;
 };
 
-}  // namespace qv::testing_records
+}  // namespace qv::testing

@@ -7,7 +7,7 @@
 
 #include "record_fixture.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 namespace {
 
 using RecordKeysTest = RecordFilesTest;
@@ -18,8 +18,11 @@ std::string Number(int n) {
 }
 
 int32_t StoreContact(RecordFilesTest& t, int number, const std::string& company = "Acme") {
-  return t.Store(1, {{"RECORD_NO", std::to_string(number)}, {"COMPANY", company},
-                     {"LAST_NAME", "Smith"}, {"NAME", "John Smith"}, {"IS1OPEN", "\xFB"}});
+  return t.Store(1, {{"RECORD_NO", std::to_string(number)},
+                     {"COMPANY", company},
+                     {"LAST_NAME", "Smith"},
+                     {"NAME", "John Smith"},
+                     {"IS1OPEN", "\xFB"}});
 }
 
 // The record and its keys go, as a deletion leaves them.
@@ -37,7 +40,8 @@ TEST_F(RecordKeysTest, NextContactNumberIsOneAboveTheHighestOnFile) {
     int removed;  // 0: none
     int expected;
   };
-  for (const Case& c : {Case{"both kept", 0, 3}, Case{"last removed", 2, 2}, Case{"first removed", 1, 3}}) {
+  for (const Case& c :
+       {Case{"both kept", 0, 3}, Case{"last removed", 2, 2}, Case{"first removed", 1, 3}}) {
     SCOPED_TRACE(c.name);
     const int32_t one = StoreContact(*this, 1);
     const int32_t two = StoreContact(*this, 2);
@@ -70,7 +74,7 @@ TEST_F(RecordKeysTest, RefusedKeyTakesBackTheKeysInsertedBeforeIt) {
 
 TEST_F(RecordKeysTest, ScheduledItemsOfOneContactAreUniqueByDateTimeAndKind) {
   StoreContact(*this, 1);
-  const Fields item = {{"RECORD_NO", "1"}, {"WHDY", "03141995"}, {"HR", " 9"}, {"TMIN", "0"},
+  const Fields item = {{"RECORD_NO", "1"}, {"WHDY", "03141995"}, {"HR", " 9"},    {"TMIN", "0"},
                        {"MIN", "0"},       {"AM", "am"},         {"WHT", "Call:"}};
   Store(3, item);
   struct Case {
@@ -145,8 +149,10 @@ TEST_F(RecordKeysTest, CompanyAndNameReachScheduledItemsAndCategoriesNotHistory)
   StoreContact(*this, 1, "Acme");
   std::vector<int32_t> items;
   for (const char* day : {"03141995", "03151995"})
-    items.push_back(Store(3, {{"RECORD_NO", "1"}, {"CO", "Acme"}, {"WHDY", day}, {"WHT", "Call:"}}));
-  const int32_t category = Store(4, {{"RECORD_NO", "1"}, {"COMPANY", "Acme"}, {"CTGRY", "Customers"}});
+    items.push_back(
+        Store(3, {{"RECORD_NO", "1"}, {"CO", "Acme"}, {"WHDY", day}, {"WHT", "Call:"}}));
+  const int32_t category =
+      Store(4, {{"RECORD_NO", "1"}, {"COMPANY", "Acme"}, {"CTGRY", "Customers"}});
   const int32_t history = Store(7, {{"RECORD_NO", "1"}, {"CO", "Acme"}, {"WHT", "Call:"}});
   Read(1, LiveRecords(1).back());
   SetField(1, "COMPANY", "Zenith");
@@ -185,4 +191,4 @@ TEST_F(RecordKeysTest, RelinkedChildrenFollowANewContactNumber) {
 }
 
 }  // namespace
-}  // namespace qv::testing_records
+}  // namespace qv::testing

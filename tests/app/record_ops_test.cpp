@@ -54,7 +54,9 @@ Step Key(uint8_t code) {
   return Step{InputEvent::Key(code, 0), {}};
 }
 Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }
-Step Command(int command) { return Check([command] { RunScreenCommand(command); }); }
+Step Command(int command) {
+  return Check([command] { RunScreenCommand(command); });
+}
 
 using Script = std::vector<Step>;
 
@@ -73,12 +75,15 @@ Script operator+(Script a, const Step& b) {
   return a;
 }
 
-bool Shows(const std::string& text) { return platform::RenderText().find(text) != std::string::npos; }
+bool Shows(const std::string& text) {
+  return platform::RenderText().find(text) != std::string::npos;
+}
 
 // The field of every record in use of file, in record order; the file's
 // buffer is kept.
 std::vector<std::string> Values(int file, const char* field) {
-  std::vector<char> saved(RecordBuffer(file), RecordBuffer(file) + ApplicationFieldTable(file).recordLength);
+  std::vector<char> saved(RecordBuffer(file),
+                          RecordBuffer(file) + ApplicationFieldTable(file).recordLength);
   std::vector<std::string> values;
   for (int32_t n : LiveRecords(file)) {
     ReadInto(file, n);
@@ -152,26 +157,32 @@ class RecordOperationsTest : public ::testing::Test {
 
 const Step kConsistent = Check([] { ExpectIndexesConsistent(); });
 
-Script AddContact(const std::string& company) { return Script{Key(key::Ins)} + Type(company) + Key(key::F10); }
+Script AddContact(const std::string& company) {
+  return Script{Key(key::Ins)} + Type(company) + Key(key::F10);
+}
 
 // A scheduled item on screen 3: its kind, the calendar the new item offers
 // closed, today's date typed, the time from the defaults (or the units of
 // its minutes typed), a description.
 Script AddCall(const std::string& description, const std::string& minute = "") {
-  Script steps = Script{Key(key::Ins)} + Type("Call:") + Key(key::Enter) + Key(key::Esc) + Key(key::Esc) + Type("03141995");
-  if (!minute.empty()) steps = steps + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) + Type(minute);
+  Script steps = Script{Key(key::Ins)} + Type("Call:") + Key(key::Enter) + Key(key::Esc) +
+                 Key(key::Esc) + Type("03141995");
+  if (!minute.empty())
+    steps = steps + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) + Type(minute);
   return steps + Key(key::F10) + Type(description) + Key(key::F10);
 }
 
 TEST_F(RecordOperationsTest, ContactNumbersFollowTheHighestOnFile) {
-  Run(AddContact("Acme") + Check([] { EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(1)}); }) +
+  Run(AddContact("Acme") +
+      Check([] { EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(1)}); }) +
       AddContact("Beta") + Check([] {
         EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
         EXPECT_EQ(FieldText(1, "COUNTRY").substr(0, 4), "USA ");
         EXPECT_EQ(FieldText(1, "MARRIEDYND"), "?");
       }) +
-      kConsistent + Key(key::Del) + Key('Y') + kConsistent + AddContact("Gamma") +
-      Check([] { EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)})); }) +
+      kConsistent + Key(key::Del) + Key('Y') + kConsistent + AddContact("Gamma") + Check([] {
+        EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
+      }) +
       // Acme (1) comes before Gamma (2) in company order.
       Key(key::Up) + Key(key::Del) + Key('Y') + AddContact("Delta") + Check([] {
         std::vector<std::string> numbers = Values(1, "RECORD_NO");
@@ -181,18 +192,32 @@ TEST_F(RecordOperationsTest, ContactNumbersFollowTheHighestOnFile) {
       kConsistent);
 }
 
-
 // A contact with the given company, stored before the program starts.
-int32_t StoreContactRecord(int number, const std::string& company, const std::string& name = "John Smith") {
-  return StoreRecord(1, {{"RECORD_NO", std::to_string(number)}, {"COMPANY", company}, {"LAST_NAME", "Smith"},
-                         {"FIRST_NAME", "John"}, {"NAME", name}, {"IS1OPEN", "\xFB"},
-                         {"COUNTRY", "Canada"}, {"MARRIEDYND", "Y"}});
+int32_t StoreContactRecord(int number, const std::string& company,
+                           const std::string& name = "John Smith") {
+  return StoreRecord(1, {{"RECORD_NO", std::to_string(number)},
+                         {"COMPANY", company},
+                         {"LAST_NAME", "Smith"},
+                         {"FIRST_NAME", "John"},
+                         {"NAME", name},
+                         {"IS1OPEN", "\xFB"},
+                         {"COUNTRY", "Canada"},
+                         {"MARRIEDYND", "Y"}});
 }
 
 Fields Item(int contact, const std::string& day, const std::string& description) {
-  return {{"RECORD_NO", std::to_string(contact)}, {"WHDY", day}, {"HR", "10"}, {"TMIN", "1"},
-          {"MIN", "5"}, {"AM", "am"}, {"WHT", "Call:"}, {"DSC", description}, {"COUNTER", "1"},
-          {"IS3OPEN", "\xFB"}, {"CO", "Acme"}, {"NAME", "John Smith"}};
+  return {{"RECORD_NO", std::to_string(contact)},
+          {"WHDY", day},
+          {"HR", "10"},
+          {"TMIN", "1"},
+          {"MIN", "5"},
+          {"AM", "am"},
+          {"WHT", "Call:"},
+          {"DSC", description},
+          {"COUNTER", "1"},
+          {"IS3OPEN", "\xFB"},
+          {"CO", "Acme"},
+          {"NAME", "John Smith"}};
 }
 
 Fields HistoryItem(int contact, const std::string& day, const std::string& description) {
@@ -219,24 +244,26 @@ TEST_F(RecordOperationsTest, CopiesTakeTheDefaultsAndKeepTheRest) {
   WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
   SetCounts(contact, 0, 0, 1);
   Run(Script{Command(107), Command(8), Key(key::F10), Check([] {
-        const std::vector<std::string> days = Values(7, "WHDY");
-        ASSERT_EQ(days.size(), 2u);
-        EXPECT_EQ(days[1], "03141995") << "today";
-        EXPECT_EQ(Values(7, "HR")[1] + Values(7, "TMIN")[1] + Values(7, "MIN")[1] + Values(7, "AM")[1], " 147pm");
-        EXPECT_EQ(Values(7, "WHT")[1], "Call:   ");
-        EXPECT_EQ(Values(7, "RSLT")[1], "Made   ");
-        EXPECT_EQ(Values(7, "DSC")[1].substr(0, 14), "Talked it over");
-        EXPECT_EQ(FieldText(1, "OPEN7COUNT"), "    2");
-      }),
-      kConsistent, Command(101), Command(8), Key(key::F10), Check([] {
-        EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
-        EXPECT_EQ(Values(1, "COUNTRY")[1].substr(0, 4), "USA ");
-        EXPECT_EQ(Values(1, "MARRIEDYND")[1], "?");
-        EXPECT_EQ(Values(1, "COMPANY")[1].substr(0, 5), "Acme ");
-        EXPECT_EQ(Values(1, "LAST_NAME")[1].substr(0, 6), "Smith ");
-        EXPECT_EQ(MemoReference(*FindField(1, "NOTES")), 0) << "the copy has no memo";
-      }),
-      kConsistent});
+               const std::vector<std::string> days = Values(7, "WHDY");
+               ASSERT_EQ(days.size(), 2u);
+               EXPECT_EQ(days[1], "03141995") << "today";
+               EXPECT_EQ(Values(7, "HR")[1] + Values(7, "TMIN")[1] + Values(7, "MIN")[1] +
+                             Values(7, "AM")[1],
+                         " 147pm");
+               EXPECT_EQ(Values(7, "WHT")[1], "Call:   ");
+               EXPECT_EQ(Values(7, "RSLT")[1], "Made   ");
+               EXPECT_EQ(Values(7, "DSC")[1].substr(0, 14), "Talked it over");
+               EXPECT_EQ(FieldText(1, "OPEN7COUNT"), "    2");
+             }),
+             kConsistent, Command(101), Command(8), Key(key::F10), Check([] {
+               EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
+               EXPECT_EQ(Values(1, "COUNTRY")[1].substr(0, 4), "USA ");
+               EXPECT_EQ(Values(1, "MARRIEDYND")[1], "?");
+               EXPECT_EQ(Values(1, "COMPANY")[1].substr(0, 5), "Acme ");
+               EXPECT_EQ(Values(1, "LAST_NAME")[1].substr(0, 6), "Smith ");
+               EXPECT_EQ(MemoReference(*FindField(1, "NOTES")), 0) << "the copy has no memo";
+             }),
+             kConsistent});
 }
 
 TEST_F(RecordOperationsTest, ASecondItemAtTheSameTimeIsRefusedAndReEdited) {
@@ -246,10 +273,12 @@ TEST_F(RecordOperationsTest, ASecondItemAtTheSameTimeIsRefusedAndReEdited) {
       Check([&] { before = Stored(directory_); }) +
       // The same date, time and kind: refused, and Esc in the re-edit
       // leaves nothing behind.
-      AddCall("Second call") + Check([] { EXPECT_TRUE(Shows("Duplicate not allowed: please Re-Edit")); }) +
-      Key(' ') + Key(key::Esc) + Check([&] {
+      AddCall("Second call") +
+      Check([] { EXPECT_TRUE(Shows("Duplicate not allowed: please Re-Edit")); }) + Key(' ') +
+      Key(key::Esc) + Check([&] {
         EXPECT_EQ(Values(3, "DSC").size(), 1u);
-        EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{}) << "an abandoned add leaves the files as they were";
+        EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{})
+            << "an abandoned add leaves the files as they were";
       }) +
       kConsistent +
       // A different minute is another item.
@@ -265,11 +294,13 @@ TEST_F(RecordOperationsTest, CountsFollowAddsEditsAndDeletesAndADeletedCallGoesT
   Run(Script{Command(103)} + AddCall("One") + AddCall("Two", "1") + AddCall("Three", "2") +
       Check([] { EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    3"); }) + kConsistent +
       // Edit the current item's description.
-      Command(6) + Key(key::Enter) + Key(key::F10) + Check([] { EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    3"); }) +
-      kConsistent + Key(key::Del) +
-      Check([] { EXPECT_TRUE(Shows("Delete CALL (automatically recorded on screen #7) {Y/Esc} ?")); }) +
-      Key('Y') + Check([] { EXPECT_TRUE(Shows("Received")) << "the call outcomes"; }) + Key(key::Down) +
-      Key(key::Enter) + Check([] {
+      Command(6) + Key(key::Enter) + Key(key::F10) +
+      Check([] { EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    3"); }) + kConsistent + Key(key::Del) +
+      Check([] {
+        EXPECT_TRUE(Shows("Delete CALL (automatically recorded on screen #7) {Y/Esc} ?"));
+      }) +
+      Key('Y') + Check([] { EXPECT_TRUE(Shows("Received")) << "the call outcomes"; }) +
+      Key(key::Down) + Key(key::Enter) + Check([] {
         EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    2");
         EXPECT_EQ(FieldText(1, "OPEN7COUNT"), "    1");
         EXPECT_EQ(Values(3, "DSC").size(), 2u);
@@ -277,7 +308,9 @@ TEST_F(RecordOperationsTest, CountsFollowAddsEditsAndDeletesAndADeletedCallGoesT
         EXPECT_EQ(Values(7, "RSLT")[0], "Rcvd   ");
         EXPECT_EQ(Values(7, "WHT")[0], "Call:   ");
         EXPECT_EQ(Values(7, "WHDY")[0], "03141995");
-        EXPECT_EQ(Values(7, "HR")[0] + Values(7, "TMIN")[0] + Values(7, "MIN")[0] + Values(7, "AM")[0], " 902am");
+        EXPECT_EQ(
+            Values(7, "HR")[0] + Values(7, "TMIN")[0] + Values(7, "MIN")[0] + Values(7, "AM")[0],
+            " 902am");
         EXPECT_EQ(Values(7, "DSC")[0].substr(0, 6), "Three ") << "the item just added was current";
       }) +
       kConsistent);
@@ -294,7 +327,8 @@ TEST_F(RecordOperationsTest, DeletingAContactTakesEverythingItHas) {
   const int32_t contact = StoreContactRecord(1, "Acme");
   for (const char* day : {"03151995", "03161995"}) StoreRecord(3, Item(1, day, "Call"));
   StoreRecord(4, {{"RECORD_NO", "1"}, {"CTGRY", "Customers"}, {"COUNTER", "1"}});
-  for (const char* day : {"01011995", "01021995", "01031995"}) StoreRecord(7, HistoryItem(1, day, "Done"));
+  for (const char* day : {"01011995", "01021995", "01031995"})
+    StoreRecord(7, HistoryItem(1, day, "Done"));
   StoreRecord(2, {{"RECORD_NO", "1"}, {"CITY2", "Boston"}});
   for (int file : {5, 6}) {
     const int32_t notes = StoreRecord(file, {{"RECORD_NO", "1"}});
@@ -306,11 +340,13 @@ TEST_F(RecordOperationsTest, DeletingAContactTakesEverythingItHas) {
   WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
   SetCounts(contact, 2, 1, 3);
 
-  Run(Script{Key(key::Del)} + Check([] { EXPECT_TRUE(Shows("DELETE ALL SEVEN SCREENS FOR THIS CONTACT {Y/Esc} ?")); }) +
+  Run(Script{Key(key::Del)} +
+      Check([] { EXPECT_TRUE(Shows("DELETE ALL SEVEN SCREENS FOR THIS CONTACT {Y/Esc} ?")); }) +
       Key('Y') + Check([] {
         EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(2)});
         for (int file = 2; file <= 7; ++file)
-          for (const std::string& number : Values(file, "RECORD_NO")) EXPECT_EQ(number, Number(2)) << file;
+          for (const std::string& number : Values(file, "RECORD_NO"))
+            EXPECT_EQ(number, Number(2)) << file;
         EXPECT_TRUE(ChainRecords(1).empty());
         EXPECT_TRUE(ChainRecords(6).empty());
         EXPECT_EQ(ChainRecords(5).size(), 1u) << "the other contact's memo stays";
@@ -322,7 +358,8 @@ TEST_F(RecordOperationsTest, DeletingAContactTakesEverythingItHas) {
 TEST_F(RecordOperationsTest, ANewCompanyReachesScheduledItemsAndCategoriesNotHistory) {
   const int32_t contact = StoreContactRecord(1, "Acme");
   StoreRecord(3, Item(1, "03151995", "Call"));
-  StoreRecord(4, {{"RECORD_NO", "1"}, {"CTGRY", "Customers"}, {"COUNTER", "1"}, {"COMPANY", "Acme"}});
+  StoreRecord(4,
+              {{"RECORD_NO", "1"}, {"CTGRY", "Customers"}, {"COUNTER", "1"}, {"COMPANY", "Acme"}});
   StoreRecord(7, HistoryItem(1, "01011995", "Done"));
   SetCounts(contact, 1, 1, 1);
   Run(Script{Command(6), Key(key::F5)} + Type("Zenith") + Key(key::F10) + Check([] {
@@ -331,7 +368,8 @@ TEST_F(RecordOperationsTest, ANewCompanyReachesScheduledItemsAndCategoriesNotHis
         EXPECT_EQ(Values(4, "COMPANY")[0].substr(0, 6), "Zenith");
         EXPECT_EQ(Values(7, "CO")[0].substr(0, 4), "Acme");
       }) +
-      kConsistent + Command(103) + Check([] { EXPECT_TRUE(Shows("Zenith")) << platform::RenderText(); }));
+      kConsistent + Command(103) +
+      Check([] { EXPECT_TRUE(Shows("Zenith")) << platform::RenderText(); }));
 }
 
 TEST_F(RecordOperationsTest, BadAnswersAskAgainAndEscChangesNothing) {
@@ -343,8 +381,8 @@ TEST_F(RecordOperationsTest, BadAnswersAskAgainAndEscChangesNothing) {
   auto countQuestion = [&] {
     if (Shows("DELETE ALL SEVEN SCREENS")) ++asked;
   };
-  Run(Script{Check([&] { before = Stored(directory_); }), Key(key::Del), Check(countQuestion), Key('x'),
-             Check(countQuestion), Key('n'), Check(countQuestion), Key(key::Esc),
+  Run(Script{Check([&] { before = Stored(directory_); }), Key(key::Del), Check(countQuestion),
+             Key('x'), Check(countQuestion), Key('n'), Check(countQuestion), Key(key::Esc),
              Check([&] {
                EXPECT_EQ(asked, 3);
                EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{});
@@ -353,8 +391,8 @@ TEST_F(RecordOperationsTest, BadAnswersAskAgainAndEscChangesNothing) {
              Key(key::Ins)} +
       Type("Omega") + Key(key::Esc) + Command(6) + Key(key::F5) + Type("Changed") + Key(key::Esc) +
       Command(103) + Command(6) + Key(key::Enter) + Type("Meeting:") + Key(key::Esc) +
-      Check([&] { EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{}); }) + Command(101) + Command(105) +
-      Key(key::Del) + Check([] {
+      Check([&] { EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{}); }) +
+      Command(101) + Command(105) + Key(key::Del) + Check([] {
         EXPECT_TRUE(Shows("There is no screen #5 data left:"));
         EXPECT_TRUE(Shows("To DELETE ALL 7 SCREENS for this CONTACT, go to screen #1."));
       }) +
@@ -378,8 +416,9 @@ TEST_F(RecordOperationsTest, AnIndexThatDoesNotHoldTheRecordRefusesTheDeletion) 
 }
 
 TEST_F(RecordOperationsTest, AddingOnAOneRecordScreenThatIsTakenStartsANewContact) {
-  Run(Script{Command(103), Key(key::Ins),
-             Check([] { EXPECT_TRUE(Shows("Add a Contact to screen 1 first ! (Push 1, choose Add.)")); }),
+  Run(Script{Command(103), Key(key::Ins), Check([] {
+               EXPECT_TRUE(Shows("Add a Contact to screen 1 first ! (Push 1, choose Add.)"));
+             }),
              Key(' '), Command(101)} +
       AddContact("Acme") + Command(105) + Key(key::Ins) + Type("Subject") + Key(key::F10) +
       Check([] { EXPECT_EQ(Values(5, "RECORD_NO"), std::vector{Number(1)}); }) + Key(key::Ins) +

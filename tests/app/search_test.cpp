@@ -36,7 +36,8 @@ class SearchTest : public BrowsingTest {
       entries.push_back({text, reference});
     return entries;
   }
-  static std::vector<IndexEntry> Beginning(const std::vector<IndexEntry>& entries, const std::string& prefix) {
+  static std::vector<IndexEntry> Beginning(const std::vector<IndexEntry>& entries,
+                                           const std::string& prefix) {
     std::vector<IndexEntry> found;
     for (const IndexEntry& e : entries)
       if (e.key.compare(0, prefix.size(), prefix) == 0) found.push_back(e);
@@ -52,7 +53,8 @@ class SearchTest : public BrowsingTest {
     const std::vector<IndexEntry> entries = Entries(1, 1);
     for (const IndexEntry& e : entries) {
       if (e.record == CurrentRecordNo[1]) continue;
-      for (std::size_t length : {e.key.size() > 30 ? std::size_t{30} : e.key.size(), std::size_t{4}}) {
+      for (std::size_t length :
+           {e.key.size() > 30 ? std::size_t{30} : e.key.size(), std::size_t{4}}) {
         const std::string prefix = Trimmed(e.key.substr(0, length));
         const std::vector<IndexEntry> found = Beginning(entries, prefix);
         if (found.size() == wanted && found[0].record != CurrentRecordNo[1]) {
@@ -79,8 +81,8 @@ TEST_F(SearchTest, ACompanyPrefixOfOneContactGoesStraightToIt) {
   const std::string company = CompanyPrefixOf(1, &matches);
   ASSERT_FALSE(company.empty());
   bool offered = false;
-  Feed(Then({Check([&] { offered = ScreenShows("Company") && ScreenShows("Last Name"); }), Key(key::Enter),
-             Check([&] { EXPECT_TRUE(ScreenShows("Search key for Company:")); })},
+  Feed(Then({Check([&] { offered = ScreenShows("Company") && ScreenShows("Last Name"); }),
+             Key(key::Enter), Check([&] { EXPECT_TRUE(ScreenShows("Search key for Company:")); })},
             Then(Typed(company), {Key(key::Enter)})));
   SearchByKey();
   EXPECT_TRUE(offered) << "the key choice";
@@ -118,7 +120,8 @@ TEST_F(SearchTest, TwoMatchesOpenTheListAtTheFirstAndEscReturnsToTheRecordBefore
 TEST_F(SearchTest, AnEmptyValueOpensTheListAtTheStartOfTheKey) {
   // By last name: the choice starts at Company, Down moves to Last Name.
   const std::vector<IndexEntry> byName = Entries(1, 3);
-  Feed({Key(key::Down), Key(key::Enter), Key(key::Enter), ListOpens(), ReadMiddleRow(), Key(key::Down), Key(key::Enter)});
+  Feed({Key(key::Down), Key(key::Enter), Key(key::Enter), ListOpens(), ReadMiddleRow(),
+        Key(key::Down), Key(key::Enter)});
   SearchByKey();
   EXPECT_EQ(SearchKeyNo, 3);
   EXPECT_EQ(middleRecord_, byName[0].record);
@@ -134,7 +137,8 @@ TEST_F(SearchTest, AValueBeyondEveryKeyGivesTheNoticeAndTheListAtTheLastKey) {
   const std::vector<IndexEntry> all = Entries(1, 1);
   bool noticed = false;
   Feed(Then(Then({Key(key::Enter)}, Typed("zzz")),
-            {Key(key::Enter), Check([&] { noticed = ScreenShows("Exact Match Not Found, Press any Key...zzz"); }),
+            {Key(key::Enter),
+             Check([&] { noticed = ScreenShows("Exact Match Not Found, Press any Key...zzz"); }),
              Key(' '), ListOpens(), ReadMiddleRow(), Key(key::Enter)}));
   platform::ClearToneHistory();
   SearchByKey();
@@ -229,7 +233,8 @@ TEST_F(TraceBackTest, AnIndexThatDisagreesWithItsRecordGivesTheMismatchAndTheFir
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.damage();
-    const int32_t target = std::string(c.what).find("beyond") == 0 ? RecordCount(*DataFileSlot(1)) + 3 : victim;
+    const int32_t target =
+        std::string(c.what).find("beyond") == 0 ? RecordCount(*DataFileSlot(1)) + 3 : victim;
     bool noticed = false;
     Feed({Check([&] { noticed = ScreenShows(kIndexMismatchText); }), Key(' ')});
     platform::ClearToneHistory();

@@ -79,7 +79,8 @@ std::vector<uint8_t> Blank() {
 
 std::string Row(const std::vector<uint8_t>& buffer, int row, int from, int count) {
   std::string text;
-  for (int c = from; c < from + count; ++c) text += static_cast<char>(buffer[((row - 1) * 80 + c - 1) * 2]);
+  for (int c = from; c < from + count; ++c)
+    text += static_cast<char>(buffer[((row - 1) * 80 + c - 1) * 2]);
   return text;
 }
 
@@ -102,7 +103,8 @@ TEST(WriteCoded, RepeatsColoursAndStopsOnAShortEscape) {
   WriteCoded(1, 3, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(), "AB\xFF\x01\x05");
   EXPECT_EQ(Row(buffer, 3, 1, 4), "AB  ");
 
-  WriteCoded(1, 4, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(), "X\xFF\xFFY\xFF\x01\x00Z!");
+  WriteCoded(1, 4, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(),
+             "X\xFF\xFFY\xFF\x01\x00Z!");
   EXPECT_EQ(Row(buffer, 4, 1, 4), "X\xFFY ") << "a zero count writes nothing";
 }
 

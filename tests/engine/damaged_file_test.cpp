@@ -34,7 +34,9 @@ class DamagedIndexTest : public EngineTest {
 
  public:
   std::size_t Page(int32_t page) const { return static_cast<std::size_t>(page) * kPageSize; }
-  std::size_t Item(int32_t page, int i) const { return Page(page) + 5 + (i - 1) * (kKeyLength + 9); }
+  std::size_t Item(int32_t page, int i) const {
+    return Page(page) + 5 + (i - 1) * (kKeyLength + 9);
+  }
 
   // Steps through the whole index; a sound engine never gets past the
   // bound, a looping one would.
@@ -73,7 +75,8 @@ TEST_P(DamagedIndexCaseTest, CheckerNamesItAndEngineStopsSafely) {
   for (const std::string& problem : result.problems)
     named = named || problem.find(GetParam().problem) != std::string::npos;
   EXPECT_TRUE(named) << result.problems.front();
-  std::string text = GetParam().error == kErrorIndexDamaged ? "Index File is damaged" : "Disk read error";
+  std::string text =
+      GetParam().error == kErrorIndexDamaged ? "Index File is damaged" : "Disk read error";
   EXPECT_FATAL(ScanIndex(), FatalScreen(GetParam().error, text));
 }
 
@@ -136,7 +139,9 @@ TEST_F(DamagedIndexTest, KeysOutOfOrderAndShortPagesAreNamed) {
   CheckResult result = CheckIndexFileAt("X.K1", kKeyLength, false);
   std::string all;
   for (const std::string& problem : result.problems) all += problem + "\n";
-  EXPECT_NE(all.find("page 1 item 2: key \"k00\" is not above the one before it"), std::string::npos) << all;
+  EXPECT_NE(all.find("page 1 item 2: key \"k00\" is not above the one before it"),
+            std::string::npos)
+      << all;
   EXPECT_NE(all.find("page 2: 17 items, fewer than 18"), std::string::npos) << all;
 }
 

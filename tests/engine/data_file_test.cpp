@@ -155,7 +155,8 @@ TEST_F(DataFileTest, DifferentRecordSizeIsFatal) {
   EXPECT_FATAL(OpenDataFile(file, "A.DAT", 120),
                FatalScreen(1003, "Data File created with different record size"));
   std::string report = FileText(Path(kErrorReportName));
-  EXPECT_NE(report.find("Error 1003 Data File created with different record size\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Error 1003 Data File created with different record size\r\n"),
+            std::string::npos);
   EXPECT_NE(report.find("File: A.DAT\r\nRecord: 0\r\n"), std::string::npos);
 }
 
@@ -165,8 +166,10 @@ TEST_F(DataFileTest, StatusRecordCannotBeWrittenOrDeleted) {
   EXPECT_FATAL(WriteRecord(file, 0, Record(20, 'q').data()),
                FatalScreen(2000, "Illegal attempt to alter STATUS record"));
   std::string report = FileText(Path(kErrorReportName));
-  EXPECT_NE(report.find("Error 2000 Illegal attempt to alter STATUS record\r\n\r\nFile: W.DAT\r\nRecord: 0\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      report.find(
+          "Error 2000 Illegal attempt to alter STATUS record\r\n\r\nFile: W.DAT\r\nRecord: 0\r\n"),
+      std::string::npos);
   EXPECT_FATAL(DeleteRecord(file, 0), FatalScreen(2000, "Illegal attempt to alter STATUS record"));
   // Nothing reached the file.
   EXPECT_EQ(Int32At(FileBytes(Path("W.DAT")), 0), -1);
@@ -177,7 +180,8 @@ TEST_F(DataFileTest, ReadingPastTheLastSlotIsADiskReadError) {
   CreateDataFile(file, "P.DAT", 20);
   std::vector<uint8_t> buffer(20);
   EXPECT_FATAL(ReadRecord(file, 1, buffer.data()), FatalScreen(100, "Disk read error"));
-  EXPECT_NE(FileText(Path(kErrorReportName)).find("File: P.DAT\r\nRecord: 1\r\n"), std::string::npos);
+  EXPECT_NE(FileText(Path(kErrorReportName)).find("File: P.DAT\r\nRecord: 1\r\n"),
+            std::string::npos);
 }
 
 TEST_F(DataFileTest, AChainLeadingToTheStatusRecordIsRefused) {

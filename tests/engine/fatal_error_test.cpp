@@ -90,7 +90,8 @@ TEST_F(FatalErrorTest, ShortWriteAndFullDiskAreDiskWriteErrors) {
     platform::FileFault fault;
     int32_t record;
   };
-  for (Case c : {Case{platform::FileFault::ShortWrite, 7}, Case{platform::FileFault::DiskFull, 16}}) {
+  for (Case c :
+       {Case{platform::FileFault::ShortWrite, 7}, Case{platform::FileFault::DiskFull, 16}}) {
     EXPECT_FATAL(
         {
           platform::InjectFileFault(c.fault, 1);

@@ -195,7 +195,9 @@ TEST_P(IndexRepairTest, LastChildUsesItsLeftSibling) {
 INSTANTIATE_TEST_SUITE_P(SiblingSizes, IndexRepairTest,
                          ::testing::Values(RepairCase{0, 0}, RepairCase{1, 1}, RepairCase{2, 1},
                                            RepairCase{3, 2}, RepairCase{4, 2}),
-                         [](const auto& info) { return "Sibling" + std::to_string(18 + info.param.extra); });
+                         [](const auto& info) {
+                           return "Sibling" + std::to_string(18 + info.param.extra);
+                         });
 
 TEST_F(IndexFileTest, FreedPagesAreReusedLastFreedFirst) {
   CreateIndexFile(index_, "F.K1", 4, false);

@@ -25,7 +25,8 @@ class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<M
     keyLength_ = GetParam().keyLength;
     duplicates_ = GetParam().allowDuplicates;
     seed_ = std::random_device{}();
-    if (const char* fixed = getenv("QV_MODEL_SEED")) seed_ = static_cast<uint32_t>(std::stoul(fixed));
+    if (const char* fixed = getenv("QV_MODEL_SEED"))
+      seed_ = static_cast<uint32_t>(std::stoul(fixed));
     std::printf("model seed %u (replay with QV_MODEL_SEED=%u)\n", seed_, seed_);
     rng_.seed(seed_);
     for (int i = 0; i < 40; ++i) keyPool_.push_back(RandomKey());
@@ -70,7 +71,8 @@ class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<M
   }
 
   int32_t SomeReference() {
-    return duplicates_ ? 1 + static_cast<int32_t>(rng_() % 30) : 1 + static_cast<int32_t>(rng_() % 1000000);
+    return duplicates_ ? 1 + static_cast<int32_t>(rng_() % 30)
+                       : 1 + static_cast<int32_t>(rng_() % 1000000);
   }
 
   std::string Truncated(std::string key) const {
@@ -81,7 +83,9 @@ class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<M
   // A key buffer as callers pass it: the text, then room up to K+1 bytes.
   struct KeyBuffer {
     char bytes[kMaxKeyLength + 8] = {};
-    explicit KeyBuffer(const std::string& text) { std::strncpy(bytes, text.c_str(), sizeof bytes - 1); }
+    explicit KeyBuffer(const std::string& text) {
+      std::strncpy(bytes, text.c_str(), sizeof bytes - 1);
+    }
   };
 
   // The first entry whose key is at or above `key` (any reference).

@@ -173,7 +173,8 @@ TEST_F(LockedIndexTest, ConsoleQuestionAsksOnRowOne) {
   SeekKey(index_, reference, key);
   platform::SetStarvedInputHook(nullptr);
   EXPECT_TRUE(LastOk);
-  EXPECT_EQ(promptSeen.rfind("Unexpected Locked Index ?? 'R'etry or 'A'bort Program [R/A] : ", 0), 0u)
+  EXPECT_EQ(promptSeen.rfind("Unexpected Locked Index ?? 'R'etry or 'A'bort Program [R/A] : ", 0),
+            0u)
       << promptSeen;
   EXPECT_EQ(platform::RenderRow(1), std::string(80, ' '));
 }

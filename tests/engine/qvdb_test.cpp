@@ -46,7 +46,8 @@ TEST_F(QvdbTest, BatchListAndCheckAnIndex) {
 
 TEST_F(QvdbTest, DamagedPageEndsTheRunAsAFailureAndKeepsEarlierChanges) {
   std::string keys;
-  for (int n = 0; n <= 36; ++n) keys += "+ " + std::to_string(n + 1) + " k" + (n < 10 ? "0" : "") + std::to_string(n) + "\n";
+  for (int n = 0; n <= 36; ++n)
+    keys += "+ " + std::to_string(n + 1) + " k" + (n < 10 ? "0" : "") + std::to_string(n) + "\n";
   ASSERT_EQ(Run("batch-index X.K1 4 nodup", keys).second, 0);
   // A root (page 3) over two leaves; the right one (page 2) gets a count
   // no page can have.

@@ -49,7 +49,9 @@ uint8_t ScriptedReadKey() {
 bool NoKeyWaiting() { return false; }
 CalendarTarget ScriptedTarget() { return script.target; }
 // Stands for the application's list of date fields: two fields of screen 1.
-bool ScriptedAccepts(int screen, int fieldNo) { return screen == 1 && (fieldNo == 21 || fieldNo == 23); }
+bool ScriptedAccepts(int screen, int fieldNo) {
+  return screen == 1 && (fieldNo == 21 || fieldNo == 23);
+}
 void RecordStore(const std::string& date) { script.stored.push_back(date); }
 
 void UseCountry(int dateOrder) {
@@ -184,7 +186,8 @@ TEST_F(CalendarTest, OnlyEnterStoresAndOnlyIntoFieldsThatTakeADate) {
     bool stored;
   };
   // The target's screen and field reach the application's list as they are.
-  const Case cases[] = {{1, 21, true}, {1, 23, true}, {1, 22, false}, {2, 21, false}, {3, 21, false}};
+  const Case cases[] = {
+      {1, 21, true}, {1, 23, true}, {1, 22, false}, {2, 21, false}, {3, 21, false}};
   for (const Case& c : cases) {
     script.stored.clear();
     script.next = 0;

@@ -306,7 +306,8 @@ TEST_F(MemoEditor, ShowsTheTopLinesAndTheBarWhileEditing) {
   };
   static Seen seen;
   SetFieldWaitHook([](int, int, Window*) {
-    seen = {platform::RenderRow(13), platform::RenderRow(21), platform::VideoMemory()[(12 * 80 + 2) * 2 + 1]};
+    seen = {platform::RenderRow(13), platform::RenderRow(21),
+            platform::VideoMemory()[(12 * 80 + 2) * 2 + 1]};
   });
   Press(key::CtrlEnd);
   Edit({"first", "second"}, "76*9");

@@ -30,7 +30,8 @@ Shown shown;
 // poll, then press a key.
 void NoteScreenThenPress() {
   if (shown.frameRow.empty())
-    shown = Shown{platform::RenderRow(3), platform::RenderRow(4), AttributeAt(21, 3), AttributeAt(23, 4)};
+    shown = Shown{platform::RenderRow(3), platform::RenderRow(4), AttributeAt(21, 3),
+                  AttributeAt(23, 4)};
   platform::PushInput(platform::InputEvent::Key('k', 0x25));
 }
 

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.Expire(now, events);
   }
   decoder.Expire(now + KeyDecoder::kSequenceTimeoutMs, events);
-  if (decoder.HasPartial() || decoder.MsUntilExpiry(now + KeyDecoder::kSequenceTimeoutMs) != -1) std::abort();
+  if (decoder.HasPartial() || decoder.MsUntilExpiry(now + KeyDecoder::kSequenceTimeoutMs) != -1)
+    std::abort();
   for (const InputEvent& e : events) CheckEvent(e);
 
   bool plainAscii = true;

@@ -146,7 +146,9 @@ struct ListModel {
   int Count() const { return static_cast<int>(entries->size()); }
   int Middle() const { return height / 2 + 1; }
   int Above() const { return Count() == 0 ? 0 : std::min(current, Middle() - 1); }
-  int Below() const { return Count() == 0 ? 0 : std::min(Count() - 1 - current, height - Middle()); }
+  int Below() const {
+    return Count() == 0 ? 0 : std::min(Count() - 1 - current, height - Middle());
+  }
   // The entry shown on record row r, -1 for an empty row.
   int EntryOnRow(int row) const {
     const int p = current - (Middle() - row);
@@ -184,7 +186,9 @@ struct ListModel {
     }
     return true;
   }
-  int32_t Chosen() const { return Count() == 0 ? 0 : (*entries)[static_cast<std::size_t>(current)].record; }
+  int32_t Chosen() const {
+    return Count() == 0 ? 0 : (*entries)[static_cast<std::size_t>(current)].record;
+  }
 };
 
 std::string WindowRow(int row, int width, std::string* attributes = nullptr) {
@@ -215,7 +219,8 @@ void ExpectListMatches(const ListModel& model, const std::string& where) {
     std::string attributes;
     const std::string shown = WindowRow(row + 1, view.width, &attributes);
     ASSERT_EQ(shown, Padded(text, 255).substr(0, view.width)) << where << " row " << row;
-    const uint8_t expected = row == model.Middle() ? FieldAttributes().edit : FieldAttributes().active;
+    const uint8_t expected =
+        row == model.Middle() ? FieldAttributes().edit : FieldAttributes().active;
     EXPECT_EQ(static_cast<uint8_t>(attributes[0]), expected) << where << " row " << row;
   }
   // The typed text stands on the bottom frame.
@@ -223,7 +228,8 @@ void ExpectListMatches(const ListModel& model, const std::string& where) {
   const uint8_t* screen = platform::VideoMemory();
   const int frameRow = w->viewY + w->viewHeight;
   for (std::size_t i = 0; i < model.typed.size() && i < 10; ++i)
-    EXPECT_EQ(screen[((frameRow - 1) * 80 + w->viewX - 1 + static_cast<int>(i)) * 2], model.typed[i])
+    EXPECT_EQ(screen[((frameRow - 1) * 80 + w->viewX - 1 + static_cast<int>(i)) * 2],
+              model.typed[i])
         << where;
 }
 
@@ -379,7 +385,8 @@ TEST_F(RecordListTest, SidewaysScrollingStopsAtTheEndsOfTheLine) {
 
 TEST_F(RecordListTest, ZoomTwiceReturnsAndResizeAndMoveChangeTheGeometryTheyReturnTo) {
   std::vector<Entry> entries;
-  for (int i = 0; i < 30; ++i) entries.push_back({std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i), i + 1});
+  for (int i = 0; i < 30; ++i)
+    entries.push_back({std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i), i + 1});
   Fill(entries);
   StandOn(10);
   const int32_t middleRecord = slots[kFile];

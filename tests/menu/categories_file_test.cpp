@@ -66,7 +66,8 @@ TEST(ShippedCategories, EveryListedCategoryIsFoundUnderItsKey) {
     ++seen;
   }
   EXPECT_EQ(seen, static_cast<int>(categories.size()));
-  for (const char* wanted : {"Customer", "Prospect", "Supplier", "Partner", "Colleague", "Friend", "Family"})
+  for (const char* wanted :
+       {"Customer", "Prospect", "Supplier", "Partner", "Colleague", "Friend", "Family"})
     EXPECT_NE(std::find(categories.begin(), categories.end(), wanted), categories.end()) << wanted;
   CloseIndexFile(index);
   CloseDataFile(data);

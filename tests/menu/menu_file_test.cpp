@@ -30,7 +30,8 @@ std::string ReadAll(const std::string& path) {
 std::string WriteTemp(const std::string& bytes) {
   std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_qv_menu_" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".men";
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -136,7 +137,8 @@ TEST_F(MenuFileTest, VersionOneFileHasNoHeaderAndNoSecondLevel) {
 
   // A header that names version 1 has the same items without a second level.
   FreeMenuSet(set_);
-  ASSERT_EQ(LoadMenuFile(set_, WriteTemp("\x05VER01" + bytes), 0, 0, false), MenuLoadResult::Loaded);
+  ASSERT_EQ(LoadMenuFile(set_, WriteTemp("\x05VER01" + bytes), 0, 0, false),
+            MenuLoadResult::Loaded);
   EXPECT_EQ(set_.version, 1);
   ASSERT_TRUE(set_.menus[2]);
   ASSERT_EQ(set_.menus[2]->items.size(), 1u);
@@ -145,7 +147,8 @@ TEST_F(MenuFileTest, VersionOneFileHasNoHeaderAndNoSecondLevel) {
 }
 
 TEST_F(MenuFileTest, NotFoundLoadsNothing) {
-  EXPECT_EQ(LoadMenuFile(set_, ::testing::TempDir() + "no-such.men", 0, 0, true), MenuLoadResult::NotFound);
+  EXPECT_EQ(LoadMenuFile(set_, ::testing::TempDir() + "no-such.men", 0, 0, true),
+            MenuLoadResult::NotFound);
   EXPECT_EQ(set_.currentMenu, 0);
   EXPECT_EQ(TopWindow(), nullptr);
 }
@@ -170,7 +173,8 @@ TEST_F(MenuFileTest, ShortFileGivesTheDefaultBars) {
 TEST_F(MenuFileTest, TooFewLinesLoadsNothing) {
   std::string text = kSmallMenu;
   text.replace(text.find("lines=25"), 8, "lines=43");
-  ASSERT_EQ(LoadMenuFile(set_, WriteTemp(BuildMenuFile(Parse(text))), 0, 0, true), MenuLoadResult::TooFewLines);
+  ASSERT_EQ(LoadMenuFile(set_, WriteTemp(BuildMenuFile(Parse(text))), 0, 0, true),
+            MenuLoadResult::TooFewLines);
   EXPECT_NE(platform::RenderText().find("Needs :43"), std::string::npos);
   EXPECT_EQ(set_.currentMenu, 0);
   EXPECT_EQ(TopWindow(), nullptr);
@@ -180,7 +184,8 @@ TEST_F(MenuFileTest, TooFewLinesLoadsNothing) {
 TEST_F(MenuFileTest, LinesByteOneMeansTwentyFive) {
   std::string text = kSmallMenu;
   text.replace(text.find("lines=25"), 8, "lines=1");
-  EXPECT_EQ(LoadMenuFile(set_, WriteTemp(BuildMenuFile(Parse(text))), 0, 0, true), MenuLoadResult::Loaded);
+  EXPECT_EQ(LoadMenuFile(set_, WriteTemp(BuildMenuFile(Parse(text))), 0, 0, true),
+            MenuLoadResult::Loaded);
 }
 
 // Every cut of the file loads as far as it is whole and never leaves a
@@ -189,11 +194,13 @@ TEST_F(MenuFileTest, TruncatedFilesLoadTheWholeMenusBeforeTheCut) {
   const std::string bytes = BuildMenuFile(Parse(kSmallMenu));
   int wholeFiles = 0;  // cut just after one of the first three menus
   for (std::size_t length = 4; length < bytes.size(); ++length) {
-    MenuLoadResult result = LoadMenuFile(set_, WriteTemp(bytes.substr(0, length)), 0, 0, length % 2 == 0);
+    MenuLoadResult result =
+        LoadMenuFile(set_, WriteTemp(bytes.substr(0, length)), 0, 0, length % 2 == 0);
     wholeFiles += result == MenuLoadResult::Loaded;
     for (int n = 1; n <= 255; ++n)
       if (set_.menus[n]) {
-        for (const MenuItem& item : set_.menus[n]->items) EXPECT_FALSE(item.fields.text.empty()) << length;
+        for (const MenuItem& item : set_.menus[n]->items)
+          EXPECT_FALSE(item.fields.text.empty()) << length;
       }
     FreeMenuSet(set_);
     EXPECT_EQ(TopWindow(), nullptr) << length;
@@ -222,10 +229,10 @@ TEST_F(ShippedMenuTest, LoadsBackAsWritten) {
     const Menu& loaded = *set_.menus[n];
     const WindowRecord& a = loaded.header.window;
     const WindowRecord& b = written.window;
-    EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height, a.attribute, a.frameAttribute, a.shadowAttribute, a.frame,
-                       a.titlePosition, a.title),
-              std::tie(b.x, b.y, b.width, b.height, b.attribute, b.frameAttribute, b.shadowAttribute, b.frame,
-                       b.titlePosition, b.title))
+    EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height, a.attribute, a.frameAttribute,
+                       a.shadowAttribute, a.frame, a.titlePosition, a.title),
+              std::tie(b.x, b.y, b.width, b.height, b.attribute, b.frameAttribute,
+                       b.shadowAttribute, b.frame, b.titlePosition, b.title))
         << n;
     EXPECT_EQ(loaded.header.itemAttribute, written.itemAttribute);
     EXPECT_EQ(loaded.header.hotKeyAttribute, written.hotKeyAttribute);
@@ -235,8 +242,9 @@ TEST_F(ShippedMenuTest, LoadsBackAsWritten) {
     for (std::size_t i = 0; i < written.items.size(); ++i) {
       const MenuItemRecord& x = loaded.items[i].fields;
       const MenuItemRecord& y = written.items[i];
-      EXPECT_EQ(std::tie(x.column, x.row, x.accessLevel, x.hotKeyPosition, x.kind, x.parameter, x.text),
-                std::tie(y.column, y.row, y.accessLevel, y.hotKeyPosition, y.kind, y.parameter, y.text));
+      EXPECT_EQ(
+          std::tie(x.column, x.row, x.accessLevel, x.hotKeyPosition, x.kind, x.parameter, x.text),
+          std::tie(y.column, y.row, y.accessLevel, y.hotKeyPosition, y.kind, y.parameter, y.text));
       // Kept open, the file is where the help windows are read from.
       EXPECT_GE(loaded.items[i].helpPosition, 0);
       EXPECT_EQ(loaded.items[i].help, nullptr);
@@ -260,7 +268,8 @@ TEST_F(ShippedMenuTest, HelpWindowsReadOnDemandShowAsDrawn) {
     ShowWindow(Visibility::Shown, help);
     for (std::size_t r = 0; r < drawn.window.cells.size(); ++r) {
       std::string row = platform::RenderRow(drawn.window.screenY + static_cast<int>(r));
-      std::string shown = Utf8ToCp437(row).substr(drawn.window.screenX - 1, drawn.window.cells[r].size());
+      std::string shown =
+          Utf8ToCp437(row).substr(drawn.window.screenX - 1, drawn.window.cells[r].size());
       EXPECT_EQ(Cp437ToUtf8(shown), Cp437ToUtf8(drawn.window.cells[r]));
     }
     CloseWindow(help);
@@ -281,7 +290,9 @@ TEST_F(ShippedMenuTest, EveryScreenCommandIsReachableWithHotKeysAndHelp) {
     for (const MenuItem& item : set_.menus[n]->items) {
       const MenuItemRecord& fields = item.fields;
       ASSERT_GE(fields.hotKeyPosition, 1) << fields.text;
-      EXPECT_TRUE(letters.insert(UpperChar(static_cast<uint8_t>(fields.text[fields.hotKeyPosition - 1]))).second)
+      EXPECT_TRUE(
+          letters.insert(UpperChar(static_cast<uint8_t>(fields.text[fields.hotKeyPosition - 1])))
+              .second)
           << "hot key used twice in menu " << n << ": " << fields.text;
       EXPECT_TRUE(fields.hasHelp) << fields.text;
       EXPECT_EQ(fields.accessLevel, 0) << fields.text;

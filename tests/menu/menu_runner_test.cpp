@@ -80,7 +80,8 @@ class MenuRunnerTest : public ::testing::Test {
     std::string bytes = BuildMenuFile(source);
     std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_qv_runner_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".men";
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_EQ(LoadMenuFile(set_, path, 0, 0, true), MenuLoadResult::Loaded);
     ShowMenu(set_, 1);
     HighlightItem(set_);
@@ -96,7 +97,9 @@ class MenuRunnerTest : public ::testing::Test {
   }
   // Enters the pull-down of the bar item the bar stands on.
   void Open() { EnterSubmenu(set_, ItemParameter(*CurrentItem(set_))); }
-  uint8_t AttributeAt(int column, int row) { return platform::VideoMemory()[((row - 1) * 80 + column - 1) * 2 + 1]; }
+  uint8_t AttributeAt(int column, int row) {
+    return platform::VideoMemory()[((row - 1) * 80 + column - 1) * 2 + 1];
+  }
 
   MenuSet set_;
 };

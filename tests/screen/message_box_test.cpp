@@ -76,7 +76,8 @@ TEST_F(Messages, BoxGoesTwoRowsBelowTheCursorOrNearTheTop) {
     shownWhileWaiting.clear();
     PutCursorOnRow(c.cursorRow);
     MessageBox("", "Hello", 0);
-    EXPECT_EQ(Line(shownWhileWaiting, c.boxRow), "│" + std::string(37, ' ') + "Hello" + std::string(36, ' ') + "│")
+    EXPECT_EQ(Line(shownWhileWaiting, c.boxRow),
+              "│" + std::string(37, ' ') + "Hello" + std::string(36, ' ') + "│")
         << c.cursorRow;
     EXPECT_EQ(Line(shownWhileWaiting, c.boxRow - 1), "┌" + Repeat("─", 78) + "┐");
     // The box closed and left the key for the caller.

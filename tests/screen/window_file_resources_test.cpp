@@ -44,12 +44,14 @@ class ResourceTest : public ::testing::Test {
   // loads it.
   void Load(const std::string& name) {
     std::string error;
-    ASSERT_TRUE(ParseWindowFileSource(ReadAll(std::string(QV_SOURCE_DIR) + "/resources/" + name), source_, error))
+    ASSERT_TRUE(ParseWindowFileSource(ReadAll(std::string(QV_SOURCE_DIR) + "/resources/" + name),
+                                      source_, error))
         << error;
     bytes_ = BuildWindowFile(source_);
     std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_qv_res_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-    std::ofstream(path, std::ios::binary).write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
     set_.path = path;
     ASSERT_EQ(LoadWindowFile(set_), WindowFileResult::Loaded);
   }
@@ -84,7 +86,8 @@ class ResourceTest : public ::testing::Test {
         EXPECT_EQ(video[offset + 1], drawn.attributes[r][c])
             << "window " << int(record.number) << " row " << row << " column " << column;
       }
-      EXPECT_EQ(Cp437ToUtf8(shown), Cp437ToUtf8(expected)) << "window " << int(record.number) << " row " << row;
+      EXPECT_EQ(Cp437ToUtf8(shown), Cp437ToUtf8(expected))
+          << "window " << int(record.number) << " row " << row;
     }
     ShowWindow(Visibility::Hidden, window);
   }
@@ -107,11 +110,13 @@ TEST_F(ResourceTest, EveryScreenLoadsBackAsDrawn) {
   // The main loop writes the status items into the main window's row 24,
   // under no screen window, and keeps the colours already there.
   const StatusItems& status = ScreenStatusItems();
-  for (const StatusItem* item : {&status.date, &status.time, &status.keyboard, &status.dataLocation}) {
+  for (const StatusItem* item :
+       {&status.date, &status.time, &status.keyboard, &status.dataLocation}) {
     EXPECT_NE(item->column, 0);
     EXPECT_EQ(item->row, 24);
   }
-  for (const DrawnWindow& drawn : source_.windows) EXPECT_LE(drawn.screenY + drawn.cells.size() - 1, 23u);
+  for (const DrawnWindow& drawn : source_.windows)
+    EXPECT_LE(drawn.screenY + drawn.cells.size() - 1, 23u);
 }
 
 TEST_F(ResourceTest, EveryHelpWindowLoadsBackAsDrawn) {
@@ -138,7 +143,8 @@ TEST_F(ResourceTest, BuiltFilesAreTheCompiledSources) {
     if (!std::ifstream(built)) GTEST_SKIP() << built << " not built yet";
     WindowFileSource parsed;
     std::string error;
-    ASSERT_TRUE(ParseWindowFileSource(ReadAll(std::string(QV_SOURCE_DIR) + "/resources/" + source), parsed, error));
+    ASSERT_TRUE(ParseWindowFileSource(ReadAll(std::string(QV_SOURCE_DIR) + "/resources/" + source),
+                                      parsed, error));
     EXPECT_EQ(ReadAll(built), BuildWindowFile(parsed)) << built << " is older than its source";
   }
 }
@@ -146,7 +152,9 @@ TEST_F(ResourceTest, BuiltFilesAreTheCompiledSources) {
 // The cells of the loaded screen window at screen (column, row).
 char CellAt(Window* window, int column, int row) {
   char chars[2] = {}, attrs[2] = {};
-  if (ReadCells(column - window->canvasX + 1, row - window->canvasY + 1, 1, chars, attrs, window) != 1) return '?';
+  if (ReadCells(column - window->canvasX + 1, row - window->canvasY + 1, 1, chars, attrs, window) !=
+      1)
+    return '?';
   return chars[0];
 }
 
@@ -187,7 +195,8 @@ TEST_F(ResourceTest, EveryFieldAreaIsFreeAndLabelled) {
     // of the same group stands there), or it continues the field above, or
     // its label stands right above it.
     bool labelled = false;
-    for (int column = area.column - 1; column >= area.column - 10 && column >= 2 && !labelled; --column) {
+    for (int column = area.column - 1; column >= area.column - 10 && column >= 2 && !labelled;
+         --column) {
       if (InsideSomeArea(areas, area.screen, column, area.firstRow)) {
         labelled = column >= area.column - 2;
         break;

@@ -28,7 +28,8 @@ std::string TempPath(const std::string& name) {
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
   std::string path = TempPath(name);
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -157,7 +158,8 @@ TEST_F(WindowFileTest, TooFewLinesIsTenWithTheMessage) {
   WindowFileHeader header;
   header.lines = 43;
   EXPECT_EQ(Load(FileWith(header, {Record(1, 1, 1, 5, 5)})), WindowFileResult::TooFewLines);
-  EXPECT_NE(platform::RenderText().find("Not Enough Lines Available.  Needs :43"), std::string::npos);
+  EXPECT_NE(platform::RenderText().find("Not Enough Lines Available.  Needs :43"),
+            std::string::npos);
   EXPECT_EQ(set_.windows[1], nullptr);
 }
 
@@ -165,7 +167,8 @@ TEST_F(WindowFileTest, WindowThatCannotBeCreatedIsEightAndClosesTheOthers) {
   WindowFileHeader header;
   header.hasMainWindow = true;
   header.mainWindow = Record(0, 1, 1, 80, 25);
-  ASSERT_EQ(Load(FileWith(header, {Record(1, 1, 1, 5, 5), Record(2, 1, 1, 0, 5)})), WindowFileResult::WindowNotCreated);
+  ASSERT_EQ(Load(FileWith(header, {Record(1, 1, 1, 5, 5), Record(2, 1, 1, 0, 5)})),
+            WindowFileResult::WindowNotCreated);
   EXPECT_EQ(set_.windows[1], nullptr);
   EXPECT_EQ(set_.mainWindow, nullptr);
   EXPECT_EQ(TopWindow(), nullptr);
@@ -183,7 +186,8 @@ TEST_F(WindowFileTest, TruncatedFilesAreReadErrorsAndLeaveNoWindows) {
   std::string record;
   WriteWindowRecord(Record(1, 1, 1, 20, 3), record);
   record.pop_back();                       // no final flag ...
-  record += std::string("\x01\x1F\x01\x01\xC8", 5) + "short";  // ... but an item longer than the file
+  record +=
+      std::string("\x01\x1F\x01\x01\xC8", 5) + "short";  // ... but an item longer than the file
   lengthBeyondEnd += record;
   const std::string cases[] = {
       good.substr(0, good.size() - 1),  // missing final flag

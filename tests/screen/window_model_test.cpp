@@ -302,7 +302,8 @@ class WindowModel {
 
   std::vector<uint8_t> Paint(bool withTop, bool mapped) const {
     Painter painter(80, Rows(), FillCharacter(), FillAttribute());
-    const std::size_t count = withTop ? stack_.size() : stack_.size() - std::min<std::size_t>(1, stack_.size());
+    const std::size_t count =
+        withTop ? stack_.size() : stack_.size() - std::min<std::size_t>(1, stack_.size());
     for (std::size_t i = 0; i < count; ++i)
       if (stack_[i].visible) painter.Paint(stack_[i]);
     std::vector<uint8_t> cells = painter.cells();

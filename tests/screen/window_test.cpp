@@ -45,7 +45,9 @@ class WindowScreen : public ::testing::Test {
     return text;
   }
 
-  static uint8_t Character(int x, int y) { return platform::VideoMemory()[((y - 1) * 80 + x - 1) * 2]; }
+  static uint8_t Character(int x, int y) {
+    return platform::VideoMemory()[((y - 1) * 80 + x - 1) * 2];
+  }
   static uint8_t Attribute(int x, int y) {
     return platform::VideoMemory()[((y - 1) * 80 + x - 1) * 2 + 1];
   }

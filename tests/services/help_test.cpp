@@ -109,7 +109,8 @@ TEST_F(HelpTest, EditKeysLineAtTheBottomOrTheTop) {
   EXPECT_EQ(frame.rfind("┌", 0), 0u);
   EXPECT_NE(frame.find("─ Edit Menu ─"), std::string::npos);
   EXPECT_NE(Cells(script.screens[0], 24, 1, 80).find(keysLine), std::string::npos);
-  EXPECT_NE(Cells(script.screens[0], 12, 1, 80).find("No 'Context Sensitive Help'"), std::string::npos);
+  EXPECT_NE(Cells(script.screens[0], 12, 1, 80).find("No 'Context Sensitive Help'"),
+            std::string::npos);
   EXPECT_EQ(TopWindow(), nullptr);
 
   PlaceCursor(10, 22);

@@ -79,7 +79,8 @@ TEST_F(SettingsStore, AStoreThatCannotBeWrittenIsNamedWithTheReason) {
   // A folder in the store's place.
   setenv("XDG_CONFIG_HOME", directory_.c_str(), 1);
   fs::create_directories(SettingsFilePath());
-  EXPECT_NE(SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength).find("Is a directory"), std::string::npos);
+  EXPECT_NE(SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength).find("Is a directory"),
+            std::string::npos);
 }
 
 // The store is replaced whole: the bytes around the block are kept, no
@@ -97,9 +98,12 @@ TEST_F(SettingsStore, SavingReplacesTheStoreWhole) {
   EXPECT_EQ(after.substr(0, 4), "head");
   EXPECT_EQ(after.substr(16), "tail");
   EXPECT_EQ(static_cast<uint8_t>(after[14]) | (static_cast<uint8_t>(after[15]) << 8), 300);
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory_ / "quorvantel"), fs::directory_iterator{}), 1);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(directory_ / "quorvantel"), fs::directory_iterator{}),
+      1);
 
-  std::ofstream(SettingsFilePath(), std::ios::binary | std::ios::trunc) << "random bytes, no marker";
+  std::ofstream(SettingsFilePath(), std::ios::binary | std::ios::trunc)
+      << "random bytes, no marker";
   EXPECT_EQ(SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength), "");
   StoreSettings(0, 150);
   LoadSettingsBlock();

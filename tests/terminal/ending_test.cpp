@@ -14,7 +14,7 @@
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -45,8 +45,10 @@ class EndingTest : public ProgramTest {
   // Files with the saver delay given, in the configuration directory.
   void StoreSaverDelay(int seconds) {
     std::filesystem::create_directories(config_ + "/quorvantel");
-    const char block[12] = {'\x94', 'Z', 'V', 'P', 'S', 'K', 'L', '_', 0, 0, static_cast<char>(seconds), 0};
-    std::ofstream(config_ + "/quorvantel/settings.blk", std::ios::binary).write(block, sizeof block);
+    const char block[12] = {
+        '\x94', 'Z', 'V', 'P', 'S', 'K', 'L', '_', 0, 0, static_cast<char>(seconds), 0};
+    std::ofstream(config_ + "/quorvantel/settings.blk", std::ios::binary)
+        .write(block, sizeof block);
   }
 };
 
@@ -72,8 +74,8 @@ TEST_F(EndingTest, TerminalClosedDuringTheFatalScreen) {
   ASSERT_NO_FATAL_FAILURE(StartOnFatalScreen(again));
   EXPECT_EQ(again.Screen().find(kFilesWarning), std::string::npos) << again.Screen();
   ASSERT_TRUE(again.SendKey("Space"));
-  ASSERT_NO_FATAL_FAILURE(
-      ExpectFailedExit(again, "Database I/O Fatal Error 100 (Disk read error) in " + data_ + "/LS1.DAT"));
+  ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(
+      again, "Database I/O Fatal Error 100 (Disk read error) in " + data_ + "/LS1.DAT"));
 }
 
 TEST_F(EndingTest, SignalsDuringTheFatalScreenEndItAsTheFailureItIs) {
@@ -84,7 +86,8 @@ TEST_F(EndingTest, SignalsDuringTheFatalScreenEndItAsTheFailureItIs) {
     ASSERT_NO_FATAL_FAILURE(StartOnFatalScreen(tmux));
     const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(tmux.Signal(signalNumber));
-    ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(tmux, "Database I/O Fatal Error 100 (Disk read error)", kGoneWithinMs));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectFailedExit(tmux, "Database I/O Fatal Error 100 (Disk read error)", kGoneWithinMs));
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), 2.0);
   }
 }
@@ -107,7 +110,9 @@ TEST_F(EndingTest, EndingWhileAPromptTheCalendarOrTheSaverIsOpen) {
   StoreSaverDelay(5);
   for (const Where& where : places) {
     for (How how : {How::Terminate, How::HangUp, How::CloseTerminal}) {
-      SCOPED_TRACE(std::string(where.what) + (how == How::Terminate ? " SIGTERM" : how == How::HangUp ? " SIGHUP" : " closed"));
+      SCOPED_TRACE(std::string(where.what) + (how == How::Terminate ? " SIGTERM"
+                                              : how == How::HangUp  ? " SIGHUP"
+                                                                    : " closed"));
       ProgramSession tmux;
       ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
       if (!where.keys.empty()) {
@@ -133,4 +138,4 @@ TEST_F(EndingTest, EndingWhileAPromptTheCalendarOrTheSaverIsOpen) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

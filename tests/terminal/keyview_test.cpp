@@ -12,7 +12,7 @@
 #include "platform/cp437.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 const std::string kViewer = QV_BUILD_DIR "/keyview";
@@ -65,7 +65,8 @@ class KeyviewTest : public ::testing::Test {
 
 std::string Expected(int code, bool extended) {
   char text[64];
-  std::snprintf(text, sizeof text, "code %d (%02Xh) extended %d mouse 0", code, code, extended ? 1 : 0);
+  std::snprintf(text, sizeof text, "code %d (%02Xh) extended %d mouse 0", code, code,
+                extended ? 1 : 0);
   return text;
 }
 
@@ -90,7 +91,10 @@ std::vector<KeyCase> KeyCases() {
     key("M-F" + std::to_string(f), 231 + f, true);
   }
   key("F11", 133, true); key("F12", 134, true); key("S-F11", 135, true); key("S-F12", 136, true);
-  key("C-F11", 137, true); key("C-F12", 138, true); key("M-F11", 139, true); key("M-F12", 140, true);
+  key("C-F11", 137, true);
+  key("C-F12", 138, true);
+  key("M-F11", 139, true);
+  key("M-F12", 140, true);
   key("Home", 199, true); key("Up", 200, true); key("PPage", 201, true); key("Left", 203, true);
   key("Right", 205, true); key("End", 207, true); key("Down", 208, true); key("NPage", 209, true);
   key("IC", 210, true); key("DC", 211, true);
@@ -101,8 +105,9 @@ std::vector<KeyCase> KeyCases() {
   key("Space", 32, false);
   // Alt-letters: the PC scan code of the letter + 128.
   const char* letters = "qwertyuiopasdfghjklzxcvbnm";
-  const int scans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
-                       0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
+  const int scans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,
+                       0x19, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25,
+                       0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
   for (int i = 0; i < 26; ++i) key(std::string("M-") + letters[i], scans[i] | 0x80, true);
   // Alt-digits: scan codes 78h (Alt-1) .. 81h (Alt-0).
   for (int d = 1; d <= 9; ++d) key("M-" + std::to_string(d), (0x77 + d) | 0x80, true);
@@ -211,11 +216,14 @@ TEST_P(KeyviewEnding, RestoresTheTerminalAndExitsZero) {
 INSTANTIATE_TEST_SUITE_P(Endings, KeyviewEnding,
                          ::testing::Values(Ending{"Sigterm", SIGTERM}, Ending{"Sighup", SIGHUP},
                                            Ending{"EscTwice", 0}),
-                         [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(KeyviewTest, TooSmallTerminalSaysWhatItNeedsAndRecovers) {
   StartViewer(80, 24);
-  ASSERT_TRUE(tmux_.WaitForText("Quorvantel needs a terminal of at least 80 x 25; this one is 80 x 24"))
+  ASSERT_TRUE(
+      tmux_.WaitForText("Quorvantel needs a terminal of at least 80 x 25; this one is 80 x 24"))
       << tmux_.Screen();
   // A key typed while the screen cannot be shown is not acted on unseen.
   ASSERT_TRUE(tmux_.SendText("z"));
@@ -235,8 +243,9 @@ TEST_F(KeyviewTest, ClosedTerminalEndsTheProgram) {
   const pid_t pid = tmux_.ProgramPid();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(tmux_.ClosePane());
-  EXPECT_TRUE(TmuxSession::WaitFor([&] { return TmuxSession::ProcessGone(pid); }, TmuxSession::kDefaultTimeoutMs));
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return TmuxSession::ProcessGone(pid); },
+                                   TmuxSession::kDefaultTimeoutMs));
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

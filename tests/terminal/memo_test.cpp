@@ -6,7 +6,7 @@
 
 #include "tests/terminal/program_fixture.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 const std::string kGenerator = kBuild + "/qvgen";
@@ -15,7 +15,8 @@ constexpr int kWaitMs = 15000;
 constexpr char kBar[] = "░";
 constexpr char kThumb[] = "█";
 constexpr char kParagraph[] =
-    "Met Anna at the trade fair in Leipzig; she wants a quote for forty units before the end of May.";
+    "Met Anna at the trade fair in Leipzig; she wants a quote for forty units before the end of "
+    "May.";
 
 // Column c (1-based) of a captured line, one glyph.
 std::string Glyph(const std::string& line, int column) {
@@ -49,15 +50,18 @@ class NotesInTheProgram : public ProgramTest {
   }
 
   // REF and KEY of every entry of an index, in key order.
-  std::vector<std::pair<long, std::string>> Entries(const std::string& index, int keyLength, bool duplicates) {
-    const CommandResult listed = RunShell(kDatabaseTool + " list-index " + Quoted(data_ + "/" + index) + " " +
-                                          std::to_string(keyLength) + (duplicates ? " dup" : " nodup"));
+  std::vector<std::pair<long, std::string>> Entries(const std::string& index, int keyLength,
+                                                    bool duplicates) {
+    const CommandResult listed =
+        RunShell(kDatabaseTool + " list-index " + Quoted(data_ + "/" + index) + " " +
+                 std::to_string(keyLength) + (duplicates ? " dup" : " nodup"));
     EXPECT_EQ(listed.status, 0) << listed.output;
     std::vector<std::pair<long, std::string>> entries;
     std::istringstream lines(listed.output);
     for (std::string line; std::getline(lines, line);) {
       const std::size_t tab = line.find('\t');
-      if (tab != std::string::npos) entries.emplace_back(std::stol(line.substr(0, tab)), line.substr(tab + 1));
+      if (tab != std::string::npos)
+        entries.emplace_back(std::stol(line.substr(0, tab)), line.substr(tab + 1));
     }
     return entries;
   }
@@ -89,8 +93,8 @@ class NotesInTheProgram : public ProgramTest {
     ASSERT_TRUE(tmux.SendText(std::to_string(k)));
     ASSERT_TRUE(tmux.WaitForText(title)) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey("Escape"));
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find("│ 7 History        │") == std::string::npos; },
-                                     kWaitMs))
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return tmux.Screen().find("│ 7 History        │") == std::string::npos; }, kWaitMs))
         << tmux.Screen();
   }
 
@@ -111,7 +115,8 @@ class NotesInTheProgram : public ProgramTest {
   }
 
   // F3, the text typed, then the ending key; the editor is gone afterwards.
-  static void EditNotes(TmuxSession& tmux, int top, const std::string& text, const std::string& ending) {
+  static void EditNotes(TmuxSession& tmux, int top, const std::string& text,
+                        const std::string& ending) {
     ASSERT_TRUE(tmux.SendKey("F3"));
     ASSERT_NO_FATAL_FAILURE(WaitForBar(tmux, top, true));
     if (!text.empty()) {
@@ -134,8 +139,8 @@ class NotesInTheProgram : public ProgramTest {
   }
 
   void ExpectNotesFileSound(const std::string& name, int length) {
-    const CommandResult checked = RunShell(kDatabaseTool + " check " + Quoted(data_ + "/" + name) + " " +
-                                           std::to_string(length));
+    const CommandResult checked = RunShell(kDatabaseTool + " check " + Quoted(data_ + "/" + name) +
+                                           " " + std::to_string(length));
     EXPECT_EQ(checked.status, 0) << checked.output;
     EXPECT_NE(checked.output.find("memo chains sound"), std::string::npos) << checked.output;
   }
@@ -149,8 +154,8 @@ TEST_F(NotesInTheProgram, ScreenOneWrapsThrowsAwayKeepsAndRemembers) {
   ASSERT_NO_FATAL_FAILURE(WaitForBar(tmux, 13, true));
   EXPECT_EQ(Glyph(tmux.Lines()[12], 79), kThumb);
   ASSERT_TRUE(tmux.SendText(kParagraph));
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return NotesRow(tmux, 14).find("May.") != std::string::npos; },
-                                   kWaitMs))
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return NotesRow(tmux, 14).find("May.") != std::string::npos; }, kWaitMs))
       << tmux.Screen();
   const std::string first = NotesRow(tmux, 13), second = NotesRow(tmux, 14);
   EXPECT_EQ(first + " " + second, kParagraph);
@@ -203,4 +208,4 @@ TEST_F(NotesInTheProgram, ScreensFiveAndSixKeepTheirOwnNotes) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

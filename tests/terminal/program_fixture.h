@@ -20,7 +20,7 @@
 
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 
 inline const std::string kBuild = QV_BUILD_DIR;
 inline const std::string kProgram = kBuild + "/quorvantel";
@@ -35,8 +35,10 @@ inline constexpr char kQuitQuestion[] = "Quit Database {Y/N} ?";
 inline constexpr char kFilesWarning[] = "WARNING: Can't Open/Create All Files";
 inline constexpr char kSaverTitle[] = "Quorvantel Screen Saver";
 inline constexpr char kSaverPrompt[] = "Press Any Key to Continue";
-inline constexpr char kDelayQuestion[] = "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save]";
-inline constexpr char kProtected[] = "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
+inline constexpr char kDelayQuestion[] =
+    "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save]";
+inline constexpr char kProtected[] =
+    "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
 
 struct CommandResult {
   int status = -1;
@@ -68,19 +70,26 @@ struct StoredFile {
 
 inline const std::vector<StoredFile>& DataDirectoryFiles() {
   static const std::vector<StoredFile> files = {
-      {"LS1.DAT", 672, false, false}, {"LS1.K1", 40, true, true},   {"LS1.K2", 10, true, false},
-      {"LS1.K3", 26, true, true},     {"LS1.K4", 10, true, true},   {"LS1.K5", 40, true, true},
-      {"LS1.K6", 40, true, true},     {"LS1.K7", 40, true, true},   {"LS1.K8", 20, true, true},
-      {"LS1.K9", 10, true, true},     {"LS1.K10", 10, true, true},  {"LS1.K11", 4, true, true},
-      {"LS1.K12", 4, true, true},     {"LS1.K13", 15, true, true},  {"LS1.K14", 10, true, true},
-      {"LS2.DAT", 903, false, false}, {"LS2.K1", 10, true, false},  {"LS2.K2", 40, true, true},
-      {"LS2.K3", 40, true, true},     {"LS2.K4", 10, true, true},   {"LS2.K5", 40, true, true},
-      {"LS2.K6", 40, true, true},     {"LS2.K7", 40, true, true},   {"LS2.K8", 40, true, true},
-      {"LS3.DAT", 214, false, false}, {"LS3.K1", 25, true, false},  {"LS3.K2", 15, true, true},
-      {"LS4.DAT", 146, false, false}, {"LS4.K1", 40, true, false},  {"LS4.K2", 40, true, true},
-      {"LS5.DAT", 42, false, false},  {"LS5.K1", 10, true, false},  {"LS6.DAT", 42, false, false},
-      {"LS6.K1", 10, true, false},    {"LS7.DAT", 224, false, false}, {"LS7.K1", 26, true, true},
-      {"LS7.K2", 16, true, true},     {"CTGRIE1.DAT", 45, false, false}, {"CTGRIE1.K1", 40, true, false},
+      {"LS1.DAT", 672, false, false},  {"LS1.K1", 40, true, true},
+      {"LS1.K2", 10, true, false},     {"LS1.K3", 26, true, true},
+      {"LS1.K4", 10, true, true},      {"LS1.K5", 40, true, true},
+      {"LS1.K6", 40, true, true},      {"LS1.K7", 40, true, true},
+      {"LS1.K8", 20, true, true},      {"LS1.K9", 10, true, true},
+      {"LS1.K10", 10, true, true},     {"LS1.K11", 4, true, true},
+      {"LS1.K12", 4, true, true},      {"LS1.K13", 15, true, true},
+      {"LS1.K14", 10, true, true},     {"LS2.DAT", 903, false, false},
+      {"LS2.K1", 10, true, false},     {"LS2.K2", 40, true, true},
+      {"LS2.K3", 40, true, true},      {"LS2.K4", 10, true, true},
+      {"LS2.K5", 40, true, true},      {"LS2.K6", 40, true, true},
+      {"LS2.K7", 40, true, true},      {"LS2.K8", 40, true, true},
+      {"LS3.DAT", 214, false, false},  {"LS3.K1", 25, true, false},
+      {"LS3.K2", 15, true, true},      {"LS4.DAT", 146, false, false},
+      {"LS4.K1", 40, true, false},     {"LS4.K2", 40, true, true},
+      {"LS5.DAT", 42, false, false},   {"LS5.K1", 10, true, false},
+      {"LS6.DAT", 42, false, false},   {"LS6.K1", 10, true, false},
+      {"LS7.DAT", 224, false, false},  {"LS7.K1", 26, true, true},
+      {"LS7.K2", 16, true, true},      {"CTGRIE1.DAT", 45, false, false},
+      {"CTGRIE1.K1", 40, true, false},
   };
   return files;
 }
@@ -105,8 +114,9 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    for (const std::string& needed : {kProgram, kParent, kDatabaseTool, kBuild + "/CCUA.MEN",
-                                      kBuild + "/LS.ZVW", kBuild + "/CTGRIE1.DAT", kBuild + "/CTGRIE1.K1"})
+    for (const std::string& needed :
+         {kProgram, kParent, kDatabaseTool, kBuild + "/CCUA.MEN", kBuild + "/LS.ZVW",
+          kBuild + "/CTGRIE1.DAT", kBuild + "/CTGRIE1.K1"})
       if (!std::filesystem::exists(needed)) GTEST_SKIP() << needed << " is not built";
     // Short names: the data path is shown on the status row, from column 58.
     std::string pattern = std::filesystem::temp_directory_path().string() + "/qv-XXXXXX";
@@ -173,7 +183,8 @@ class ProgramTest : public ::testing::Test {
       for (const std::string& line : tmux.Lines()) text += line;
       return text;
     };
-    EXPECT_TRUE(TmuxSession::WaitFor([&] { return joined().find("quorvantel: " + cause) != std::string::npos; }, 2000))
+    EXPECT_TRUE(TmuxSession::WaitFor(
+        [&] { return joined().find("quorvantel: " + cause) != std::string::npos; }, 2000))
         << tmux.Screen();
   }
 
@@ -183,8 +194,8 @@ class ProgramTest : public ::testing::Test {
     for (const StoredFile& file : DataDirectoryFiles()) {
       const std::string path = data_ + "/" + file.name;
       ASSERT_TRUE(std::filesystem::exists(path)) << path;
-      std::string command = kDatabaseTool + (file.index ? " check-index " : " check ") + Quoted(path) + " " +
-                            std::to_string(file.length);
+      std::string command = kDatabaseTool + (file.index ? " check-index " : " check ") +
+                            Quoted(path) + " " + std::to_string(file.length);
       if (file.index) command += file.duplicates ? " dup" : " nodup";
       const CommandResult result = RunShell(command);
       EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
@@ -202,12 +213,14 @@ class ProgramTest : public ::testing::Test {
 
   void ExpectFilesClosedSinceAged() const {
     for (const StoredFile& file : DataDirectoryFiles())
-      EXPECT_GT(std::filesystem::last_write_time(data_ + "/" + file.name), aged_) << file.name << " not closed";
+      EXPECT_GT(std::filesystem::last_write_time(data_ + "/" + file.name), aged_)
+          << file.name << " not closed";
   }
 
   void ExpectFilesUntouchedSinceAged() const {
     for (const StoredFile& file : DataDirectoryFiles())
-      EXPECT_EQ(std::filesystem::last_write_time(data_ + "/" + file.name), aged_) << file.name << " written";
+      EXPECT_EQ(std::filesystem::last_write_time(data_ + "/" + file.name), aged_)
+          << file.name << " written";
   }
 
   // The bytes of every file in a directory, by name.
@@ -232,4 +245,4 @@ inline std::string WithoutClock(const std::string& screen) {
   return std::regex_replace(screen, clock, "--:-- xm");
 }
 
-}  // namespace qv::test
+}  // namespace qv::testing

@@ -15,7 +15,7 @@
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -52,8 +52,9 @@ void OpenScreensMenu(TmuxSession& tmux) {
 // Chooses screen k in the open Screens pull-down by its hot key.
 void ChooseScreen(TmuxSession& tmux, int k) {
   ASSERT_TRUE(tmux.SendText(std::to_string(k)));
-  ASSERT_TRUE(tmux.WaitForText(kScreenTitles[static_cast<std::size_t>(k - 1)])) << "screen " << k << "\n"
-                                                                                  << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForText(kScreenTitles[static_cast<std::size_t>(k - 1)]))
+      << "screen " << k << "\n"
+      << tmux.Screen();
 }
 
 // The data location item fills columns 59..80; a location too long for it
@@ -76,9 +77,11 @@ TEST_F(ProgramTest, StartsOnScreenOneWithBarAndStatusItems) {
   ASSERT_EQ(lines.size(), 25u) << tmux.Screen();
   EXPECT_EQ(lines[24].rfind(kBarText, 0), 0u) << lines[24];
   // Row 24: the long date, the time, the data path with "/LS" from column 59.
-  EXPECT_TRUE(std::regex_search(lines[23], std::regex("^ [A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}\\.")))
+  EXPECT_TRUE(std::regex_search(
+      lines[23], std::regex("^ [A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}\\.")))
       << lines[23];
-  EXPECT_TRUE(std::regex_search(lines[23], std::regex(" [0-9]{1,2}:[0-5][0-9] [ap]m "))) << lines[23];
+  EXPECT_TRUE(std::regex_search(lines[23], std::regex(" [0-9]{1,2}:[0-5][0-9] [ap]m ")))
+      << lines[23];
   ExpectDataLocation(lines[23], data_);
   // The frame is whole: both corners on the first and the last screen rows.
   EXPECT_EQ(lines[0].substr(lines[0].size() - 3), "┐");
@@ -107,19 +110,23 @@ TEST_F(ProgramTest, EveryScreenReachedFromTheMenuAndStackedBack) {
   }
   for (int k = 6; k >= 2; --k) {
     ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, k));
-    EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == seen[static_cast<std::size_t>(k)]; }, 2000))
-        << "screen " << k << " going down:\n" << tmux.Screen();
+    EXPECT_TRUE(TmuxSession::WaitFor(
+        [&] { return ScreenArea(tmux) == seen[static_cast<std::size_t>(k)]; }, 2000))
+        << "screen " << k << " going down:\n"
+        << tmux.Screen();
   }
   ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, 1));
   // Esc closes the pull-down and leaves screen 1 as it was at the start.
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000)) << tmux.Screen();
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000))
+      << tmux.Screen();
   // Screen 7 straight from screen 1, and back.
   ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(tmux));
   ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, 7));
   ASSERT_NO_FATAL_FAILURE(ChooseScreen(tmux, 1));
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000)) << tmux.Screen();
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000))
+      << tmux.Screen();
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
 }
 
@@ -133,19 +140,21 @@ TEST_F(ProgramTest, HelpCalendarEscapeAndTheQuitQuestion) {
   ASSERT_TRUE(tmux.WaitForText("Moving from record to record")) << tmux.Screen();
   EXPECT_TRUE(tmux.WaitForText("═ Browse ═"));
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000)) << tmux.Screen();
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000))
+      << tmux.Screen();
 
   // F1 inside a pull-down: the help of the item under the bar.
   ASSERT_NO_FATAL_FAILURE(OpenScreensMenu(tmux));
   ASSERT_TRUE(tmux.SendKeys({"Down", "F1"}));
   ASSERT_TRUE(tmux.WaitForText("═ 2 Second address ═")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find("═ 2 Second address ═") == std::string::npos; },
-                                   2000));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find("═ 2 Second address ═") == std::string::npos; }, 2000));
   // Esc in the pull-down goes back to the bar, not to the quit question.
   EXPECT_TRUE(tmux.WaitForText(kScreensMenuBottom)) << tmux.Screen();
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000)) << tmux.Screen();
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000))
+      << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find(kQuitQuestion), std::string::npos);
 
   // F2: this month's calendar; Esc closes it.
@@ -153,7 +162,8 @@ TEST_F(ProgramTest, HelpCalendarEscapeAndTheQuitQuestion) {
   ASSERT_TRUE(tmux.WaitForText("Today!")) << tmux.Screen();
   EXPECT_TRUE(tmux.WaitForText("│Mon│")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000)) << tmux.Screen();
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return ScreenArea(tmux) == start; }, 2000))
+      << tmux.Screen();
 
   // Esc on the bar asks; "N" and Enter, or Esc, carry on.
   for (const std::vector<std::string>& answer : {std::vector<std::string>{"N", "Enter"},
@@ -161,7 +171,8 @@ TEST_F(ProgramTest, HelpCalendarEscapeAndTheQuitQuestion) {
     ASSERT_TRUE(tmux.SendKey("Escape"));
     ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKeys(answer));
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(kQuitQuestion) == std::string::npos; }, 2000));
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return tmux.Screen().find(kQuitQuestion) == std::string::npos; }, 2000));
     ASSERT_TRUE(tmux.WaitForText(kBarText)) << tmux.Screen();
     EXPECT_FALSE(TmuxSession::ProcessGone(tmux.ProgramPid()));
   }
@@ -197,7 +208,8 @@ TEST_F(ProgramTest, FilesCreatedClosedAndReopened) {
   // Nothing was added by the second run: the same files, the same sizes.
   const auto afterSecond = Contents(data_);
   ASSERT_EQ(afterSecond.size(), afterFirst.size());
-  for (const auto& [name, bytes] : afterFirst) EXPECT_EQ(afterSecond.at(name).size(), bytes.size()) << name;
+  for (const auto& [name, bytes] : afterFirst)
+    EXPECT_EQ(afterSecond.at(name).size(), bytes.size()) << name;
 }
 
 // Waits for the saver box; the seconds it took since `since`.
@@ -249,7 +261,8 @@ TEST_F(ProgramTest, ScreenSaverAfterTheDelayRestoresTheScreenAndKeepsTheDelay) {
     ASSERT_GT(seconds, 0) << tmux.Screen();
     EXPECT_LE(seconds, 8.0);
     ASSERT_TRUE(tmux.SendKey("Space"));
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(kSaverTitle) == std::string::npos; }, 3000));
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return tmux.Screen().find(kSaverTitle) == std::string::npos; }, 3000));
     ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
 }
@@ -276,27 +289,32 @@ void MakeProtectedMenu(const std::string& root, const std::string& data) {
   in.close();
   ASSERT_GT(items, 20);
   std::ofstream(sources + "/CCUA.men.txt") << menu;
-  const CommandResult result = RunShell(kResourceCompiler + " " + Quoted(sources) + " " + Quoted(compiled));
+  const CommandResult result =
+      RunShell(kResourceCompiler + " " + Quoted(sources) + " " + Quoted(compiled));
   ASSERT_EQ(result.status, 0) << result.output;
   std::filesystem::copy_file(compiled + "/CCUA.MEN", data + "/CCUA.MEN");
 }
 
 TEST_F(ProgramTest, OperatorLevelFromTheParentProtectsItems) {
-  if (!std::filesystem::exists(kResourceCompiler)) GTEST_SKIP() << kResourceCompiler << " is not built";
+  if (!std::filesystem::exists(kResourceCompiler))
+    GTEST_SKIP() << kResourceCompiler << " is not built";
   ASSERT_NO_FATAL_FAILURE(MakeProtectedMenu(root_, data_));
   {
     // Level 0: every key but Alt-X, Alt-L and Esc meets the message; the
     // key that closes the message is used up by it.
     ProgramSession tmux;
-    ASSERT_TRUE(tmux.Start({kParent, "--name", "ROSALIND", "--level", "0", "--", kProgram, data_}, Options()));
+    ASSERT_TRUE(tmux.Start({kParent, "--name", "ROSALIND", "--level", "0", "--", kProgram, data_},
+                           Options()));
     ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
     // Keys that do nothing for a protected item.
     for (const char* key : {"Enter", "Right", "Left", "NPage", "b"}) {
       ASSERT_TRUE(tmux.SendKey(key));
       ASSERT_TRUE(tmux.WaitForText(kProtected)) << key << "\n" << tmux.Screen();
       ASSERT_TRUE(tmux.SendKey("x"));
-      ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(kProtected) == std::string::npos; }, 2000))
-          << key << "\n" << tmux.Screen();
+      ASSERT_TRUE(TmuxSession::WaitFor(
+          [&] { return tmux.Screen().find(kProtected) == std::string::npos; }, 2000))
+          << key << "\n"
+          << tmux.Screen();
     }
     // Keys still handled after the message: the calendar, the delay question.
     struct Handled {
@@ -309,8 +327,10 @@ TEST_F(ProgramTest, OperatorLevelFromTheParentProtectsItems) {
       ASSERT_TRUE(tmux.SendKey("x"));
       ASSERT_TRUE(tmux.WaitForText(h.shows)) << h.key << "\n" << tmux.Screen();
       ASSERT_TRUE(tmux.SendKey("Escape"));
-      ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(h.shows) == std::string::npos; }, 2000))
-          << h.key << "\n" << tmux.Screen();
+      ASSERT_TRUE(TmuxSession::WaitFor(
+          [&] { return tmux.Screen().find(h.shows) == std::string::npos; }, 2000))
+          << h.key << "\n"
+          << tmux.Screen();
     }
     // No pull-down was opened by all of that.
     EXPECT_EQ(tmux.Screen().find("Next record"), std::string::npos) << tmux.Screen();
@@ -319,19 +339,22 @@ TEST_F(ProgramTest, OperatorLevelFromTheParentProtectsItems) {
     ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
     EXPECT_EQ(tmux.Screen().find(kProtected), std::string::npos) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey("Escape"));
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(kQuitQuestion) == std::string::npos; }, 2000));
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return tmux.Screen().find(kQuitQuestion) == std::string::npos; }, 2000));
     ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
     EXPECT_EQ(tmux.Screen().find(kProtected), std::string::npos) << tmux.Screen();
   }
   {
     // Level 5 may use them all.
     ProgramSession tmux;
-    ASSERT_TRUE(tmux.Start({kParent, "--name", "ROSALIND", "--level", "5", "--", kProgram, data_}, Options()));
+    ASSERT_TRUE(tmux.Start({kParent, "--name", "ROSALIND", "--level", "5", "--", kProgram, data_},
+                           Options()));
     ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
     ASSERT_TRUE(tmux.SendKey("Enter"));
     ASSERT_TRUE(tmux.WaitForText("Next record")) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey("Escape"));
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find("Next record") == std::string::npos; }, 2000));
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return tmux.Screen().find("Next record") == std::string::npos; }, 2000));
     EXPECT_FALSE(tmux.WaitForText(kProtected, 700)) << tmux.Screen();
     ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }
@@ -359,7 +382,8 @@ TEST_F(ProgramTest, HangUpAndTerminateCloseEveryFile) {
   const pid_t pid = tmux.ProgramPid();
   AgeFiles();
   ASSERT_TRUE(tmux.ClosePane());
-  EXPECT_TRUE(TmuxSession::WaitFor([&] { return TmuxSession::ProcessGone(pid); }, TmuxSession::kDefaultTimeoutMs));
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return TmuxSession::ProcessGone(pid); },
+                                   TmuxSession::kDefaultTimeoutMs));
   ExpectFilesClosedSinceAged();
   ExpectFilesCheckClean();
 }
@@ -375,7 +399,8 @@ TEST_F(ProgramTest, SecondCopyOnTheSameDataIsRefused) {
     ASSERT_TRUE(second.WaitForText(kFilesWarning)) << second.Screen();
     EXPECT_EQ(second.Screen().find(kBarText), std::string::npos);
     ASSERT_TRUE(second.SendKey("Space"));
-    ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(second, "another copy of the program is using " + data_));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectFailedExit(second, "another copy of the program is using " + data_));
   }
   EXPECT_EQ(Contents(data_), before);
   ExpectFilesUntouchedSinceAged();
@@ -442,8 +467,9 @@ TEST_F(ProgramTest, DataPathThatCannotHoldFilesEndsCleanly) {
   struct Case {
     std::string path, cause;
   };
-  for (const Case& c : {Case{plain, plain + " is not a directory"},
-                        Case{plain + "/below", "the data directory " + plain + "/below does not exist"}}) {
+  for (const Case& c :
+       {Case{plain, plain + " is not a directory"},
+        Case{plain + "/below", "the data directory " + plain + "/below does not exist"}}) {
     SCOPED_TRACE(c.path);
     ProgramSession tmux;
     ASSERT_TRUE(tmux.Start({kProgram, c.path}, Options()));
@@ -460,4 +486,4 @@ TEST_F(ProgramTest, DataPathThatCannotHoldFilesEndsCleanly) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

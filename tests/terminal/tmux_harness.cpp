@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 constexpr int kPollIntervalMs = 10;
@@ -31,7 +31,8 @@ struct CommandResult {
 
 // Runs a program (no shell: arguments pass as they are), collecting its
 // standard output; standard input and error are /dev/null.
-CommandResult RunCommand(const std::vector<std::string>& arguments, const char* errorFile = "/dev/null") {
+CommandResult RunCommand(const std::vector<std::string>& arguments,
+                         const char* errorFile = "/dev/null") {
   CommandResult result;
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
@@ -39,7 +40,8 @@ CommandResult RunCommand(const std::vector<std::string>& arguments, const char* 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile, O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -102,7 +104,8 @@ void ApplySgr(const std::string& parameters, PaneCell& state) {
   std::vector<int> values;
   std::stringstream stream(parameters);
   std::string item;
-  while (std::getline(stream, item, ';')) values.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
+  while (std::getline(stream, item, ';'))
+    values.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
   if (values.empty()) values.push_back(0);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int v = values[i];
@@ -148,7 +151,11 @@ void ApplySgr(const std::string& parameters, PaneCell& state) {
 }
 
 std::size_t Utf8Length(unsigned char lead) {
-  return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  return lead < 0x80           ? 1
+         : (lead >> 5) == 0x6  ? 2
+         : (lead >> 4) == 0xE  ? 3
+         : (lead >> 3) == 0x1E ? 4
+                               : 1;
 }
 
 }  // namespace
@@ -164,7 +171,8 @@ std::vector<std::vector<PaneCell>> ParseCapturedCells(const std::string& capture
     } else if (c == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7E)) ++end;
-      if (end < captured.size() && captured[end] == 'm') ApplySgr(captured.substr(i + 2, end - i - 2), state);
+      if (end < captured.size() && captured[end] == 'm')
+        ApplySgr(captured.substr(i + 2, end - i - 2), state);
       i = end + 1;
     } else if (c == 0x1B && i + 1 < captured.size() && captured[i + 1] == ']') {
       // OSC (hyperlinks): skipped up to its terminator, BEL or ESC backslash.
@@ -192,8 +200,9 @@ bool TmuxSession::Available() {
 
 std::string TmuxSession::TerminalType() {
   const char* home = std::getenv("HOME");
-  const std::vector<std::string> folders = {std::string(home ? home : "") + "/.terminfo", "/etc/terminfo",
-                                            "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"};
+  const std::vector<std::string> folders = {std::string(home ? home : "") + "/.terminfo",
+                                            "/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
+                                            "/usr/lib/terminfo"};
   for (const std::string& folder : folders)
     for (const char* entry : {"/t/tmux-256color", "/74/tmux-256color"})
       if (FileExists(folder + entry)) return "tmux-256color";
@@ -211,7 +220,8 @@ TmuxSession::TmuxSession() {
 TmuxSession::~TmuxSession() {
   if (started_) RunCommand({"tmux", "-L", socket_, "kill-server"});
   if (!workDirectory_.empty()) {
-    for (const char* name : {"wrapper.sh", "tmux.conf", "tmux.err", "pid", "pid.tmp", "status", "status.tmp", "stty"})
+    for (const char* name :
+         {"wrapper.sh", "tmux.conf", "tmux.err", "pid", "pid.tmp", "status", "status.tmp", "stty"})
       unlink((workDirectory_ + "/" + name).c_str());
     rmdir(workDirectory_.c_str());
   }
@@ -236,8 +246,11 @@ bool TmuxSession::Start(const std::vector<std::string>& command, const SessionOp
     configuration << ServerConfiguration();
   }
   chmod((workDirectory_ + "/wrapper.sh").c_str(), 0700);
-  std::vector<std::string> arguments = {"-f", workDirectory_ + "/tmux.conf", "new-session", "-d", "-s", target_,
-                                        "-x", std::to_string(options.columns), "-y", std::to_string(options.rows)};
+  std::vector<std::string> arguments = {"-f",          workDirectory_ + "/tmux.conf",
+                                        "new-session", "-d",
+                                        "-s",          target_,
+                                        "-x",          std::to_string(options.columns),
+                                        "-y",          std::to_string(options.rows)};
   if (!options.workingDirectory.empty()) {
     arguments.push_back("-c");
     arguments.push_back(options.workingDirectory);
@@ -257,8 +270,9 @@ bool TmuxSession::Start(const std::vector<std::string>& command, const SessionOp
   // Seen under heavy load: the new server goes away before the session is
   // made.  Say why, and try once more on a fresh server.
   std::ifstream why(errors);
-  std::fprintf(stderr, "tmux new-session failed: %s\n",
-               std::string(std::istreambuf_iterator<char>(why), std::istreambuf_iterator<char>()).c_str());
+  std::fprintf(
+      stderr, "tmux new-session failed: %s\n",
+      std::string(std::istreambuf_iterator<char>(why), std::istreambuf_iterator<char>()).c_str());
   RunCommand({"tmux", "-L", socket_, "kill-server"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   return RunCommand(full, errors.c_str()).status == 0;
@@ -293,7 +307,8 @@ std::string TmuxSession::Screen() {
 }
 
 std::vector<std::vector<PaneCell>> TmuxSession::Cells() {
-  const std::optional<std::string> captured = Tmux({"capture-pane", "-p", "-e", "-N", "-t", target_});
+  const std::optional<std::string> captured =
+      Tmux({"capture-pane", "-p", "-e", "-N", "-t", target_});
   return captured ? ParseCapturedCells(*captured) : std::vector<std::vector<PaneCell>>{};
 }
 
@@ -310,7 +325,8 @@ bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) {
 }
 
 bool TmuxSession::Resize(int columns, int rows) {
-  return Tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y", std::to_string(rows)})
+  return Tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y",
+               std::to_string(rows)})
       .has_value();
 }
 
@@ -345,7 +361,8 @@ bool TmuxSession::Signal(int signalNumber) {
 }
 
 std::optional<int> TmuxSession::WaitForExit(int timeoutMs) {
-  if (!WaitFor([&] { return FileExists(workDirectory_ + "/status"); }, timeoutMs)) return std::nullopt;
+  if (!WaitFor([&] { return FileExists(workDirectory_ + "/status"); }, timeoutMs))
+    return std::nullopt;
   return std::atoi(ReadWorkFile("status").c_str());
 }
 
@@ -365,7 +382,8 @@ bool TmuxSession::ProcessGone(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const std::size_t close = all.rfind(')');
-  return close != std::string::npos && close + 2 < all.size() && (all[close + 2] == 'Z' || all[close + 2] == 'X');
+  return close != std::string::npos && close + 2 < all.size() &&
+         (all[close + 2] == 'Z' || all[close + 2] == 'X');
 }
 
-}  // namespace qv::test
+}  // namespace qv::testing

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::testing {
 
 // One cell of the pane as capture-pane -e reports it.  Colours are terminal
 // colour numbers: 0..7 normal, 8..15 bright, 16..255 the 256-colour cube;
@@ -108,4 +108,4 @@ class TmuxSession {
   bool started_ = false;
 };
 
-}  // namespace qv::test
+}  // namespace qv::testing

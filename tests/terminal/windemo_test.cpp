@@ -10,7 +10,7 @@
 
 #include "tests/terminal/tmux_harness.h"
 
-namespace qv::test {
+namespace qv::testing {
 namespace {
 
 const std::string kDemo = QV_BUILD_DIR "/windemo";
@@ -99,4 +99,4 @@ TEST_F(WindemoTest, MessageBoxPromptNoteChooseBoxAndCalendar) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::testing

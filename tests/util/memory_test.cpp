@@ -71,9 +71,9 @@ TEST(MemoryDeathTest, ExhaustedHeapShowsTheFramedMessageAndExitsOne) {
   // starts at column (80 - 43) / 2 = 18 and its rules are 45 wide.
   const std::string column(17, ' ');
   const std::string rules = "(─){45}";
-  const std::string expected = "\\[" + column + "┌" + rules + "┐" + " *\\]\n" +
-                               "\\[" + column + "│ NOT ENOUGH MEMORY Press Any Key to Continue │ *\\]\n" +
-                               "\\[" + column + "└" + rules + "┘" + " *\\]\nattr=70";
+  const std::string expected = "\\[" + column + "┌" + rules + "┐" + " *\\]\n" + "\\[" + column +
+                               "│ NOT ENOUGH MEMORY Press Any Key to Continue │ *\\]\n" + "\\[" +
+                               column + "└" + rules + "┘" + " *\\]\nattr=70";
   EXPECT_EXIT(
       {
         ReadKey = ReportScreenAndPressKey;
@@ -98,7 +98,8 @@ TEST(MemoryDeathTest, FreeingNothingIsFatal) {
 TEST(HandlesDeathTest, InheritedDescriptorsSurviveTheExtendedLimit) {
   rlimit original{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
-  if (original.rlim_max != RLIM_INFINITY && original.rlim_max < 255) GTEST_SKIP() << "hard limit below 255";
+  if (original.rlim_max != RLIM_INFINITY && original.rlim_max < 255)
+    GTEST_SKIP() << "hard limit below 255";
   rlimit lowered = original;
   lowered.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
@@ -124,7 +125,8 @@ TEST(HandlesDeathTest, InheritedDescriptorsSurviveTheExtendedLimit) {
         const bool restored = platform::OpenFileLimit() == 64;
         const std::string report = std::string(extended ? "extended" : "not-extended") +
                                    (restored ? " restored" : " not-restored");
-        if (write(channel[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(3);
+        if (write(channel[1], report.data(), report.size()) != static_cast<ssize_t>(report.size()))
+          _exit(3);
         if (write(file, "child", 5) != 5) _exit(4);
         platform::ExitProgram(0);
       },

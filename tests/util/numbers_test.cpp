@@ -50,16 +50,17 @@ TEST_F(Numbers, FormatRealCutsWideValuesAndSurvivesExtremes) {
 
 TEST_F(Numbers, ParseRealReadsTheLeadingValidPart) {
   struct Case { const char* text; double value; };
-  for (const Case& c : {Case{" 1 2.5 ", 12.5}, Case{"-3.25", -3.25}, Case{"+4", 4.0}, Case{"7abc", 7.0},
-                        Case{"abc", 0.0}, Case{"", 0.0}, Case{"+-1", 0.0}, Case{"1e-999", 0.0}})
+  for (const Case& c :
+       {Case{" 1 2.5 ", 12.5}, Case{"-3.25", -3.25}, Case{"+4", 4.0}, Case{"7abc", 7.0},
+        Case{"abc", 0.0}, Case{"", 0.0}, Case{"+-1", 0.0}, Case{"1e-999", 0.0}})
     EXPECT_DOUBLE_EQ(ParseReal(c.text), c.value) << c.text;
   EXPECT_TRUE(std::isinf(ParseReal("1e999")));
 }
 
 TEST_F(Numbers, ParseLongSaturatesInsteadOfOverflowing) {
   struct Case { const char* text; int32_t value; };
-  for (const Case& c : {Case{"  42", 42}, Case{"-17x", -17}, Case{"+5", 5}, Case{"x5", 0}, Case{"", 0},
-                        Case{"99999999999", std::numeric_limits<int32_t>::max()},
+  for (const Case& c : {Case{"  42", 42}, Case{"-17x", -17}, Case{"+5", 5}, Case{"x5", 0},
+                        Case{"", 0}, Case{"99999999999", std::numeric_limits<int32_t>::max()},
                         Case{"-2147483648", std::numeric_limits<int32_t>::min()},
                         Case{"-99999999999", std::numeric_limits<int32_t>::min()}})
     EXPECT_EQ(ParseLong(c.text), c.value) << c.text;

@@ -40,9 +40,10 @@ class Paths : public ::testing::Test {
 TEST_F(Paths, NormalizePathResolvesDotsAndDoubledSlashes) {
   struct Case { const char* path; std::string expected; };
   const std::string a = root_ + "/a";
-  for (const Case& c : {Case{"/A/B/../C", "/A/C"}, Case{"/x//y/./z/", "/x/y/z"}, Case{"/../../x", "/x"},
-                        Case{"/..", "/"}, Case{"/", "/"}, Case{"b/../c", a + "/c"}, Case{".", a},
-                        Case{"", a}, Case{"../bin", root_ + "/bin"}})
+  for (const Case& c :
+       {Case{"/A/B/../C", "/A/C"}, Case{"/x//y/./z/", "/x/y/z"}, Case{"/../../x", "/x"},
+        Case{"/..", "/"}, Case{"/", "/"}, Case{"b/../c", a + "/c"}, Case{".", a}, Case{"", a},
+        Case{"../bin", root_ + "/bin"}})
     EXPECT_EQ(NormalizePath(out_, c.path), c.expected) << c.path;
 }
 

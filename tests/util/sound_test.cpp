@@ -27,7 +27,8 @@ class SoundAndWaits : public ::testing::Test {
 
 TEST_F(SoundAndWaits, BeepKindsSoundTheirTones) {
   struct Case { int kind, frequency, durationMs; };
-  for (const Case& c : {Case{0, 897, 500}, Case{1, 897, 500}, Case{2, 200, 50}, Case{3, 3500, 25}, Case{4, 30, 25}}) {
+  for (const Case& c : {Case{0, 897, 500}, Case{1, 897, 500}, Case{2, 200, 50}, Case{3, 3500, 25},
+                        Case{4, 30, 25}}) {
     platform::ClearToneHistory();
     Beep(static_cast<BeepKind>(c.kind));
     ASSERT_EQ(platform::ToneHistory().size(), 1u) << c.kind;

@@ -41,7 +41,8 @@ TEST(Concat, JoinsUntilTheNullPartAndNeverPast255) {
 
 TEST(DeleteChars, RemovesToTheEndWhenFewerRemain) {
   struct Case { int start, count; const char* expected; };
-  for (const Case& c : {Case{2, 10, "AB"}, Case{2, 2, "ABEF"}, Case{0, 0, "ABCDEF"}, Case{6, 1, "ABCDEF"}}) {
+  for (const Case& c :
+       {Case{2, 10, "AB"}, Case{2, 2, "ABEF"}, Case{0, 0, "ABCDEF"}, Case{6, 1, "ABCDEF"}}) {
     char s[kStringBuffer] = "ABCDEF";
     DeleteChars(s, c.start, c.count);
     EXPECT_STREQ(s, c.expected) << c.start << "," << c.count;
@@ -50,7 +51,8 @@ TEST(DeleteChars, RemovesToTheEndWhenFewerRemain) {
 
 TEST(InsertString, AppendsPastTheEndAndIgnoresEmpty) {
   struct Case { const char* sub; int pos; const char* expected; };
-  for (const Case& c : {Case{"XY", 7, "ABCXY"}, Case{"XY", 0, "XYABC"}, Case{"XY", 1, "AXYBC"}, Case{"", 1, "ABC"}}) {
+  for (const Case& c : {Case{"XY", 7, "ABCXY"}, Case{"XY", 0, "XYABC"}, Case{"XY", 1, "AXYBC"},
+                        Case{"", 1, "ABC"}}) {
     char s[kStringBuffer] = "ABC";
     InsertString(c.sub, s, c.pos);
     EXPECT_STREQ(s, c.expected) << c.sub << " at " << c.pos;

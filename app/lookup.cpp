@@ -1,0 +1,138 @@
+#include "app/lookup.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/contact_screens.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/main_loop.h"
+#include "app/record_state.h"
+#include "app/search.h"
+#include "entry/timed_notice.h"
+#include "lists/record_list.h"
+#include "util/sound.h"
+#include "util/strings.h"
+
+namespace qv {
+namespace {
+
+constexpr double kNoticeSeconds = 4;
+
+std::string TrimmedRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The list rows of the screen being edited stay as one row (the one being
+// edited) while the screen is painted again.
+void RepaintAsOneRow() {
+  const bool adding = AddingRecord;
+  AddingRecord = true;
+  PaintScreen(CurrentScreen, TopScreenWindow);
+  AddingRecord = adding;
+}
+
+void ClearLookupBuffer(int file) {
+  ClearRecord(ApplicationFieldTable(file));
+  std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+}
+
+// Inserts the record in file's buffer under every key; on a refused key
+// everything already added is taken back and the key number is returned.
+int StoreWithKeys(int file, int32_t& recordNumber) {
+  InsertRecord(DataFileOf(file), recordNumber, RecordBuffer(file));
+  std::vector<std::pair<int, std::string>> added;
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    if (KeyLength(file, key) == 0) continue;
+    char text[kKeyBufferSize];
+    BuildKey(text, file, key);
+    InsertKey(KeyFileOf(file, key), recordNumber, text);
+    if (LastOk) {
+      added.emplace_back(key, text);
+      continue;
+    }
+    for (auto& [done, doneText] : added) {
+      int32_t reference = recordNumber;
+      RemoveKey(KeyFileOf(file, done), reference, doneText.data());
+    }
+    DeleteRecord(DataFileOf(file), recordNumber);
+    return key;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PickFromFile(std::string& status, int file, int key, char* value) {
+  if (file == CurrentScreen || file < 1 || file > kApplicationFileCount ||
+      KeyLength(file, key) == 0)
+    return;
+  const bool lastOk = LastOk;
+  const bool painting = ScreenPainting;
+  ScreenPainting = false;
+  const std::size_t valueLength = std::strlen(value);
+  char text[kKeyBufferSize] = {};
+  std::strncpy(text, value, kKeyBufferSize - 1);
+  KeyForm(text, file, key);
+  const std::string trimmed = TrimmedRight(text);
+  IndexFile& index = KeyFileOf(file, key);
+  SeekKey(index, CurrentRecordNo[file], text);
+  if (!LastOk) {
+    ResetIndexPosition(index);
+    NextIndexKey(index, CurrentRecordNo[file], text);
+  }
+  const bool entryFound = LastOk;
+  const std::string start = StartsWith(text, trimmed.c_str()) ? trimmed : "";
+  int32_t picked = -1;
+  if (entryFound) picked = ListRecords(file, key, start.c_str(), index, 20, 10, 40, 11);
+  if (picked == 0) picked = AddLookupRecord(file);
+  if (picked <= 0) {
+    ClearFileRecords(file);
+  } else {
+    CurrentRecordNo[file] = picked;
+    const RowPaintingMode rows = RowPainting;
+    RowPainting = RowPaintingMode::Rows;
+    LastOk = true;
+    LoadRecord(file);
+    RowPainting = rows;
+    char composed[kKeyBufferSize];
+    ComposeKey(composed, file, key);
+    std::string result = std::string(composed).substr(0, valueLength);
+    result.resize(valueLength, ' ');
+    std::memcpy(value, result.data(), valueLength);
+  }
+  LastOk = lastOk;
+  ScreenPainting = painting;
+  RepaintAsOneRow();
+  status = "ERROR";
+}
+
+int32_t AddLookupRecord(int file) {
+  if (file != kCategoriesFile) return 0;
+  CurrentRecordNo[file] = 0;
+  ClearLookupBuffer(file);
+  for (;;) {
+    if (!EditRecordForm(file)) break;
+    const FieldVar& name = ApplicationFieldTable(file).fields[0];
+    if (IsBlank(std::string(name.value, name.length).c_str())) {
+      // An empty category is no category: the form stays open.
+      Beep(BeepKind::Refused);
+      continue;
+    }
+    std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+    const int refused = StoreWithKeys(file, CurrentRecordNo[file]);
+    if (refused == 0) return CurrentRecordNo[file];
+    const char* keyName = SearchKeyName(file, refused);
+    Beep(BeepKind::Error);
+    const std::string text =
+        std::string("Duplicate not allowed: please Re-Edit") + "(" + (keyName ? keyName : "") + ")";
+    ShowTimedNotice("ERROR", text.c_str(), kNoticeSeconds);
+  }
+  ClearLookupBuffer(file);
+  CurrentRecordNo[file] = 0;
+  return 0;
+}
+
+}  // namespace qv
