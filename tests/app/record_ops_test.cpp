@@ -22,7 +22,7 @@
 #include "platform/process.h"
 #include "record_fixture.h"
 
-namespace qv::testing_records {
+namespace qv::testing {
 namespace {
 
 using platform::InputEvent;
@@ -431,4 +431,4 @@ TEST_F(RecordOperationsTest, AddingOnAOneRecordScreenThatIsTakenStartsANewContac
 }
 
 }  // namespace
-}  // namespace qv::testing_records
+}  // namespace qv::testing
