@@ -24,6 +24,8 @@ inline constexpr int kApplicationFileCount = 8;
 inline constexpr int kCategoriesFile = 8;
 inline constexpr int kStatusFieldSize = 4;
 inline constexpr int kMemoFieldSize = 4;
+static_assert(kStatusFieldSize == sizeof(int32_t) && kMemoFieldSize == sizeof(int32_t),
+              "a record's status and a memo reference are 32-bit numbers");
 inline constexpr char kOpenMark = static_cast<char>(0xFB);  // "√"
 
 struct FieldVar {

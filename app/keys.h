@@ -17,6 +17,8 @@
 // to the contact whose key 2 equals those first 10 characters.
 #pragma once
 
+#include "engine/index_file.h"
+
 namespace qv {
 
 inline constexpr int kMaxKeysPerFile = 14;
@@ -25,6 +27,8 @@ inline constexpr int kContactKey = 2;
 inline constexpr int kLinkLength = 10;
 // Room for any key of these files and its zero.
 inline constexpr int kKeyBufferSize = 42;
+static_assert(kKeyBufferSize == kMaxKeyLength + 1, "the longest index key and its zero");
+static_assert(kLinkLength < kMaxKeyLength, "a link prefix leaves room in a key");
 
 struct FieldVar;
 

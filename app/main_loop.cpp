@@ -20,6 +20,7 @@
 #include "entry/field_editor.h"
 #include "entry/pictures.h"
 #include "menu/menu_runner.h"
+#include "platform/cp437.h"
 #include "platform/process.h"
 #include "console/keyboard.h"
 #include "screen/message_box.h"
@@ -118,17 +119,54 @@ void SwitchToScreen(int screen) {
   ShowScreen(' ');
 }
 
+// What a read-only file that did not load is shown as, and the reason
+// given on standard error as the program ends.
+struct LoadFailure {
+  const char* shown;
+  const char* reason;
+};
+
+LoadFailure MenuLoadFailure(MenuLoadResult result) {
+  switch (result) {
+    case MenuLoadResult::NotFound: return {"*** No Files Found ***", "not found"};
+    case MenuLoadResult::TooFewLines:
+      return {"Unsupported Video Mode", "the terminal has too few lines"};
+    default: return {"*** Damaged File ***", "not a menu file, or damaged"};
+  }
+}
+
+LoadFailure WindowLoadFailure(WindowFileResult result) {
+  switch (result) {
+    case WindowFileResult::NotFound:
+    case WindowFileResult::NotOpened: return {"*** No Files Found ***", "not found"};
+    case WindowFileResult::WindowNotCreated: return {"NOT ENOUGH MEMORY", "not enough memory"};
+    case WindowFileResult::TooFewLines:
+      return {"Unsupported Video Mode", "the terminal has too few lines"};
+    default: return {"*** Damaged File ***", "not a window file, or damaged"};
+  }
+}
+
+void ReportLoadFailure(const LoadFailure& failure, const char* name, const std::string& path) {
+  Alert((std::string(failure.shown) + " [" + name + "]").c_str());
+  platform::NoteFailure("cannot load " + (path.empty() ? std::string(name) : path) + ": " +
+                        failure.reason);
+}
+
 bool LoadScreens() {
   MenuSet& set = ApplicationMenus();
-  if (LoadMenuFile(set, kMenuFileName, 0, 0, true) != MenuLoadResult::Loaded ||
-      set.currentMenu == 0) {
+  MenuLoadResult menus = LoadMenuFile(set, kMenuFileName, 0, 0, true);
+  // A file that loads without a single menu is none of ours.
+  if (menus == MenuLoadResult::Loaded && set.currentMenu == 0) menus = MenuLoadResult::Truncated;
+  if (menus != MenuLoadResult::Loaded) {
+    const std::string path = set.fileName;
     FreeMenuSet(set);
-    Alert((std::string("*** No Files Found ***") + " [" + kMenuFileName + "]").c_str());
+    ReportLoadFailure(MenuLoadFailure(menus), kMenuFileName, path);
     return false;
   }
   ScreenWindows().path = kScreenWindowFileName;
-  if (LoadWindowFile(ScreenWindows()) != WindowFileResult::Loaded) {
-    Alert((std::string("NOT ENOUGH MEMORY") + " [" + kScreenWindowFileName + "]").c_str());
+  const WindowFileResult screens = LoadWindowFile(ScreenWindows());
+  if (screens != WindowFileResult::Loaded) {
+    ReportLoadFailure(WindowLoadFailure(screens), kScreenWindowFileName, ScreenWindows().path);
     FreeMenuSet(set);
     return false;
   }
@@ -144,7 +182,11 @@ void PrepareScreens() {
   ShowStatusItems();
   if (ScreenWindows().mainWindow != nullptr) ScreenWindows().mainWindow->visible = true;
   HelpWindows().path = kHelpWindowFileName;
-  LoadWindowFile(HelpWindows());
+  // The program runs without its help texts; the user learns why at the end.
+  const WindowFileResult help = LoadWindowFile(HelpWindows());
+  if (help != WindowFileResult::Loaded)
+    platform::NoteWarning("help is not available: " + HelpWindows().path + ": " +
+                          WindowLoadFailure(help).reason);
   RefreshScreen();
   CurrentScreen = TopScreenWindow = 1;
   ShowWindow(Visibility::Shown, ScreenWindow(1));
@@ -303,7 +345,8 @@ void ShowStatusItems() {
     WriteText(text.c_str(), 0, items.date.column, items.date.row, main);
   }
   if (items.dataLocation.column != 0) {
-    std::string location = DataPath();
+    // The path is UTF-8 (or any bytes); the screen shows CP437.
+    std::string location = Utf8ToCp437(DataPath());
     if (location != "/") location += "/";
     location += "LS";
     WriteText(FitFromTheRight(location, main, items.dataLocation.column).c_str(), 0,

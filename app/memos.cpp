@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/application_files.h"
+#include "app/contact_screens.h"
 #include "app/main_loop.h"
 #include "app/memo_chains.h"
 #include "app/record_ops.h"
@@ -12,6 +13,7 @@
 #include "app/screen_layout.h"
 #include "console/keyboard.h"
 #include "entry/memo_editor.h"
+#include "entry/screen_edit.h"
 
 namespace qv {
 
@@ -113,6 +115,14 @@ void MemoKey() {
   assert(field != nullptr);
   EditMemo(place->column, place->row, 0, *field, WindowOf(ScreenWindows(), CurrentScreen),
            WindowOf(HelpWindows(), place->help), DataFileOf(file), CurrentRecordNo[file]);
+}
+
+void MemosInit() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  SetMemoDisplayHook(ShowMemoOfScreen);
+  SetMemoEntryHook(EditMemoOfScreen);
 }
 
 }  // namespace qv

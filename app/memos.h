@@ -62,4 +62,9 @@ void EditMemoOfScreen(int screen, int fieldNo);
 // disk with the chain; the screen is shown again afterwards.
 void MemoKey();
 
+// Start-up, once: ShowMemoOfScreen becomes the contact screens' memo
+// display and EditMemoOfScreen the screen edit loop's memo entry.  Runs
+// after the contact screens' start-up.
+void MemosInit();
+
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "app/list_lines.h"
 #include "app/lookup.h"
 #include "app/main_loop.h"
+#include "app/memos.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
 #include "app/screen_checks.h"
@@ -99,6 +100,7 @@ void StartAllModules() {
   InitEngine();
   RecordListInit();
   ContactScreensInit();
+  MemosInit();
 }
 
 void RunProgram() {

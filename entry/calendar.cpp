@@ -240,7 +240,8 @@ void ShowCalendar(DayNumber n) {
   if (!OpenCalendarWindow(s)) return;
   bool keyList = false;
   for (;;) {
-    WaitForKey(0);  // a short pause that swallows a key repeated meanwhile
+    // Every key counts: a pause that took a key typed meanwhile lost every
+    // second one of a burst or of key repeat.
     uint8_t key = ReadKey();
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (keyList) {

@@ -1,5 +1,7 @@
 #include "menu/menu_set.h"
 
+#include "platform/display.h"
+
 #include <string>
 
 #include "screen/colour_set.h"
@@ -207,7 +209,10 @@ MenuLoadResult LoadMenuFile(MenuSet& set, const std::string& name, int firstMenu
   // The line count comes before the bars, so even a preamble cut short
   // tells whether this screen can show the menus.
   int needed = EffectiveLines(preamble.lines);
-  if (status != ReadStatus::ReadError && Video().rows < needed) {
+  // No terminal has more lines than the screen can: a count beyond that is
+  // a damaged file (or none of ours), not a request for a bigger screen.
+  if (needed > platform::kMaxRows) status = ReadStatus::Truncated;
+  if (status == ReadStatus::Ok && Video().rows < needed) {
     ReportTooFewLines(needed);
     FreeMenuSet(set);
     return MenuLoadResult::TooFewLines;

@@ -8,7 +8,7 @@ namespace qv::platform {
 
 enum class PathKind { Missing, File, Directory };
 
-std::string CurrentDirectory();           // absolute, no trailing "/" except "/"
+std::string CurrentDirectory();  // absolute, no trailing "/" except "/"
 bool ChangeDirectory(const std::string& path);
 PathKind KindOf(const std::string& path);
 bool IsWritableDirectory(const std::string& path);

@@ -50,8 +50,8 @@ void OnResize(int) { resizeSignal = 1; }
 
 // The signals whose default action ends the program and that can be
 // caught; each closes the files like SIGTERM does.
-constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                  SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGXFSZ};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void SetHandler(int signalNumber, void (*handler)(int), int flags = 0) {

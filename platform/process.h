@@ -7,7 +7,7 @@
 namespace qv::platform {
 
 void SetArguments(int argc, char** argv);
-const std::vector<std::string>& Arguments();  // program name first
+const std::vector<std::string>& Arguments();          // program name first
 std::string GetEnvironment(const std::string& name);  // "" when unset
 // The program's own executable path (/proc/self/exe).
 std::string ProgramPath();

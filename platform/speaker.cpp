@@ -33,19 +33,37 @@ void SpeakerStart(int frequency) {
   s.startedMs = MonotonicMs();
 }
 
-void SpeakerStop() {
+namespace {
+
+// A tone of durationMs that has been recorded: the bell, unless it is a
+// click or the bell rang a moment ago.
+void RingFor(int durationMs) {
   Speaker& s = State();
-  if (!s.sounding) return;
-  s.sounding = false;
   const uint64_t now = MonotonicMs();
-  const int duration = static_cast<int>(now - s.startedMs);
-  s.history.back().durationMs = duration;
-  if (duration < kBellMinimumToneMs) return;
+  if (durationMs < kBellMinimumToneMs) return;
   if (s.rang && now - s.lastBellMs < kBellSpacingMs) return;
   s.rang = true;
   s.lastBellMs = now;
   ++s.bells;
   Display().RingBell();
+}
+
+}  // namespace
+
+void SpeakerStop() {
+  Speaker& s = State();
+  if (!s.sounding) return;
+  s.sounding = false;
+  const int duration = static_cast<int>(MonotonicMs() - s.startedMs);
+  s.history.back().durationMs = duration;
+  RingFor(duration);
+}
+
+void SoundTone(int frequency, int durationMs) {
+  Speaker& s = State();
+  if (s.sounding) SpeakerStop();
+  s.history.push_back(ToneRecord{frequency, durationMs});
+  RingFor(durationMs);
 }
 
 const std::vector<ToneRecord>& ToneHistory() { return State().history; }

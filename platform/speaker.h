@@ -14,6 +14,10 @@ struct ToneRecord {
 
 void SpeakerStart(int frequency);
 void SpeakerStop();
+// A tone of a known length, sounded at once: it is recorded with its length
+// and rings the bell as SpeakerStop would, without waiting for it to end, so
+// that a tone never holds up reading or handling input.
+void SoundTone(int frequency, int durationMs);
 const std::vector<ToneRecord>& ToneHistory();
 void ClearToneHistory();
 int BellCount();

@@ -274,9 +274,7 @@ void TerminalBackend::Style(uint8_t attribute, attr_t* attributes, short* pair) 
   *attributes = (attribute & 0x80) ? A_BLINK : A_NORMAL;
   *pair = 0;
   switch (scheme_) {
-    case ColourScheme::Sixteen:
-      *pair = PairNumber(fg, bg);
-      break;
+    case ColourScheme::Sixteen: *pair = PairNumber(fg, bg); break;
     case ColourScheme::EightBold:
       *pair = PairNumber(fg & 7, bg);
       if (fg & 8) *attributes |= A_BOLD;
@@ -354,13 +352,22 @@ void TerminalBackend::MoveToCursor() {
   wmove(stdscr, row, column);
 }
 
+bool LeavesTheSizeMessage(const std::vector<InputEvent>& events) {
+  constexpr uint8_t kEsc = 0x1B, kCtrlC = 0x03;
+  for (const InputEvent& event : events)
+    if (event.kind == InputEvent::Kind::Key &&
+        (event.character == kEsc || event.character == kCtrlC))
+      return true;
+  return false;
+}
+
 // Shown instead of the program while the terminal is too small to hold
 // its screen, word-wrapped to whatever width there is.
 void TerminalBackend::ShowSizeNeeded() {
-  const std::string text = "Quorvantel needs a terminal of at least " + std::to_string(kColumns) +
-                           " x " + std::to_string(info_.rows) + "; this one is " +
-                           std::to_string(terminalColumns_) + " x " +
-                           std::to_string(terminalRows_) + ". Please enlarge it.";
+  const std::string text =
+      "Quorvantel needs a terminal of at least " + std::to_string(kColumns) + " x " +
+      std::to_string(info_.rows) + "; this one is " + std::to_string(terminalColumns_) + " x " +
+      std::to_string(terminalRows_) + ". Please enlarge it, or press Esc to leave.";
   erase();
   SetCursorVisibility(0);
   const int width = terminalColumns_ > 0 ? terminalColumns_ : 1;
@@ -401,7 +408,7 @@ void TerminalBackend::Present(const uint8_t* cells, const HardwareCursor& cursor
   const bool drew = DrawChangedCells(cells);
   const bool cursorChanged = TakeCursorChange(cursor);
   if (!drew && !cursorChanged) return;  // the usual case while a program waits
-  MoveToCursor();  // after drawing, which moves ncurses' cursor
+  MoveToCursor();                       // after drawing, which moves ncurses' cursor
   refresh();
 }
 
@@ -466,9 +473,12 @@ void TerminalBackend::PumpInput(int timeoutMs) {
         LoseTerminal();  // POLLHUP, POLLERR or POLLNVAL without data
     }
     decoder_.Expire(now, events);
-    // Keys typed while the screen cannot be shown would act unseen.
+    // Keys typed while the screen cannot be shown would act unseen; only
+    // Esc and Ctrl-C there are taken, as the wish to leave.
     if (!TooSmall())
       for (const InputEvent& event : events) PushInput(event);
+    else if (LeavesTheSizeMessage(events))
+      RequestTermination();
     if (!events.empty() || terminalLost_ || now >= deadline) return;
   }
 }

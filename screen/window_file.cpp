@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/display.h"
 #include "platform/files.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -46,6 +47,9 @@ WindowFileResult LoadOpenedFile(FileSource& file, WindowSet& set) {
   ReadStatus status = ReadWindowFileHeader(file, header);
   // The line count is the header's first byte, so a header that ends early
   // may still tell how many lines the screen needs.
+  // No terminal has more lines than the screen can: a count beyond that is
+  // a damaged file (or none of ours), not a request for a bigger screen.
+  if (EffectiveLines(header.lines) > platform::kMaxRows) return WindowFileResult::ReadError;
   if (status == ReadStatus::Ok || status == ReadStatus::Truncated) {
     int needed = EffectiveLines(header.lines);
     if (Video().rows < needed) {

@@ -15,8 +15,18 @@ namespace {
 
 constexpr int kWindow = 256;
 
-uint8_t block[kSettingsBlockLength] = {0x94, 'Z', 'V', 'P', 'S', 'K', 'L', '_', 0, 0,
-                                       kDeliveredSaverDelay & 0xFF, kDeliveredSaverDelay >> 8};
+uint8_t block[kSettingsBlockLength] = {0x94,
+                                       'Z',
+                                       'V',
+                                       'P',
+                                       'S',
+                                       'K',
+                                       'L',
+                                       '_',
+                                       0,
+                                       0,
+                                       kDeliveredSaverDelay & 0xFF,
+                                       kDeliveredSaverDelay >> 8};
 
 std::string ConfigDirectory() {
   std::string base = platform::GetEnvironment("XDG_CONFIG_HOME");
@@ -99,8 +109,7 @@ std::string SaveBlockToProgram(const uint8_t* source, int length) {
   // block alone.
   std::string bytes;
   switch (platform::KindOf(path)) {
-    case platform::PathKind::Directory:
-      return failure + platform::SystemErrorText(EISDIR);
+    case platform::PathKind::Directory: return failure + platform::SystemErrorText(EISDIR);
     case platform::PathKind::Missing:
       if (!platform::MakeDirectories(path.substr(0, path.rfind('/'))))
         return failure + "its folder cannot be made";

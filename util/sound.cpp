@@ -4,12 +4,14 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "platform/speaker.h"
 
 namespace qv {
 
 namespace {
 
 constexpr int kWaitStepMs = 100;
+constexpr int kLowestToneFrequency = 18;  // the PC timer's divisor 0
 constexpr double kLongestToneMs = 3600.0 * 1000.0;
 constexpr double kLongestWaitSteps = 24.0 * 3600.0 * 10.0;  // a day; keeps the count finite
 
@@ -21,11 +23,11 @@ void ClearScreenLine(int row) {
 }
 
 void Sound(int frequency, double seconds) {
-  // DelayMs sleeps on the clock, so it needs no calibration.
+  // A terminal has only its bell, which sounds on its own: the program goes
+  // on at once, so a run of refused keys never builds up a backlog.
   const double ms = std::floor(seconds * 1000.0);
-  Tone(frequency);
-  DelayMs(ms > 0.0 ? static_cast<int>(std::fmin(ms, kLongestToneMs)) : 0);
-  SpeakerOff();
+  platform::SoundTone(frequency <= kLowestToneFrequency ? kLowestToneFrequency : frequency,
+                      ms > 0.0 ? static_cast<int>(std::fmin(ms, kLongestToneMs)) : 0);
 }
 
 void Beep(BeepKind kind) {

@@ -16,7 +16,8 @@ enum class BeepKind : int {
 
 // Console cursor to column 1 of row, then clear to the end of the line.
 void ClearScreenLine(int row);
-// A tone of frequency Hz for seconds (whole milliseconds, rounded down).
+// A tone of frequency Hz for seconds (whole milliseconds, rounded down),
+// sounded without waiting for it: the caller goes on at once.
 void Sound(int frequency, double seconds);
 // Sounds the kind's tone; any other value is silent.
 void Beep(BeepKind kind);

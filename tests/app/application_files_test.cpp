@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,9 @@
 #include "app/program_paths.h"
 #include "app/startup_files.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/process.h"
 
 namespace qv {
 namespace {
@@ -229,6 +234,92 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   char back[672] = {};
   ReadRecord(*DataFileSlot(1), number, back);
   EXPECT_EQ(std::string(back + 4, 4), "kept");
+}
+
+
+// The names in a directory, sorted.
+std::vector<std::string> Names(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A full disk part-way through the first start ends it on the fatal screen;
+// whatever that start had made is gone again, the categories list that was
+// there stays, and the next start (with room) begins clean.
+TEST_F(ApplicationFilesTest, FullDiskAtTheFirstStartLeavesNothingBehind) {
+  MakeCategories();
+  const std::vector<std::string> before = Names(directory_);
+  for (int failingWrite : {1, 7, 30}) {
+    SCOPED_TRACE("disk full at write " + std::to_string(failingWrite));
+    EXPECT_EXIT(
+        {
+          platform::PushInput(platform::InputEvent::Key(13, 0x1C));  // the fatal screen's key
+          platform::InjectFileFault(platform::FileFault::DiskFull, failingWrite);
+          OpenAllFilesWithNotice();
+          std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Names(directory_), before);
+  }
+  ASSERT_TRUE(OpenAllFilesWithNotice());
+  EXPECT_TRUE(shown.notices.empty());
+}
+
+// The failed start names its cause for the line printed as the program ends.
+TEST_F(ApplicationFilesTest, FailedStartsNoteTheirCause) {
+  struct Case {
+    const char* what;
+    void (*prepare)(const fs::path& directory);
+    const char* causePattern;
+  };
+  const Case cases[] = {
+      {"no categories", [](const fs::path&) {}, "the categories list .*/CTGRIE1\\.DAT is missing"},
+      {"no directory", [](const fs::path& d) { fs::remove_all(d); },
+       "the data directory .* does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          c.prepare(directory_);
+          OpenAllFilesWithNotice();
+          std::fprintf(stderr, "cause: %s\n", platform::NotedFailure().c_str());
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::string("cause: ") + c.causePattern);
+  }
+}
+
+// A directory without any of the data files is a new database: it gets the
+// shipped categories list, found along the file search path.  A database
+// that has its files but lost the list keeps the warning, and gets nothing.
+TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
+  const fs::path shipped = directory_ / "shipped";
+  const fs::path data = directory_ / "data";
+  fs::create_directories(shipped);
+  fs::create_directories(data);
+  MakeCategories();
+  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
+    fs::rename(directory_ / name, shipped / name);
+  setenv("ZVPATH", shipped.c_str(), 1);
+  FileSearchPathInit();
+  SetDataPath(data.string());
+
+  ASSERT_TRUE(OpenAllFilesWithNotice());
+  EXPECT_TRUE(shown.notices.empty());
+  EXPECT_EQ(LiveRecordCount(*DataFileSlot(8)), 1);
+  CloseAllFiles();
+  EXPECT_TRUE(fs::exists(shipped / "CTGRIE1.DAT")) << "copied, not moved";
+
+  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) fs::remove(data / name);
+  EXPECT_FALSE(OpenAllFilesWithNotice());
+  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_FALSE(fs::exists(data / "CTGRIE1.DAT"));
+  EXPECT_TRUE(fs::exists(data / "LS1.DAT")) << "files of the existing database are kept";
+  unsetenv("ZVPATH");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/application_files.h"
 #include "app/program.h"
+#include "app/program_paths.h"
 #include "app/startup_files.h"
 #include "menu/menu_runner.h"
 #include "platform/clock.h"
@@ -225,6 +226,24 @@ std::string Painted() {
   std::string text;
   for (const std::string& p : painted) text += (text.empty() ? "" : " ") + p.substr(0, p.find('@'));
   return text;
+}
+
+// The data location is a UTF-8 path: shown in the screen's code page where
+// it can be, "?" where it cannot.
+TEST_F(MainLoopTest, TheDataLocationShowsAUtf8PathInTheCodePage) {
+  std::vector<std::string> rows;
+  Run({Check([&] {
+         for (const char* path : {"/x/d\xc3\xa9 Kontakte", "/x/\xe6\x97\xa5\xe6\x9c\xac"}) {
+           SetDataPath(path);
+           ShowStatusItems();
+           platform::PresentFrame();
+           rows.push_back(platform::RenderRow(ScreenStatusItems().dataLocation.row));
+         }
+       }),
+       Key(key::AltX), Key('Y'), Key(key::Enter)});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].find("/x/d\xc3\xa9 Kontakte/LS"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find("/x/?" "?/LS"), std::string::npos) << rows[1];
 }
 
 TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {

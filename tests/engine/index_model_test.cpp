@@ -24,9 +24,13 @@ class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<M
     EngineTest::SetUp();
     keyLength_ = GetParam().keyLength;
     duplicates_ = GetParam().allowDuplicates;
-    seed_ = std::random_device{}();
+    // A fixed seed by default, so that the suite's coverage of every
+    // split, borrow and merge does not depend on the draw; QV_MODEL_SEED picks
+    // another seed, and QV_MODEL_SEED=random a fresh one, to explore.
+    seed_ = 2026;
     if (const char* fixed = getenv("QV_MODEL_SEED"))
-      seed_ = static_cast<uint32_t>(std::stoul(fixed));
+      seed_ = std::string(fixed) == "random" ? std::random_device{}()
+                                             : static_cast<uint32_t>(std::stoul(fixed));
     std::printf("model seed %u (replay with QV_MODEL_SEED=%u)\n", seed_, seed_);
     rng_.seed(seed_);
     for (int i = 0; i < 40; ++i) keyPool_.push_back(RandomKey());

@@ -9,6 +9,7 @@
 #include "platform/country.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/input.h"
 #include "console/keyboard.h"
 #include "screen/window.h"
 
@@ -176,6 +177,19 @@ TEST_F(CalendarTest, MoveKeys) {
     keys.push_back(key::Enter);
     EXPECT_EQ(Run(c.start, keys), c.stored);
   }
+}
+
+// Keys sent as one burst (or at the speed of key repeat) are all taken: ten
+// Right keys move ten days.
+TEST_F(CalendarTest, EveryKeyOfABurstCounts) {
+  ReadKey = StandardReadKey;
+  KeyPressed = StandardKeyPressed;
+  script.target = {1, 21};
+  for (int i = 0; i < 10; ++i) platform::PushInput(platform::InputEvent::Key(0xE0, 0x4D));  // Right
+  platform::PushInput(platform::InputEvent::Key(13, 0x1C));
+  ShowCalendar(DateToDayNumber("12251990"));
+  ASSERT_EQ(script.stored.size(), 1u);
+  EXPECT_EQ(script.stored[0], "01041991");
 }
 
 TEST_F(CalendarTest, OnlyEnterStoresAndOnlyIntoFieldsThatTakeADate) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,36 @@ TEST_F(EndingTest, EndingWhileAPromptTheCalendarOrTheSaverIsOpen) {
       ExpectFilesClosedSinceAged();
       ExpectFilesCheckClean();
     }
+  }
+}
+
+// The delay set with Alt-V is saved when the program ends on a signal or a
+// closed terminal, as it is by the quit.
+TEST_F(EndingTest, TheSaverDelayIsKeptWhenTheProgramEndsOnASignal) {
+  enum class How { Terminate, HangUp, CloseTerminal };
+  int delay = 40;
+  for (How how : {How::Terminate, How::HangUp, How::CloseTerminal}) {
+    ++delay;
+    SCOPED_TRACE(delay);
+    ProgramSession tmux;
+    ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+    ASSERT_TRUE(tmux.SendKey("M-v"));
+    ASSERT_TRUE(tmux.WaitForText(kDelayQuestion)) << tmux.Screen();
+    ASSERT_TRUE(tmux.SendText(std::to_string(delay)));
+    ASSERT_TRUE(tmux.SendKey("Enter"));
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return tmux.Screen().find(kDelayQuestion) == std::string::npos; }, 3000));
+    const pid_t pid = tmux.ProgramPid();
+    if (how == How::CloseTerminal)
+      ASSERT_TRUE(tmux.ClosePane());
+    else
+      ASSERT_TRUE(tmux.Signal(how == How::Terminate ? SIGTERM : SIGHUP));
+    ASSERT_TRUE(GoneWithin(pid, kGoneWithinMs));
+    std::ifstream in(config_ + "/quorvantel/settings.blk", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 12u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8),
+              delay);
   }
 }
 

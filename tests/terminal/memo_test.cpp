@@ -171,8 +171,26 @@ TEST_F(NotesInTheProgram, ScreenOneWrapsThrowsAwayKeepsAndRemembers) {
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   ExpectNotesFileSound("LS1.DAT", 672);
 
+  // Started again, the contact shows its notes; the next contact shows its
+  // own (none), and coming back shows them again.
   ProgramSession again;
   ASSERT_NO_FATAL_FAILURE(StartOnData(again));
+  ASSERT_TRUE(
+      TmuxSession::WaitFor([&] { return NotesRow(again, 13) == "Call back on Monday"; }, kWaitMs))
+      << again.Screen();
+  auto contactRows = [&] {
+    const std::vector<std::string> lines = again.Lines();
+    return lines.size() < 4 ? std::string() : lines[2] + lines[3];
+  };
+  const std::string startContact = contactRows();
+  ASSERT_TRUE(again.SendKey("Down"));
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return contactRows() != startContact; }, kWaitMs))
+      << again.Screen();
+  EXPECT_EQ(NotesRow(again, 13), "");
+  ASSERT_TRUE(again.SendKey("Up"));
+  ASSERT_TRUE(
+      TmuxSession::WaitFor([&] { return NotesRow(again, 13) == "Call back on Monday"; }, kWaitMs))
+      << again.Screen();
   EXPECT_EQ(StoredNotes(again, 13), "Call back on Monday");
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(again));
 }
@@ -200,9 +218,14 @@ TEST_F(NotesInTheProgram, ScreensFiveAndSixKeepTheirOwnNotes) {
   ASSERT_NO_FATAL_FAILURE(StartOnData(again));
   ASSERT_NO_FATAL_FAILURE(Step(again, "Down", toFive));
   ASSERT_NO_FATAL_FAILURE(GoToScreen(again, 5, "├─ 5 Notes I "));
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return NotesRow(again, 7) == fiveFirst; }, kWaitMs))
+      << again.Screen();
   EXPECT_EQ(StoredNotes(again, 7), fiveFirst);
   ASSERT_NO_FATAL_FAILURE(Step(again, toSix > toFive ? "Down" : "Up", std::abs(toSix - toFive)));
   ASSERT_NO_FATAL_FAILURE(GoToScreen(again, 6, "├─ 6 Notes II "));
+  EXPECT_TRUE(
+      TmuxSession::WaitFor([&] { return NotesRow(again, 7) == "Second page of notes"; }, kWaitMs))
+      << again.Screen();
   EXPECT_EQ(StoredNotes(again, 7), "Second page of notes");
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(again));
 }

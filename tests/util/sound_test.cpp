@@ -37,6 +37,20 @@ TEST_F(SoundAndWaits, BeepKindsSoundTheirTones) {
   }
 }
 
+// A tone never holds up the program: however many beeps, no time passes,
+// and the bell rings at most once per 200 ms.
+TEST_F(SoundAndWaits, BeepsTakeNoTimeAndTheBellRingsAFewTimesASecond) {
+  const uint64_t start = platform::MonotonicMs();
+  const int bellsBefore = platform::BellCount();
+  for (int i = 0; i < 1000; ++i) Beep(BeepKind::Error);
+  EXPECT_EQ(platform::MonotonicMs(), start);
+  EXPECT_EQ(platform::ToneHistory().size(), 1000u);
+  EXPECT_EQ(platform::BellCount() - bellsBefore, 1);
+  platform::AdvanceVirtualClock(250);
+  Beep(BeepKind::Error);
+  EXPECT_EQ(platform::BellCount() - bellsBefore, 2);
+}
+
 TEST_F(SoundAndWaits, UnknownBeepKindsAreSilent) {
   for (int kind : {5, -1, 99}) Beep(static_cast<BeepKind>(kind));
   EXPECT_TRUE(platform::ToneHistory().empty());
