@@ -165,8 +165,8 @@ Script AddContact(const std::string& company) {
 // closed, today's date typed, the time from the defaults (or the units of
 // its minutes typed), a description.
 Script AddCall(const std::string& description, const std::string& minute = "") {
-  Script steps = Script{Key(key::Ins)} + Type("Call:") + Key(key::Enter) + Key(key::Esc) +
-                 Key(key::Esc) + Type("03141995");
+  Script steps =
+      Script{Key(key::Ins)} + Type("Call:") + Key(key::Enter) + Key(key::Esc) + Type("03141995");
   if (!minute.empty())
     steps = steps + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) + Type(minute);
   return steps + Key(key::F10) + Type(description) + Key(key::F10);
