@@ -8,7 +8,7 @@ JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize
 
-.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench clean check-layers
+.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench crash-trials clean check-layers
 
 all: build
 
@@ -22,11 +22,11 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_WERROR=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
 
 run: build
@@ -44,6 +44,10 @@ test-sanitize: build-sanitize
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+
+# The long run of the crash and power-loss trials (a short one is in `test`).
+crash-trials: build
+	cmake --build $(BUILD) --target crash_trials
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)

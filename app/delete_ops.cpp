@@ -17,6 +17,7 @@
 #include "console/keyboard.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "engine/transaction.h"
 #include "entry/timed_notice.h"
 #include "screen/message_box.h"
 #include "util/sound.h"
@@ -156,7 +157,11 @@ void DeleteMemoChains(int file) {
       DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
 }
 
+// One transaction for the record and everything linked to it: a crash part
+// way through deletes all of it or none (groups nest, so the recursion and a
+// caller's own group join the outermost one).
 void DeleteRecordCascade(int file) {
+  BeginUpdate();
   LastOk = true;
   LoadRecord(file);
   for (int child = 1; child <= kApplicationFileCount; ++child) {
@@ -170,6 +175,7 @@ void DeleteRecordCascade(int file) {
   DeleteRecord(DataFileOf(file), record);
   RemoveRecordKeys(file, record);
   UpdateContactCounter(file, RecordOperation::Delete);
+  CommitUpdate();
 }
 
 void DeleteCurrentRecord() {
@@ -198,9 +204,11 @@ void DeleteCurrentRecord() {
     CurrentOperation = RecordOperation::None;
     return;
   }
+  BeginUpdate();
   if (file == kScheduleFile) RecordAsHistory();
   ShowNote(ScreenWindowOf(file), kDeletionNote);
   DeleteRecordCascade(file);
+  CommitUpdate();
   ShowNote(ScreenWindowOf(file), "");
   RepaintDependentScreens(file);
   CurrentOperation = RecordOperation::None;

@@ -7,12 +7,10 @@
 #include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/list_lines.h"
-#include "app/lookup.h"
 #include "app/main_loop.h"
 #include "app/memos.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
-#include "app/screen_checks.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
@@ -107,11 +105,10 @@ void RunProgram() {
   StartAllModules();
   Engine().MultiUserMode = false;
   RegisterListRoutines();
-  SetLookupPickHook(PickFromFile);
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
-  if (CheckDataPathWithNotice() && OpenAllFilesWithNotice()) {
+  if (CheckDataPathWithNotice() && RecoverJournalWithNotice() && OpenAllFilesWithNotice()) {
     SetFatalErrorHook(CloseAllFiles);
     filesInUse = true;
     LoadSettingsBlock();

@@ -18,6 +18,7 @@
 #include "console/keyboard.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "engine/transaction.h"
 #include "entry/clock_hook.h"
 #include "entry/field_editor.h"
 #include "entry/screen_edit.h"
@@ -183,7 +184,11 @@ void Realign() {
   FirstRecord();
 }
 
-void WriteContact() { WriteCurrentRecord(kContactFile); }
+void WriteContact() {
+  BeginUpdate();
+  WriteCurrentRecord(kContactFile);
+  CommitUpdate();
+}
 
 void SwitchTo(int screen) {
   CurrentScreen = screen;
@@ -224,6 +229,9 @@ bool AddRecord(RecordOperation operation) {
   const int32_t remembered = LastOk ? CurrentRecordNo[file] : 0;
   const uint8_t savedRow = CurrentRow[file];
   const int rowsShown = IsListFile(file) ? RowsWithRecords(file) : 0;
+  // One update from here to the end: memo chains typed into the new record
+  // belong to it, and Esc drops them with it.
+  BeginUpdate();
   const bool painting = ScreenPainting;
   ScreenPainting = false;
   if (operation == RecordOperation::Copy) {
@@ -244,10 +252,11 @@ bool AddRecord(RecordOperation operation) {
   const bool stored = LastExitKey != key::Esc && StoreNewRecord(file);
   if (stored) {
     UpdateContactCounter(file, RecordOperation::Add);
+    CommitUpdate();
     RepaintDependentScreens(file);
   } else {
-    // A memo typed into the abandoned record has a chain of its own.
-    DeleteMemoChains(file);
+    // Nothing of the abandoned record stays, its memo chains included.
+    AbandonUpdate();
     CurrentRecordNo[file] = remembered;
     CurrentRow[file] = savedRow;
   }
@@ -280,6 +289,7 @@ bool EditRecord() {
   // The record is out of the contact's count while it is edited (its
   // counter may change); only a stored edit writes the contact.
   CountIntoContact(file, '-');
+  BeginUpdate();
   EditCurrentScreen(0);
   const bool stored = LastExitKey != key::Esc && StoreChangedKeys(file, record, old);
   bool keysChanged = false;
@@ -305,11 +315,16 @@ bool EditRecord() {
       }
     }
   }
+  // A memo saved during an abandoned edit goes back with the rest.
+  if (!stored) AbandonUpdate();
   // Abandoned or not, the record is shown as stored and counted again.
   LastOk = true;
   LoadRecord(file);
   CountIntoContact(file, '+');
-  if (stored) WriteCurrentRecord(kContactFile);
+  if (stored) {
+    WriteCurrentRecord(kContactFile);
+    CommitUpdate();
+  }
   RepaintDependentScreens(file);
   if (keysChanged && IsListFile(file)) {
     char key[kKeyBufferSize];

@@ -5,9 +5,11 @@
 
 #include "app/application_files.h"
 #include "app/field_tables.h"
+#include "app/lookup.h"
 #include "app/schedule_items.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "entry/field_editor.h"
 #include "entry/screen_edit.h"
 #include "screen/choose_box.h"
 #include "screen/choose_list.h"
@@ -18,8 +20,6 @@
 
 namespace qv {
 namespace {
-
-LookupPickFunction lookupPickHook = nullptr;
 
 constexpr int kCategoriesKey = 1;
 
@@ -85,9 +85,14 @@ bool InCategories(const char* value) {
 bool CategoryRule() {
   FieldVar& field = Field(4, "CTGRY");
   if (InCategories(field.value)) return true;
-  if (lookupPickHook == nullptr) return Refuse(kInvalidInputMessage);
+  // The look-up may run a form of its own; its ending key is not the
+  // screen's (Esc there must not abandon the screen).
+  const uint8_t exitKey = LastExitKey;
+  const bool backward = BackwardExit;
   std::string status;
-  lookupPickHook(status, kCategoriesFile, kCategoriesKey, field.value);
+  PickFromFile(status, kCategoriesFile, kCategoriesKey, field.value);
+  LastExitKey = exitKey;
+  BackwardExit = backward;
   return false;
 }
 
@@ -163,12 +168,6 @@ bool HistoryRule(int fieldNo) {
 }
 
 }  // namespace
-
-LookupPickFunction SetLookupPickHook(LookupPickFunction hook) {
-  const LookupPickFunction old = lookupPickHook;
-  lookupPickHook = hook;
-  return old;
-}
 
 bool IsPartialDate(std::string_view value) {
   const std::string text = WithCentury(WithoutTrailingBlanks(value));

@@ -5,7 +5,6 @@
 // again.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace qv {
@@ -36,15 +35,6 @@ bool IsPartialDate(std::string_view value);
 // WHDY: a complete date in the country order; 6 digits get "19" before the
 // year's two digits.
 bool IsFullDate(std::string_view value);
-
-// The look-up pick of the categories on screen 4 (file 8, key 1), of the
-// shape of PickFromFile (app/lookup.h): opens the list at value and leaves
-// the picked (or newly entered) category in value, "ERROR" in status.
-// Installed by the look-up code; without it a category that is not in the
-// file is refused with kInvalidInputMessage and the field is edited again.
-// Returns the hook it replaces.
-using LookupPickFunction = void (*)(std::string& status, int file, int key, char* value);
-LookupPickFunction SetLookupPickHook(LookupPickFunction hook);
 
 // The rule of field fieldNo of screen (numbers of the screens' edit
 // tables) on the current record; true when valid, and for fields without a

@@ -30,6 +30,7 @@ int SearchKeyNo = 1;
 namespace {
 
 constexpr int kNameWidth = 20;
+constexpr int kShortNameWidth = 14;
 constexpr int kMaxValueColumns = 40;
 constexpr double kNoticeSeconds = 4;
 constexpr int kNoticeLimit = 76;
@@ -79,6 +80,12 @@ std::string TrimmedRight(std::string text) {
 // Esc or the file has no named key.
 int ChooseSearchKey(int file) {
   if (SearchKeyNo > kMaxKeysPerFile || !KeyExists(file, SearchKeyNo)) SearchKeyNo = 1;
+  // Long names together would not fit the box's text: then each is shown
+  // in 14 columns instead of 20.
+  std::size_t allNames = 0;
+  for (int key = 1; key <= kMaxKeysPerFile; ++key)
+    if (const char* name = SearchKeyName(file, key)) allNames += std::strlen(name);
+  const std::size_t width = allNames >= 256 ? kShortNameWidth : kNameWidth;
   std::string stored, shown;
   int offered = 0, only = 0;
   for (int i = 0; i < kMaxKeysPerFile; ++i) {
@@ -88,7 +95,7 @@ int ChooseSearchKey(int file) {
     char number[4];
     std::snprintf(number, sizeof number, "%02d", key);
     stored += std::string(number) + "|";
-    shown += Padded(name, kNameWidth) + "|";
+    shown += Padded(name, width) + "|";
     ++offered;
     only = key;
   }

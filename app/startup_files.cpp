@@ -12,6 +12,8 @@
 #include "app/program_paths.h"
 #include "console/console.h"
 #include "engine/io_error.h"
+#include "engine/transaction.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -190,6 +192,18 @@ bool CheckDataPathWithNotice() {
   platform::NoteFailure("the data path is too long");
   ErrorNotice(kErrorTitle, kInvalidPathText, kAbortNoticeSeconds);
   return false;
+}
+
+bool RecoverJournalWithNotice() {
+  RecoveryReport report = RecoverJournal(DataPath().c_str());
+  if (report.outcome == RecoveryOutcome::Refused) {
+    ErrorNotice(kErrorTitle, report.message.c_str(), kAbortNoticeSeconds);
+    platform::KeepFinalMessage(report.message);  // still there after the screen is gone
+    return false;
+  }
+  if (report.outcome == RecoveryOutcome::Recovered)
+    screens.timedNotice(kRecoveredTitle, report.message.c_str(), kRecoveredNoticeSeconds);
+  return true;
 }
 
 bool OpenAllFilesWithNotice() {

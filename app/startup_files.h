@@ -11,6 +11,8 @@ inline constexpr const char* kErrorTitle = "ERROR";
 inline constexpr const char* kInvalidPathText =
     "*** You have supplied an invalid path - Program Aborted ***";
 inline constexpr int kAbortNoticeSeconds = 4;
+inline constexpr const char* kRecoveredTitle = "RECOVERED";
+inline constexpr int kRecoveredNoticeSeconds = 3;
 inline constexpr const char* kFilesWarningTitle = "WARNING: Can't Open/Create All Files";
 inline constexpr const char* kFilesWarningText =
     "* Either: Disk is full, Files are missing, or Increase `FILES=' *";
@@ -35,6 +37,12 @@ StartupScreens ConsoleStartupScreens();
 
 // CheckDataPath; on failure the error beep and the invalid-path notice.
 bool CheckDataPathWithNotice();
+// Before any data file is opened: completes or drops what the data
+// directory's transaction journal holds (engine/transaction.h).  After a
+// recovery a one-line notice says what was done; a journal that cannot be
+// applied stops the start with the error beep and its message, every file
+// left as it was (returns false).
+bool RecoverJournalWithNotice();
 // OpenAllFiles inside the "Initializing" window; when the window cannot be
 // opened nothing is opened.  When not every file is open: the error beep and
 // the files warning.  Returns AllFilesOpen.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/durable_commit.h"
 #include "bench/phases.h"
 #include "bench/store.h"
 #include "bench/workload.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int kDefaultRecordCount = 100000;
 constexpr int kProductPageBuffers = 4;
 constexpr int kExperimentPageBuffers = 64;
+constexpr int kDurableCommits = 1000;
 
 struct Side {
   std::string title;
@@ -86,6 +88,17 @@ void PrintTable(const std::vector<Side>& sides, const SideResult& baseline, int 
               "in memory, no store) peaks at %ld KiB of it.\n", baseline.peakMemoryKiB);
 }
 
+void PrintCommits(const CommitTimes& ours, const CommitTimes& sqlite) {
+  std::printf("\nDurable commit, %d times each: one contact (a %d-byte record and its 14 keys)\n"
+              "in one transaction, synced; SQLite one row of %d bytes, synchronous=FULL,\n"
+              "journal_mode=DELETE.\n\n", kDurableCommits, ours.recordLength, sqlite.recordLength);
+  std::printf("%-22s %12s %14s %7s\n", "commit (ms)", "SQLite", "ours", "ratio");
+  std::printf("%-22s %12.3f %14.3f %7.2f\n", "median", sqlite.medianSeconds * 1e3,
+              ours.medianSeconds * 1e3, ours.medianSeconds / sqlite.medianSeconds);
+  std::printf("%-22s %12.3f %14.3f %7.2f\n", "90th percentile", sqlite.p90Seconds * 1e3,
+              ours.p90Seconds * 1e3, ours.p90Seconds / sqlite.p90Seconds);
+}
+
 int Main(int argc, char** argv) {
   int recordCount = argc > 1 ? std::atoi(argv[1]) : kDefaultRecordCount;
   if (recordCount < 2) {
@@ -108,9 +121,18 @@ int Main(int argc, char** argv) {
                      RunStore(root / ("ours" + count), recordCount,
                               [buffers] { return MakeEngineStore(buffers); })});
   }
+  CommitTimes ourCommits = OurDurableCommits(root / "commit-ours", kDurableCommits);
+  CommitTimes sqliteCommits =
+      ourCommits.ok ? SqliteDurableCommits(root / "commit-sqlite", kDurableCommits, ourCommits.recordLength)
+                    : CommitTimes{};
   std::filesystem::remove_all(root);
 
   bool allOk = baseline.ok;
+  for (const CommitTimes* commits : {&ourCommits, &sqliteCommits}) {
+    if (commits->ok) continue;
+    std::fprintf(stderr, "durable commit failed: %s\n", commits->error.c_str());
+    allOk = false;
+  }
   for (const Side& side : sides) {
     if (side.result.ok) continue;
     std::fprintf(stderr, "%s failed: %s\n", side.title.c_str(), side.result.error.c_str());
@@ -118,6 +140,7 @@ int Main(int argc, char** argv) {
   }
   if (!allOk) return 1;
   PrintTable(sides, baseline, recordCount);
+  PrintCommits(ourCommits, sqliteCommits);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/internal/group_writes.h"
 #include "engine/internal/key_order.h"
 #include "engine/internal/page_stack.h"
 #include "engine/internal/record_io.h"
@@ -249,6 +250,7 @@ void InnerInsert(IndexFile& index, int32_t reference, char* key) {
       SetItemCount(*root, 1);
       SetLeftmostChild(*root, index.root);
       SetItem(*root, 1, up);
+      NoteRootChange(index);
       index.root = root->pageNumber;
       ++counters.rootSplits;
       MarkPageChanged(index, *root);
@@ -416,6 +418,7 @@ void InnerRemove(IndexFile& index, int32_t& reference, char* key) {
     PageBuffer* root = FetchPage(index, index.root);
     if (root != nullptr && ItemCount(*root) == 0) {
       int32_t oldRoot = index.root;
+      NoteRootChange(index);
       index.root = LeftmostChild(*root);
       ++counters.rootCollapses;
       ReleasePage(index, oldRoot);

@@ -73,6 +73,7 @@ constexpr ErrorEntry kErrorTexts[] = {
     {1005, "Not enough memory for page stack"},
     {1006, "Index File is damaged"},
     {1007, "Memo chain is damaged"},
+    {1008, "Transaction journal needs recovery"},
     {2000, "Illegal attempt to alter STATUS record"},
 };
 

@@ -47,6 +47,10 @@ inline constexpr uint16_t kErrorIndexDamaged = 1006;
 // A memo chain whose next number lies outside the file or leads back into
 // the chain: raised instead of following it.
 inline constexpr uint16_t kErrorMemoChainDamaged = 1007;
+// A commit found a journal that holds committed changes nobody recovered
+// (engine/transaction.h), or one it cannot use: raised instead of
+// overwriting it.
+inline constexpr uint16_t kErrorJournalNeedsRecovery = 1008;
 inline constexpr uint16_t kErrorStatusRecord = 2000;
 
 extern uint16_t IoError;         // set by the last failing primitive, 0 = none

@@ -51,12 +51,11 @@ void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffe
   auto* bytes = static_cast<uint8_t*>(buffer);
   PutInt32(bytes, -100);
   int64_t offset = int64_t{recordNumber} * file.headerRecordLength + 4;
-  if (!SeekForRecord(file, offset, recordNumber)) return;
   // The count is not checked: what could be read is what the record holds.
   int dosError = 0;
   long length = file.recordLength - 4;
-  long done =
-      platform::ReadFile(file.handle, bytes + 4, static_cast<std::size_t>(length), &dosError);
+  long done = platform::ReadFileAt(file.handle, bytes + 4, static_cast<std::size_t>(length),
+                                   offset, &dosError);
   IoError =
       static_cast<uint16_t>(done < 0 ? (Engine().MultiUserMode ? kErrorDiskRead : dosError) : 0);
   CheckIoError(&file, recordNumber);

@@ -227,6 +227,22 @@ void WriteBackIndexPages(IndexFile& index) {
   index.file.root = index.root;
 }
 
+void WriteBackChangedPages() {
+  for (PageBuffer& page : buffers) {
+    if (page.owner == nullptr || !page.modified) continue;
+    WritePage(page);
+    if (ErrorPending()) return;
+    page.modified = false;
+  }
+}
+
+void ForgetAllPages() {
+  for (PageBuffer& page : buffers) {
+    page.owner = nullptr;
+    page.modified = false;
+  }
+}
+
 void ForgetIndexPages(const IndexFile& index) {
   for (PageBuffer& page : buffers) {
     if (page.owner != &index) continue;

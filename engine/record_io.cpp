@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/internal/bytes.h"
+#include "engine/internal/group_writes.h"
+#include "engine/internal/record_cache_store.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -64,32 +66,50 @@ void GetStatusBlock(DataFile& file, const uint8_t* at) {
 uint8_t* WorkBuffer() { return workBuffer; }
 bool ErrorPending() { return IoErrorPending != 0; }
 
-// Seek, and once more if that failed; the error is that of the second try.
-bool SeekForRecord(DataFile& file, int64_t offset, int32_t recordNumber) {
-  int dosError = 0;
-  if (platform::SeekFile(file.handle, offset, 0, &dosError) < 0)
-    platform::SeekFile(file.handle, offset, 0, &dosError);
-  IoError = static_cast<uint16_t>(dosError);
-  if (IoError != 0 && Engine().MultiUserMode) IoError = kErrorDiskRead;
-  CheckIoError(&file, recordNumber);
-  return !ErrorPending();
+// A positioned call that failed for want of a usable handle reports the
+// system's code, as the seek before it used to; a short count is 100 / 101.
+uint16_t PositionedError(int dosError, uint16_t shortCountError) {
+  bool handleError = dosError == platform::kDosInvalidHandle ||
+                     dosError == platform::kDosInvalidFunction;
+  return handleError && !Engine().MultiUserMode ? static_cast<uint16_t>(dosError) : shortCountError;
 }
 
-
+// One system call per record: a positioned read, or nothing at all when the
+// open group has written the record or the record cache holds it.
 void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber) {
-  if (ErrorPending() || !SeekForRecord(file, offset, recordNumber)) return;
+  if (ErrorPending()) return;
+  if (ReadHeldBytes(file, offset, buffer, length) ||
+      ReadCachedRecord(file.handle, offset, buffer, length)) {
+    IoError = 0;
+    return;
+  }
   int dosError = 0;
-  long done = platform::ReadFile(file.handle, buffer, static_cast<std::size_t>(length), &dosError);
-  IoError = done < length ? kErrorDiskRead : 0;
+  long done = platform::ReadFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
+                                   &dosError);
+  IoError = done < length ? PositionedError(dosError, kErrorDiskRead) : 0;
+  if (IoError == 0) CacheRecord(file.handle, offset, buffer, length);
   CheckIoError(&file, recordNumber);
 }
 
+// Inside a group the write is held for the commit; outside, it is made at
+// once with one positioned write.
 void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
                   int32_t recordNumber) {
-  if (ErrorPending() || !SeekForRecord(file, offset, recordNumber)) return;
+  if (ErrorPending()) return;
+  if (GroupHoldsWrites()) {
+    HoldGroupWrite(file, offset, buffer, length);
+    IoError = 0;
+    return;
+  }
+  BeforeWriteOutsideGroup();
+  if (ErrorPending()) return;
   int dosError = 0;
-  long done = platform::WriteFile(file.handle, buffer, static_cast<std::size_t>(length), &dosError);
-  IoError = done < length ? kErrorDiskWrite : 0;
+  long done = platform::WriteFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
+                                    &dosError);
+  IoError = done < length ? PositionedError(dosError, kErrorDiskWrite) : 0;
+  // What the file now holds, or, after a short write, nothing known.
+  if (IoError == 0) CacheRecord(file.handle, offset, buffer, length);
+  else ForgetCachedFile(file.handle);
   CheckIoError(&file, recordNumber);
 }
 
@@ -129,15 +149,19 @@ void RefreshStatusIfShared(DataFile& file) {
 
 int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength) {
   if (ErrorPending()) return 0;
+  BeforeWriteOutsideGroup();  // creating truncates
+  if (ErrorPending()) return 0;
   IoError = 0;
   int dosError = 0;
   int handle = platform::CreateFile(name, Engine().CreateAttribute, CurrentOpenMode(), &dosError);
   file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
+  ForgetCachedFile(file.handle);  // a number used before belongs to this file now
   StoreNameAndLength(file, name, recordLength);
   if (file.handle < 0) {
     LastOk = false;
     return dosError != 0 ? dosError : platform::kDosAccessDenied;
   }
+  NoteFileCreated(file);
   CheckRecordLength(file, recordLength, maxRecordLength);
   file.firstFree = -1;
   file.freeCount = 0;
@@ -158,6 +182,7 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
   int dosError = 0;
   int handle = platform::OpenFile(name, CurrentOpenMode(), &dosError);
   file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
+  ForgetCachedFile(file.handle);
   StoreNameAndLength(file, name, recordLength);
   if (file.handle < 0) {
     // Not an error: the caller usually creates the file next.
@@ -179,12 +204,15 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
 
 void InnerCloseFile(DataFile& file) {
   if (ErrorPending() || file.handle < 0) return;
+  BeforeCloseInGroup();
   RefreshStatusIfShared(file);
   WriteStatusRecord(file);
   bool statusFailed = ErrorPending();
   // The handle is released even when the status record could not be
   // written: it is of no further use, and the first error is the one kept.
   int dosError = 0;
+  ForgetClosedFile(file.handle);
+  ForgetCachedFile(file.handle);
   platform::CloseFile(file.handle, &dosError);
   file.handle = -1;
   if (statusFailed) return;
@@ -205,6 +233,7 @@ void InnerFlushFile(DataFile& file) {
 
 int32_t TakeRecordNumber(DataFile& file) {
   if (ErrorPending()) return -1;
+  NoteStatusChange(file);
   if (file.firstFree == -1) return file.slotCount++;
   if (file.firstFree == 0) {
     // A chain that leads to the status record would overwrite it with data.
@@ -224,6 +253,7 @@ void InnerDeleteRecord(DataFile& file, int32_t recordNumber) {
   if (ErrorPending()) return;
   RefreshStatusIfShared(file);
   if (ErrorPending()) return;
+  NoteStatusChange(file);
   std::memset(workBuffer, 0, sizeof workBuffer);
   PutInt32(workBuffer, file.firstFree);
   InnerWriteRecord(file, recordNumber, workBuffer);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdio>
 #include <map>
 
 namespace qv::platform {
@@ -37,6 +39,8 @@ struct PendingFault {
 };
 PendingFault readFault;
 PendingFault writeFault;
+
+FileRecorder* recorder = nullptr;
 
 int DosErrorFromErrno(int error) {
   switch (error) {
@@ -112,12 +116,36 @@ int Register(int fd, uint16_t openMode) {
 
 // DOS refused a read over bytes another program had locked; a POSIX lock
 // only says so when asked.
-bool RangeLockedByOther(int fd, std::size_t count) {
-  off_t position = lseek(fd, 0, SEEK_CUR);
+bool RangeLockedByOther(int fd, off_t position, std::size_t count) {
   if (position < 0 || count == 0) return false;
   struct flock probe = WholeOrRange(F_RDLCK, position, static_cast<off_t>(count));
   if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
   return probe.l_type != F_UNLCK;
+}
+
+// Only a deny-none handle can meet a lock held through another open: in
+// compatibility mode the whole file is this open's alone.
+bool ReadRefusedByLock(int fd, off_t position, std::size_t count) {
+  auto found = Handles().find(fd);
+  if (found == Handles().end() || !found->second.denyNone) return false;
+  if (!RangeLockedByOther(fd, position, count)) return false;
+  ++refusedReads;
+  return true;
+}
+
+long ReadResult(ssize_t done, int* dosError) {
+  if (done < 0) return FailedCall(dosError);
+  return static_cast<long>(done);
+}
+
+// DOS reported a full disk as a short count, not as an error.
+long WriteResult(ssize_t done, int* dosError) {
+  if (done >= 0) return static_cast<long>(done);
+  if (errno == ENOSPC || errno == EFBIG) {
+    lastSystemError = errno;
+    return 0;
+  }
+  return FailedCall(dosError);
 }
 
 // Counts a call against an armed fault; true when this call is the one.
@@ -133,7 +161,9 @@ int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dos
   mode_t permissions = (attribute & kDosReadOnlyAttribute) ? 0444 : 0666;
   // Not O_TRUNC: a file that another program holds must not be emptied
   // before the lock tells us so.
-  int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, permissions);
+  int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+  bool newFile = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, permissions);
   if (fd < 0) return FailedCall(dosError);
   if (!IsDenyNone(openMode) && !TakeCompatibilityLock(fd, 2)) {
     lastSystemError = errno;  // EAGAIN: another open holds the file
@@ -141,11 +171,18 @@ int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dos
     SetError(dosError, kDosAccessDenied);
     return -1;
   }
-  if (ftruncate(fd, 0) != 0) {
-    FailWithErrno(dosError);
-    close(fd);
-    return -1;
+  // An empty file is left alone: truncating it would make the file system
+  // flush it at close, a disk wait for nothing.
+  struct stat status = {};
+  if (fstat(fd, &status) != 0 || status.st_size != 0) {
+    if (recorder) recorder->BeforeTruncate(fd, 0);
+    if (ftruncate(fd, 0) != 0) {
+      FailWithErrno(dosError);
+      close(fd);
+      return -1;
+    }
   }
+  if (recorder) recorder->AfterCreate(fd, newFile);
   return Register(fd, openMode);
 }
 
@@ -182,8 +219,8 @@ bool CloseFile(int handle, int* dosError) {
 long ReadFile(int handle, void* buffer, std::size_t count, int* dosError) {
   SetError(dosError, 0);
   auto found = Handles().find(handle);
-  if (found != Handles().end() && found->second.denyNone && RangeLockedByOther(handle, count)) {
-    ++refusedReads;
+  if (found != Handles().end() && found->second.denyNone &&
+      ReadRefusedByLock(handle, lseek(handle, 0, SEEK_CUR), count)) {
     SetError(dosError, kDosLockViolation);
     return -1;
   }
@@ -192,8 +229,25 @@ long ReadFile(int handle, void* buffer, std::size_t count, int* dosError) {
   do {
     done = read(handle, buffer, count);
   } while (done < 0 && errno == EINTR);
-  if (done < 0) return FailedCall(dosError);
-  return static_cast<long>(done);
+  return ReadResult(done, dosError);
+}
+
+long ReadFileAt(int handle, void* buffer, std::size_t count, int64_t offset, int* dosError) {
+  SetError(dosError, 0);
+  if (offset < 0) {
+    SetError(dosError, kDosInvalidFunction);
+    return -1;
+  }
+  if (ReadRefusedByLock(handle, static_cast<off_t>(offset), count)) {
+    SetError(dosError, kDosLockViolation);
+    return -1;
+  }
+  if (FaultFires(readFault)) count /= 2;
+  ssize_t done;
+  do {
+    done = pread(handle, buffer, count, static_cast<off_t>(offset));
+  } while (done < 0 && errno == EINTR);
+  return ReadResult(done, dosError);
 }
 
 long WriteFile(int handle, const void* buffer, std::size_t count, int* dosError) {
@@ -202,19 +256,31 @@ long WriteFile(int handle, const void* buffer, std::size_t count, int* dosError)
     if (writeFault.fault == FileFault::DiskFull) return 0;
     count /= 2;
   }
+  if (recorder) recorder->BeforeWrite(handle, lseek(handle, 0, SEEK_CUR), buffer, count);
   ssize_t done;
   do {
     done = write(handle, buffer, count);
   } while (done < 0 && errno == EINTR);
-  if (done < 0) {
-    // DOS reported a full disk as a short count, not as an error.
-    if (errno == ENOSPC || errno == EFBIG) {
-      lastSystemError = errno;
-      return 0;
-    }
-    return FailedCall(dosError);
+  return WriteResult(done, dosError);
+}
+
+long WriteFileAt(int handle, const void* buffer, std::size_t count, int64_t offset,
+                 int* dosError) {
+  SetError(dosError, 0);
+  if (offset < 0) {
+    SetError(dosError, kDosInvalidFunction);
+    return -1;
   }
-  return static_cast<long>(done);
+  if (FaultFires(writeFault)) {
+    if (writeFault.fault == FileFault::DiskFull) return 0;
+    count /= 2;
+  }
+  if (recorder) recorder->BeforeWrite(handle, offset, buffer, count);
+  ssize_t done;
+  do {
+    done = pwrite(handle, buffer, count, static_cast<off_t>(offset));
+  } while (done < 0 && errno == EINTR);
+  return WriteResult(done, dosError);
 }
 
 int64_t SeekFile(int handle, int64_t offset, int origin, int* dosError) {
@@ -230,16 +296,41 @@ int64_t SeekFile(int handle, int64_t offset, int origin, int* dosError) {
 }
 
 int64_t FileLength(int handle, int* dosError) {
-  int64_t here = SeekFile(handle, 0, 1, dosError);
-  if (here < 0) return -1;
-  int64_t length = SeekFile(handle, 0, 2, dosError);
-  if (SeekFile(handle, here, 0, dosError) < 0) return -1;
-  return length;
+  SetError(dosError, 0);
+  struct stat status = {};
+  if (fstat(handle, &status) != 0) return FailedCall(dosError);
+  return static_cast<int64_t>(status.st_size);
 }
 
 bool CommitFile(int handle, int* dosError) {
   SetError(dosError, 0);
   if (fsync(handle) != 0) return FailWithErrno(dosError);
+  if (recorder) recorder->AfterSync(handle);
+  return true;
+}
+
+bool SyncFileData(int handle, int* dosError) {
+  SetError(dosError, 0);
+  if (fdatasync(handle) != 0) return FailWithErrno(dosError);
+  if (recorder) recorder->AfterSync(handle);
+  return true;
+}
+
+bool SyncDirectory(const char* directory, int* dosError) {
+  SetError(dosError, 0);
+  int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FailWithErrno(dosError);
+  bool synced = fsync(fd) == 0;
+  if (!synced) FailWithErrno(dosError);
+  close(fd);
+  if (synced && recorder) recorder->AfterDirectorySync(directory);
+  return synced;
+}
+
+bool TruncateFile(int handle, int64_t length, int* dosError) {
+  SetError(dosError, 0);
+  if (recorder) recorder->BeforeTruncate(handle, length);
+  if (ftruncate(handle, static_cast<off_t>(length)) != 0) return FailWithErrno(dosError);
   return true;
 }
 
@@ -247,6 +338,48 @@ bool DeleteFile(const char* name, int* dosError) {
   SetError(dosError, 0);
   if (unlink(name) != 0) return FailWithErrno(dosError);
   return true;
+}
+
+bool RenameFile(const char* from, const char* to, int* dosError) {
+  SetError(dosError, 0);
+  if (recorder) recorder->BeforeRename(from, to);
+  if (rename(from, to) != 0) return FailWithErrno(dosError);
+  return true;
+}
+
+bool ReadWholeFile(const char* name, std::size_t maxBytes, std::string& bytes, int* dosError) {
+  SetError(dosError, 0);
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FailWithErrno(dosError);
+  struct stat status = {};
+  int failure = 0;
+  if (fstat(fd, &status) != 0) failure = DosErrorFromErrno(errno);
+  else if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > maxBytes)
+    failure = kDosAccessDenied;
+  if (failure == 0) {
+    // One read normally; more only when the system splits it.
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (failure == 0 && done < bytes.size()) {
+      ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failure = DosErrorFromErrno(errno);
+      else if (got == 0) bytes.resize(done);  // the file shrank meanwhile
+      else done += static_cast<std::size_t>(got);
+    }
+  }
+  close(fd);
+  SetError(dosError, failure);
+  return failure == 0;
+}
+
+std::string FilePath(int handle) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+  char path[PATH_MAX];
+  ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return {};
+  return std::string(path, static_cast<std::size_t>(length));
 }
 
 int RelocateHandle(int handle, int lowest, int* dosError) {
@@ -287,6 +420,8 @@ void InjectFileFault(FileFault fault, int nth) {
   pending.fault = fault;
   pending.countdown = nth < 1 ? 1 : nth;
 }
+
+void SetFileRecorder(FileRecorder* newRecorder) { recorder = newRecorder; }
 
 void ClearFileFaults() {
   readFault = {};

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qv::platform {
 
@@ -52,6 +53,13 @@ bool CloseFile(int handle, int* dosError);
 // short count without an error code, as DOS reported it.
 long ReadFile(int handle, void* buffer, std::size_t count, int* dosError);
 long WriteFile(int handle, const void* buffer, std::size_t count, int* dosError);
+// A seek and a read (write) in one call, as the record layer needs them:
+// the same results as SeekFile then ReadFile (WriteFile), except that the
+// handle's file position is left where it was.  Nothing that reads records
+// relies on that position; sequential readers use ReadFile.
+long ReadFileAt(int handle, void* buffer, std::size_t count, int64_t offset, int* dosError);
+long WriteFileAt(int handle, const void* buffer, std::size_t count, int64_t offset,
+                 int* dosError);
 // DOS 42h from the start, the current position or the end (0, 1, 2).
 // Returns the new position or -1.
 int64_t SeekFile(int handle, int64_t offset, int origin, int* dosError);
@@ -59,8 +67,25 @@ int64_t SeekFile(int handle, int64_t offset, int origin, int* dosError);
 int64_t FileLength(int handle, int* dosError);
 // Commit: writes the file's buffers and directory entry to the disk (fsync).
 bool CommitFile(int handle, int* dosError);
+// Writes the file's data (and the length, when it changed) to the disk, not
+// its other metadata (fdatasync).  A failure means the written bytes may be
+// lost: retrying proves nothing.
+bool SyncFileData(int handle, int* dosError);
+// Makes the creation, renaming or deletion of names in `directory` durable.
+bool SyncDirectory(const char* directory, int* dosError);
+// Cuts the file to (or extends it with zeros to) `length` bytes.
+bool TruncateFile(int handle, int64_t length, int* dosError);
 // DOS 41h.
 bool DeleteFile(const char* name, int* dosError);
+// DOS 56h; an existing `to` is replaced in one step.
+bool RenameFile(const char* from, const char* to, int* dosError);
+// Reads a whole file of at most maxBytes into `bytes` with one open, one
+// read and one close, taking no lock: for read-only files that nobody
+// writes while they are read.  False (with the DOS error code) when it
+// cannot be opened or read, or is larger.
+bool ReadWholeFile(const char* name, std::size_t maxBytes, std::string& bytes, int* dosError);
+// The absolute path of the open file (empty when the system cannot tell).
+std::string FilePath(int handle);
 
 // Handle relocation: duplicates `handle` onto the lowest free descriptor at
 // or above `lowest` (never onto one in use) and closes the original; the file
@@ -87,5 +112,20 @@ uint64_t RefusedReadCount();
 enum class FileFault { ShortRead, ShortWrite, DiskFull };
 void InjectFileFault(FileFault fault, int nth);
 void ClearFileFaults();
+
+// Watches what reaches the disk, for the power-loss simulation of the tests
+// (platform/power_loss.h).  Each call comes before the system call it names;
+// `handle` is still open then.  Without a recorder nothing is watched.
+class FileRecorder {
+ public:
+  virtual ~FileRecorder() = default;
+  virtual void BeforeWrite(int handle, int64_t offset, const void* data, std::size_t count) = 0;
+  virtual void BeforeTruncate(int handle, int64_t length) = 0;
+  virtual void AfterSync(int handle) = 0;
+  virtual void AfterCreate(int handle, bool newFile) = 0;
+  virtual void BeforeRename(const char* from, const char* to) = 0;
+  virtual void AfterDirectorySync(const char* directory) = 0;
+};
+void SetFileRecorder(FileRecorder* recorder);
 
 }  // namespace qv::platform

@@ -1,5 +1,6 @@
 #include "screen/window_file.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/display.h"
@@ -16,8 +17,8 @@ namespace {
 
 const char* NoSearchPath() { return ""; }
 
-// Deny-none read access: the program's resource files are only ever read.
-constexpr uint16_t kReadShared = 0x00 | platform::kDosShareDenyNone;
+// Larger than any window, help or menu file the compiler makes.
+constexpr std::size_t kMaxResourceFileBytes = 16u << 20;
 
 void ReportTooFewLines(int needed) {
   std::string message = "\r\nUnsupported Video Mode, Not Enough Lines Available.  Needs :" +
@@ -88,36 +89,34 @@ FileSource::~FileSource() { Close(); }
 bool FileSource::Open(const std::string& fullPath) {
   Close();
   int error = 0;
-  handle_ = platform::OpenFile(fullPath.c_str(), kReadShared, &error);
-  return handle_ >= 0;
+  open_ = platform::ReadWholeFile(fullPath.c_str(), kMaxResourceFileBytes, bytes_, &error);
+  if (!open_) bytes_.clear();
+  return open_;
 }
 
 void FileSource::Close() {
-  if (handle_ < 0) return;
-  int error = 0;
-  platform::CloseFile(handle_, &error);
-  handle_ = -1;
+  open_ = false;
+  bytes_ = std::string();
+  position_ = 0;
 }
 
-int64_t FileSource::Length() {
-  int error = 0;
-  return handle_ < 0 ? -1 : platform::FileLength(handle_, &error);
-}
+int64_t FileSource::Length() { return open_ ? static_cast<int64_t>(bytes_.size()) : -1; }
 
 long FileSource::Read(uint8_t* into, std::size_t count) {
-  if (handle_ < 0) return -1;
-  int error = 0;
-  return platform::ReadFile(handle_, into, count, &error);
+  if (!open_) return -1;
+  std::size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+  std::size_t moved = count < available ? count : available;
+  if (moved > 0) std::memcpy(into, bytes_.data() + position_, moved);
+  position_ += moved;
+  return static_cast<long>(moved);
 }
 
-int64_t FileSource::Position() {
-  int error = 0;
-  return handle_ < 0 ? -1 : platform::SeekFile(handle_, 0, 1, &error);
-}
+int64_t FileSource::Position() { return open_ ? static_cast<int64_t>(position_) : -1; }
 
 bool FileSource::Seek(int64_t position) {
-  int error = 0;
-  return handle_ >= 0 && platform::SeekFile(handle_, position, 0, &error) == position;
+  if (!open_ || position < 0) return false;
+  position_ = static_cast<std::size_t>(position);
+  return true;
 }
 
 std::string FindProgramFile(const std::string& name) {

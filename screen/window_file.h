@@ -65,26 +65,28 @@ bool MakeWindow(const WindowRecord& record, Window*& handle);
 // the record.
 WindowFileResult LoadWindow(ByteSource& source, Window*& handle);
 
-// A read-only file, opened for reading records.  Resource files are opened
-// without the single-user lock, so several copies of the program can share
-// them.
+// A read-only file of the program, read whole into memory when it is opened
+// (one read, no locks: nobody writes these files while the program runs),
+// then read record by record from there.
 class FileSource : public ByteSource {
  public:
   FileSource() = default;
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
-  // Opens fullPath; false when it cannot be opened.
+  // Reads fullPath whole; false when it cannot be opened or read.
   bool Open(const std::string& fullPath);
   void Close();
-  bool IsOpen() const { return handle_ >= 0; }
+  bool IsOpen() const { return open_; }
   int64_t Length();
   long Read(uint8_t* into, std::size_t count) override;
   int64_t Position() override;
   bool Seek(int64_t position) override;
 
  private:
-  int handle_ = -1;
+  bool open_ = false;
+  std::string bytes_;
+  std::size_t position_ = 0;
 };
 
 // The full path of a read-only file of the program: name itself when it

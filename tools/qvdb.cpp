@@ -10,6 +10,10 @@
 //        + REF KEY   insert      -> ok | dup
 //        - REF KEY   remove      -> ok | missing
 //        ? KEY       seek        -> REF <tab> KEY | missing
+//      each command is one transaction: its answer is printed, and written
+//      out at once, only after it is committed.  A journal left by an
+//      interrupted run beside the index is recovered first (one line on
+//      standard error); one that cannot be recovered stops the run.
 //
 // The checks exit 1 when they find a fault.  A database error in the other
 // commands ends much as in the program: the open index is closed, the report
@@ -30,6 +34,7 @@
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
+#include "engine/transaction.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "console/keyboard.h"
@@ -132,9 +137,24 @@ bool ParseIndexArguments(int argc, char** argv, IndexArguments& arguments) {
   return true;
 }
 
+// The directory part of a file name ("." for a bare name).
+std::string DirectoryOf(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// False when the journal beside `name` cannot be recovered.
+bool RecoverBeside(const char* name) {
+  qv::RecoveryReport report = qv::RecoverJournal(DirectoryOf(name).c_str());
+  if (!report.message.empty()) std::fprintf(stderr, "qvdb: %s\n", report.message.c_str());
+  return report.outcome != qv::RecoveryOutcome::Refused;
+}
+
 void PrintEntry(int32_t reference, const char* key) { std::printf("%d\t%s\n", reference, key); }
 
 int ListIndex(const IndexArguments& arguments) {
+  if (!RecoverBeside(arguments.name)) return 1;
   qv::IndexFile index;
   qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
   if (!qv::LastOk) {
@@ -151,8 +171,8 @@ int ListIndex(const IndexArguments& arguments) {
   return 0;
 }
 
-// One command line; prints its one line of answer.
-void RunCommand(qv::IndexFile& index, const std::string& line) {
+// One command line; returns its one line of answer.
+std::string RunCommand(qv::IndexFile& index, const std::string& line) {
   char key[qv::kMaxKeyLength + 64] = {};
   int32_t reference = 0;
   char command = line.empty() ? 0 : line[0];
@@ -160,29 +180,27 @@ void RunCommand(qv::IndexFile& index, const std::string& line) {
   if (command == '?') {
     std::strncpy(key, rest.c_str(), sizeof key - 1);
     qv::SeekKey(index, reference, key);
-    if (qv::LastOk) PrintEntry(reference, key);
-    else std::puts("missing");
-    return;
+    if (qv::LastOk) return std::to_string(reference) + "\t" + key;
+    return "missing";
   }
   std::size_t blank = rest.find(' ');
   long number = 0;
   if ((command != '+' && command != '-') || line.size() < 2 || line[1] != ' ' ||
       !ParseNumber(rest.substr(0, blank).c_str(), number)) {
-    std::puts("bad command");
-    return;
+    return "bad command";
   }
   reference = static_cast<int32_t>(number);
   std::strncpy(key, blank == std::string::npos ? "" : rest.c_str() + blank + 1, sizeof key - 1);
   if (command == '+') {
     qv::InsertKey(index, reference, key);
-    std::puts(qv::LastOk ? "ok" : "dup");
-  } else {
-    qv::RemoveKey(index, reference, key);
-    std::puts(qv::LastOk ? "ok" : "missing");
+    return qv::LastOk ? "ok" : "dup";
   }
+  qv::RemoveKey(index, reference, key);
+  return qv::LastOk ? "ok" : "missing";
 }
 
 int BatchIndex(const IndexArguments& arguments) {
+  if (!RecoverBeside(arguments.name)) return 1;
   qv::IndexFile index;
   qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
   if (!qv::LastOk)
@@ -191,7 +209,11 @@ int BatchIndex(const IndexArguments& arguments) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    RunCommand(index, line);
+    qv::BeginUpdate();
+    std::string answer = RunCommand(index, line);
+    qv::CommitUpdate();
+    std::printf("%s\n", answer.c_str());
+    std::fflush(stdout);
   }
   qv::CloseIndexFile(index);
   openIndex = nullptr;

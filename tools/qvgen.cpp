@@ -7,14 +7,15 @@
 // list is copied beside the program's files when DIR has none), each with a
 // spread of records on the other screens: a second address for about a third
 // of them, 0 to 20 scheduled items, categories from the categories list,
-// history items and notes.  Every record goes through the engine and the
-// application's field tables with the keys, counters and marks the record
-// operations leave, so the files pass `qvdb check`.  The same N and SEED
-// give the same files.
+// history items, notes and a few memos.  Every record goes through the
+// engine and the application's field tables with the keys, counters and
+// marks the record operations leave, so the files pass `qvdb check`.  The
+// same N and SEED give the same files.
 //
 // Some contacts are fixed by their number, for the tests: every 50th contact
 // from number 1 has no record on any other screen, from number 3 exactly 3
-// scheduled items, from number 7 exactly 20.
+// scheduled items, from number 7 exactly 20, and from number 9 a memo in its
+// notes (the only memos written).
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "app/application_files.h"
 #include "app/field_tables.h"
 #include "app/keys.h"
+#include "app/memo_chains.h"
 #include "app/program_paths.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -162,7 +164,6 @@ void ClearBuffer(int file) {
 // Inserts the record in file's buffer with every key of the file; false
 // (nothing left behind) when a key without duplicates already exists.
 bool StoreRecord(int file, int32_t& recordNumber) {
-  ClearMemoReferences(ApplicationFieldTable(file));
   std::memset(RecordBuffer(file), 0, kStatusFieldSize);
   InsertRecord(*DataFileSlot(file), recordNumber, RecordBuffer(file));
   std::vector<std::pair<int, std::string>> added;
@@ -183,6 +184,20 @@ bool StoreRecord(int file, int32_t& recordNumber) {
     added.emplace_back(key, text);
   }
   return true;
+}
+
+// A memo of a few lines (each line the memo's width) stored as a chain in
+// the file and named by the memo field.
+void AddMemo(int file, const char* name, int lines, Random& random) {
+  constexpr int kMemoWidth = 76;
+  std::string text;
+  for (int line = 0; line < lines; ++line) {
+    std::string words = random.Pick(kTopics) + ".";
+    words.resize(kMemoWidth, ' ');
+    text += words;
+  }
+  const int32_t first = WriteMemoChain(*DataFileSlot(file), 0, text.data(), static_cast<int>(text.size()));
+  SetMemoReference(Field(file, name), first);
 }
 
 // ---- the contact and its records ----
@@ -275,6 +290,7 @@ void FillContact(long number, const ContactPlan& plan, Random& random) {
   }
   SetNumber(kFile, "RECORD_NO", number);
   SetNumber(kFile, "MREC", 0);
+  if (number % 50 == 9) AddMemo(kFile, "NOTES", 1 + random.Below(4), random);
   SetText(kFile, "IS1OPEN", kMark);
   const int counts[] = {plan.scheduled, plan.categories, plan.history};
   const char* countFields[] = {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"};

@@ -71,6 +71,10 @@ void MarkPageChanged(IndexFile& index, PageBuffer& page);
 void ReleasePage(IndexFile& index, int32_t pageNumber);
 // Close and flush: writes back and frees the index's buffers.
 void WriteBackIndexPages(IndexFile& index);
+// Writes back every changed page of every index, keeping the pages.
+void WriteBackChangedPages();
+// Frees every buffer, unwritten (an abandoned group's pages).
+void ForgetAllPages();
 // Open and create: frees, unwritten, buffers left by an earlier use of this
 // handle that was never closed; they belong to another file.
 void ForgetIndexPages(const IndexFile& index);

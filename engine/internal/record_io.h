@@ -25,15 +25,13 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
 void InnerCloseFile(DataFile& file);
 void InnerFlushFile(DataFile& file);
 
-// Reads / writes `length` bytes at `offset` (seek retried once): short counts
-// are errors 100 / 101, reported with `recordNumber`.
+// Reads / writes `length` bytes at `offset` in one positioned call: short
+// counts are errors 100 / 101, reported with `recordNumber`.  Inside a group
+// (engine/transaction.h) writes are held and reads see them.
 void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber);
 void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
                   int32_t recordNumber);
 void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer);
-// Seeks to `offset` for record `recordNumber`, retrying once; false (with the
-// error checked) when that failed.
-bool SeekForRecord(DataFile& file, int64_t offset, int32_t recordNumber);
 // The record without its status field, which reads as -100 (engine/locking.cpp).
 void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffer);
 void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer);

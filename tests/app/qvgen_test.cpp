@@ -2,6 +2,7 @@
 // seed, and with the keys, counters and marks the record operations keep.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,6 +16,13 @@ namespace {
 using testing::BrowsingTest;
 using testing::GeneratedData;
 namespace fs = std::filesystem;
+
+// Memo chain records carry -2 in their status field.
+bool IsMemoRecord(int file) {
+  int32_t status = 0;
+  std::memcpy(&status, RecordBuffer(file), sizeof status);
+  return status == -2;
+}
 
 std::string FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,10 +79,15 @@ class GeneratedRecordsTest : public BrowsingTest {
 // marks agree with what it has; every key of every record is in its index.
 TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveThem) {
   std::map<long, std::map<int, int>> counted;  // contact -> file -> records
+  int memos = 0;
   for (int file = 2; file <= 7; ++file) {
     DataFile& data = *DataFileSlot(file);
     for (int32_t record = 1; record < RecordCount(data); ++record) {
       ReadRecord(data, record, RecordBuffer(file));
+      if (IsMemoRecord(file)) {
+        ++memos;
+        continue;
+      }
       const long contact = std::atol(FieldText(file, "RECORD_NO").c_str());
       ASSERT_NE(ContactRecord(contact), 0) << "file " << file << " record " << record;
       ++counted[contact][file];
@@ -85,10 +98,15 @@ TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveTh
   }
   EXPECT_EQ(counted.count(1), 0u) << "contact 1 has nothing on screens 2 to 7";
   DataFile& contacts = *DataFileSlot(1);
-  ASSERT_EQ(LiveRecordCount(contacts), 200);
   const std::string mark(1, kOpenMark);
+  int contactRecords = 0;
   for (int32_t record = 1; record < RecordCount(contacts); ++record) {
     ReadRecord(contacts, record, RecordBuffer(1));
+    if (IsMemoRecord(1)) {
+      ++memos;
+      continue;
+    }
+    ++contactRecords;
     const long contact = ContactNumber();
     EXPECT_EQ(FieldText(1, "IS1OPEN"), mark);
     const struct {
@@ -117,6 +135,8 @@ TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveTh
       EXPECT_TRUE(present) << "contact " << contact << " key " << key;
     }
   }
+  EXPECT_EQ(contactRecords, 200);
+  EXPECT_GT(memos, 0) << "a few contacts and notes carry memos";
   EXPECT_EQ(counted[3][3], 3);
   EXPECT_EQ(counted[7][3], 20);
 }

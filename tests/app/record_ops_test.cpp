@@ -430,5 +430,28 @@ TEST_F(RecordOperationsTest, AddingOnAOneRecordScreenThatIsTakenStartsANewContac
       kConsistent);
 }
 
+TEST_F(RecordOperationsTest, AMemoTypedIntoAnAbandonedAddOrEditLeavesNoTrace) {
+  StoreContactRecord(1, "Acme");
+  std::map<std::string, std::string> before;
+  // Screen 5: the subject, then the memo, left forward (its chain is
+  // written), then Esc in the subject.
+  const Script typeMemoThenEsc =
+      Type("Subject") + Key(key::Enter) + Type("Some notes") + Key(key::CtrlPgDn) + Key(key::Esc);
+  Run(Script{Command(105), Check([&] { before = Stored(directory_); }), Key(key::Ins)} +
+      typeMemoThenEsc + Check([&] {
+        EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{});
+        EXPECT_TRUE(Values(5, "RECORD_NO").empty());
+      }) +
+      Key(key::Ins) + Type("Kept") + Key(key::F10) + Check([&] {
+        EXPECT_EQ(Values(5, "RECORD_NO"), std::vector{Number(1)});
+        before = Stored(directory_);
+      }) +
+      Command(6) + typeMemoThenEsc + Check([&] {
+        EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{});
+        EXPECT_TRUE(ChainRecords(5).empty());
+      }) +
+      kConsistent);
+}
+
 }  // namespace
 }  // namespace qv::testing

@@ -187,6 +187,18 @@ TEST_F(ScreenEditTest, AnEndingKeyWithoutMeaningValidatesAndStaysInTheField) {
   }
 }
 
+TEST_F(ScreenEditTest, AStoredValueOutsideItsPictureCanBeCorrected) {
+  // Written by another program: bytes the picture would refuse.
+  FieldVar* birthday = FindField(1, "BIRTHDAY");
+  std::memcpy(birthday->value, "1x\xFF" "5\x01   ", 8);
+  Edit(1, 21,
+       Join({{InField(21), Key(key::Enter), InField(21),
+              Check([] { EXPECT_TRUE(OnScreen("Month/Day INVALID")); }), Key(key::F5)},
+             Type("0704"),
+             {Key(key::Enter), InField(22), Key(key::Esc)}}));
+  EXPECT_EQ(Value(1, "BIRTHDAY"), "0704    ");
+}
+
 bool EveryFieldExcluded(int, int) { return true; }
 
 TEST_F(ScreenEditTest, AScreenWithoutEditableFieldsEndsAtOnceWithTheMessage) {
@@ -244,6 +256,23 @@ TEST_F(ScreenEditTest, ANewScheduledItemOffersTheCalendarForItsDate) {
         Check([] { EXPECT_FALSE(OnScreen("December 25, 1990:")); }), Key(key::Esc)});
 }
 
+TEST_F(ScreenEditTest, AListScreenEditsTheRowOfItsRecord) {
+  ShowWindow(Visibility::Shown, ScreenWindows().windows[2]);
+  ShowWindow(Visibility::Shown, ScreenWindows().windows[3]);
+  script = Join({{InField(2)}, Type("ToDo:"), {Key(key::Esc)}});
+  next = 0;
+  EditScreen(3, 2, 5);
+  const Window* w = ScreenWindows().windows[3];
+  const auto cell = [w](int column, int row) {
+    return static_cast<char>(w->buffer[((row - 1) * w->canvasWidth + column - 1) * 2]);
+  };
+  // Row 6 of the list (row offset 5) is screen row 12; row 7 stays empty.
+  EXPECT_EQ(std::string({cell(3, 12), cell(4, 12), cell(5, 12), cell(6, 12), cell(7, 12)}),
+            "ToDo:");
+  EXPECT_EQ(cell(3, 7), ' ');
+  EXPECT_EQ(Value(3, "WHT"), "ToDo:   ");
+}
+
 TEST_F(ScreenEditTest, HistoryPassesOverDateAndTimeForwardAndReachesThemBackward) {
   Set(7, "JUMP", "N");
   Edit(7, 0, {InField(9), Key(key::Up), InField(7), Key(key::Up), InField(6), Key(key::Esc)});
@@ -292,32 +321,6 @@ TEST_F(ScreenEditTest, F2OpensTheCalendarAtTheFieldsDateAndStoresThePick) {
              CalendarKey(key::Enter),
              {Key(key::Esc)}}));
   EXPECT_EQ(Value(1, "COMPANY").find_first_not_of(' '), std::string::npos);
-}
-
-std::string pickedValue;
-int pickedFile = 0, pickedKey = 0;
-void PickTravel(std::string& status, int file, int key, char* value) {
-  pickedFile = file;
-  pickedKey = key;
-  pickedValue = value;
-  std::memcpy(value, "Travel", 6);
-  status = "ERROR";
-}
-
-TEST_F(ScreenEditTest, ACategoryNotInTheFileGoesToTheLookUp) {
-  Edit(4, 4,
-       Join({{InField(4)},
-             Type("Golf"),
-             {Key(key::Enter), InField(4),
-              Check([] { EXPECT_TRUE(OnScreen("*** Error - Invalid Input ***")); }),
-              Key(key::Esc)}}));
-  SetLookupPickHook(PickTravel);
-  Edit(4, 4, {InField(4), Key(key::Enter), InField(4), Key(key::Esc)});
-  SetLookupPickHook(nullptr);
-  EXPECT_EQ(pickedFile, 8);
-  EXPECT_EQ(pickedKey, 1);
-  EXPECT_EQ(pickedValue.substr(0, 5), "Golf ");
-  EXPECT_EQ(Value(4, "CTGRY").substr(0, 7), "Travel ");
 }
 
 TEST_F(ScreenEditTest, TheCategoryScreenCopiesTheContactsNameAndCompany) {

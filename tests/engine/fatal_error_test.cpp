@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "engine/record_cache.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fatal_expectations.h"
 
@@ -27,6 +28,8 @@ class FatalErrorTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // The faults fail reads of the disk: no record may come from the cache.
+    SetRecordCacheSize(0);
     platform::UseVirtualClock(1992, 3, 2, 14, 5, 9);
     name_ = Path("LS1.DAT");
     CreateDataFile(file_, name_.c_str(), 40);

@@ -284,7 +284,8 @@ class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<M
 
 TEST_P(IndexModelTest, RandomOperationsMatchTheModel) {
   // Rounds until every rebalancing case has happened (a few usually do).
-  for (int round = 0; round < 12 && !EveryCaseSeen(); ++round) {
+  // The middle split is rare: enough rounds that a random seed meets it.
+  for (int round = 0; round < 40 && !EveryCaseSeen(); ++round) {
     Run(3000, round % 2 == 1);
     if (HasFatalFailure()) return;
   }

@@ -159,7 +159,13 @@ TEST_F(FieldEditorScripts, EditingAndEndingKeys) {
       {"Ctrl-Left", "20X", 'C', 0, "abc def-ghi",
        {key::End, key::CtrlLeft, key::CtrlLeft, 'X', key::Enter}, "abc Xef-ghi         ",
        key::Enter, 6, 15, {}},
-      // Home from a scrolled field; F5 blanks everything.
+      // Text pasted into a field longer than it: the cursor stays on the
+      // last place, each further character replaces the last one.
+      {"pasted past the end", "10X", 'C', 0, "", Text("abcdefghijklmno", {key::Enter}),
+       "abcdefghio", key::Enter, 6, 19, {kClick, kClick, kClick, kClick, kClick, kClick}},
+      {"pasted in insert mode", "5X", 'C', 0, "vwxyz", {key::Ins, 'a', 'b', 'c', key::Enter},
+       "abcvw", key::Enter, 6, 13, {}},
+      // F5 blanks everything.
       {"F5", "10X", 'C', 0, "abcdef", {key::End, key::F5, 'x', key::Enter}, "x         ",
        key::Enter, 6, 11, {}},
   };

@@ -3,6 +3,7 @@
 // the list of records, and a second start on the same first contact.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "tests/terminal/program_fixture.h"
@@ -43,11 +44,14 @@ class BrowsingWalk : public ProgramTest {
     ASSERT_EQ(made.status, 0) << made.output;
     byCompany_ = ListIndex(data_ + "/LS1.K1", 40, true);
     byName_ = ListIndex(data_ + "/LS1.K3", 26, true);
+    // The files are the program's while it runs: read the indexes now.
+    for (const Entry& e : ListIndex(data_ + "/LS1.K2", 10, false)) recordOfContact_[std::stoi(e.key)] = e.record;
     ASSERT_EQ(byCompany_.size(), 10000u);
   }
   // The line "Company: ..." of screen 1 for the contact of a key 1 entry.
   static std::string CompanyLine(const Entry& e) { return "Company: " + Trimmed(e.key.substr(0, 30)); }
   std::vector<Entry> byCompany_, byName_;
+  std::map<int, int> recordOfContact_;
 };
 
 TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
@@ -62,16 +66,17 @@ TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
   ASSERT_TRUE(tmux.SendKey("Up"));
   ASSERT_TRUE(tmux.WaitForText(CompanyLine(byCompany_[1]))) << tmux.Screen();
 
-  // A contact with 20 scheduled items (qvgen gives every 50th from number 7
-  // twenty) that comes first among its last name.
+  // Contact 7 has 20 scheduled items (qvgen gives every 50th from number 7
+  // twenty); below its name in the list it stands `downs` rows after the
+  // first of that name.  (Record numbers are not contact numbers: memo
+  // chains share the file.)
   std::string lastName;
-  for (int number = 7; number < 10000 && lastName.empty(); number += 50) {
-    for (std::size_t i = 0; i < byName_.size(); ++i) {
-      if (byName_[i].record != number) continue;
-      const std::string name = Trimmed(byName_[i].key);
-      if (i == 0 || Trimmed(byName_[i - 1].key) != name) lastName = name;
-      break;
-    }
+  int downs = 0;
+  for (std::size_t i = 0; i < byName_.size(); ++i) {
+    if (byName_[i].record != recordOfContact_[7]) continue;
+    lastName = Trimmed(byName_[i].key);
+    while (i > 0 && Trimmed(byName_[i - 1].key) == lastName) --i, ++downs;
+    break;
   }
   ASSERT_FALSE(lastName.empty());
 
@@ -105,6 +110,7 @@ TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
       },
       TmuxSession::kDefaultTimeoutMs))
       << tmux.Screen();
+  for (int i = 0; i < downs; ++i) ASSERT_TRUE(tmux.SendKey("Down"));
   ASSERT_TRUE(tmux.SendKey("Enter"));
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("List of Records") == std::string::npos; },
                            TmuxSession::kDefaultTimeoutMs));

@@ -1,0 +1,327 @@
+// The run's journal file: creation, appending commits, checkpoints, and the
+// recovery at start.
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/internal/journal.h"
+#include "engine/internal/record_cache_store.h"
+#include "engine/internal/record_io.h"
+#include "engine/transaction.h"
+#include "platform/files.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kJournalTemporaryName = "ZVJOURN.TMP";
+
+struct Journal {
+  int handle = -1;
+  std::string directory;  // absolute
+  int64_t end = 0;
+  uint32_t crc = 0;     // the chain's value at `end`
+  uint32_t headerCrc = 0;
+  bool holdsGroups = false;  // committed groups since the last cut
+  std::map<std::string, uint16_t> fileNumbers;  // by journal name, since the last cut
+  std::map<int, std::string> writtenFiles;      // handle -> name, since the last cut
+};
+
+Journal journal;
+bool keepJournal = false;
+std::string recoveredDirectory;  // set by RecoverJournal
+
+// Reports are made against a handle-like record carrying the journal's name.
+DataFile& JournalReportFile() {
+  static DataFile file;
+  std::string name = journal.directory + "/" + kJournalName;
+  if (name.size() > static_cast<std::size_t>(kMaxFileNameLength)) name = kJournalName;
+  std::snprintf(file.name, sizeof file.name, "%s", name.c_str());
+  return file;
+}
+
+void RaiseJournalError(uint16_t error) {
+  if (ErrorPending()) return;
+  IoError = error != 0 ? error : kErrorDiskWrite;
+  CheckIoError(&JournalReportFile(), 0);
+}
+
+std::string AbsoluteDirectory(const char* directory) {
+  char resolved[4096];
+  if (realpath(directory, resolved) != nullptr) return resolved;
+  return directory;
+}
+
+std::string DirectoryOfPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string JournalPath(const std::string& directory) { return directory + "/" + kJournalName; }
+
+bool ReadWholeFile(int handle, std::vector<uint8_t>& bytes) {
+  int dosError = 0;
+  int64_t length = platform::FileLength(handle, &dosError);
+  if (length < 0) return false;
+  bytes.resize(static_cast<std::size_t>(length));
+  return length == 0 ||
+         platform::ReadFileAt(handle, bytes.data(), bytes.size(), 0, &dosError) == length;
+}
+
+// A journal is made whole under another name and renamed, so that a journal
+// with a short or broken header is never the leftover of a crash.
+int CreateJournal(const std::string& directory) {
+  std::string temporary = directory + "/" + kJournalTemporaryName;
+  std::vector<uint8_t> header = MakeJournalHeader(directory);
+  int dosError = 0;
+  int handle = platform::CreateFile(temporary.c_str(), 0, Engine().SingleUserOpenMode, &dosError);
+  if (handle < 0) return -dosError;
+  bool made = platform::WriteFileAt(handle, header.data(), header.size(), 0, &dosError) ==
+                  static_cast<long>(header.size()) &&
+              platform::SyncFileData(handle, &dosError);
+  platform::CloseFile(handle, &dosError);
+  if (!made || !platform::RenameFile(temporary.c_str(), JournalPath(directory).c_str(), &dosError) ||
+      !platform::SyncDirectory(directory.c_str(), &dosError))
+    return -(dosError != 0 ? dosError : kErrorDiskWrite);
+  handle = platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
+  return handle >= 0 ? handle : -dosError;
+}
+
+void ResetJournalState(const ParsedJournal& parsed) {
+  journal.headerCrc = parsed.committedEndCrc;
+  journal.crc = parsed.committedEndCrc;
+  journal.end = kJournalHeaderSize;
+  journal.holdsGroups = false;
+  journal.fileNumbers.clear();
+  journal.writtenFiles.clear();
+}
+
+struct OpenedFile {
+  std::string name;  // as in the journal
+  int handle = -1;
+};
+
+void CloseAll(std::map<uint16_t, OpenedFile>& files) {
+  int dosError = 0;
+  for (auto& [number, file] : files)
+    if (file.handle >= 0) platform::CloseFile(file.handle, &dosError);
+}
+
+std::string PathFromJournal(const std::string& directory, const std::string& name) {
+  return name.empty() || name[0] == '/' ? name : directory + "/" + name;
+}
+
+RecoveryReport Refuse(std::string message) {
+  RecoveryReport report;
+  report.outcome = RecoveryOutcome::Refused;
+  report.message = std::string("Journal ") + kJournalName + " " + message;
+  return report;
+}
+
+std::string RecoveredNotice(const ParsedJournal& parsed) {
+  std::string notice = "Journal recovered: ";
+  if (parsed.committedGroups > 0) {
+    notice += std::to_string(parsed.committedGroups) + " saved change" +
+              (parsed.committedGroups == 1 ? "" : "s") + " completed";
+    if (parsed.unfinishedGroup) notice += ", ";
+  }
+  if (parsed.unfinishedGroup) notice += "an unfinished change dropped";
+  return notice;
+}
+
+// Every file the committed groups name, opened; a refusal when one is gone.
+bool OpenJournalFiles(const std::string& directory, const ParsedJournal& parsed,
+                      std::map<uint16_t, OpenedFile>& files, RecoveryReport& refusal) {
+  for (const JournalWrite& write : parsed.committedWrites) {
+    if (files.count(write.file) != 0) continue;
+    auto name = parsed.fileNames.find(write.file);
+    if (name == parsed.fileNames.end()) {
+      refusal = Refuse("is damaged (a change names no file); no file was changed");
+      return false;
+    }
+    int dosError = 0;
+    int handle = platform::OpenFile(PathFromJournal(directory, name->second).c_str(),
+                                    Engine().SingleUserOpenMode, &dosError);
+    files[write.file] = {name->second, handle};
+    if (handle < 0) {
+      refusal = Refuse("names " + name->second +
+                       (dosError == platform::kDosFileNotFound ? ", which is missing"
+                                                               : ", which cannot be opened") +
+                       "; no file was changed");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes the committed groups into their files and syncs them.  An error
+// leaves the journal as it was, so that the next start does it all again.
+bool ReplayJournal(const ParsedJournal& parsed, std::map<uint16_t, OpenedFile>& files,
+                   RecoveryReport& refusal) {
+  int dosError = 0;
+  for (const JournalWrite& write : parsed.committedWrites) {
+    OpenedFile& file = files[write.file];
+    if (platform::WriteFileAt(file.handle, write.bytes.data(), write.bytes.size(), write.offset,
+                              &dosError) != static_cast<long>(write.bytes.size())) {
+      refusal = Refuse("could not be written into " + file.name + "; it is kept for the next start");
+      return false;
+    }
+  }
+  for (auto& [number, file] : files) {
+    if (!platform::SyncFileData(file.handle, &dosError)) {
+      refusal = Refuse("could not be made durable in " + file.name + "; it is kept for the next start");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Opens the journal of `directory`, making it when there is none.
+void AttachJournal(const std::string& directory) {
+  journal.directory = directory;
+  int dosError = 0;
+  int handle = platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
+  if (handle < 0 && dosError == platform::kDosFileNotFound) handle = CreateJournal(directory);
+  if (handle < 0) return RaiseJournalError(static_cast<uint16_t>(-handle > 0 ? -handle : dosError));
+  std::vector<uint8_t> bytes;
+  ParsedJournal parsed;
+  if (ReadWholeFile(handle, bytes)) parsed = ParseJournal(bytes);
+  bool usable =
+      parsed.headerValid && parsed.directory == directory && parsed.committedGroups == 0;
+  if (!usable) {
+    platform::CloseFile(handle, &dosError);
+    return RaiseJournalError(kErrorJournalNeedsRecovery);
+  }
+  journal.handle = handle;
+  ResetJournalState(parsed);
+  // An unfinished group left at the end has no effect: cut it off.
+  if (bytes.size() > static_cast<std::size_t>(kJournalHeaderSize) &&
+      !platform::TruncateFile(handle, kJournalHeaderSize, &dosError))
+    RaiseJournalError(static_cast<uint16_t>(dosError));
+}
+
+std::string NameInJournal(const DataFile& file) {
+  std::string path = platform::FilePath(file.handle);
+  if (path.empty()) path = AbsoluteDirectory(".") + "/" + file.name;
+  std::string prefix = journal.directory + "/";
+  if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
+  return path;
+}
+
+}  // namespace
+
+void JournalDirectoryFor(const DataFile& first) {
+  if (journal.handle >= 0) return;
+  std::string directory = recoveredDirectory;
+  if (directory.empty()) {
+    std::string path = platform::FilePath(first.handle);
+    directory = path.empty() ? AbsoluteDirectory(".") : DirectoryOfPath(path);
+  }
+  AttachJournal(directory);
+}
+
+FrameWriter StartFrames() { return FrameWriter(journal.crc); }
+
+uint16_t JournalFileNumber(const DataFile& file, FrameWriter& frames) {
+  std::string name = NameInJournal(file);
+  auto found = journal.fileNumbers.find(name);
+  if (found != journal.fileNumbers.end()) return found->second;
+  uint16_t number = static_cast<uint16_t>(journal.fileNumbers.size());
+  journal.fileNumbers[name] = number;
+  frames.FileName(number, name);
+  return number;
+}
+
+void AppendToJournal(const FrameWriter& frames) {
+  if (ErrorPending()) return;
+  const std::vector<uint8_t>& bytes = frames.Bytes();
+  int dosError = 0;
+  long done = platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, &dosError);
+  if (done < static_cast<long>(bytes.size())) return RaiseJournalError(static_cast<uint16_t>(dosError));
+  if (SyncCommits && !platform::SyncFileData(journal.handle, &dosError))
+    return RaiseJournalError(static_cast<uint16_t>(dosError));
+  journal.end += static_cast<int64_t>(bytes.size());
+  journal.crc = frames.LastCrc();
+  journal.holdsGroups = true;
+}
+
+int64_t JournalSize() { return journal.end; }
+
+void NoteFileWrittenSinceCheckpoint(const DataFile& file) {
+  journal.writtenFiles[file.handle] = file.name;
+}
+
+void KeepJournalForRecovery() { keepJournal = true; }
+
+void CheckpointJournal() {
+  if (!journal.holdsGroups || ErrorPending() || keepJournal) return;
+  int dosError = 0;
+  if (SyncCommits) {
+    for (const auto& [handle, name] : journal.writtenFiles) {
+      if (platform::SyncFileData(handle, &dosError)) continue;
+      DataFile report;
+      std::snprintf(report.name, sizeof report.name, "%s", name.c_str());
+      IoError = static_cast<uint16_t>(dosError != 0 ? dosError : kErrorDiskWrite);
+      CheckIoError(&report, 0);
+      return;
+    }
+  }
+  if (!platform::TruncateFile(journal.handle, kJournalHeaderSize, &dosError) ||
+      (SyncCommits && !platform::SyncFileData(journal.handle, &dosError)))
+    return RaiseJournalError(static_cast<uint16_t>(dosError));
+  journal.end = kJournalHeaderSize;
+  journal.crc = journal.headerCrc;
+  journal.holdsGroups = false;
+  journal.fileNumbers.clear();
+  journal.writtenFiles.clear();
+}
+
+RecoveryReport RecoverJournal(const char* directory) {
+  ForgetAllCachedRecords();  // the replay writes past the cache
+  std::string absolute = AbsoluteDirectory(directory);
+  int dosError = 0;
+  if (journal.handle >= 0) {
+    CheckpointJournal();
+    platform::CloseFile(journal.handle, &dosError);
+    journal = Journal{};
+  }
+  recoveredDirectory = absolute;
+  int handle = platform::OpenFile(JournalPath(absolute).c_str(), Engine().SingleUserOpenMode, &dosError);
+  if (handle < 0) {
+    // No journal, or no directory to hold one (the start then finds that
+    // the files cannot be opened either).
+    if (dosError == platform::kDosFileNotFound || dosError == platform::kDosPathNotFound) return {};
+    return Refuse("cannot be opened; no file was changed");
+  }
+  std::vector<uint8_t> bytes;
+  bool read = ReadWholeFile(handle, bytes);
+  ParsedJournal parsed = ParseJournal(bytes);
+  RecoveryReport report;
+  if (!read || !parsed.headerValid) {
+    report = Refuse("is damaged; no file was changed");
+  } else if (parsed.directory != absolute) {
+    report = Refuse("belongs to " + parsed.directory + "; no file was changed");
+  } else if (parsed.committedGroups > 0 || parsed.unfinishedGroup) {
+    std::map<uint16_t, OpenedFile> files;
+    bool replayed = OpenJournalFiles(absolute, parsed, files, report) &&
+                    ReplayJournal(parsed, files, report);
+    CloseAll(files);
+    // The journal is cut back only once every file holds its groups.
+    if (replayed && (!platform::TruncateFile(handle, kJournalHeaderSize, &dosError) ||
+                     !platform::SyncFileData(handle, &dosError))) {
+      report = Refuse("could not be cut back after recovery; it is kept for the next start");
+      replayed = false;
+    }
+    if (replayed) {
+      report.outcome = RecoveryOutcome::Recovered;
+      report.committedGroups = parsed.committedGroups;
+      report.droppedUnfinished = parsed.unfinishedGroup;
+      report.message = RecoveredNotice(parsed);
+    }
+  }
+  platform::CloseFile(handle, &dosError);
+  return report;
+}
+
+}  // namespace qv

@@ -1,0 +1,259 @@
+// Groups of engine operations: the writes they hold, the commit through the
+// journal, the checkpoint, and abandoning a group.
+#include "engine/transaction.h"
+
+#include <cassert>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/internal/group_writes.h"
+#include "engine/internal/journal.h"
+#include "engine/internal/journal_format.h"
+#include "engine/internal/page_stack.h"
+#include "engine/internal/record_cache_store.h"
+#include "engine/internal/record_io.h"
+#include "platform/files.h"
+
+namespace qv {
+
+bool SyncCommits = true;
+
+namespace {
+
+// The journal past this size is cut back at the next commit.
+constexpr int64_t kCheckpointSize = 1 << 20;
+
+// The writes a group made to one file, by offset, the last one kept.
+struct HeldFile {
+  DataFile* file = nullptr;
+  std::map<int64_t, std::vector<uint8_t>> writes;
+};
+
+// A handle's status copy as it was before the group changed it.
+struct StatusSnapshot {
+  DataFile* file = nullptr;
+  IndexFile* index = nullptr;  // set once its root is about to change
+  DataFile saved;
+  int32_t indexRoot = 0;
+};
+
+int depth = 0;
+bool holding = false;  // a single-user group is open: writes are held
+std::vector<HeldFile> held;
+std::vector<StatusSnapshot> snapshots;
+std::set<int> createdUnsynced;  // handles of files created since their last sync
+
+HeldFile* HeldFor(const DataFile& file) {
+  for (HeldFile& entry : held)
+    if (entry.file == &file) return &entry;
+  return nullptr;
+}
+
+StatusSnapshot& SnapshotFor(DataFile& file) {
+  for (StatusSnapshot& snapshot : snapshots)
+    if (snapshot.file == &file) return snapshot;
+  snapshots.push_back({&file, nullptr, file, 0});
+  return snapshots.back();
+}
+
+bool StatusChanged(const StatusSnapshot& snapshot) {
+  const DataFile& now = *snapshot.file;
+  const DataFile& before = snapshot.saved;
+  return now.firstFree != before.firstFree || now.freeCount != before.freeCount ||
+         now.root != before.root || now.slotCount != before.slotCount;
+}
+
+void RestoreStatus(const StatusSnapshot& snapshot) {
+  DataFile& file = *snapshot.file;
+  file.firstFree = snapshot.saved.firstFree;
+  file.freeCount = snapshot.saved.freeCount;
+  file.root = snapshot.saved.root;
+  file.storedCount = snapshot.saved.storedCount;
+  file.headerRecordLength = snapshot.saved.headerRecordLength;
+  file.slotCount = snapshot.saved.slotCount;
+  if (snapshot.index != nullptr) {
+    snapshot.index->root = snapshot.indexRoot;
+    snapshot.index->pathDepth = 0;
+  }
+}
+
+void EndGroup() {
+  depth = 0;
+  holding = false;
+  held.clear();
+  snapshots.clear();
+}
+
+// The group's last changes join its held writes: changed pages, then the
+// status records whose deleted chain, counts or root changed.
+void HoldClosingWrites() {
+  WriteBackChangedPages();
+  for (StatusSnapshot& snapshot : snapshots) {
+    if (snapshot.index != nullptr) snapshot.file->root = snapshot.index->root;
+    // Also when the copy is back where it began: the group may have written
+    // a status record on the way (a page released and taken again).
+    const HeldFile* entry = HeldFor(*snapshot.file);
+    if (StatusChanged(snapshot) || (entry != nullptr && entry->writes.count(0) != 0))
+      WriteStatusRecord(*snapshot.file);
+  }
+}
+
+// A file created since its last sync is made durable, name and all, before
+// a commit that changes it can reach the journal.
+void SyncCreatedFiles() {
+  for (const HeldFile& entry : held) {
+    int handle = entry.file->handle;
+    if (createdUnsynced.erase(handle) == 0) continue;
+    int dosError = 0;
+    if (!platform::SyncFileData(handle, &dosError)) {
+      IoError = static_cast<uint16_t>(dosError);
+      CheckIoError(entry.file, 0);
+      return;
+    }
+    std::string path = platform::FilePath(handle);
+    std::string directory = path.substr(0, path.rfind('/'));
+    platform::SyncDirectory(directory.empty() ? "/" : directory.c_str(), &dosError);
+  }
+}
+
+void ApplyHeldWrites() {
+  for (HeldFile& entry : held) {
+    for (const auto& [offset, bytes] : entry.writes) {
+      int dosError = 0;
+      long length = static_cast<long>(bytes.size());
+      long done = platform::WriteFileAt(entry.file->handle, bytes.data(), bytes.size(), offset,
+                                        &dosError);
+      if (done == length) {
+        CacheRecord(entry.file->handle, offset, bytes.data(), length);
+        continue;
+      }
+      ForgetCachedFile(entry.file->handle);
+      IoError = dosError != 0 ? static_cast<uint16_t>(dosError) : kErrorDiskWrite;
+      CheckIoError(entry.file, static_cast<int32_t>(offset / entry.file->recordLength));
+      return;
+    }
+    NoteFileWrittenSinceCheckpoint(*entry.file);
+  }
+}
+
+// Returns true once the commit point is passed: from then on the group
+// stands, whatever fails after it.
+bool CommitHeldWrites() {
+  if (held.empty()) return true;
+  JournalDirectoryFor(*held.front().file);
+  if (ErrorPending()) return false;
+  if (SyncCommits) SyncCreatedFiles();
+  if (ErrorPending()) return false;
+  FrameWriter frames = StartFrames();
+  for (const HeldFile& entry : held) {
+    uint16_t number = JournalFileNumber(*entry.file, frames);
+    for (const auto& [offset, bytes] : entry.writes)
+      frames.Write(number, offset, bytes.data(), bytes.size());
+  }
+  frames.Commit();
+  AppendToJournal(frames);  // the commit point
+  if (ErrorPending()) return false;
+  ApplyHeldWrites();
+  // Files only partly written hold the group in the journal alone: it must
+  // stay there for the next start, whatever is closed on the way out.
+  if (ErrorPending()) KeepJournalForRecovery();
+  else if (JournalSize() > kCheckpointSize) CheckpointJournal();
+  return true;
+}
+
+// The handles and the page stack as before the group.
+void RestoreBeforeGroup() {
+  for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend(); ++snapshot)
+    RestoreStatus(*snapshot);
+  // The page stack may hold the group's pages, changed or read back from
+  // the held writes: all of it goes.
+  ForgetAllPages();
+}
+
+}  // namespace
+
+bool GroupHoldsWrites() { return holding; }
+
+void HoldGroupWrite(DataFile& file, int64_t offset, const void* bytes, long length) {
+  HeldFile* entry = HeldFor(file);
+  if (entry == nullptr) {
+    held.push_back({&file, {}});
+    entry = &held.back();
+  }
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  entry->writes[offset].assign(from, from + length);
+}
+
+bool ReadHeldBytes(const DataFile& file, int64_t offset, void* buffer, long length) {
+  if (!holding) return false;
+  const HeldFile* entry = HeldFor(file);
+  if (entry == nullptr) return false;
+  auto found = entry->writes.find(offset);
+  if (found == entry->writes.end() || static_cast<long>(found->second.size()) < length)
+    return false;
+  std::memcpy(buffer, found->second.data(), static_cast<std::size_t>(length));
+  return true;
+}
+
+void NoteStatusChange(DataFile& file) {
+  if (holding) SnapshotFor(file);
+}
+
+void NoteRootChange(IndexFile& index) {
+  if (!holding) return;
+  StatusSnapshot& snapshot = SnapshotFor(index.file);
+  if (snapshot.index == nullptr) {
+    snapshot.index = &index;
+    snapshot.indexRoot = index.root;
+  }
+}
+
+void NoteFileCreated(const DataFile& file) {
+  if (file.handle >= 0) createdUnsynced.insert(file.handle);
+}
+
+void ForgetClosedFile(int handle) { createdUnsynced.erase(handle); }
+
+void BeforeWriteOutsideGroup() {
+  if (!holding) CheckpointJournal();
+}
+
+void BeforeCloseInGroup() {
+  if (depth > 0) AbandonUpdate();
+}
+
+void BeginUpdate() {
+  if (depth++ > 0 || Engine().MultiUserMode) return;
+  // Pages changed outside any group reach their files first: they are not
+  // the group's to commit or to drop.
+  WriteBackChangedPages();
+  holding = true;
+}
+
+void CommitUpdate() {
+  assert(depth > 0);
+  if (depth == 0 || --depth > 0) return;
+  if (!holding) return EndGroup();
+  RunDataOperation([] {
+    HoldClosingWrites();
+    holding = false;
+    bool committed = !ErrorPending() && CommitHeldWrites();
+    // A commit that failed before its commit point leaves nothing of the
+    // group, so that the files closed on the fatal path get no part of it.
+    if (!committed) RestoreBeforeGroup();
+    EndGroup();
+  });
+}
+
+void AbandonUpdate() {
+  if (depth == 0) return;
+  if (holding) RestoreBeforeGroup();
+  EndGroup();
+}
+
+bool UpdateOpen() { return depth > 0; }
+
+}  // namespace qv

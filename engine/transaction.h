@@ -1,0 +1,103 @@
+// Transactions: a group of engine operations on any number of open data and
+// index files that reaches the files whole or not at all, and survives a
+// crash of the process and a power loss once CommitUpdate has returned.
+//
+//   BeginUpdate();
+//   InsertRecord(contacts, number, buffer);
+//   InsertKey(byName, number, key);  ...
+//   CommitUpdate();                  // durable from here on
+//
+// Design: a redo journal, "ZVJOURN.JNL", in the journal directory (the data
+// directory; see RecoverJournal).
+//  - Inside a group nothing is written to the data and index files.  Every
+//    record, page and status record the group writes is held in memory
+//    (reads inside the group see it); the page stack's changed pages and the
+//    changed status records (deleted chain, counts, root) are added at
+//    commit.
+//  - CommitUpdate appends the new bytes of every changed record to the
+//    journal as checksummed frames followed by one commit frame, and syncs
+//    the journal once (fdatasync).  That sync is the commit point.  Only then
+//    are the bytes written to the files, without a sync of their own.
+//  - A crash before the commit point leaves the files untouched, and the
+//    unfinished frames fail their checksum or lack their commit frame, so
+//    recovery drops them.  A crash or power loss after it leaves the whole
+//    group in the journal, and recovery writes it (again) into the files.
+//  - Checkpoint: when the journal passes a size, and before any write
+//    outside a group (closing a file, creating one), every file written
+//    since the last checkpoint is synced and the journal is cut back to its
+//    header.  Until then the journal holds every committed group since the
+//    last checkpoint, replayed in order, so replaying is repeatable.
+//  - The journal is created whole (header written and synced under a
+//    temporary name, renamed, directory synced), so a journal whose header is
+//    short or fails its checksum is damaged, never a crash's leftover.  The
+//    header names the journal directory; frames name files relative to it
+//    (absolute when a file lies elsewhere).
+//  - A file created since the last checkpoint is synced, with its
+//    directory, before the first commit that changes it, so that a power
+//    loss cannot leave a journal that names a file the disk never kept.
+// The file formats of the data and index files do not change.
+//
+// In multi-user operation (MultiUserMode) the group calls do nothing: every
+// operation writes at once, as it always has.  Outside a group the engine
+// also writes at once (no atomicity, no journal); a benchmark or a tool may
+// work that way, the application never does.
+//
+// Errors: a journal write or sync that fails is a database error of the
+// journal file (error 101, or the system's code), fatal in single-user
+// operation like any other; the group is then not committed.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+inline constexpr const char* kJournalName = "ZVJOURN.JNL";
+
+// Sync the journal at every commit and the files at every checkpoint (true,
+// the default: a commit survives a power loss).  False keeps the order of
+// the writes but syncs nothing: a commit survives the death of the process
+// only.  For benchmarks and bulk loads that are rerun rather than recovered.
+extern bool SyncCommits;
+
+// Starts a group.  Groups nest: only the outermost CommitUpdate commits.
+// Changes made in the group are visible to reads inside it at once.
+void BeginUpdate();
+// Ends the group (the outermost one: commits it as described above).
+// REQUIRES: a group is open.
+void CommitUpdate();
+// Drops everything the group changed: the files, the handles' status copies
+// (deleted chain, counts, index roots) and the page stack are as before
+// BeginUpdate.  The current entries of the indexes it changed are cleared.
+// Ends all nested levels at once.  Closing a file inside a group abandons
+// the group first.
+void AbandonUpdate();
+bool UpdateOpen();
+
+enum class RecoveryOutcome {
+  Clean,      // no journal, or nothing committed in it: nothing to do
+  Recovered,  // committed groups were written into the files
+  Refused,    // the journal cannot be applied: nothing was changed
+};
+
+struct RecoveryReport {
+  RecoveryOutcome outcome = RecoveryOutcome::Clean;
+  int committedGroups = 0;  // groups replayed (Recovered)
+  bool droppedUnfinished = false;  // an uncommitted group was dropped
+  // One line for the user: the notice after a recovery, or why the journal
+  // was refused (damaged, of another directory, names a missing file, an I/O
+  // error).  Empty when Clean.
+  std::string message;
+};
+
+// Before any file of `directory` is opened: completes what the journal there
+// holds (writes every committed group into its files, syncs them, cuts the
+// journal back), and makes `directory` the journal directory for the rest of
+// the run.  Refused: the journal and every file are left exactly as found,
+// and the caller should stop (the message says why).  Running it again after
+// an interruption of any kind does the same work again.
+// Without a call, the first commit puts the journal beside the first file
+// the group changed; a journal found there holding committed groups that
+// were never recovered is a fatal error (1008) rather than overwritten.
+RecoveryReport RecoverJournal(const char* directory);
+
+}  // namespace qv
