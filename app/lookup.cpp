@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "app/record_state.h"
 #include "app/search.h"
+#include "engine/transaction.h"
 #include "entry/timed_notice.h"
 #include "lists/record_list.h"
 #include "util/sound.h"
@@ -122,7 +123,12 @@ int32_t AddLookupRecord(int file) {
       continue;
     }
     std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+    // One group: the record and its keys reach the files whole.  A refused
+    // key is taken back by hand, since the group may be part of a larger
+    // one (the category typed while a record is being added).
+    BeginUpdate();
     const int refused = StoreWithKeys(file, CurrentRecordNo[file]);
+    CommitUpdate();
     if (refused == 0) return CurrentRecordNo[file];
     const char* keyName = SearchKeyName(file, refused);
     Beep(BeepKind::Error);

@@ -1,6 +1,8 @@
 #include "console/keyboard.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -12,10 +14,12 @@
 namespace qv {
 namespace {
 
-// How long one KeyPressed poll may wait for input: short enough that the
-// idle hook and the clock items run often, long enough that a waiting
-// program sleeps instead of spinning.
+// How long one KeyPressed poll may wait for input: a poll is a question
+// ("is a key there?") asked between pieces of work, so it answers soon.
+// Waiting for a key is WaitForKeyOrWakeUp, which sleeps until it is needed.
 constexpr int kPollWaitMs = 10;
+// A key wait with nothing to update on screen still looks up this often.
+constexpr uint64_t kLongestIdleWaitMs = 5000;
 
 KeyboardState keyboard;
 IdleHookFunction idleHook = nullptr;
@@ -24,6 +28,14 @@ bool keyboardStarted = false;
 bool breakStarted = false;
 
 constexpr uint8_t kLowestToneFrequency = 18;  // the timer's divisor 0
+
+// The idle hook does not run inside itself (the saver polls for keys).
+void RunIdleHook() {
+  if (!idleHook || inIdleHook) return;
+  inIdleHook = true;
+  idleHook();
+  inIdleHook = false;
+}
 
 void BuildCaseTables(KeyboardState& k) {
   for (int i = 0; i < 256; ++i) k.upperTable[i] = k.lowerTable[i] = static_cast<uint8_t>(i);
@@ -34,11 +46,11 @@ void BuildCaseTables(KeyboardState& k) {
   // Accented lower-case letters of the code page and their capitals; where
   // the code page has no capital the plain letter stands in.
   static constexpr uint8_t kUpper[][2] = {
-      {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0x41}, {0x84, 0x8E}, {0x85, 0x41}, {0x86, 0x8F},
-      {0x87, 0x80}, {0x88, 0x45}, {0x89, 0x45}, {0x8A, 0x45}, {0x8B, 0x49}, {0x8C, 0x49},
-      {0x8D, 0x49}, {0x91, 0x92}, {0x93, 0x4F}, {0x94, 0x99}, {0x95, 0x4F}, {0x96, 0x55},
-      {0x97, 0x55}, {0x98, 0x59}, {0xA0, 0x41}, {0xA1, 0x49}, {0xA2, 0x4F}, {0xA3, 0x55},
-      {0xA4, 0xA5}};
+      {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0x41}, {0x84, 0x8E}, {0x85, 0x41},
+      {0x86, 0x8F}, {0x87, 0x80}, {0x88, 0x45}, {0x89, 0x45}, {0x8A, 0x45},
+      {0x8B, 0x49}, {0x8C, 0x49}, {0x8D, 0x49}, {0x91, 0x92}, {0x93, 0x4F},
+      {0x94, 0x99}, {0x95, 0x4F}, {0x96, 0x55}, {0x97, 0x55}, {0x98, 0x59},
+      {0xA0, 0x41}, {0xA1, 0x49}, {0xA2, 0x4F}, {0xA3, 0x55}, {0xA4, 0xA5}};
   for (const auto& pair : kUpper) k.upperTable[pair[0]] = pair[1];
   static constexpr uint8_t kLower[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82},
                                           {0x92, 0x91}, {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}};
@@ -67,16 +79,10 @@ uint8_t MouseKey(const platform::InputEvent& event, bool* extended) {
   if (event.wheel < 0) return key::Up;
   if (event.wheel > 0) return key::Down;
   switch (event.buttons & 7) {
-    case 0:
-      return 0;
-    case 1:
-      *extended = false;
-      return key::Enter;
-    case 2:
-      *extended = false;
-      return key::Esc;
-    default:
-      return key::F1;
+    case 0: return 0;
+    case 1: *extended = false; return key::Enter;
+    case 2: *extended = false; return key::Esc;
+    default: return key::F1;
   }
 }
 
@@ -94,11 +100,7 @@ IdleHookFunction SetIdleHook(IdleHookFunction hook) {
 }
 
 bool StandardKeyPressed() {
-  if (idleHook && !inIdleHook) {
-    inIdleHook = true;
-    idleHook();
-    inIdleHook = false;
-  }
+  RunIdleHook();
   const bool pending = platform::InputWaiting(kPollWaitMs);
   if (pending) keyboard.keyActivity = true;
   // Once the input is gone every wait must end: a key "is waiting", and
@@ -106,9 +108,33 @@ bool StandardKeyPressed() {
   return pending || platform::InputGone();
 }
 
+namespace {
+
+// The earliest moment something shown must change while the program waits
+// (the clock item, the saver); UINT64_MAX when nothing asked.
+uint64_t wakeAt = UINT64_MAX;
+
+}  // namespace
+
+void WakeNoLaterThan(uint64_t monotonicMs) {
+  if (monotonicMs < wakeAt) wakeAt = monotonicMs;
+}
+
+bool WaitForKeyOrWakeUp() {
+  // A replaced entry point (a script, a test) is asked as it stands.
+  if (KeyPressed != StandardKeyPressed) return KeyPressed();
+  wakeAt = UINT64_MAX;
+  RunIdleHook();  // may ask for its next moment
+  const uint64_t now = platform::MonotonicMs();
+  const uint64_t until = std::min(wakeAt, now + kLongestIdleWaitMs);
+  const bool pending = platform::InputWaiting(until > now ? static_cast<int>(until - now) : 0);
+  if (pending) keyboard.keyActivity = true;
+  return pending || platform::InputGone();
+}
+
 uint8_t StandardReadKey() {
   for (;;) {
-    while (!KeyPressed()) {
+    while (!WaitForKeyOrWakeUp()) {
     }
     platform::InputEvent event;
     if (!platform::TakeInput(&event)) {

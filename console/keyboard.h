@@ -54,6 +54,18 @@ void KeyboardInit();
 // Ctrl-Break and Ctrl-C are ordinary keys; failing system calls simply fail.
 void BreakAndErrorInit();
 
+// Waiting for a key in one call: runs the idle hook, then sleeps until a key
+// arrives, a signal comes, or the earliest moment asked for with
+// WakeNoLaterThan (at most a few seconds), so that a program that waits
+// costs nothing.  True when a key is pending (or the input is gone).  With
+// KeyPressed replaced, asks KeyPressed instead.  ReadKey waits through it.
+bool WaitForKeyOrWakeUp();
+// Asks the current wait to end by monotonicMs (platform clock) because
+// something shown must change then: the clock item, the saver.  Called by
+// the idle hook and by loops that keep items up to date; each wait forgets
+// the moments asked for before it.
+void WakeNoLaterThan(uint64_t monotonicMs);
+
 // The standard entry points (what KeyboardInit installs).
 bool StandardKeyPressed();
 uint8_t StandardReadKey();

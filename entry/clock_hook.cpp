@@ -4,10 +4,15 @@
 
 #include "util/dates.h"
 #include "console/keyboard.h"
+#include "platform/clock.h"
 #include "screen/window_file.h"
 
 namespace qv {
 namespace {
+
+// TimeOfDayText's style without seconds ("hh:mm am").
+constexpr int kTimeStyleHoursMinutes = 1;
+constexpr uint64_t kClockLateMs = 5;
 
 Window* statusWindow = nullptr;
 std::string shownTime;
@@ -41,10 +46,27 @@ void UpdateClockItems() {
   }
 }
 
+namespace {
+
+// When the time item next shows another text: the next second when it shows
+// seconds, the next minute otherwise.  A few milliseconds late, never early.
+uint64_t NextClockChange() {
+  const StatusItem& item = ScreenStatusItems().time;
+  const platform::ClockTime now = platform::Now();
+  const uint64_t intoSecondMs = static_cast<uint64_t>(now.hundredths) * 10;
+  const bool showsSeconds = item.option != kTimeStyleHoursMinutes;
+  const uint64_t untilMs = showsSeconds ? 1000 - intoSecondMs
+                                        : (60 - static_cast<uint64_t>(now.second)) * 1000 - intoSecondMs;
+  return platform::MonotonicMs() + untilMs + kClockLateMs;
+}
+
+}  // namespace
+
 void ClockHook(int, int, Window*) {
   for (;;) {
     UpdateClockItems();
-    if (KeyPressed()) return;
+    if (ScreenStatusItems().time.column != 0) WakeNoLaterThan(NextClockChange());
+    if (WaitForKeyOrWakeUp()) return;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+#include <wchar.h>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -24,6 +25,7 @@
 #include "platform/cp437.h"
 #include "platform/input.h"
 #include "platform/key_decoder.h"
+#include "platform/line_drawing.h"
 #include "platform/process.h"
 #include "platform/terminfo.h"
 
@@ -67,14 +69,21 @@ void WriteToTerminal(const char* text) {
   }
 }
 
-// ncursesw draws wide characters only under a UTF-8 character type.  A
-// terminal started under the C locale (LANG unset, as in many service
-// shells and CI runners) gets the built-in C.UTF-8 for LC_CTYPE alone, so
-// numbers and dates still follow the user's locale.
-void UseUtf8CharacterType() {
+// The user's character type decides how glyphs are written: as UTF-8, or,
+// under any other locale (the C locale included), from the terminal's own
+// line-drawing set, ASCII and the locale's characters.  Writing UTF-8 bytes
+// to a terminal that does not expect them garbles every line.
+bool CharacterTypeIsUtf8() {
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
-  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// A glyph as a byte of a terminal that is not UTF-8: ASCII as it is, the
+// locale's own character where it has one, "?" for the rest.
+chtype NarrowGlyph(uint8_t character) {
+  if (character >= 0x20 && character < 0x7F) return character;
+  const int narrow = wctob(static_cast<wint_t>(kCp437ToUnicode[character]));
+  return narrow != EOF && narrow >= 0xA0 ? static_cast<chtype>(narrow) : '?';
 }
 
 // What a signal handler needs to give the terminal back and take it again
@@ -146,6 +155,7 @@ class TerminalBackend final : public DisplayBackend {
 
   SCREEN* screen_ = nullptr;
   bool hasAlternateScreen_ = false;
+  bool utf8_ = true;
   TextModeInfo info_;
   ColourScheme scheme_ = ColourScheme::Monochrome;
   bool pairZeroIsWhiteOnBlack_ = false;
@@ -195,7 +205,7 @@ bool TerminalBackend::Start(std::string* whyNot) {
               "' cannot place the cursor; a full-screen terminal is needed";
     return false;
   }
-  UseUtf8CharacterType();
+  utf8_ = CharacterTypeIsUtf8();
   tcgetattr(STDIN_FILENO, &handOver.shellModes);
   screen_ = newterm(nullptr, stdout, stdin);
   if (!screen_) {
@@ -293,9 +303,15 @@ void TerminalBackend::DrawCell(int row, int column, uint8_t character, uint8_t a
   attr_t attributes;
   short pair;
   Style(attribute, &attributes, &pair);
-  wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[character]), 0};
   if (scheme_ == ColourScheme::Monochrome && (attribute & 0x77) == 0)
-    text[0] = L' ';  // black on black
+    character = ' ';  // black on black
+  if (!utf8_) {
+    const char letter = LineDrawingLetter(character);
+    const chtype glyph = letter != 0 ? NCURSES_ACS(letter) : NarrowGlyph(character);
+    mvwaddch(stdscr, row, column, glyph | attributes | COLOR_PAIR(pair));
+    return;
+  }
+  wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[character]), 0};
   cchar_t cell;
   setcchar(&cell, text, attributes, pair, nullptr);
   // The bottom-right cell reports ERR (the cursor cannot advance past it)

@@ -58,6 +58,10 @@ void WanderTo(int x, int y, Window* box) {
   }
 }
 
+// A key wait sleeps no longer than until the saver is due (whole seconds
+// are counted, so the moment may come up to a second late).
+void WakeAtStart(long seconds) { WakeNoLaterThan(platform::MonotonicMs() + static_cast<uint64_t>(seconds) * 1000); }
+
 void ClearScreen() { FillCells(Video().rows * Video().columns, ' ', 0x07, Video().screen); }
 
 }  // namespace
@@ -74,11 +78,16 @@ void SaverIdle() {
     timing = true;
     keyboard.keyActivity = false;
     lastActivity = now;
+    WakeAtStart(delaySeconds + 1);
     return;
   }
   // Across midnight the difference of the two times of day is taken as it
   // is, so the saver then starts at once.
-  if (static_cast<long>(std::fabs(now - lastActivity)) <= delaySeconds) return;
+  const long idle = static_cast<long>(std::fabs(now - lastActivity));
+  if (idle <= delaySeconds) {
+    WakeAtStart(delaySeconds + 1 - idle);
+    return;
+  }
   const int bytes = Video().rows * Video().columns * 2;
   auto* saved = static_cast<uint8_t*>(TryAllocate(static_cast<std::size_t>(bytes)));
   if (!saved) return;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/speaker.h"
 
@@ -91,6 +93,43 @@ TEST(KeyPressed, RunsTheIdleHookOnceAndFlagsActivity) {
   EXPECT_TRUE(Keyboard().keyActivity);
   FlushKeyboard();
   EXPECT_FALSE(KeyPressed());
+}
+
+// A key wait sleeps in one call until something must change: a minute of
+// waiting wakes a handful of times, and a moment asked for is kept.
+int emptyPolls = 0;
+uint64_t keyAtMs = 0;
+std::vector<uint64_t> wakeTimes;
+void KeyAfterAMinute() {
+  ++emptyPolls;
+  wakeTimes.push_back(platform::MonotonicMs());
+  if (platform::MonotonicMs() >= keyAtMs) platform::PushInput(InputEvent::Key('k', 0x25));
+}
+uint64_t askedFor = 0;
+void HookAskingForAMoment() {
+  if (platform::MonotonicMs() < askedFor) WakeNoLaterThan(askedFor);
+}
+
+TEST(ReadKey, WaitsInOneCallUntilAKeyOrTheMomentAskedFor) {
+  platform::UseVirtualClock(2026, 12, 22, 9, 0, 0);
+  KeyboardInit();
+  platform::FlushInput();
+  keyAtMs = platform::MonotonicMs() + 60'000;
+  platform::SetStarvedInputHook(KeyAfterAMinute);
+  EXPECT_EQ(ReadKey(), 'k');
+  EXPECT_LE(emptyPolls, 15) << "a 10 ms poll would have woken 6,000 times";
+
+  emptyPolls = 0;
+  wakeTimes.clear();
+  const uint64_t start = platform::MonotonicMs();
+  askedFor = start + 1'234;
+  keyAtMs = start + 2'000;
+  SetIdleHook(HookAskingForAMoment);
+  EXPECT_EQ(ReadKey(), 'k');
+  SetIdleHook(nullptr);
+  platform::SetStarvedInputHook(nullptr);
+  ASSERT_GE(wakeTimes.size(), 2u);
+  EXPECT_EQ(wakeTimes[1], askedFor) << "woken at the moment the idle hook asked for";
 }
 
 TEST(CaseTables, MapLettersAndLeaveExtendedKeysAlone) {

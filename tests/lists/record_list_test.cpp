@@ -312,11 +312,15 @@ TEST_F(RecordListTest, TheSecondEntryCurrentLeavesTwoEmptyRowsAboveTheFirst) {
   StandOn(1);
   keys = {key::Enter};
   std::vector<int32_t> rows;
+  std::string help, helpAttributes;
   beforeEachKey = [&] {
     for (int row = 1; row <= 7; ++row) rows.push_back(ListRowRecord(row));
+    help = WindowRow(9, 44, &helpAttributes);
   };
   EXPECT_EQ(Run(20, 10, 44, 7), 2);
   EXPECT_EQ(rows, (std::vector<int32_t>{0, 0, 1, 2, 3, 0, 0}));
+  EXPECT_EQ(help, "Alt: B>rief Z>oom R>esize M>ove \x11\xC4\xD9 = Select") << "the help line, 44 wide";
+  EXPECT_EQ(static_cast<uint8_t>(helpAttributes[0]), FieldAttributes().edit);
 }
 
 TEST_F(RecordListTest, PgDnWithFourBelowScrollsFourTimesThenBeeps) {
@@ -394,7 +398,9 @@ TEST_F(RecordListTest, ZoomTwiceReturnsAndResizeAndMoveChangeTheGeometryTheyRetu
           key::AltM, key::Right, key::Down, key::Esc, key::Enter};
   std::vector<RecordListView> views;
   std::vector<int32_t> middles;
+  std::vector<std::string> screens;
   beforeEachKey = [&] {
+    screens.push_back(platform::RenderText());
     views.push_back(CurrentRecordListView());
     middles.push_back(ListRowRecord(CurrentRecordListView().middle));
   };
@@ -411,6 +417,11 @@ TEST_F(RecordListTest, ZoomTwiceReturnsAndResizeAndMoveChangeTheGeometryTheyRetu
   EXPECT_EQ(last.left, 21) << "move: one column right";
   EXPECT_EQ(last.top, 7) << "move: one row down";
   for (int32_t m : middles) EXPECT_EQ(m, middleRecord) << "the current record stays in the middle";
+  // The boxes of the two modes, while they run.
+  EXPECT_NE(screens[3].find(" Resize "), std::string::npos) << screens[3];
+  EXPECT_NE(screens[3].find("Use ←→↑↓"), std::string::npos);
+  EXPECT_NE(screens[3].find("◄─┘ when finished."), std::string::npos);
+  EXPECT_NE(screens[7].find(" Move "), std::string::npos) << screens[7];
 }
 
 TEST_F(RecordListTest, WithoutTheApplicationsRoutinesTheListIsNotShown) {

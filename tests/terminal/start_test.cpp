@@ -3,8 +3,11 @@
 // with exit status 1 (0 for the questions) and one line naming the cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +102,103 @@ TEST_F(ProgramTest, HelpAndVersionAnswerBeforeAnythingIsOpened) {
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.output, "quorvantel: standard input and output must be a terminal\n");
   EXPECT_TRUE(std::filesystem::is_empty(empty));
+}
+
+// Under a locale that is not UTF-8 the program writes no UTF-8 at all: its
+// lines come from the terminal's line-drawing set (tmux's capture shows
+// that set's letters: l q k for the top corners and line).
+TEST_F(ProgramTest, ANonUtf8LocaleDrawsWithTheTerminalsLineDrawingSet) {
+  ProgramSession tmux;
+  const std::string raw = root_ + "/raw";
+  // The short pause lets the pane's output be recorded from the first byte.
+  ASSERT_TRUE(tmux.Start(
+      {"/bin/sh", "-c", "sleep 0.5; exec env LC_ALL=C \"$0\" \"$1\"", kProgram, data_}, Options()));
+  ASSERT_TRUE(tmux.Tmux({"pipe-pane", "-o", "-t", "qv", "cat > " + Quoted(raw)}).has_value());
+  ASSERT_TRUE(tmux.WaitForText("lq 1 Contact qqq")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForText(" Browse.   Find.")) << tmux.Screen();
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(),
+                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+            0);
+}
+
+// vt100 has no alternate screen: the program clears what it drew as it
+// ends, so the shell's prompt does not come up in the middle of it.
+TEST_F(ProgramTest, ATerminalWithoutAnAlternateScreenIsLeftClear) {
+  ProgramSession tmux;
+  ASSERT_TRUE(tmux.Start({"/usr/bin/env", "TERM=vt100", kProgram, data_}, Options()));
+  ASSERT_TRUE(tmux.WaitForText("Quit")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("M-x"));
+  ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Y", "Enter"}));
+  const std::optional<int> status = tmux.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find("Contact") == std::string::npos; }, 2000))
+      << tmux.Screen();
+}
+
+// The first child of a process, 0 when it has none.
+pid_t ChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+// Ctrl-Z from a shell's job control (kill -TSTP, then fg) gives the shell a
+// plain terminal while the program is stopped (no mouse reports, the
+// normal screen) and takes it back, redrawn, when it is continued.
+TEST_F(ProgramTest, SuspendGivesTheShellAPlainTerminalAndResumeTakesItBack) {
+  ProgramSession tmux;
+  SessionOptions options = Options();
+  options.environment.push_back("PS1=$ ");
+  ASSERT_TRUE(tmux.Start({"/bin/bash", "--norc", "--noprofile", "-i"}, options));
+  ASSERT_TRUE(tmux.WaitForText("$")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendText(kProgram + " " + Quoted(data_)));
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  const pid_t program = ChildOf(tmux.ProgramPid());
+  ASSERT_GT(program, 0);
+  EXPECT_EQ(tmux.Format("#{mouse_any_flag}"), "1");
+
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+
+  ASSERT_TRUE(tmux.SendText("fg; echo ended $?"));
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return tmux.Format("#{mouse_any_flag}") == "1"; }, 3000));
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+  ASSERT_TRUE(tmux.SendKey("F2"));
+  EXPECT_TRUE(tmux.WaitForText("Today!")) << "keys work after the resume\n" << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Escape", "M-x"}));
+  ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Y", "Enter"}));
+  EXPECT_TRUE(tmux.WaitForText("ended 0")) << tmux.Screen();
+}
+
+// An ending signal other than SIGHUP and SIGTERM restores the terminal and
+// closes the files too, and the run counts as failed.
+TEST_F(ProgramTest, OtherEndingSignalsRestoreTheTerminal) {
+  ProgramSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  AgeFiles();
+  ASSERT_TRUE(tmux.Signal(SIGUSR1));
+  ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(tmux, "ended by SIGUSR1"));
+  EXPECT_EQ(tmux.Format("#{mouse_any_flag}"), "0");
+  const std::string modes = tmux.TerminalModesAfterExit();
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo"), std::string::npos) << modes;
+  ExpectFilesClosedSinceAged();
+  ExpectFilesCheckClean();
 }
 
 }  // namespace

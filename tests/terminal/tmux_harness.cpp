@@ -255,6 +255,10 @@ bool TmuxSession::Start(const std::vector<std::string>& command, const SessionOp
     arguments.push_back("-c");
     arguments.push_back(options.workingDirectory);
   }
+  // The terminal is a UTF-8 one whatever locale the tests run under (a CI
+  // runner often has none); a test may ask for another after this.
+  arguments.push_back("-e");
+  arguments.push_back("LC_ALL=C.UTF-8");
   for (const std::string& variable : options.environment) {
     arguments.push_back("-e");
     arguments.push_back(variable);

@@ -42,7 +42,7 @@ struct SessionOptions {
   int columns = 80;
   int rows = 25;
   std::string workingDirectory;           // "" keeps the test's
-  std::vector<std::string> environment;   // extra NAME=value entries
+  std::vector<std::string> environment;   // extra NAME=value entries (LC_ALL=C.UTF-8 unless given)
 };
 
 class TmuxSession {
