@@ -76,7 +76,7 @@ void EditMemo(int x, int y, uint8_t finalAttribute, FieldVar& memoField, Window*
     ShowMemoText(stored, layout, 1, x, y, finalAttribute, window);
     return;
   }
-  // The chain and the record that names it change together or not at all.
+  // The chain and the stored owner's reference to it reach the file together.
   BeginUpdate();
   const int32_t first =
       WriteMemoChain(file, MemoReference(memoField), text.data(), layout.capacity);
