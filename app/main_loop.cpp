@@ -175,7 +175,7 @@ void PrepareScreens() {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
   if (menu != nullptr && menu->header.window.y == 25 && Video().rows > 25)
-    menu->header.window.y = Video().rows;
+    MoveBarWithItsMenus(set, set.currentMenu, Video().rows);
   SetStatusWindow(ScreenWindows().mainWindow);
   ShowStatusItems();
   if (ScreenWindows().mainWindow != nullptr) ScreenWindows().mainWindow->visible = true;

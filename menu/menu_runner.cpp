@@ -298,6 +298,26 @@ void EnterSubmenu(MenuSet& set, int n) {
   set.autoOpenDepth = 0;
 }
 
+void MoveBarWithItsMenus(MenuSet& set, int n, int row) {
+  Menu* bar = MenuAt(set, n);
+  if (bar == nullptr || bar->window != nullptr) return;
+  const int shift = row - bar->header.window.y;
+  if (shift == 0) return;
+  // The menus reached from the bar, each moved once, however they link.
+  std::vector<int> moved{n};
+  for (std::size_t at = 0; at < moved.size(); ++at) {
+    Menu* menu = MenuAt(set, moved[at]);
+    menu->header.window.y = static_cast<int16_t>(menu->header.window.y + shift);
+    for (const MenuItem& item : menu->items) {
+      const int next = item.fields.kind == 'M' ? ItemParameter(item) : -1;
+      Menu* submenu = MenuAt(set, next);
+      if (submenu != nullptr && submenu->window == nullptr &&
+          std::find(moved.begin(), moved.end(), next) == moved.end())
+        moved.push_back(next);
+    }
+  }
+}
+
 bool LeaveSubmenu(MenuSet& set) {
   Menu* menu = set.Current();
   Menu* parent = menu != nullptr ? MenuAt(set, menu->parent) : nullptr;

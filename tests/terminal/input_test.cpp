@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
@@ -46,6 +47,32 @@ TEST_F(ProgramTest, TheSizeMessageCanBeLeftWithEscOrCtrlC) {
     ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(tmux));
     ExpectFilesCheckClean();
   }
+}
+
+// On a taller terminal the bar moves to the last line, and its pull-downs
+// open next to it instead of where they stand on 25 lines.
+TEST_F(ProgramTest, PullDownsOpenNextToTheBarOnATallerTerminal) {
+  ProgramSession tmux;
+  SessionOptions options = Options();
+  options.columns = 100;
+  options.rows = 40;
+  ASSERT_TRUE(tmux.Start({kProgram, data_}, options));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  const auto rowOf = [&tmux](const std::string& text) {
+    const std::vector<std::string> lines = tmux.Lines();
+    for (std::size_t row = 0; row < lines.size(); ++row)
+      if (lines[row].find(text) != std::string::npos) return static_cast<int>(row) + 1;
+    return 0;
+  };
+  EXPECT_EQ(rowOf(kBarText), 40) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  ASSERT_TRUE(tmux.WaitForText("Next record")) << tmux.Screen();
+  EXPECT_GT(rowOf("Next record"), 30) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Right", "Right", "Right"}));
+  ASSERT_TRUE(tmux.WaitForText("│ 7 History        │")) << tmux.Screen();
+  EXPECT_EQ(rowOf("│ 7 History        │"), 38) << "the frame's last line right above the bar\n" << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("Escape"));
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
 }
 
 }  // namespace
