@@ -106,7 +106,17 @@ void SkipProtectedItem() {
   else MoveBarVertical(set, VerticalStep::Down);
 }
 
+// A left click on a menu item runs it as Enter does; other clicks and
+// clicks elsewhere do nothing.
+bool MainLoopClick(const MouseClick& click, uint8_t* key) {
+  if (click.buttons != 1 || !MenuClick(ApplicationMenus(), click.column, click.row)) return false;
+  *key = key::Enter;
+  return true;
+}
+
 uint8_t WaitForMainKey() {
+  // Only while the loop itself waits: a box it opens has its own clicks.
+  const ClickHandlerScope clicks(MainLoopClick);
   HighlightItem(ApplicationMenus());
   ClockHook(0, 0, nullptr);
   return ReadKey();

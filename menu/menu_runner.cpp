@@ -330,6 +330,35 @@ bool LeaveSubmenu(MenuSet& set) {
   return true;
 }
 
+bool MenuClick(MenuSet& set, int column, int row) {
+  // The menus on screen, from the current one up through its parents, so
+  // that a pull-down is looked at before the bar under it.
+  std::vector<int> seen;
+  for (int n = set.currentMenu; n != 0 && std::find(seen.begin(), seen.end(), n) == seen.end();) {
+    seen.push_back(n);
+    Menu* menu = MenuAt(set, n);
+    if (menu == nullptr || menu->window == nullptr || !menu->window->visible) break;
+    const Window& window = *menu->window;
+    for (std::size_t i = 0; i < menu->items.size(); ++i) {
+      const MenuItem& item = menu->items[i];
+      // The label starts one column left of the item's column.
+      const int left = window.canvasX + item.fields.column - 2;
+      const int width = static_cast<int>(ItemLabel(*menu, item).size());
+      if (row != window.canvasY + item.fields.row - 1 || column < left || column >= left + width)
+        continue;
+      if (!ItemUsable(item)) return false;
+      while (set.currentMenu != n && LeaveSubmenu(set)) {
+      }
+      if (set.currentMenu != n) return false;
+      MakeCurrent(set, n, static_cast<int>(i));
+      HighlightItem(set);
+      return true;
+    }
+    n = menu->parent;
+  }
+  return false;
+}
+
 int ItemParameter(const MenuItem& item) {
   const std::string& text = item.fields.parameter;
   if (text.empty() || text.size() > 5) return -1;
