@@ -97,27 +97,46 @@ std::string Absolute(const std::string& path) {
   return error ? path : absolute.lexically_normal().string();
 }
 
-// Writes the text to the file whole (a temporary beside it renamed over
-// it), or to standard output.
+bool WriteDirectly(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Writes the text to standard output, or to the file.  A regular file (or
+// a new one) is written whole or not at all: a temporary beside it, renamed
+// over it; through a symbolic link, over the file it names.  Anything else
+// (a device such as /dev/null, a pipe) is written to directly, never
+// replaced.
 bool WriteOutput(const std::string& path, const std::string& text, std::string& reason) {
   if (path.empty() || path == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0;
   }
-  const std::string temporary = path + ".qvio-tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      reason = "cannot write " + path;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (fs::is_directory(status)) {
+      reason = path + " is a directory";
       return false;
     }
+    if (!WriteDirectly(path, text)) reason = "cannot write " + path;
+    return reason.empty();
   }
-  std::error_code error;
-  fs::rename(temporary, path, error);
+  // Through a link (even one whose file does not exist yet) to its file.
+  fs::path target = path;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
+    const fs::path named = fs::read_symlink(target, error);
+    target = named.is_absolute() ? named : target.parent_path() / named;
+  }
+  const std::string temporary = target.string() + ".qvio-tmp";
+  if (!WriteDirectly(temporary, text)) {
+    fs::remove(temporary, error);
+    reason = "cannot write " + path;
+    return false;
+  }
+  fs::rename(temporary, target, error);
   if (error) {
     fs::remove(temporary, error);
     reason = "cannot write " + path;

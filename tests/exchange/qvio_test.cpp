@@ -1,7 +1,10 @@
 // The exchange tool as a user runs it, on files made by qvgen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "fixture_files.h"
@@ -97,7 +100,26 @@ TEST_F(QvioTool, RefusesWhileTheProgramHoldsTheFiles) {
   platform::CloseFile(handle, &error);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("in use by Quorvantel"), std::string::npos) << run.output;
-  EXPECT_EQ(RunCommand(Qvio(data_, "export vcard -o /dev/null")).exitCode, 0);
+  EXPECT_EQ(RunCommand(Qvio(data_, "export vcard -o " + Quoted(scratch_ / "after.vcf"))).exitCode, 0);
+}
+
+// A file is replaced whole; a pipe (like a device) is written to, never
+// replaced; a symbolic link keeps naming the file it names.
+TEST_F(QvioTool, OutputGoesIntoFilesPipesAndLinksWithoutReplacingThem) {
+  const std::string fifo = scratch_ / "pipe", copy = scratch_ / "copy.vcf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const testing::RunResult run =
+      RunCommand("cat " + Quoted(fifo) + " > " + Quoted(copy) + " & " + Qvio(data_, "export vcard -o " + Quoted(fifo)) + "; wait");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(Count(ReadWholeFile(copy), "BEGIN:VCARD"), 60u);
+
+  const std::string target = scratch_ / "target.csv", link = scratch_ / "link.csv";
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(RunCommand(Qvio(data_, "export csv -o " + Quoted(link))).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_GE(Count(ReadWholeFile(target), "\r\n"), 61u);
+  EXPECT_EQ(RunCommand(Qvio(data_, "export csv -o " + Quoted(scratch_.Path()))).exitCode, 1);
 }
 
 int ExportedContacts(const std::string& data) {
