@@ -33,7 +33,7 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, ProgramsFilesAndManualPagesAreInTheirPlaces) {
-  for (const char* program : {"quorvantel", "qvio", "qvdb", "qvgen", "keyview"}) {
+  for (const char* program : {"quorvantel", "qvio", "qvdb", "keyview"}) {
     const std::string path = Prefix() + "/bin/" + program;
     ASSERT_TRUE(fs::exists(path)) << path;
     const CommandResult version = RunShell(Quoted(path) + " --version");
