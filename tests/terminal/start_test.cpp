@@ -100,6 +100,34 @@ TEST_F(ProgramTest, AFullDiskAtTheFirstStartLeavesADatabaseThatOpensLater) {
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
 }
 
+// Settings that cannot be saved are named as the program ends; the quit is
+// still a normal one.
+TEST_F(ProgramTest, SettingsThatCannotBeSavedAreNamed) {
+  const std::string plain = root_ + "/plain";
+  std::ofstream(plain) << "x";
+  ProgramSession tmux;
+  SessionOptions options = Options();
+  options.environment = {"XDG_CONFIG_HOME=" + plain};
+  ASSERT_TRUE(tmux.Start({kProgram, data_}, options));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  ASSERT_TRUE(tmux.SendKey("M-v"));
+  ASSERT_TRUE(tmux.WaitForText(kDelayQuestion)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"7", "Enter"}));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find(kDelayQuestion) == std::string::npos; }, 3000));
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+  std::string joined;
+  EXPECT_TRUE(TmuxSession::WaitFor(
+      [&] {
+        joined.clear();
+        for (const std::string& line : tmux.Lines()) joined += line;
+        return joined.find("quorvantel: cannot save the settings in " + plain +
+                           "/quorvantel/settings.blk") != std::string::npos;
+      },
+      2000))
+      << tmux.Screen();
+}
+
 // Without its help texts the program still runs; the user learns why.
 TEST_F(ProgramTest, DamagedHelpFileLeavesTheProgramRunning) {
   std::ofstream(data_ + "/LS.ZVH", std::ios::binary) << Noise();
