@@ -3,12 +3,14 @@
 #   make test  install what is missing, build, run every test (plain, then ASan+UBSan)
 
 PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libsqlite3-dev tmux clang libclang-rt-14-dev
+            libbenchmark-dev libsqlite3-dev tmux clang libclang-rt-14-dev \
+            khard calcurse python3-vobject python3-icalendar abook man-db
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize
+PREFIX   ?= /usr/local
 
-.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench crash-trials clean check-layers
+.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench crash-trials clean check-layers install
 
 all: build
 
@@ -41,6 +43,10 @@ test-plain: build
 test-sanitize: build-sanitize
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=/staging/root]
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

@@ -1,24 +1,142 @@
 #include "app/delete_ops.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "app/application_files.h"
 #include "app/field_tables.h"
 #include "app/keys.h"
+#include "app/main_loop.h"
 #include "app/memo_chains.h"
+#include "app/navigation.h"
 #include "app/record_ops.h"
 #include "app/record_ops_keys.h"
 #include "app/record_state.h"
+#include "app/schedule_items.h"
+#include "app/trace_back.h"
+#include "console/keyboard.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/transaction.h"
+#include "entry/timed_notice.h"
+#include "screen/message_box.h"
+#include "util/sound.h"
 
 namespace qv {
 
 namespace {
 
+constexpr int kScheduleFile = 3;
+constexpr int kHistoryFile = 7;
+constexpr BeepKind kStepBeep = BeepKind::Refused;
+constexpr BeepKind kErrorBeepKind = BeepKind::Error;
+constexpr double kErrorSeconds = 4;
+constexpr double kNothingLeftSeconds = 6;
+
 bool StartsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
+
+Window* ScreenWindowOf(int screen) {
+  WindowSet& set = ScreenWindows();
+  if (screen < 1 || static_cast<std::size_t>(screen) >= set.windows.size()) return nullptr;
+  return set.windows[static_cast<std::size_t>(screen)];
+}
+
+void CopyField(int toFile, int fromFile, const char* name) {
+  const FieldVar* from = FindField(fromFile, name);
+  FieldVar* to = FindField(toFile, name);
+  std::memcpy(to->value, from->value, static_cast<std::size_t>(to->length) + 1);
+}
+
+void SetField(int file, const char* name, const char* text) {
+  FieldVar* field = FindField(file, name);
+  std::memset(field->value, ' ', field->length);
+  std::memcpy(field->value, text,
+              std::min(std::strlen(text), static_cast<std::size_t>(field->length)));
+  field->value[field->length] = '\0';
+}
+
+// The question for the record on screen; null for a scheduled item of no
+// known kind, which is asked without a box.
+const char* ConfirmationText(int screen) {
+  switch (screen) {
+    case 1: return kDeleteContactText;
+    case 2: return kDeleteScreen2Text;
+    case 4: return kDeleteCategoryText;
+    case 5: return kDeleteScreen5Text;
+    case 6: return kDeleteScreen6Text;
+    case 7: return kDeleteActivityText;
+    default: break;
+  }
+  const FieldVar* kind = FindField(kScheduleFile, "WHT");
+  const std::string wht(kind->value, kind->length);
+  if (wht == "Call:   ") return kDeleteCallText;
+  if (wht == "Meeting:") return kDeleteMeetingText;
+  if (wht == "ToDo:   ") return kDeleteToDoText;
+  return nullptr;
+}
+
+// Asks until the answer is "Y" (true) or Esc (false).
+bool ConfirmDeletion(int screen) {
+  for (;;) {
+    const char* text = ConfirmationText(screen);
+    if (screen == kScheduleFile) {
+      if (text != nullptr) ShowTimedNotice("", text, 0);
+    } else {
+      if (screen == 1) Beep(kErrorBeepKind);
+      ShowTimedNotice(kWarningTitle, text, 0);
+    }
+    const uint8_t answer = UpperChar(ReadKey());
+    if (answer == 'Y' && !Keyboard().lastKeyExtended) return true;
+    if (answer == key::Esc) return false;
+  }
+}
+
+// The scheduled item in file 3's buffer becomes a history item with the
+// outcome the user picks, counted in the contact's history count.
+void RecordAsHistory() {
+  ClearRecord(ApplicationFieldTable(kHistoryFile));
+  SetField(kHistoryFile, "COUNTER", "1");
+  const char mark[] = {kOpenMark, '\0'};
+  SetField(kHistoryFile, "IS7OPEN", mark);
+  for (const char* name :
+       {"RECORD_NO", "WHDY", "HR", "TMIN", "MIN", "AM", "WHT", "DSC", "CO", "NAME"})
+    CopyField(kHistoryFile, kScheduleFile, name);
+  SetField(kHistoryFile, "RSLT", "Cxled  ");
+  ChooseOutcome();
+  std::memset(RecordBuffer(kHistoryFile), 0, kStatusFieldSize);
+  InsertRecord(DataFileOf(kHistoryFile), CurrentRecordNo[kHistoryFile], RecordBuffer(kHistoryFile));
+  RecordKeys none, keys;
+  BuildRecordKeys(keys, kHistoryFile);
+  InsertChangedKeys(kHistoryFile, CurrentRecordNo[kHistoryFile], none, keys);
+  UpdateContactCounter(kHistoryFile, RecordOperation::Add);
+  LastOk = true;
+  LoadRecord(kHistoryFile);
+  char key[kKeyBufferSize];
+  AlignKey(kHistoryFile, CurrentRecordNo[kHistoryFile], BuildKey(key, kHistoryFile, 1));
+  // Screen 7 shows the new item on its row, with the newer ones above it.
+  PlaceCurrentRow(kHistoryFile);
+}
+
+// Key 1 stands on the record to delete: true, with the entry before it
+// (when there is one) remembered.  False when the index does not hold it.
+bool StandOnRecord(int file, int32_t& neighbour, char* neighbourKey) {
+  const int32_t record = CurrentRecordNo[file];
+  char key[kKeyBufferSize];
+  BuildKey(key, file, 1);
+  int32_t slot = record;
+  if (!AlignKey(file, slot, key) || slot != record) return false;
+  IndexFile& index = KeyFileOf(file, 1);
+  neighbour = 0;
+  int32_t reference = record;
+  PrevIndexKey(index, reference, neighbourKey);
+  if (LastOk) neighbour = reference;
+  NextIndexKey(index, reference, key);
+  return LastOk && reference == record;
+}
+
+void PaintCurrent(int file) { PaintFile(file); }
 
 // Positions child's current record on the first record of the contact (or
 // of whatever record of file the link points at); false when none is left.
@@ -58,6 +176,81 @@ void DeleteRecordCascade(int file) {
   RemoveRecordKeys(file, record);
   UpdateContactCounter(file, RecordOperation::Delete);
   CommitUpdate();
+}
+
+void DeleteCurrentRecord() {
+  const int file = CurrentScreen;
+  CurrentOperation = RecordOperation::Delete;
+  if (!BelongsToContact(file)) {
+    Beep(kStepBeep);
+    CurrentOperation = RecordOperation::None;
+    return;
+  }
+  LastOk = true;
+  LoadRecord(file);
+  PaintCurrent(file);
+  if (!ConfirmDeletion(file)) {
+    CurrentOperation = RecordOperation::None;
+    return;
+  }
+  int32_t neighbour = 0;
+  char neighbourKey[kKeyBufferSize] = {};
+  if (!StandOnRecord(file, neighbour, neighbourKey)) {
+    Beep(kErrorBeepKind);
+    ShowTimedNotice("ERROR", kBadIndexText, kErrorSeconds);
+    LastOk = true;
+    LoadRecord(file);
+    PaintCurrent(file);
+    CurrentOperation = RecordOperation::None;
+    return;
+  }
+  BeginUpdate();
+  if (file == kScheduleFile) RecordAsHistory();
+  ShowNote(ScreenWindowOf(file), kDeletionNote);
+  DeleteRecordCascade(file);
+  CommitUpdate();
+  ShowNote(ScreenWindowOf(file), "");
+  RepaintDependentScreens(file);
+  CurrentOperation = RecordOperation::None;
+  if (neighbour != 0) {
+    CurrentRecordNo[file] = neighbour;
+    if (AlignKey(file, CurrentRecordNo[file], neighbourKey)) {
+      LoadRecord(file);
+      if (IsListFile(file)) PlaceCurrentRow(file);
+      if (BelongsToContact(file)) {
+        PaintCurrent(file);
+        return;
+      }
+    }
+  }
+  FirstRecord();
+}
+
+void DeleteCommand() {
+  const int screen = CurrentScreen;
+  LoadRecord(screen);
+  if (screen == 1) {
+    DeleteCurrentRecord();
+    char number[kKeyBufferSize];
+    CurrentContactNumber(number);
+    StoreIntoMrec(number);
+  } else {
+    LoadRecord(screen);
+    const FieldVar* own = FindField(screen, "RECORD_NO");
+    const FieldVar* contact = FindField(1, "RECORD_NO");
+    if (!RecordPresent[screen] || std::strcmp(own->value, contact->value) != 0) {
+      char title[64];
+      std::snprintf(title, sizeof title, kNothingLeftTitle, screen);
+      ShowTimedNotice(title, kNothingLeftText, kNothingLeftSeconds);
+    } else {
+      DeleteCurrentRecord();
+    }
+  }
+  char key[kKeyBufferSize];
+  if (!RecordPresent[screen] ||
+      !AlignKey(screen, CurrentRecordNo[screen], BuildKey(key, screen, 1)))
+    FirstRecord();
+  ShowScreen(' ');
 }
 
 }  // namespace qv

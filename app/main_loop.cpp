@@ -5,11 +5,13 @@
 
 #include "app/application_files.h"
 #include "app/calendar_fields.h"
+#include "app/delete_ops.h"
 #include "app/global_block.h"
 #include "app/keys.h"
 #include "app/memos.h"
 #include "app/navigation.h"
 #include "app/program_paths.h"
+#include "app/record_ops.h"
 #include "app/record_state.h"
 #include "app/search.h"
 #include "entry/calendar.h"
@@ -233,6 +235,20 @@ void RunBrowsingCommand(int command) {
   if (std::strcmp(before, after) != 0) StoreIntoMrec(before);
 }
 
+// Edit, add, copy and delete, and adding a history or scheduled item from
+// any screen.
+void RunRecordCommand(int command) {
+  switch (command) {
+    case 6: EditCommand(); break;
+    case 7: AddCommand(); break;
+    case 8: CopyCommand(); break;
+    case 9: DeleteCommand(); break;
+    case 20: AddHistoryItem(); break;
+    case 21: AddScheduledItem(); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 void SaveChangedSettings() {
@@ -350,9 +366,9 @@ void RunScreenCommand(int command) {
   } else if (AllFilesOpen() &&
              ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
     RunBrowsingCommand(command);
+  } else if (AllFilesOpen()) {
+    RunRecordCommand(command);
   }
-  // The record commands (add, copy, edit, delete) join this table with the
-  // record operations.
   ShowCurrentMenu();
 }
 

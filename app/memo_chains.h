@@ -53,11 +53,13 @@ std::vector<int32_t> MemoChainRecords(DataFile& file, int32_t first);
 // and old records left over are deleted.  In multi-user operation each
 // insertion is bracketed by a lock of record 0's status field, repeated
 // (with the " Warning !! " notice for 4 seconds each time another user holds
-// it) until it is granted.  REQUIRES: the file is open, L >= 20.
+// it) until it is granted.  The caller makes it part of a transaction
+// (engine/transaction.h), as EditMemo does; a bulk tool may write without.
+// REQUIRES: the file is open, L >= 20.
 int32_t WriteMemoChain(DataFile& file, int32_t oldFirst, const char* text, int length);
 
-// Deletes every record of the chain from `first` (0: nothing).  Used when an
-// owning record is deleted or an add is abandoned.
+// Deletes every record of the chain from `first` (0: nothing); the caller's
+// transaction holds the change.  Used when an owning record is deleted.
 void DeleteMemoChain(DataFile& file, int32_t first);
 
 // The check of every chain of a data file, for qvdb and the tests.  Reads

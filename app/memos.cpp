@@ -12,6 +12,7 @@
 #include "app/record_state.h"
 #include "app/screen_layout.h"
 #include "console/keyboard.h"
+#include "engine/transaction.h"
 #include "entry/memo_editor.h"
 #include "entry/screen_edit.h"
 
@@ -75,10 +76,13 @@ void EditMemo(int x, int y, uint8_t finalAttribute, FieldVar& memoField, Window*
     ShowMemoText(stored, layout, 1, x, y, finalAttribute, window);
     return;
   }
+  // The chain and the stored owner's reference to it reach the file together.
+  BeginUpdate();
   const int32_t first =
       WriteMemoChain(file, MemoReference(memoField), text.data(), layout.capacity);
   SetMemoReference(memoField, first);
   if (ownerRecordNo > 0) StoreMemoReference(file, ownerRecordNo, memoField, first);
+  CommitUpdate();
 }
 
 bool ScreenHasMemo(int screen) { return MemoPlace(screen) != nullptr; }

@@ -11,6 +11,7 @@
 #include "app/memos.h"
 #include "app/program_paths.h"
 #include "app/record_state.h"
+#include "app/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/io_error.h"
@@ -108,7 +109,10 @@ void RunProgram() {
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
-  if (CheckDataPathWithNotice() && RecoverJournalWithNotice() && OpenAllFilesWithNotice()) {
+  const bool pathUsable = CheckDataPathWithNotice();
+  // A new data directory starts with the shipped categories list.
+  if (pathUsable) ProvideShippedCategories(DataPath());
+  if (pathUsable && RecoverJournalWithNotice() && OpenAllFilesWithNotice()) {
     SetFatalErrorHook(CloseAllFiles);
     filesInUse = true;
     LoadSettingsBlock();

@@ -1,13 +1,212 @@
 #include "app/record_ops.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/application_files.h"
+#include "app/contact_screens.h"
+#include "app/delete_ops.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
 #include "app/main_loop.h"
+#include "app/navigation.h"
 #include "app/record_ops_keys.h"
 #include "app/record_state.h"
+#include "app/schedule_items.h"
+#include "app/trace_back.h"
+#include "console/keyboard.h"
+#include "engine/data_file.h"
+#include "engine/index_file.h"
+#include "engine/transaction.h"
+#include "entry/clock_hook.h"
+#include "entry/field_editor.h"
+#include "entry/screen_edit.h"
+#include "entry/timed_notice.h"
 #include "screen/window.h"
+#include "util/sound.h"
 
 namespace qv {
 
 RecordOperation CurrentOperation = RecordOperation::None;
+
+namespace {
+
+constexpr BeepKind kStepBeep = BeepKind::Refused;
+constexpr BeepKind kErrorBeepKind = BeepKind::Error;
+constexpr double kNoticeSeconds = 4;
+
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+FieldVar& Field(int file, const char* name) { return *FindField(file, name); }
+
+void SetText(int file, const char* name, const char* text) {
+  FieldVar& field = Field(file, name);
+  std::memset(field.value, ' ', field.length);
+  std::memcpy(field.value, text,
+              std::min(std::strlen(text), static_cast<std::size_t>(field.length)));
+  field.value[field.length] = '\0';
+}
+
+// A field of the contact into a field of the new record, blank-padded or
+// cut to the receiving field's width.
+void FromContact(int file, const char* name, const char* contactField) {
+  const FieldVar& from = Field(kContactFile, contactField);
+  SetText(file, name, std::string(from.value, from.length).c_str());
+}
+
+const char kMark[] = {kOpenMark, '\0'};
+
+// The values a new (or copied) record starts with.
+void SetDefaults(int file) {
+  switch (file) {
+    case 1: {
+      char number[kKeyBufferSize];
+      SetText(1, "COUNTRY", "USA");
+      SetText(1, "RECORD_NO", NextContactNumber(number));
+      SetText(1, "IS1OPEN", kMark);
+      SetText(1, "MARRIEDYND", "?");
+      return;
+    }
+    case 2:
+      SetText(2, "ADDRESS2KIND", "2");
+      FromContact(2, "ASSOC1PHONE", "PHONE1");
+      FromContact(2, "ASSOC1FAX", "FAX1");
+      SetText(2, "IS2OPEN", kMark);
+      break;
+    case 3:
+      SetText(3, "HR", " 9");
+      SetText(3, "TMIN", "0");
+      SetText(3, "MIN", "0");
+      SetText(3, "AM", "am");
+      SetText(3, "COUNTER", "1");
+      SetText(3, "IS3OPEN", kMark);
+      FromContact(3, "NAME", "NAME");
+      FromContact(3, "CO", "COMPANY");
+      break;
+    case 4:
+      SetText(4, "COUNTER", "1");
+      SetText(4, "IS4OPEN", kMark);
+      FromContact(4, "NAME", "NAME");
+      FromContact(4, "COMPANY", "COMPANY");
+      break;
+    case 5: SetText(5, "IS5OPEN", kMark); break;
+    case 6: SetText(6, "IS6OPEN", kMark); break;
+    case 7:
+      SetNewHistoryItemDefaults();
+      SetText(7, "COUNTER", "1");
+      SetText(7, "IS7OPEN", kMark);
+      FromContact(7, "NAME", "NAME");
+      FromContact(7, "CO", "COMPANY");
+      SetText(7, "JUMP", "Y");
+      break;
+    default: return;
+  }
+  FromContact(file, "RECORD_NO", "RECORD_NO");
+}
+
+// List screens: how many rows from the top row hold records of the contact.
+int RowsWithRecords(int file) {
+  const int32_t top = TopRowRecordNo[file];
+  if (!RecordPresent[file] || top <= 0) return 0;
+  const std::size_t length = DataFileOf(file).recordLength;
+  std::vector<char> saved(RecordBuffer(file), RecordBuffer(file) + length);
+  ReadRecord(DataFileOf(file), top, RecordBuffer(file));
+  char prefix[kKeyBufferSize], key[kKeyBufferSize];
+  LinkPrefix(prefix, file);
+  BuildKey(key, file, 1);
+  int rows = 0;
+  int32_t slot = top;
+  if (StartsWith(key, prefix) && AlignKey(file, slot, key)) {
+    for (rows = 1; rows < kListScreenRows; ++rows) {
+      NextIndexKey(KeyFileOf(file, 1), slot, key);
+      if (!LastOk || !StartsWith(key, prefix)) break;
+    }
+  }
+  std::memcpy(RecordBuffer(file), saved.data(), length);
+  return rows;
+}
+
+void ClearStatusField(int file) { std::memset(RecordBuffer(file), 0, kStatusFieldSize); }
+
+// After a refused key: the notice, and the screen edited again at the
+// key's field.  False when the user gave the record up there with Esc.
+bool ReEditAfterDuplicate(int file, int refusedKey) {
+  Beep(kErrorBeepKind);
+  ShowTimedNotice("ERROR", kDuplicateText, kNoticeSeconds);
+  EditCurrentScreen(KeyDefinitionOf(file, refusedKey).reEditField);
+  return LastExitKey != key::Esc;
+}
+
+// Stores the record being added with all its keys.  A key that an index
+// without duplicates already holds sends the user back to it before
+// anything is written; false when the add was given up there.
+bool StoreNewRecord(int file) {
+  const RecordKeys none;
+  for (;;) {
+    if (file == kContactFile) ComposeFullName();
+    RecordKeys fresh;
+    BuildRecordKeys(fresh, file);
+    int refused = FindDuplicateKey(file, 0, none, fresh);
+    if (refused == 0) {
+      ClearStatusField(file);
+      InsertRecord(DataFileOf(file), CurrentRecordNo[file], RecordBuffer(file));
+      refused = InsertChangedKeys(file, CurrentRecordNo[file], none, fresh);
+      if (refused == 0) return true;
+      DeleteRecord(DataFileOf(file), CurrentRecordNo[file]);
+    }
+    if (!ReEditAfterDuplicate(file, refused)) return false;
+  }
+}
+
+// Inserts the keys of the edited record that changed; the old entries are
+// the caller's to remove once the record is written.  False when the edit
+// was given up after a refused key.
+bool StoreChangedKeys(int file, int32_t record, const RecordKeys& old) {
+  for (;;) {
+    if (file == kContactFile) ComposeFullName();
+    RecordKeys fresh;
+    BuildRecordKeys(fresh, file);
+    int refused = FindDuplicateKey(file, record, old, fresh);
+    if (refused == 0) refused = InsertChangedKeys(file, record, old, fresh);
+    if (refused == 0) return true;
+    if (!ReEditAfterDuplicate(file, refused)) return false;
+  }
+}
+
+// Key 1 of CurrentScreen's file on its current record, or the first record.
+void Realign() {
+  const int file = CurrentScreen;
+  char key[kKeyBufferSize];
+  if (RecordPresent[file] && AlignKey(file, CurrentRecordNo[file], BuildKey(key, file, 1))) return;
+  FirstRecord();
+}
+
+void WriteContact() {
+  BeginUpdate();
+  WriteCurrentRecord(kContactFile);
+  CommitUpdate();
+}
+
+void SwitchTo(int screen) {
+  CurrentScreen = screen;
+  ShowScreen(' ');
+}
+
+bool OneRecordScreen(int screen) { return screen == 2 || screen == 5 || screen == 6; }
+
+}  // namespace
+
+void EditCurrentScreen(int firstField) {
+  const int file = CurrentScreen;
+  const int rowOffset =
+      IsListFile(file) ? std::clamp(CurrentRow[file] - 1, 0, kListScreenRows - 1) : 0;
+  const FieldWaitFunction previous = SetFieldWaitHook(ClockHook);
+  EditScreen(file, firstField, rowOffset);
+  SetFieldWaitHook(previous);
+}
 
 void UpdateContactCounter(int file, RecordOperation operation) {
   if (CountIntoContact(file, operation == RecordOperation::Delete ? '-' : '+'))
@@ -19,5 +218,192 @@ void RepaintDependentScreens(int file) {
   PaintScreen(file, 1);
   RedrawWindow(ScreenWindows().windows[1]);
 }
+
+bool AddRecord(RecordOperation operation) {
+  const int file = CurrentScreen;
+  if (ParentLinkOf(file).file != 0 && !RecordPresent[kContactFile]) {
+    ShowTimedNotice("", kAddContactFirstText, kNoticeSeconds);
+    return false;
+  }
+  CurrentOperation = operation;
+  const int32_t remembered = LastOk ? CurrentRecordNo[file] : 0;
+  const uint8_t savedRow = CurrentRow[file];
+  const int rowsShown = IsListFile(file) ? RowsWithRecords(file) : 0;
+  // One update from here to the end: memo chains typed into the new record
+  // belong to it, and Esc drops them with it.
+  BeginUpdate();
+  const bool painting = ScreenPainting;
+  ScreenPainting = false;
+  if (operation == RecordOperation::Copy) {
+    ClearFileRecords(file, true);
+    ClearMemoReferences(ApplicationFieldTable(file));
+  } else {
+    ClearFileRecords(file);
+  }
+  ScreenPainting = painting;
+  SetDefaults(file);
+  if (IsListFile(file))
+    CurrentRow[file] = savedRow >= kListScreenRows || rowsShown >= kListScreenRows
+                           ? 1
+                           : static_cast<uint8_t>(rowsShown + 1);
+  AddingRecord = true;
+  PaintFile(file);
+  EditCurrentScreen(0);
+  const bool stored = LastExitKey != key::Esc && StoreNewRecord(file);
+  if (stored) {
+    UpdateContactCounter(file, RecordOperation::Add);
+    CommitUpdate();
+    RepaintDependentScreens(file);
+  } else {
+    // Nothing of the abandoned record stays, its memo chains included.
+    AbandonUpdate();
+    CurrentRecordNo[file] = remembered;
+    CurrentRow[file] = savedRow;
+  }
+  AddingRecord = false;
+  LastOk = stored || remembered > 0;
+  LoadRecord(file);
+  if (stored && IsListFile(file)) {
+    char key[kKeyBufferSize];
+    AlignKey(file, CurrentRecordNo[file], BuildKey(key, file, 1));
+    PlaceCurrentRow(file);
+  }
+  PaintFile(file);
+  CurrentOperation = RecordOperation::None;
+  return stored;
+}
+
+bool EditRecord() {
+  const int file = CurrentScreen;
+  if (!BelongsToContact(file)) return false;
+  CurrentOperation = RecordOperation::Edit;
+  LastOk = true;
+  LoadRecord(file);
+  PaintFile(file);
+  const int32_t record = CurrentRecordNo[file];
+  RecordKeys old;
+  BuildRecordKeys(old, file);
+  char links[kApplicationFileCount + 1][kKeyBufferSize] = {};
+  for (int child = 1; child <= kApplicationFileCount; ++child)
+    if (ParentLinkOf(child).file == file) LinkPrefix(links[child], child);
+  // The record is out of the contact's count while it is edited (its
+  // counter may change); only a stored edit writes the contact.
+  CountIntoContact(file, '-');
+  BeginUpdate();
+  EditCurrentScreen(0);
+  const bool stored = LastExitKey != key::Esc && StoreChangedKeys(file, record, old);
+  bool keysChanged = false;
+  if (stored) {
+    RecordKeys fresh;
+    BuildRecordKeys(fresh, file);
+    keysChanged = std::memcmp(&old, &fresh, sizeof old) != 0;
+    RemoveChangedOldKeys(file, record, old, fresh);
+    WriteRecord(DataFileOf(file), record, RecordBuffer(file));
+    for (int child = 1; child <= kApplicationFileCount; ++child) {
+      char now[kKeyBufferSize];
+      if (ParentLinkOf(child).file == file &&
+          std::strcmp(LinkPrefix(now, child), links[child]) != 0)
+        RelinkChildren(child, links[child]);
+    }
+    if (file == kContactFile) {
+      // The contact's company and name live on in its scheduled items and
+      // categories; both screens start again from the contact's first.
+      CascadeCompanyAndName();
+      for (int list : {3, 4}) {
+        CurrentRecordNo[list] = 0;
+        RecordPresent[list] = false;
+      }
+    }
+  }
+  // A memo saved during an abandoned edit goes back with the rest.
+  if (!stored) AbandonUpdate();
+  // Abandoned or not, the record is shown as stored and counted again.
+  LastOk = true;
+  LoadRecord(file);
+  CountIntoContact(file, '+');
+  if (stored) {
+    WriteCurrentRecord(kContactFile);
+    CommitUpdate();
+  }
+  RepaintDependentScreens(file);
+  if (keysChanged && IsListFile(file)) {
+    char key[kKeyBufferSize];
+    AlignKey(file, CurrentRecordNo[file], BuildKey(key, file, 1));
+    PlaceCurrentRow(file);
+  }
+  PaintFile(file);
+  CurrentOperation = RecordOperation::None;
+  return stored;
+}
+
+void EditCommand() {
+  const int file = CurrentScreen;
+  if (BelongsToContact(file)) {
+    EditRecord();
+  } else {
+    AddRecord(RecordOperation::Add);
+  }
+  Realign();
+}
+
+void AddCommand() {
+  const int start = CurrentScreen;
+  char before[kKeyBufferSize];
+  CurrentContactNumber(before);
+  bool stored = false;
+  if (OneRecordScreen(start) && BelongsToContact(start)) {
+    // One record per contact here: the add becomes a new contact, shown
+    // afterwards on the screen the command came from.
+    SwitchTo(1);
+    stored = AddRecord(RecordOperation::Add);
+    Realign();
+    SwitchTo(start);
+  } else {
+    stored = AddRecord(RecordOperation::Add);
+    Realign();
+  }
+  if (stored) {
+    StoreIntoMrec(before);
+    WriteContact();
+  }
+}
+
+void CopyCommand() {
+  const int file = CurrentScreen;
+  if (OneRecordScreen(file)) {
+    Beep(kStepBeep);
+    return;
+  }
+  char before[kKeyBufferSize];
+  CurrentContactNumber(before);
+  bool stored = false;
+  if (BelongsToContact(file)) {
+    stored = AddRecord(RecordOperation::Copy);
+    Realign();
+  } else if (file == kContactFile) {
+    Beep(kStepBeep);
+  } else {
+    Realign();
+  }
+  if (stored) {
+    StoreIntoMrec(before);
+    WriteContact();
+  }
+}
+
+namespace {
+
+void AddOnScreenAndReturn(int screen) {
+  const int start = CurrentScreen;
+  SwitchTo(screen);
+  AddRecord(RecordOperation::Add);
+  Realign();
+  SwitchTo(start);
+}
+
+}  // namespace
+
+void AddHistoryItem() { AddOnScreenAndReturn(7); }
+void AddScheduledItem() { AddOnScreenAndReturn(3); }
 
 }  // namespace qv

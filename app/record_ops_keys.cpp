@@ -93,6 +93,19 @@ void BuildRecordKeys(RecordKeys& keys, int file) {
   }
 }
 
+int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old,
+                     const RecordKeys& fresh) {
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    if (!KeyExists(file, key) || KeyDefinitionOf(file, key).duplicates || !Changed(old, fresh, key))
+      continue;
+    KeyCopy copy(fresh.text[key]);
+    int32_t reference = 0;
+    LookupKey(*IndexFileSlot(file, key), reference, copy.text);
+    if (LastOk && reference != recordNumber) return key;
+  }
+  return 0;
+}
+
 int InsertChangedKeys(int file, int32_t recordNumber, const RecordKeys& old,
                       const RecordKeys& fresh) {
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
@@ -153,7 +166,10 @@ bool CountIntoContact(int file, char sign) {
 void CascadeCompanyAndName() {
   const FieldVar& company = Field(kContactFile, "COMPANY");
   const FieldVar& name = Field(kContactFile, "NAME");
-  const struct { int file; const char* companyField; } targets[] = {{3, "CO"}, {4, "COMPANY"}};
+  const struct {
+    int file;
+    const char* companyField;
+  } targets[] = {{3, "CO"}, {4, "COMPANY"}};
   for (const auto& target : targets) {
     char prefix[kKeyBufferSize];
     LinkPrefix(prefix, target.file);

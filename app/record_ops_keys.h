@@ -24,6 +24,12 @@ struct RecordKeys {
 // Every key of the record now in the file's buffer.
 void BuildRecordKeys(RecordKeys& keys, int file);
 
+// The first key of `fresh` that differs from `old` and that an index
+// without duplicates already holds for another record (recordNumber: the
+// record being edited, 0 for a new one); 0 when there is none.  Reads only:
+// a refused record can be sent back to the user before anything is written.
+int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old,
+                     const RecordKeys& fresh);
 // Inserts, in key order, every key of `fresh` that differs from `old` (for
 // a new record `old` is cleared, so every key goes in).  When an index
 // refuses a key (a duplicate where duplicates are not allowed) the keys

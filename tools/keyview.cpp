@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "console/keyboard.h"
 #include "console/video.h"
+#include "util/version.h"
 
 namespace {
 
@@ -138,6 +139,10 @@ void RunViewer() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qv::AnswerHelpOrVersion(argc, argv, "keyview",
+                              "usage: keyview\n"
+                              "Shows every glyph and colour and the code of every key pressed; Esc twice quits.\n"))
+    return 0;
   qv::platform::SetArguments(argc, argv);
   qv::platform::InstallSignalHandlers();
   if (!qv::platform::StartDisplay(qv::platform::BackendKind::Terminal)) {

@@ -38,16 +38,18 @@
 #include "platform/display.h"
 #include "platform/process.h"
 #include "console/keyboard.h"
+#include "util/version.h"
 
 namespace {
 
+constexpr const char* kUsageText =
+    "usage: qvdb check FILE.DAT RECLEN [MEMO-OFFSET...]\n"
+    "       qvdb check-index FILE KEYLEN dup|nodup\n"
+    "       qvdb list-index FILE KEYLEN dup|nodup\n"
+    "       qvdb batch-index FILE KEYLEN dup|nodup\n";
+
 int Usage() {
-  std::fputs(
-      "usage: qvdb check FILE.DAT RECLEN [MEMO-OFFSET...]\n"
-      "       qvdb check-index FILE KEYLEN dup|nodup\n"
-      "       qvdb list-index FILE KEYLEN dup|nodup\n"
-      "       qvdb batch-index FILE KEYLEN dup|nodup\n",
-      stderr);
+  std::fputs(kUsageText, stderr);
   return 2;
 }
 
@@ -223,6 +225,7 @@ int BatchIndex(const IndexArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qv::AnswerHelpOrVersion(argc, argv, "qvdb", kUsageText)) return 0;
   if (argc < 2) return Usage();
   qv::InitEngine();
   qv::ReadKey = EndAfterFatalError;

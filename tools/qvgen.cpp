@@ -35,6 +35,7 @@
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "util/dates.h"
+#include "util/version.h"
 
 namespace qv {
 namespace {
@@ -448,6 +449,10 @@ int Usage() {
 }  // namespace qv
 
 int main(int argc, char** argv) {
+  if (qv::AnswerHelpOrVersion(argc, argv, "qvgen",
+                              "usage: qvgen DIR N [SEED]\n"
+                              "Fills the data directory DIR with N generated contacts (the same SEED, the same files).\n"))
+    return 0;
   using namespace qv;
   if (argc < 3 || argc > 4) return Usage();
   char* end = nullptr;

@@ -24,6 +24,7 @@
 #include "services/services_init.h"
 #include "util/sound.h"
 #include "util/utilities.h"
+#include "util/version.h"
 
 namespace {
 
@@ -165,6 +166,10 @@ bool HandleKey(uint8_t key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qv::AnswerHelpOrVersion(argc, argv, "screendemo",
+                              "usage: screendemo\n"
+                              "The seven screens and the menus; 1..7 switch screens, Alt-X ends.\n"))
+    return 0;
   qv::platform::SetArguments(argc, argv);
   qv::platform::InstallSignalHandlers();
   qv::platform::StartDisplay(qv::platform::BackendKind::Terminal);

@@ -17,6 +17,7 @@
 #include "screen/window.h"
 #include "services/services_init.h"
 #include "util/utilities.h"
+#include "util/version.h"
 
 namespace qv {
 namespace {
@@ -105,6 +106,10 @@ void CalendarStage() {
 }  // namespace qv
 
 int main(int argc, char** argv) {
+  if (qv::AnswerHelpOrVersion(argc, argv, "windemo",
+                              "usage: windemo\n"
+                              "The windows, boxes, prompt, choose box and calendar; Enter steps on, Esc ends.\n"))
+    return 0;
   qv::platform::SetArguments(argc, argv);
   qv::platform::InstallSignalHandlers();
   qv::platform::StartDisplay(qv::platform::BackendKind::Terminal);

@@ -29,6 +29,7 @@
 #include "app/screen_layout.h"
 #include "formats/screen_layout_check.h"
 #include "formats/wfile_source.h"
+#include "util/version.h"
 
 namespace {
 
@@ -126,6 +127,10 @@ bool CompileCategories(const std::string& source, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qv::AnswerHelpOrVersion(argc, argv, "zvc",
+                              "usage: zvc <resource folder> <output folder>\n"
+                              "Compiles the screens, help texts, menus and categories of the resource folder.\n"))
+    return 0;
   if (argc != 3) {
     std::fprintf(stderr, "usage: zvc <resource folder> <output folder>\n");
     return 2;

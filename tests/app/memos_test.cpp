@@ -9,6 +9,7 @@
 #include "app/record_state.h"
 #include "console/keyboard.h"
 #include "console/video.h"
+#include "engine/transaction.h"
 #include "entry/screen_edit.h"
 #include "entry/field_editor.h"
 #include "platform/display.h"
@@ -116,6 +117,26 @@ TEST_F(MemoFieldTest, EscLeavesTheStoredChainAsItWas) {
   EXPECT_EQ(FileBytes(directory_), before);
   // The screen shows the stored text again.
   EXPECT_EQ(Row(13, 3, 11), "first words");
+}
+
+// A memo saved inside a record operation that is then abandoned goes with
+// it: the chain and the stored record's reference are one change.
+TEST_F(MemoFieldTest, AnAbandonedOperationTakesTheSavedMemoWithIt) {
+  Type("kept");
+  Press(key::F10);
+  Edit(contact_);
+  const int32_t kept = MemoReference(*notes_);
+  const auto before = FileBytes(directory_);
+  BeginUpdate();
+  Press(key::CtrlEnd);
+  Type("dropped with the edit");
+  Press(key::F10);
+  Edit(contact_);
+  AbandonUpdate();
+  SetMemoReference(*notes_, kept);
+  EXPECT_EQ(FileBytes(directory_), before);
+  EXPECT_EQ(StoredReference(), kept);
+  EXPECT_EQ(StoredText(), "kept");
 }
 
 // While a record is being added it is not in the file: only the buffer's

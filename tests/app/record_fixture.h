@@ -58,8 +58,10 @@ inline void SetField(int file, const std::string& name, const std::string& value
   ASSERT_NE(field, nullptr) << name;
   ASSERT_NE(field->type, 'M');
   std::string text = value.substr(0, field->length);
-  if (field->type == 'N') text = std::string(field->length - text.size(), ' ') + text;
-  else text += std::string(field->length - text.size(), ' ');
+  if (field->type == 'N')
+    text = std::string(field->length - text.size(), ' ') + text;
+  else
+    text += std::string(field->length - text.size(), ' ');
   std::memcpy(field->value, text.c_str(), text.size() + 1);
 }
 
@@ -219,9 +221,6 @@ class RecordFilesTest : public ::testing::Test {
   }
 
  public:
-
-
-
   int32_t Store(int file, const Fields& fields) { return StoreRecord(file, fields); }
   int32_t StoreChain(int file, int pieces) { return StoreMemoChain(file, pieces); }
   void Read(int file, int32_t number) { ReadInto(file, number); }

@@ -18,8 +18,11 @@ std::string Number(int n) {
 }
 
 int32_t StoreContact(RecordFilesTest& t, int number, const std::string& company = "Acme") {
-  return t.Store(1, {{"RECORD_NO", std::to_string(number)}, {"COMPANY", company},
-                     {"LAST_NAME", "Smith"}, {"NAME", "John Smith"}, {"IS1OPEN", "\xFB"}});
+  return t.Store(1, {{"RECORD_NO", std::to_string(number)},
+                     {"COMPANY", company},
+                     {"LAST_NAME", "Smith"},
+                     {"NAME", "John Smith"},
+                     {"IS1OPEN", "\xFB"}});
 }
 
 // The record and its keys go, as a deletion leaves them.
@@ -71,7 +74,7 @@ TEST_F(RecordKeysTest, RefusedKeyTakesBackTheKeysInsertedBeforeIt) {
 
 TEST_F(RecordKeysTest, ScheduledItemsOfOneContactAreUniqueByDateTimeAndKind) {
   StoreContact(*this, 1);
-  const Fields item = {{"RECORD_NO", "1"}, {"WHDY", "03141995"}, {"HR", " 9"}, {"TMIN", "0"},
+  const Fields item = {{"RECORD_NO", "1"}, {"WHDY", "03141995"}, {"HR", " 9"},    {"TMIN", "0"},
                        {"MIN", "0"},       {"AM", "am"},         {"WHT", "Call:"}};
   Store(3, item);
   struct Case {

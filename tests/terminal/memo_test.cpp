@@ -114,16 +114,26 @@ class NotesInTheProgram : public ProgramTest {
     return NotesText(tmux.Lines()[static_cast<std::size_t>(row - 1)]);
   }
 
-  // F3, the text typed, then the ending key; the editor is gone afterwards.
+  // Whatever the generated contact holds there, the first two lines are
+  // blanked (F5 on each) and the cursor is back at the start.
+  static void BlankFirstLines(TmuxSession& tmux, int top) {
+    ASSERT_TRUE(tmux.SendKeys({"F5", "Down", "F5", "Up"}));
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return NotesRow(tmux, top).empty() && NotesRow(tmux, top + 1).empty(); }, kWaitMs))
+        << tmux.Screen();
+  }
+
+  // F3, the first lines blanked, the text typed, then the ending key; the
+  // editor is gone afterwards.
   static void EditNotes(TmuxSession& tmux, int top, const std::string& text,
                         const std::string& ending) {
     ASSERT_TRUE(tmux.SendKey("F3"));
     ASSERT_NO_FATAL_FAILURE(WaitForBar(tmux, top, true));
-    if (!text.empty()) {
-      ASSERT_TRUE(tmux.SendText(text));
-      ASSERT_TRUE(TmuxSession::WaitFor([&] { return !NotesRow(tmux, top).empty(); }, kWaitMs))
-          << tmux.Screen();
-    }
+    ASSERT_NO_FATAL_FAILURE(BlankFirstLines(tmux, top));
+    ASSERT_TRUE(tmux.SendText(text));
+    const std::string start = text.substr(0, 10);
+    ASSERT_TRUE(TmuxSession::WaitFor([&] { return NotesRow(tmux, top).rfind(start, 0) == 0; }, kWaitMs))
+        << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey(ending));
     ASSERT_NO_FATAL_FAILURE(WaitForBar(tmux, top, false));
   }
@@ -149,10 +159,12 @@ class NotesInTheProgram : public ProgramTest {
 TEST_F(NotesInTheProgram, ScreenOneWrapsThrowsAwayKeepsAndRemembers) {
   ProgramSession tmux;
   ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  const std::string before13 = NotesRow(tmux, 13), before14 = NotesRow(tmux, 14);
   // A paragraph longer than a line wraps between words.
   ASSERT_TRUE(tmux.SendKey("F3"));
   ASSERT_NO_FATAL_FAILURE(WaitForBar(tmux, 13, true));
   EXPECT_EQ(Glyph(tmux.Lines()[12], 79), kThumb);
+  ASSERT_NO_FATAL_FAILURE(BlankFirstLines(tmux, 13));
   ASSERT_TRUE(tmux.SendText(kParagraph));
   ASSERT_TRUE(TmuxSession::WaitFor(
       [&] { return NotesRow(tmux, 14).find("May.") != std::string::npos; }, kWaitMs))
@@ -160,11 +172,11 @@ TEST_F(NotesInTheProgram, ScreenOneWrapsThrowsAwayKeepsAndRemembers) {
   const std::string first = NotesRow(tmux, 13), second = NotesRow(tmux, 14);
   EXPECT_EQ(first + " " + second, kParagraph);
   EXPECT_NE(first.back(), ' ');
-  // Esc throws it away: the notes are empty again.
+  // Esc throws it away: the notes are as they were.
   ASSERT_TRUE(tmux.SendKey("Escape"));
   ASSERT_NO_FATAL_FAILURE(WaitForBar(tmux, 13, false));
-  EXPECT_EQ(NotesRow(tmux, 13), "");
-  EXPECT_EQ(NotesRow(tmux, 14), "");
+  EXPECT_EQ(NotesRow(tmux, 13), before13);
+  EXPECT_EQ(NotesRow(tmux, 14), before14);
   // F3 again and F10 keeps it.
   ASSERT_NO_FATAL_FAILURE(EditNotes(tmux, 13, "Call back on Monday", "F10"));
   EXPECT_EQ(NotesRow(tmux, 13), "Call back on Monday");
@@ -186,7 +198,8 @@ TEST_F(NotesInTheProgram, ScreenOneWrapsThrowsAwayKeepsAndRemembers) {
   ASSERT_TRUE(again.SendKey("Down"));
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return contactRows() != startContact; }, kWaitMs))
       << again.Screen();
-  EXPECT_EQ(NotesRow(again, 13), "");
+  EXPECT_TRUE(TmuxSession::WaitFor([&] { return NotesRow(again, 13) != "Call back on Monday"; }, kWaitMs))
+      << again.Screen();
   ASSERT_TRUE(again.SendKey("Up"));
   ASSERT_TRUE(
       TmuxSession::WaitFor([&] { return NotesRow(again, 13) == "Call back on Monday"; }, kWaitMs))
@@ -202,8 +215,9 @@ TEST_F(NotesInTheProgram, ScreensFiveAndSixKeepTheirOwnNotes) {
   ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
   ASSERT_NO_FATAL_FAILURE(Step(tmux, "Down", toFive));
   ASSERT_NO_FATAL_FAILURE(GoToScreen(tmux, 5, "├─ 5 Notes I "));
+  const std::string before = NotesRow(tmux, 7);
   ASSERT_NO_FATAL_FAILURE(EditNotes(tmux, 7, "Thrown away", "Escape"));
-  EXPECT_EQ(NotesRow(tmux, 7), "");
+  EXPECT_EQ(NotesRow(tmux, 7), before);
   ASSERT_NO_FATAL_FAILURE(EditNotes(tmux, 7, kParagraph, "F10"));
   const std::string fiveFirst = NotesRow(tmux, 7);
   EXPECT_EQ(fiveFirst + " " + NotesRow(tmux, 8), kParagraph);

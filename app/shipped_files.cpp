@@ -1,0 +1,58 @@
+#include "app/shipped_files.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "app/application_files.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/program_paths.h"
+#include "platform/fs.h"
+
+namespace qv {
+
+namespace {
+
+std::string InDirectory(const std::string& directory, const char* name) {
+  return directory + (directory.empty() || directory.back() == '/' ? "" : "/") + name;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  out.close();
+  return in.good() && out.good();
+}
+
+}  // namespace
+
+bool ProvideShippedCategories(const std::string& directory) {
+  const char* dataName = ApplicationFileOf(kCategoriesFile).dataFileName;
+  const char* indexName = KeyDefinitionOf(kCategoriesFile, 1).fileName;
+  const std::string data = InDirectory(directory, dataName);
+  const std::string index = InDirectory(directory, indexName);
+  if (platform::KindOf(data) == platform::PathKind::File) return true;
+  // The search path, not the current directory: that may be any folder.
+  const std::string searchPath = FileSearchPath();
+  std::size_t from = 0;
+  while (from <= searchPath.size()) {
+    std::size_t end = searchPath.find(':', from);
+    if (end == std::string::npos) end = searchPath.size();
+    const std::string folder = searchPath.substr(from, end - from);
+    from = end + 1;
+    if (folder.empty()) continue;
+    const std::string shippedData = InDirectory(folder, dataName);
+    const std::string shippedIndex = InDirectory(folder, indexName);
+    if (platform::KindOf(shippedData) != platform::PathKind::File ||
+        platform::KindOf(shippedIndex) != platform::PathKind::File)
+      continue;
+    if (CopyFile(shippedData, data) && CopyFile(shippedIndex, index)) return true;
+    std::remove(data.c_str());
+    std::remove(index.c_str());
+    return false;
+  }
+  return false;
+}
+
+}  // namespace qv

@@ -1,0 +1,332 @@
+#include "exchange/contact.h"
+
+#include <cstdlib>
+
+#include "exchange/text_encoding.h"
+
+namespace qv {
+
+namespace {
+
+#define QV_FIELD(file, record, column, member) {file, record, column, &Contact::member, 0, nullptr}
+#define QV_ASSOCIATE(n, record, column, member) {2, record, column, nullptr, n, &Associate::member}
+
+const std::vector<ContactField> kFields = {
+    QV_FIELD(1, "COMPANY", "Company", company),
+    QV_FIELD(1, "SALUTATION", "Salutation", salutation),
+    QV_FIELD(1, "FIRST_NAME", "First Name", firstName),
+    QV_FIELD(1, "MIDDLE_INITIAL", "Middle Initial", middleInitial),
+    QV_FIELD(1, "LAST_NAME", "Last Name", lastName),
+    QV_FIELD(1, "NAME", "Full Name", fullName),
+    QV_FIELD(1, "AKA", "A.K.A.", aka),
+    QV_FIELD(1, "TITLE", "Title", title),
+    QV_FIELD(1, "PHONE1", "Phone 1", phone1),
+    QV_FIELD(1, "PHONE2", "Phone 2", phone2),
+    QV_FIELD(1, "FAX1", "Fax 1", fax1),
+    QV_FIELD(1, "FAX2", "Fax 2", fax2),
+    QV_FIELD(1, "ADDRESS1", "Address 1", address1),
+    QV_FIELD(1, "ADDRESS2", "Address 2", address2),
+    QV_FIELD(1, "ADDRESS3", "Address 3", address3),
+    QV_FIELD(1, "CITY", "City", city),
+    QV_FIELD(1, "STATE", "State", state),
+    QV_FIELD(1, "ZIPCODE", "Zip Code", zip),
+    QV_FIELD(1, "COUNTRY", "Country", country),
+    QV_FIELD(1, "BIRTHDAY", "Birthday", birthday),
+    QV_FIELD(1, "MARRIEDYND", "Married", maritalStatus),
+    QV_FIELD(1, "MARRIED", "Anniversary", anniversary),
+    QV_FIELD(1, "SPOUSES_NAME", "Spouse", spouse),
+    QV_FIELD(2, "ADDRESS2KIND", "Second Address Kind", secondKind),
+    QV_FIELD(2, "ADDRESS12", "Second Address 1", address12),
+    QV_FIELD(2, "ADDRESS22", "Second Address 2", address22),
+    QV_FIELD(2, "ADDRESS32", "Second Address 3", address32),
+    QV_FIELD(2, "CITY2", "Second City", city2),
+    QV_FIELD(2, "STATE2", "Second State", state2),
+    QV_FIELD(2, "ZIPCODE2", "Second Zip Code", zip2),
+    QV_FIELD(2, "MOBILEPHONE", "Mobile Phone", mobile),
+    QV_FIELD(2, "PAGER", "Pager", pager),
+    QV_FIELD(2, "REFERRAL", "Referral", referral),
+    QV_FIELD(2, "OTHERNOTES", "Other Notes", otherNotes),
+    QV_ASSOCIATE(1, "ASSOCIATE1", "Associate 1", name),
+    QV_ASSOCIATE(1, "ASSOC1TITLE", "Associate 1 Title", title),
+    QV_ASSOCIATE(1, "ASSOC1PHONE", "Associate 1 Phone", phone),
+    QV_ASSOCIATE(1, "ASSOC1FAX", "Associate 1 Fax", fax),
+    QV_ASSOCIATE(2, "ASSOCIATE2", "Associate 2", name),
+    QV_ASSOCIATE(2, "ASSOC2TITLE", "Associate 2 Title", title),
+    QV_ASSOCIATE(2, "ASSOC2PHONE", "Associate 2 Phone", phone),
+    QV_ASSOCIATE(2, "ASSOC2FAX", "Associate 2 Fax", fax),
+    QV_ASSOCIATE(3, "ASSOCIATE3", "Associate 3", name),
+    QV_ASSOCIATE(3, "ASSOC3TITLE", "Associate 3 Title", title),
+    QV_ASSOCIATE(3, "ASSOC3PHONE", "Associate 3 Phone", phone),
+    QV_ASSOCIATE(3, "ASSOC3FAX", "Associate 3 Fax", fax),
+    QV_FIELD(5, "CNCRNG5", "Notes 5 Subject", subject5),
+    QV_FIELD(6, "CNCRNG6", "Notes 6 Subject", subject6),
+};
+
+#undef QV_FIELD
+#undef QV_ASSOCIATE
+
+const std::vector<ContactMemo> kMemos = {
+    {1, "NOTES", "Notes", &Contact::notes},
+    {5, "NOTES_SCRN5", "Notes 5", &Contact::notes5},
+    {6, "NOTES_SCRN6", "Notes 6", &Contact::notes6},
+};
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int Number(std::string_view digits) { return std::atoi(std::string(digits).c_str()); }
+
+std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// year 0: no year (February 29 allowed).
+bool ValidDayOfMonth(int month, int day, int year) {
+  static const int kLengths[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  if (month == 2 && year != 0 && !LeapYear(year)) return day <= 28;
+  return day <= kLengths[month - 1];
+}
+
+std::optional<std::string> StoredOf(int month, int day, int year) {
+  if (!ValidDayOfMonth(month, day, year)) return std::nullopt;
+  std::string stored = TwoDigits(month) + TwoDigits(day);
+  if (year != 0) {
+    std::string yearText = std::to_string(year);
+    while (yearText.size() < 4) yearText = "0" + yearText;
+    stored += yearText;
+  }
+  return stored;
+}
+
+// The year 1604 is how some address books mark a date without a year.
+constexpr int kNoYearMarker = 1604;
+
+std::optional<std::string> ParseIsoDate(std::string_view text) {
+  if (text.size() > 10 && text[10] == 'T') text = text.substr(0, 10);
+  if (text.size() > 8 && text[8] == 'T') text = text.substr(0, 8);
+  if (text.substr(0, 2) == "--") {
+    std::string digits;
+    for (char c : text.substr(2))
+      if (c != '-') digits += c;
+    if (!AllDigits(digits)) return std::nullopt;
+    if (digits.size() == 2) {
+      const int month = Number(digits);
+      if (month < 1 || month > 12) return std::nullopt;
+      return digits;
+    }
+    if (digits.size() == 4) return StoredOf(Number(digits.substr(0, 2)), Number(digits.substr(2, 2)), 0);
+    return std::nullopt;
+  }
+  std::string digits;
+  for (char c : text)
+    if (c != '-') digits += c;
+  if (digits.size() != 8 || !AllDigits(digits)) return std::nullopt;
+  int year = Number(digits.substr(0, 4));
+  if (year == kNoYearMarker) year = 0;
+  if (year < 0) return std::nullopt;
+  return StoredOf(Number(digits.substr(4, 2)), Number(digits.substr(6, 2)), year);
+}
+
+// "2/28/1970", "02/28/70", "0/0/00".
+std::optional<std::string> ParseMonthDayYear(std::string_view text) {
+  const std::size_t first = text.find('/');
+  const std::size_t second = text.find('/', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+  const std::string_view monthText = text.substr(0, first);
+  const std::string_view dayText = text.substr(first + 1, second - first - 1);
+  const std::string_view yearText = text.substr(second + 1);
+  if (!AllDigits(monthText) || !AllDigits(dayText) || !AllDigits(yearText)) return std::nullopt;
+  const int month = Number(monthText), day = Number(dayText);
+  int year = Number(yearText);
+  if (month == 0 && day == 0) return std::string();
+  if (yearText.size() <= 2) year += 1900;
+  if (yearText.size() == 4 && year == kNoYearMarker) year = 0;
+  return StoredOf(month, day, year);
+}
+
+void PutLines(const std::vector<std::string>& lines, std::string* fields[3]) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines)
+    if (!TrimBlanks(line).empty()) kept.emplace_back(TrimBlanks(line));
+  for (int i = 0; i < 3; ++i) *fields[i] = i < static_cast<int>(kept.size()) ? kept[i] : "";
+  // More lines than fields: the rest joins the last one (cut later, with
+  // a report, when it is too long for the field).
+  for (std::size_t i = 3; i < kept.size(); ++i) *fields[2] += ", " + kept[i];
+}
+
+}  // namespace
+
+std::string& ContactField::Of(Contact& contact) const {
+  if (member != nullptr) return contact.*member;
+  return contact.associates[associate - 1].*associateMember;
+}
+
+const std::string& ContactField::Of(const Contact& contact) const {
+  if (member != nullptr) return contact.*member;
+  return contact.associates[associate - 1].*associateMember;
+}
+
+const std::vector<ContactField>& ContactFields() { return kFields; }
+const std::vector<ContactMemo>& ContactMemos() { return kMemos; }
+
+std::string Contact::DisplayName() const {
+  if (!fullName.empty()) return fullName;
+  std::string name;
+  for (const std::string* part : {&firstName, &lastName})
+    if (!part->empty()) name += (name.empty() ? "" : " ") + *part;
+  if (!name.empty()) return name;
+  return company;
+}
+
+bool Contact::HasSecondScreen() const {
+  for (const ContactField& field : kFields)
+    if (field.file == 2 && !field.Of(*this).empty()) return true;
+  return false;
+}
+
+bool Contact::operator==(const Contact& other) const {
+  for (const ContactField& field : kFields)
+    if (field.Of(*this) != field.Of(other)) return false;
+  for (const ContactMemo& memo : kMemos)
+    if (this->*memo.member != other.*memo.member) return false;
+  return categories == other.categories;
+}
+
+std::string StoredDateToIso(std::string_view stored, bool basic) {
+  stored = TrimBlanks(stored);
+  if (!AllDigits(stored)) return "";
+  const std::string separator = basic ? "" : "-";
+  if (stored.size() == 2) return "--" + std::string(stored);
+  if (stored.size() == 4) return "--" + std::string(stored.substr(0, 2)) + separator + std::string(stored.substr(2));
+  std::string year;
+  if (stored.size() == 6) year = "19" + std::string(stored.substr(4, 2));
+  if (stored.size() == 8) year = std::string(stored.substr(4, 4));
+  if (year.empty()) return "";
+  return year + separator + std::string(stored.substr(0, 2)) + separator + std::string(stored.substr(2, 2));
+}
+
+std::optional<std::string> ParseExchangeDate(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return std::string();
+  if (text.find('/') != std::string_view::npos) return ParseMonthDayYear(text);
+  return ParseIsoDate(text);
+}
+
+bool PlacePhone(Contact& contact, const std::string& number, PhoneKind kind) {
+  const auto take = [&](std::string& field) {
+    if (!field.empty()) return false;
+    field = number;
+    return true;
+  };
+  switch (kind) {
+    case PhoneKind::Fax: return take(contact.fax1) || take(contact.fax2);
+    case PhoneKind::Mobile: return take(contact.mobile) || take(contact.phone1) || take(contact.phone2);
+    case PhoneKind::Pager: return take(contact.pager) || take(contact.phone1) || take(contact.phone2);
+    case PhoneKind::Voice: return take(contact.phone1) || take(contact.phone2);
+  }
+  return false;
+}
+
+bool AddressParts::Empty() const {
+  for (const std::string& line : lines)
+    if (!TrimBlanks(line).empty()) return false;
+  return TrimBlanks(city).empty() && TrimBlanks(region).empty() && TrimBlanks(postalCode).empty() &&
+         TrimBlanks(country).empty();
+}
+
+bool PlaceMainAddress(Contact& contact, const AddressParts& address) {
+  if (!MainAddressOf(contact).Empty()) return false;
+  std::string* fields[3] = {&contact.address1, &contact.address2, &contact.address3};
+  PutLines(address.lines, fields);
+  contact.city = TrimBlanks(address.city);
+  contact.state = TrimBlanks(address.region);
+  contact.zip = TrimBlanks(address.postalCode);
+  contact.country = TrimBlanks(address.country);
+  return true;
+}
+
+bool PlaceSecondAddress(Contact& contact, const AddressParts& address, char kind) {
+  if (!SecondAddressOf(contact).Empty()) return false;
+  std::vector<std::string> lines = address.lines;
+  const std::string_view country = TrimBlanks(address.country);
+  if (!country.empty() && !EqualsIgnoringCase(country, contact.country)) lines.emplace_back(country);
+  std::string* fields[3] = {&contact.address12, &contact.address22, &contact.address32};
+  PutLines(lines, fields);
+  contact.city2 = TrimBlanks(address.city);
+  contact.state2 = TrimBlanks(address.region);
+  contact.zip2 = TrimBlanks(address.postalCode);
+  contact.secondKind = std::string(1, kind);
+  return true;
+}
+
+AddressParts MainAddressOf(const Contact& contact) {
+  AddressParts parts;
+  for (const std::string* line : {&contact.address1, &contact.address2, &contact.address3})
+    if (!line->empty()) parts.lines.push_back(*line);
+  parts.city = contact.city;
+  parts.region = contact.state;
+  parts.postalCode = contact.zip;
+  parts.country = contact.country;
+  return parts;
+}
+
+AddressParts SecondAddressOf(const Contact& contact) {
+  AddressParts parts;
+  for (const std::string* line : {&contact.address12, &contact.address22, &contact.address32})
+    if (!line->empty()) parts.lines.push_back(*line);
+  parts.city = contact.city2;
+  parts.region = contact.state2;
+  parts.postalCode = contact.zip2;
+  return parts;
+}
+
+void SplitFullName(Contact& contact, std::string_view fullName) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : std::string(fullName) + " ") {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  static const char* const kPrefixes[] = {"Mr", "Mr.", "Mrs", "Mrs.", "Ms", "Ms.", "Dr", "Dr.", "Prof", "Prof."};
+  if (words.size() > 1) {
+    for (const char* prefix : kPrefixes) {
+      if (EqualsIgnoringCase(words[0], prefix)) {
+        contact.salutation = words[0];
+        words.erase(words.begin());
+        break;
+      }
+    }
+  }
+  if (words.empty()) return;
+  contact.lastName = words.back();
+  if (words.size() >= 2) contact.firstName = words.front();
+  if (words.size() >= 3) {
+    // The initial is the first character, whole: a UTF-8 sequence may be
+    // longer than one byte.
+    std::size_t length = 1;
+    while (length < words[1].size() && (static_cast<unsigned char>(words[1][length]) & 0xC0) == 0x80) ++length;
+    contact.middleInitial = UpperAscii(words[1].substr(0, length));
+  }
+}
+
+void AddCategory(Contact& contact, std::string_view category) {
+  category = TrimBlanks(category);
+  if (category.empty()) return;
+  for (const std::string& known : contact.categories)
+    if (EqualsIgnoringCase(known, category)) return;
+  contact.categories.emplace_back(category);
+}
+
+}  // namespace qv

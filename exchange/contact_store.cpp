@@ -1,0 +1,206 @@
+#include "exchange/contact_store.h"
+
+#include <cstring>
+
+#include "app/application_files.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/memo_chains.h"
+#include "engine/data_file.h"
+#include "engine/index_file.h"
+#include "exchange/text_encoding.h"
+
+namespace qv {
+
+namespace {
+
+// The memo buffer of the editor: 4096 bytes, of which whole lines are used.
+constexpr int kMemoBufferSize = 4096;
+int MemoCapacity(int width) { return kMemoBufferSize - kMemoBufferSize % width; }
+int MemoWidth(const FieldVar& field) { return std::atoi(field.picture); }
+
+// The value without its padding (and without blanks in front, which the
+// full name has when there is no first name).
+std::string StoredText(const FieldVar& field) {
+  std::string_view text(field.value, field.length);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return std::string(text);
+}
+
+std::string Utf8Field(int file, const char* name) {
+  const FieldVar* field = FindField(file, name);
+  return field == nullptr ? "" : StoredToUtf8(StoredText(*field));
+}
+
+std::string MemoOf(int file, const char* name) {
+  FieldVar* field = FindField(file, name);
+  const int32_t first = MemoReference(*field);
+  if (first == 0) return "";
+  const int width = MemoWidth(*field);
+  std::string text(static_cast<std::size_t>(MemoCapacity(width)), ' ');
+  ReadMemoChain(*DataFileSlot(file), first, text.data(), static_cast<int>(text.size()));
+  // Converted line by line: the line ends are not stored characters.
+  const std::string lines = MemoToText(text, width);
+  std::string utf8;
+  std::size_t start = 0;
+  while (start <= lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    if (start > 0) utf8 += '\n';
+    utf8 += StoredToUtf8(std::string_view(lines).substr(start, end - start));
+    start = end + 1;
+  }
+  return utf8;
+}
+
+bool ReadRecordInto(int file, int32_t recordNumber) {
+  ReadRecord(*DataFileSlot(file), recordNumber, RecordBuffer(file));
+  return true;
+}
+
+// Calls visit(record number) for every record of `file` that belongs to
+// the contact in file 1's buffer, in key 1 order, with the record in the
+// file's buffer.
+void ForEachSubRecord(int file, const std::function<void(int32_t)>& visit) {
+  char prefix[kKeyBufferSize];
+  LinkPrefix(prefix, file);
+  IndexFile& links = *IndexFileSlot(file, 1);
+  char key[kKeyBufferSize];
+  std::strcpy(key, prefix);
+  int32_t reference = 0;
+  const std::size_t prefixLength = std::strlen(prefix);
+  std::vector<int32_t> records;
+  for (SeekKey(links, reference, key); LastOk && std::strncmp(key, prefix, prefixLength) == 0;
+       NextIndexKey(links, reference, key))
+    records.push_back(reference);
+  for (int32_t record : records) {
+    ReadRecordInto(file, record);
+    visit(record);
+  }
+}
+
+void ReadContactFields(Contact& contact) {
+  for (const ContactField& field : ContactFields())
+    if (field.file == 1) field.Of(contact) = Utf8Field(1, field.recordField);
+  contact.number = std::atol(FindField(1, "RECORD_NO")->value);
+  contact.notes = MemoOf(1, "NOTES");
+}
+
+void ReadSubRecords(Contact& contact) {
+  ForEachSubRecord(2, [&](int32_t) {
+    for (const ContactField& field : ContactFields())
+      if (field.file == 2) field.Of(contact) = Utf8Field(2, field.recordField);
+  });
+  ForEachSubRecord(4, [&](int32_t) {
+    const std::string category = Utf8Field(4, "CTGRY");
+    if (!category.empty()) contact.categories.push_back(category);
+  });
+  for (const ContactMemo& memo : ContactMemos()) {
+    if (memo.file == 1) continue;
+    ForEachSubRecord(memo.file, [&](int32_t) {
+      for (const ContactField& field : ContactFields())
+        if (field.file == memo.file) field.Of(contact) = Utf8Field(memo.file, field.recordField);
+      contact.*memo.member = MemoOf(memo.file, memo.recordField);
+    });
+  }
+}
+
+std::vector<StoredItem> ReadItems(int file) {
+  std::vector<StoredItem> items;
+  ForEachSubRecord(file, [&](int32_t record) {
+    StoredItem item;
+    item.file = file;
+    item.recordNumber = record;
+    item.kind = Utf8Field(file, "WHT");
+    item.date = Utf8Field(file, "WHDY");
+    item.hour = std::string(FindField(file, "HR")->value, 2);
+    item.tensOfMinutes = Utf8Field(file, "TMIN");
+    item.minutes = Utf8Field(file, "MIN");
+    item.amPm = Utf8Field(file, "AM");
+    item.description = Utf8Field(file, "DSC");
+    if (file == 7) item.outcome = Utf8Field(file, "RSLT");
+    items.push_back(std::move(item));
+  });
+  return items;
+}
+
+}  // namespace
+
+void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit) {
+  IndexFile& numbers = *IndexFileSlot(kContactFile, kContactKey);
+  char key[kKeyBufferSize] = {};
+  int32_t reference = 0;
+  // The walk collects the record numbers first: reading the sub-files moves
+  // no position of this index, but a visitor may.
+  std::vector<int32_t> contacts;
+  ResetIndexPosition(numbers);
+  for (NextIndexKey(numbers, reference, key); LastOk; NextIndexKey(numbers, reference, key))
+    contacts.push_back(reference);
+  for (int32_t record : contacts) {
+    StoredContact stored;
+    ReadRecordInto(kContactFile, record);
+    ReadContactFields(stored.contact);
+    ReadSubRecords(stored.contact);
+    if (withItems) {
+      stored.scheduled = ReadItems(3);
+      stored.history = ReadItems(7);
+    }
+    visit(stored);
+  }
+}
+
+std::string MemoToText(std::string_view stored, int width) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < stored.size(); start += static_cast<std::size_t>(width)) {
+    std::string_view line = stored.substr(start, static_cast<std::size_t>(width));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    text.append(lines[i]);
+  }
+  return text;
+}
+
+std::string TextToMemo(std::string_view text, int width, int capacity, bool& cut) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::string memo;
+  cut = false;
+  const auto addLine = [&](std::string_view line) {
+    if (memo.size() + w > static_cast<std::size_t>(capacity)) {
+      if (!TrimBlanks(line).empty()) cut = true;
+      return;
+    }
+    std::string padded(line);
+    padded.resize(w, ' ');
+    memo += padded;
+  };
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    // Wrap at the last blank that fits, else cut at the width.
+    while (line.size() > w) {
+      std::size_t breakAt = line.rfind(' ', w);
+      if (breakAt == std::string_view::npos || breakAt == 0) breakAt = w;
+      addLine(line.substr(0, breakAt));
+      line.remove_prefix(breakAt);
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    }
+    addLine(line);
+    start = end + 1;
+  }
+  // Trailing blank lines carry nothing.
+  while (memo.size() >= w && TrimBlanks(std::string_view(memo).substr(memo.size() - w)).empty())
+    memo.resize(memo.size() - w);
+  return memo;
+}
+
+}  // namespace qv

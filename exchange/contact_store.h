@@ -1,0 +1,46 @@
+// Contacts read from and added to the open application files (see
+// app/application_files.h for opening them).  Reading goes through the
+// engine and the field tables only; adding goes through the record
+// operations' building blocks, so that every record gets its keys, its
+// contact's counts and marks and its memo chains as the program gives them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/contact.h"
+
+namespace qv {
+
+// A scheduled item (file 3) or a history item (file 7) as stored: texts
+// trimmed of trailing blanks, the time parts as the screens hold them.
+struct StoredItem {
+  int file = 0;
+  int32_t recordNumber = 0;
+  std::string kind;         // "Call:", "Meeting:", "ToDo:"
+  std::string date;         // 8 digits in the country's date order
+  std::string hour;         // " 1" .. "12"
+  std::string tensOfMinutes, minutes, amPm;
+  std::string description;
+  std::string outcome;      // history only: "Made", "Cxled", ...
+};
+
+struct StoredContact {
+  Contact contact;
+  std::vector<StoredItem> scheduled, history;  // in their key 1 order
+};
+
+// Every contact in contact-number order, with its items when withItems.
+// REQUIRES: the files are open.
+void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit);
+
+// The memo text of `width` columns in `text` as the exchange formats carry
+// it: lines trimmed, trailing empty lines dropped, joined by "\n"; and back:
+// each line wrapped at a blank (or cut) to the width; `cut` tells whether
+// lines were lost at the end of the buffer.
+std::string MemoToText(std::string_view stored, int width);
+std::string TextToMemo(std::string_view text, int width, int capacity, bool& cut);
+
+}  // namespace qv

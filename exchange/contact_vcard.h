@@ -1,0 +1,58 @@
+// Contacts as vCards (4.0, or 3.0 for older address books) and back.
+//
+// What each field becomes:
+//   N           last name; first name; middle initial; salutation
+//   FN          the full name (the company when there is none)
+//   ORG TITLE   company, title;  NICKNAME the A.K.A.
+//   TEL         (4.0: VALUE=text) PHONE1 TYPE=work,voice (preferred), PHONE2 TYPE=voice,
+//               FAX1 TYPE=work,fax, FAX2 TYPE=fax, mobile TYPE=cell, pager
+//               TYPE=pager
+//   ADR         the main address (preferred) and the second address with
+//               X-QV-KIND=H|W|2; TYPE: the second address is home for H and
+//               work for W and 2, the main one then work, home, work
+//   BDAY        the birthday; "--MMDD" (4.0) or "--MM-DD" (3.0) without a
+//               year, "--MM" for a month alone
+//   ANNIVERSARY the wedding anniversary (3.0: X-ANNIVERSARY)
+//   X-QV-MARRIED     married, divorced, ... as the letter Y N D W ?
+//   RELATED     4.0: TYPE=spouse the spouse; in group "referral" the
+//               referral; in groups "assoc1".."assoc3" the associates
+//   3.0:        X-SPOUSE, X-QV-REFERRAL, assocN.X-QV-ASSOCIATE
+//   assocN.X-QV-TITLE, assocN.X-QV-PHONE, assocN.X-QV-FAX   the associates'
+//               title, telephone and fax (both versions)
+//   CATEGORIES  the contact's categories
+//   NOTE        the notes of screen 1; NOTE;X-QV-SCREEN=5 and =6 the notes
+//               of screens 5 and 6 (subjects in X-QV-SUBJECT5, -6),
+//               NOTE;X-QV-SCREEN=2 the other-notes line of screen 2
+//   UID         urn:uuid: made from the contact number, the same in every
+//               export
+// Reading takes cards of other programs too: telephones and addresses by
+// their TYPEs (2.1 style included), RELATED and X-SPOUSE, a name made from FN
+// when N is missing, and NOTEs without a screen (joined on screen 1).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "exchange/contact.h"
+#include "exchange/vcard_reader.h"
+
+namespace qv {
+
+enum class VcardVersion { V3, V4 };
+
+// The stable UID of a contact number.
+std::string ContactUid(long number);
+// One card, CR LF line ends, folded at 75 octets.
+std::string ContactToVcard(const Contact& contact, VcardVersion version);
+
+// What reading a card passed over.
+struct CardNotes {
+  std::vector<std::string> messages;          // values that had no place
+  std::map<std::string, int> unknownProperties;  // by property name
+  int binaryValues = 0;
+};
+// The contact a card describes (source: "line N" of its BEGIN).
+Contact CardToContact(const VcardCard& card, CardNotes& notes);
+
+}  // namespace qv

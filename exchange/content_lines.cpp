@@ -1,0 +1,88 @@
+#include "exchange/content_lines.h"
+
+namespace qv {
+
+namespace {
+
+bool ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+void AppendFoldedLine(std::string& out, std::string_view line) {
+  // The first physical line holds 75 octets, each continuation 74 after its
+  // blank.
+  std::size_t room = kFoldWidth;
+  while (line.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && ContinuationByte(line[cut])) --cut;
+    if (cut == 0) cut = room;  // not UTF-8 at all: cut where the width ends
+    out.append(line.substr(0, cut));
+    out += "\r\n ";
+    line.remove_prefix(cut);
+    room = kFoldWidth - 1;
+  }
+  out.append(line);
+  out += "\r\n";
+}
+
+std::string EscapeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case ',': out += "\\,"; break;
+      case ';': out += "\\;"; break;
+      case '\r':
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += "\\n";
+        break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string JoinEscaped(const std::vector<std::string>& parts, char separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += EscapeText(parts[i]);
+  }
+  return out;
+}
+
+std::string UnescapeText(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    const char next = value[++i];
+    out += next == 'n' || next == 'N' ? '\n' : next;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitEscaped(std::string_view value, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (value[i] == separator) {
+      parts.push_back(UnescapeText(value.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  parts.push_back(UnescapeText(value.substr(start)));
+  return parts;
+}
+
+}  // namespace qv

@@ -1,0 +1,115 @@
+#include "exchange/data_directory.h"
+
+#include <cstdio>
+
+#include "app/application_files.h"
+#include "app/program_paths.h"
+#include "app/shipped_files.h"
+#include "engine/data_file.h"
+#include "engine/index_file.h"
+#include "engine/io_error.h"
+#include "engine/transaction.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "platform/files.h"
+#include "platform/fs.h"
+#include "util/dates.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kContactsFile = "LS1.DAT";
+constexpr const char* kCategoriesData = "CTGRIE1.DAT";
+
+void StartModulesOnce() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  DatesInit();
+  ProgramPathInit();
+  FileSearchPathInit();
+  InitEngine();
+}
+
+std::string InDirectory(const std::string& directory, const char* name) {
+  return directory + (directory.empty() || directory.back() == '/' ? "" : "/") + name;
+}
+
+// The program holds its files with an exclusive lock: an open in the same
+// sharing mode is refused with "access denied" while it runs.
+bool HeldByAnotherProgram(const std::string& path) {
+  int error = 0;
+  const int handle = platform::OpenFile(path.c_str(), Engine().SingleUserOpenMode, &error);
+  if (handle >= 0) {
+    platform::CloseFile(handle, &error);
+    return false;
+  }
+  return error == platform::kDosAccessDenied || error == platform::kDosLockViolation;
+}
+
+// A new data directory gets the shipped categories list, as the program
+// gives it; without one to copy, an empty list.
+bool ProvideCategories(const std::string& directory, std::string& reason) {
+  if (ProvideShippedCategories(directory)) return true;
+  DataFile data;
+  const std::string dataName = InDirectory(directory, kCategoriesData);
+  CreateDataFile(data, dataName.c_str(), ApplicationFieldTable(kCategoriesFile).recordLength);
+  if (!LastOk) {
+    reason = "cannot create " + dataName;
+    return false;
+  }
+  CloseDataFile(data);
+  IndexFile index;
+  const KeyDefinition& key = KeyDefinitionOf(kCategoriesFile, 1);
+  const std::string indexName = InDirectory(directory, key.fileName);
+  CreateIndexFile(index, indexName.c_str(), key.length, key.duplicates);
+  CloseIndexFile(index);
+  return true;
+}
+
+}  // namespace
+
+bool OpenDataDirectory(const std::string& directory, DataAccess access, std::string& reason) {
+  StartModulesOnce();
+  const platform::PathKind kind = platform::KindOf(directory);
+  if (kind == platform::PathKind::File) {
+    reason = directory + " is a file, not a data directory";
+    return false;
+  }
+  const std::string contacts = InDirectory(directory, kContactsFile);
+  if (access == DataAccess::Read && platform::KindOf(contacts) != platform::PathKind::File) {
+    reason = directory + " holds no contacts (no " + kContactsFile + ")";
+    return false;
+  }
+  if (kind == platform::PathKind::Missing && !platform::MakeDirectories(directory)) {
+    reason = "cannot create the directory " + directory;
+    return false;
+  }
+  if (platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts)) {
+    reason = "the data files in " + directory + " are in use by Quorvantel (or another tool): close it first";
+    return false;
+  }
+  for (int file = 1; file <= kApplicationFileCount; ++file) BuildFieldTable(file);
+  if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
+  SetDataPath(directory);
+  // What a run that was cut off had committed is completed first; a journal
+  // that cannot be applied stops everything, as in the program.
+  const RecoveryReport recovery = RecoverJournal(directory.c_str());
+  if (recovery.outcome == RecoveryOutcome::Refused) {
+    reason = recovery.message;
+    return false;
+  }
+  if (recovery.outcome == RecoveryOutcome::Recovered) std::fprintf(stderr, "qvio: %s\n", recovery.message.c_str());
+  if (!OpenAllFiles()) {
+    reason = "cannot open the data files in " + directory +
+             (access == DataAccess::Read ? " (is the categories list " + std::string(kCategoriesData) + " there?)" : "");
+    return false;
+  }
+  SetFatalErrorHook(CloseAllFiles);
+  return true;
+}
+
+void CloseDataDirectory() { CloseAllFiles(); }
+
+}  // namespace qv

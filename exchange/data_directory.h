@@ -1,0 +1,20 @@
+// Opening a data directory for the exchange tool: the same files the
+// program opens, refused while the program (or another tool) holds them.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+enum class DataAccess {
+  Read,   // the contacts must be there already
+  Write,  // a missing directory and missing files are made, the shipped
+          // categories list copied in (or an empty one made)
+};
+
+// Starts the modules the files need (dates, paths, engine) once, then opens
+// every application file of `directory`.  False with a one-line reason.
+bool OpenDataDirectory(const std::string& directory, DataAccess access, std::string& reason);
+void CloseDataDirectory();
+
+}  // namespace qv

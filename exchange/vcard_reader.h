@@ -1,0 +1,76 @@
+// Reading vCard files of versions 2.1, 3.0 and 4.0 into their cards and
+// properties, values decoded to UTF-8.
+//
+// What a file may hold:
+//  - any number of cards, BEGIN:VCARD .. END:VCARD, blank lines between;
+//  - CR LF or LF line ends, a UTF-8 byte-order mark at the start;
+//  - folded lines (a line starting with a blank or a tab continues the one
+//    before it, without that first blank);
+//  - grouped properties (item1.TEL): the group is kept beside the name;
+//  - 2.1 parameters without a name (TEL;HOME;FAX), ENCODING=QUOTED-PRINTABLE
+//    values continued by soft line breaks, CHARSET parameters;
+//  - binary values (ENCODING=BASE64 or B, photos and sounds) which are
+//    skipped and counted, 2.1 base64 lines that are not folded included.
+// The reader keeps the backslash escapes of the values: the meaning of "," and
+// ";" depends on the property (see content_lines.h for the splitting).
+//
+// Two kinds of fault.  A card that cannot be read (a line that is not a
+// property, a card cut short by the end of the file or by the next
+// BEGIN:VCARD) is skipped and reported by its first line; the other cards are
+// read.  A file that is not text of cards at all is refused as a whole, with
+// the line at fault: no BEGIN:VCARD anywhere, a NUL byte, a line longer than
+// kMaxVcardLineLength, UTF-16 text, or a value that is not valid UTF-8 and has
+// no character set of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+inline constexpr std::size_t kMaxVcardLineLength = 1 << 20;
+
+struct VcardParameter {
+  std::string name;  // upper case; "TYPE" for a 2.1 parameter without a name
+  std::vector<std::string> values;
+};
+
+struct VcardProperty {
+  std::string group;  // lower case, "" without a group
+  std::string name;   // upper case
+  std::vector<VcardParameter> parameters;
+  std::string value;  // UTF-8, unfolded and decoded, escapes kept
+  int line = 0;       // where the property starts in the file, from 1
+
+  // The first parameter of that name (upper case), null when none.
+  const VcardParameter* Parameter(std::string_view name) const;
+  // Whether any TYPE parameter holds the value (case ignored).
+  bool HasType(std::string_view type) const;
+};
+
+struct VcardCard {
+  int line = 0;  // of its BEGIN:VCARD
+  std::string version;
+  std::vector<VcardProperty> properties;
+  int binaryValuesSkipped = 0;
+};
+
+struct VcardProblem {
+  int line = 0;
+  std::string message;
+};
+
+struct VcardFile {
+  std::vector<VcardCard> cards;
+  std::vector<VcardProblem> skippedCards;  // cards that could not be read
+  std::vector<VcardProblem> notes;         // what was passed over besides
+};
+
+// Reads every card of the file.  Values without a CHARSET parameter are taken
+// to be in `defaultCharset` (normally UTF-8).  False, with the reason in
+// `refusal`, when the file is refused as a whole; `file` is then incomplete.
+bool ReadVcardFile(std::string_view bytes, std::string_view defaultCharset, VcardFile& file,
+                   VcardProblem& refusal);
+
+}  // namespace qv

@@ -1,0 +1,457 @@
+#include "app/record_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/contact_screens.h"
+#include "app/delete_ops.h"
+#include "app/main_loop.h"
+#include "app/program.h"
+#include "app/record_state.h"
+#include "app/startup_files.h"
+#include "console/keyboard.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "record_fixture.h"
+
+namespace qv::testing {
+namespace {
+
+using platform::InputEvent;
+
+// The program's keys, fed one at a time whenever it waits on an empty
+// queue; a check runs once the program has taken every key before it, and
+// a command step runs a screen command, which takes the keys after it.
+struct Step {
+  InputEvent event;
+  std::function<void()> check;
+};
+std::vector<Step> script;
+std::size_t next = 0;
+
+void FeedScript() {
+  while (next < script.size()) {
+    Step& step = script[next++];
+    if (step.check) {
+      step.check();
+      continue;
+    }
+    platform::PushInput(step.event);
+    return;
+  }
+}
+
+Step Key(uint8_t code) {
+  if (code >= 128) return Step{InputEvent::Key(0, static_cast<uint8_t>(code - 128)), {}};
+  return Step{InputEvent::Key(code, 0), {}};
+}
+Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }
+Step Command(int command) {
+  return Check([command] { RunScreenCommand(command); });
+}
+
+using Script = std::vector<Step>;
+
+Script Type(const std::string& text) {
+  Script steps;
+  for (char c : text) steps.push_back(Key(static_cast<uint8_t>(c)));
+  return steps;
+}
+
+Script operator+(Script a, const Script& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Script operator+(Script a, const Step& b) {
+  a.push_back(b);
+  return a;
+}
+
+bool Shows(const std::string& text) {
+  return platform::RenderText().find(text) != std::string::npos;
+}
+
+// The field of every record in use of file, in record order; the file's
+// buffer is kept.
+std::vector<std::string> Values(int file, const char* field) {
+  std::vector<char> saved(RecordBuffer(file),
+                          RecordBuffer(file) + ApplicationFieldTable(file).recordLength);
+  std::vector<std::string> values;
+  for (int32_t n : LiveRecords(file)) {
+    ReadInto(file, n);
+    values.push_back(FieldText(file, field));
+  }
+  std::memcpy(RecordBuffer(file), saved.data(), saved.size());
+  return values;
+}
+
+std::string Number(int n) {
+  std::string text = std::to_string(n);
+  return std::string(10 - text.size(), ' ') + text;
+}
+
+// What the files hold, the journal left out (it records every commit).
+std::map<std::string, std::string> Stored(const fs::path& directory) {
+  auto bytes = FileBytes(directory);
+  bytes.erase("ZVJOURN.JNL");
+  return bytes;
+}
+
+// The names of the files whose bytes differ.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name) || before.at(name) != bytes) names.push_back(name);
+  for (const auto& [name, bytes] : before)
+    if (!after.count(name)) names.push_back(name);
+  return names;
+}
+
+class RecordOperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() / ("qv-records-" + std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_ / "config");
+    MakeCategories(directory_, {"Customers", "Suppliers"});
+    setenv("ZVPATH", QV_BUILD_DIR, 1);
+    setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
+    fs::current_path(directory_);
+    static std::string data;
+    data = directory_.string();
+    static char program[] = "quorvantel";
+    static char* argv[] = {program, data.data()};
+    platform::SetArguments(2, argv);
+    platform::UseVirtualClock(1995, 3, 14, 13, 47, 0);
+    StartAllModules();
+    UseWindowStartupScreens();
+    script.clear();
+    next = 0;
+    platform::SetStarvedInputHook(FeedScript);
+    ASSERT_TRUE(CheckDataPathWithNotice());
+    ASSERT_TRUE(OpenAllFilesWithNotice());
+  }
+  void TearDown() override {
+    if (AllFilesOpen()) CloseAllFiles();
+    fs::current_path("/");
+    fs::remove_all(directory_);
+  }
+  // Runs the main loop over the script, then quits.
+  void Run(Script steps) {
+    script = std::move(steps) + Key(key::AltX) + Key('Y') + Key(key::Enter);
+    MainLoop();
+    EXPECT_EQ(next, script.size()) << "the loop ended before its script";
+  }
+
+  fs::path directory_;
+};
+
+const Step kConsistent = Check([] { ExpectIndexesConsistent(); });
+
+Script AddContact(const std::string& company) {
+  return Script{Key(key::Ins)} + Type(company) + Key(key::F10);
+}
+
+// A scheduled item on screen 3: its kind, the calendar the new item offers
+// closed, today's date typed, the time from the defaults (or the units of
+// its minutes typed), a description.
+Script AddCall(const std::string& description, const std::string& minute = "") {
+  Script steps =
+      Script{Key(key::Ins)} + Type("Call:") + Key(key::Enter) + Key(key::Esc) + Type("03141995");
+  if (!minute.empty())
+    steps = steps + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) + Type(minute);
+  return steps + Key(key::F10) + Type(description) + Key(key::F10);
+}
+
+TEST_F(RecordOperationsTest, ContactNumbersFollowTheHighestOnFile) {
+  Run(AddContact("Acme") +
+      Check([] { EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(1)}); }) +
+      AddContact("Beta") + Check([] {
+        EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
+        EXPECT_EQ(FieldText(1, "COUNTRY").substr(0, 4), "USA ");
+        EXPECT_EQ(FieldText(1, "MARRIEDYND"), "?");
+      }) +
+      kConsistent + Key(key::Del) + Key('Y') + kConsistent + AddContact("Gamma") + Check([] {
+        EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
+      }) +
+      // Acme (1) comes before Gamma (2) in company order.
+      Key(key::Up) + Key(key::Del) + Key('Y') + AddContact("Delta") + Check([] {
+        std::vector<std::string> numbers = Values(1, "RECORD_NO");
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, (std::vector{Number(2), Number(3)}));
+      }) +
+      kConsistent);
+}
+
+// A contact with the given company, stored before the program starts.
+int32_t StoreContactRecord(int number, const std::string& company,
+                           const std::string& name = "John Smith") {
+  return StoreRecord(1, {{"RECORD_NO", std::to_string(number)},
+                         {"COMPANY", company},
+                         {"LAST_NAME", "Smith"},
+                         {"FIRST_NAME", "John"},
+                         {"NAME", name},
+                         {"IS1OPEN", "\xFB"},
+                         {"COUNTRY", "Canada"},
+                         {"MARRIEDYND", "Y"}});
+}
+
+Fields Item(int contact, const std::string& day, const std::string& description) {
+  return {{"RECORD_NO", std::to_string(contact)},
+          {"WHDY", day},
+          {"HR", "10"},
+          {"TMIN", "1"},
+          {"MIN", "5"},
+          {"AM", "am"},
+          {"WHT", "Call:"},
+          {"DSC", description},
+          {"COUNTER", "1"},
+          {"IS3OPEN", "\xFB"},
+          {"CO", "Acme"},
+          {"NAME", "John Smith"}};
+}
+
+Fields HistoryItem(int contact, const std::string& day, const std::string& description) {
+  Fields fields = Item(contact, day, description);
+  fields.erase("IS3OPEN");
+  fields["IS7OPEN"] = "\xFB";
+  fields["RSLT"] = "Made";
+  return fields;
+}
+
+void SetCounts(int32_t contact, int scheduled, int categories, int history) {
+  ReadInto(1, contact);
+  SetField(1, "OPEN3COUNT", std::to_string(scheduled));
+  SetField(1, "OPEN4COUNT", std::to_string(categories));
+  SetField(1, "OPEN7COUNT", std::to_string(history));
+  WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
+}
+
+TEST_F(RecordOperationsTest, CopiesTakeTheDefaultsAndKeepTheRest) {
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  StoreRecord(7, HistoryItem(1, "01021990", "Talked it over"));
+  ReadInto(1, contact);
+  SetMemoReference(*FindField(1, "NOTES"), StoreMemoChain(1, 2));
+  WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
+  SetCounts(contact, 0, 0, 1);
+  Run(Script{Command(107), Command(8), Key(key::F10), Check([] {
+               const std::vector<std::string> days = Values(7, "WHDY");
+               ASSERT_EQ(days.size(), 2u);
+               EXPECT_EQ(days[1], "03141995") << "today";
+               EXPECT_EQ(Values(7, "HR")[1] + Values(7, "TMIN")[1] + Values(7, "MIN")[1] +
+                             Values(7, "AM")[1],
+                         " 147pm");
+               EXPECT_EQ(Values(7, "WHT")[1], "Call:   ");
+               EXPECT_EQ(Values(7, "RSLT")[1], "Made   ");
+               EXPECT_EQ(Values(7, "DSC")[1].substr(0, 14), "Talked it over");
+               EXPECT_EQ(FieldText(1, "OPEN7COUNT"), "    2");
+             }),
+             kConsistent, Command(101), Command(8), Key(key::F10), Check([] {
+               EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
+               EXPECT_EQ(Values(1, "COUNTRY")[1].substr(0, 4), "USA ");
+               EXPECT_EQ(Values(1, "MARRIEDYND")[1], "?");
+               EXPECT_EQ(Values(1, "COMPANY")[1].substr(0, 5), "Acme ");
+               EXPECT_EQ(Values(1, "LAST_NAME")[1].substr(0, 6), "Smith ");
+               EXPECT_EQ(MemoReference(*FindField(1, "NOTES")), 0) << "the copy has no memo";
+             }),
+             kConsistent});
+}
+
+TEST_F(RecordOperationsTest, ASecondItemAtTheSameTimeIsRefusedAndReEdited) {
+  StoreContactRecord(1, "Acme");
+  std::map<std::string, std::string> before;
+  Run(Script{Command(103)} + AddCall("First call") + kConsistent +
+      Check([&] { before = Stored(directory_); }) +
+      // The same date, time and kind: refused, and Esc in the re-edit
+      // leaves nothing behind.
+      AddCall("Second call") +
+      Check([] { EXPECT_TRUE(Shows("Duplicate not allowed: please Re-Edit")); }) + Key(' ') +
+      Key(key::Esc) + Check([&] {
+        EXPECT_EQ(Values(3, "DSC").size(), 1u);
+        EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{})
+            << "an abandoned add leaves the files as they were";
+      }) +
+      kConsistent +
+      // A different minute is another item.
+      AddCall("Third call", "1") + Check([] {
+        EXPECT_EQ(Values(3, "DSC").size(), 2u);
+        EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    2");
+      }) +
+      kConsistent);
+}
+
+TEST_F(RecordOperationsTest, CountsFollowAddsEditsAndDeletesAndADeletedCallGoesToTheHistory) {
+  StoreContactRecord(1, "Acme");
+  Run(Script{Command(103)} + AddCall("One") + AddCall("Two", "1") + AddCall("Three", "2") +
+      Check([] { EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    3"); }) + kConsistent +
+      // Edit the current item's description.
+      Command(6) + Key(key::Enter) + Key(key::F10) +
+      Check([] { EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    3"); }) + kConsistent + Key(key::Del) +
+      Check([] {
+        EXPECT_TRUE(Shows("Delete CALL (automatically recorded on screen #7) {Y/Esc} ?"));
+      }) +
+      Key('Y') + Check([] { EXPECT_TRUE(Shows("Received")) << "the call outcomes"; }) +
+      Key(key::Down) + Key(key::Enter) + Check([] {
+        EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    2");
+        EXPECT_EQ(FieldText(1, "OPEN7COUNT"), "    1");
+        EXPECT_EQ(Values(3, "DSC").size(), 2u);
+        ASSERT_EQ(Values(7, "RSLT").size(), 1u);
+        EXPECT_EQ(Values(7, "RSLT")[0], "Rcvd   ");
+        EXPECT_EQ(Values(7, "WHT")[0], "Call:   ");
+        EXPECT_EQ(Values(7, "WHDY")[0], "03141995");
+        EXPECT_EQ(
+            Values(7, "HR")[0] + Values(7, "TMIN")[0] + Values(7, "MIN")[0] + Values(7, "AM")[0],
+            " 902am");
+        EXPECT_EQ(Values(7, "DSC")[0].substr(0, 6), "Three ") << "the item just added was current";
+      }) +
+      kConsistent);
+}
+
+TEST_F(RecordOperationsTest, DeletingAContactTakesEverythingItHas) {
+  const int32_t other = StoreContactRecord(2, "Beta");
+  StoreRecord(3, Item(2, "03141995", "Other's call"));
+  const int32_t otherNotes = StoreRecord(5, {{"RECORD_NO", "2"}, {"IS5OPEN", "\xFB"}});
+  SetMemoReference(*FindField(5, "NOTES_SCRN5"), StoreMemoChain(5, 1));
+  WriteRecord(*DataFileSlot(5), otherNotes, RecordBuffer(5));
+  SetCounts(other, 1, 0, 0);
+
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  for (const char* day : {"03151995", "03161995"}) StoreRecord(3, Item(1, day, "Call"));
+  StoreRecord(4, {{"RECORD_NO", "1"}, {"CTGRY", "Customers"}, {"COUNTER", "1"}});
+  for (const char* day : {"01011995", "01021995", "01031995"})
+    StoreRecord(7, HistoryItem(1, day, "Done"));
+  StoreRecord(2, {{"RECORD_NO", "1"}, {"CITY2", "Boston"}});
+  for (int file : {5, 6}) {
+    const int32_t notes = StoreRecord(file, {{"RECORD_NO", "1"}});
+    SetMemoReference(ApplicationFieldTable(file).fields[2], StoreMemoChain(file, 2));
+    WriteRecord(*DataFileSlot(file), notes, RecordBuffer(file));
+  }
+  ReadInto(1, contact);
+  SetMemoReference(*FindField(1, "NOTES"), StoreMemoChain(1, 3));
+  WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
+  SetCounts(contact, 2, 1, 3);
+
+  Run(Script{Key(key::Del)} +
+      Check([] { EXPECT_TRUE(Shows("DELETE ALL SEVEN SCREENS FOR THIS CONTACT {Y/Esc} ?")); }) +
+      Key('Y') + Check([] {
+        EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(2)});
+        for (int file = 2; file <= 7; ++file)
+          for (const std::string& number : Values(file, "RECORD_NO"))
+            EXPECT_EQ(number, Number(2)) << file;
+        EXPECT_TRUE(ChainRecords(1).empty());
+        EXPECT_TRUE(ChainRecords(6).empty());
+        EXPECT_EQ(ChainRecords(5).size(), 1u) << "the other contact's memo stays";
+        EXPECT_EQ(FieldText(1, "COMPANY").substr(0, 4), "Beta") << "the neighbour is current";
+      }) +
+      kConsistent);
+}
+
+TEST_F(RecordOperationsTest, ANewCompanyReachesScheduledItemsAndCategoriesNotHistory) {
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  StoreRecord(3, Item(1, "03151995", "Call"));
+  StoreRecord(4,
+              {{"RECORD_NO", "1"}, {"CTGRY", "Customers"}, {"COUNTER", "1"}, {"COMPANY", "Acme"}});
+  StoreRecord(7, HistoryItem(1, "01011995", "Done"));
+  SetCounts(contact, 1, 1, 1);
+  Run(Script{Command(6), Key(key::F5)} + Type("Zenith") + Key(key::F10) + Check([] {
+        EXPECT_EQ(Values(1, "COMPANY")[0].substr(0, 6), "Zenith");
+        EXPECT_EQ(Values(3, "CO")[0].substr(0, 6), "Zenith");
+        EXPECT_EQ(Values(4, "COMPANY")[0].substr(0, 6), "Zenith");
+        EXPECT_EQ(Values(7, "CO")[0].substr(0, 4), "Acme");
+      }) +
+      kConsistent + Command(103) +
+      Check([] { EXPECT_TRUE(Shows("Zenith")) << platform::RenderText(); }));
+}
+
+TEST_F(RecordOperationsTest, BadAnswersAskAgainAndEscChangesNothing) {
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  StoreRecord(3, Item(1, "03151995", "Call"));
+  SetCounts(contact, 1, 0, 0);
+  std::map<std::string, std::string> before;
+  int asked = 0;
+  auto countQuestion = [&] {
+    if (Shows("DELETE ALL SEVEN SCREENS")) ++asked;
+  };
+  Run(Script{Check([&] { before = Stored(directory_); }), Key(key::Del), Check(countQuestion),
+             Key('x'), Check(countQuestion), Key('n'), Check(countQuestion), Key(key::Esc),
+             Check([&] {
+               EXPECT_EQ(asked, 3);
+               EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{});
+             }),
+             // An add and an edit left with Esc.
+             Key(key::Ins)} +
+      Type("Omega") + Key(key::Esc) + Command(6) + Key(key::F5) + Type("Changed") + Key(key::Esc) +
+      Command(103) + Command(6) + Key(key::Enter) + Type("Meeting:") + Key(key::Esc) +
+      Check([&] { EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{}); }) +
+      Command(101) + Command(105) + Key(key::Del) + Check([] {
+        EXPECT_TRUE(Shows("There is no screen #5 data left:"));
+        EXPECT_TRUE(Shows("To DELETE ALL 7 SCREENS for this CONTACT, go to screen #1."));
+      }) +
+      Key(' '));
+}
+
+TEST_F(RecordOperationsTest, AnIndexThatDoesNotHoldTheRecordRefusesTheDeletion) {
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  char key[kKeyBufferSize];
+  ReadInto(1, contact);
+  BuildKey(key, 1, 1);
+  int32_t reference = contact;
+  RemoveKey(*IndexFileSlot(1, 1), reference, key);
+  std::map<std::string, std::string> before;
+  Run(Script{Check([&] { before = Stored(directory_); }), Key(key::Del), Key('Y'),
+             Check([] { EXPECT_TRUE(Shows("Bad Index File, Cannot Delete Record")); }), Key(' '),
+             Check([&] {
+               EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(1)});
+               EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{});
+             })});
+}
+
+TEST_F(RecordOperationsTest, AddingOnAOneRecordScreenThatIsTakenStartsANewContact) {
+  Run(Script{Command(103), Key(key::Ins), Check([] {
+               EXPECT_TRUE(Shows("Add a Contact to screen 1 first ! (Push 1, choose Add.)"));
+             }),
+             Key(' '), Command(101)} +
+      AddContact("Acme") + Command(105) + Key(key::Ins) + Type("Subject") + Key(key::F10) +
+      Check([] { EXPECT_EQ(Values(5, "RECORD_NO"), std::vector{Number(1)}); }) + Key(key::Ins) +
+      Type("Second") + Key(key::F10) + Check([] {
+        EXPECT_EQ(CurrentScreen, 5);
+        EXPECT_EQ(Values(1, "RECORD_NO").size(), 2u) << "a new contact";
+        EXPECT_EQ(Values(5, "RECORD_NO").size(), 1u);
+      }) +
+      kConsistent);
+}
+
+TEST_F(RecordOperationsTest, AMemoTypedIntoAnAbandonedAddOrEditLeavesNoTrace) {
+  StoreContactRecord(1, "Acme");
+  std::map<std::string, std::string> before;
+  // Screen 5: the subject, then the memo, left forward (its chain is
+  // written), then Esc in the subject.
+  const Script typeMemoThenEsc =
+      Type("Subject") + Key(key::Enter) + Type("Some notes") + Key(key::CtrlPgDn) + Key(key::Esc);
+  Run(Script{Command(105), Check([&] { before = Stored(directory_); }), Key(key::Ins)} +
+      typeMemoThenEsc + Check([&] {
+        EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{});
+        EXPECT_TRUE(Values(5, "RECORD_NO").empty());
+      }) +
+      Key(key::Ins) + Type("Kept") + Key(key::F10) + Check([&] {
+        EXPECT_EQ(Values(5, "RECORD_NO"), std::vector{Number(1)});
+        before = Stored(directory_);
+      }) +
+      Command(6) + typeMemoThenEsc + Check([&] {
+        EXPECT_EQ(Changed(before, Stored(directory_)), std::vector<std::string>{});
+        EXPECT_TRUE(ChainRecords(5).empty());
+      }) +
+      kConsistent);
+}
+
+}  // namespace
+}  // namespace qv::testing

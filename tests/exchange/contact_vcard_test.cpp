@@ -1,0 +1,139 @@
+#include "exchange/contact_vcard.h"
+
+#include <gtest/gtest.h>
+
+#include "contact_samples.h"
+#include "exchange/content_lines.h"
+#include "fixture_files.h"
+
+namespace qv {
+namespace {
+
+using testing::FullContact;
+using testing::ReadFixture;
+
+std::vector<Contact> ReadContacts(const std::string& text, CardNotes& notes) {
+  VcardFile file;
+  VcardProblem refusal;
+  EXPECT_TRUE(ReadVcardFile(text, "UTF-8", file, refusal)) << refusal.message;
+  std::vector<Contact> contacts;
+  for (const VcardCard& card : file.cards) contacts.push_back(CardToContact(card, notes));
+  return contacts;
+}
+
+void ExpectSameFields(const Contact& read, const Contact& written) {
+  for (const ContactField& field : ContactFields())
+    EXPECT_EQ(field.Of(read), field.Of(written)) << field.recordField;
+  for (const ContactMemo& memo : ContactMemos()) EXPECT_EQ(read.*memo.member, written.*memo.member) << memo.recordField;
+  EXPECT_EQ(read.categories, written.categories);
+}
+
+TEST(ContactVcard, EveryFieldComesBackFromVersion4And3) {
+  for (VcardVersion version : {VcardVersion::V4, VcardVersion::V3}) {
+    Contact written = FullContact();
+    for (const char* kind : {"H", "W", "2"}) {
+      written.secondKind = kind;
+      CardNotes notes;
+      const std::vector<Contact> read = ReadContacts(ContactToVcard(written, version), notes);
+      ASSERT_EQ(read.size(), 1u);
+      ExpectSameFields(read[0], written);
+      EXPECT_TRUE(notes.messages.empty()) << notes.messages[0];
+      EXPECT_TRUE(notes.unknownProperties.empty()) << notes.unknownProperties.begin()->first;
+    }
+  }
+}
+
+TEST(ContactVcard, WritesTheStandardPropertiesEachVersionDefines) {
+  const Contact contact = FullContact();
+  const std::string v4 = ContactToVcard(contact, VcardVersion::V4);
+  for (const char* line : {"VERSION:4.0\r\n", "N:Ångström;Jürgen;Q;Dr.;\r\n", "FN:Dr. Jürgen Q. Ångström\r\n",
+                           "ORG:Müller\\, Söhne\\; Partner\r\n", "TEL;VALUE=text;TYPE=work,voice;PREF=1:+49 30 1234\r\n",
+                           "TEL;VALUE=text;TYPE=cell:+49 170 5555\r\n", "BDAY:--0229\r\n", "ANNIVERSARY:19950618\r\n",
+                           "RELATED;TYPE=spouse;VALUE=text:Maria\r\n", "CATEGORIES:Customers,Golf\\, Tennis,VIP\r\n",
+                           "ADR;TYPE=home;X-QV-KIND=H:;;Seeweg 1;Potsdam;Brandenburg;14467;\r\n"})
+    EXPECT_NE(v4.find(line), std::string::npos) << line;
+  const std::string v3 = ContactToVcard(contact, VcardVersion::V3);
+  for (const char* line : {"VERSION:3.0\r\n", "TEL;TYPE=work,voice,pref:+49 30 1234\r\n", "BDAY:--02-29\r\n",
+                           "X-ANNIVERSARY:1995-06-18\r\n", "X-SPOUSE:Maria\r\n", "assoc1.X-QV-ASSOCIATE:Anna Alt\r\n"})
+    EXPECT_NE(v3.find(line), std::string::npos) << line;
+  EXPECT_EQ(v3.find("RELATED"), std::string::npos);
+  EXPECT_EQ(ContactUid(42), ContactUid(42));
+  EXPECT_NE(ContactUid(42), ContactUid(43));
+  EXPECT_NE(v4.find("UID:" + ContactUid(42) + "\r\n"), std::string::npos);
+}
+
+TEST(ContactVcard, CardsOfOtherProgramsFillTheFieldsByTheirTypes) {
+  CardNotes notes;
+  const std::vector<Contact> qp = ReadContacts(ReadFixture("quoted_printable_21.vcf"), notes);
+  ASSERT_EQ(qp.size(), 1u);
+  EXPECT_EQ(qp[0].lastName, "Müller");
+  EXPECT_EQ(qp[0].firstName, "Jürgen");
+  EXPECT_EQ(qp[0].company, "Brückenbau");
+  EXPECT_EQ(qp[0].phone1, "+49 30 1234");
+  EXPECT_EQ(qp[0].mobile, "+49 170 5555");
+  EXPECT_EQ(qp[0].fax1, "+49 30 9999");
+  EXPECT_EQ(qp[0].address1, "Hauptstraße 5");
+  EXPECT_EQ(qp[0].city, "Berlin");
+  EXPECT_EQ(qp[0].country, "Germany");
+  EXPECT_EQ(qp[0].notes, "Erste Zeile mit einem langen Text, der weich umbrochen wird\r\nZweite Zeile äöü");
+
+  const std::vector<Contact> photos = ReadContacts(ReadFixture("photos.vcf"), notes);
+  EXPECT_EQ(notes.binaryValues, 2);
+  EXPECT_EQ(photos[1].phone1, "555-0202");
+}
+
+TEST(ContactVcard, ACardWithoutNTakesItsNameFromFn) {
+  CardNotes notes;
+  const std::vector<Contact> contacts = ReadContacts(ReadFixture("names.vcf"), notes);
+  ASSERT_EQ(contacts.size(), 3u);
+  EXPECT_EQ(contacts[0].salutation, "Dr.");
+  EXPECT_EQ(contacts[0].firstName, "Ann");
+  EXPECT_EQ(contacts[0].middleInitial, "B");
+  EXPECT_EQ(contacts[0].lastName, "Carter");
+  EXPECT_EQ(contacts[1].lastName, "Cher");  // one word: the last name
+  EXPECT_EQ(contacts[1].firstName, "");
+  EXPECT_EQ(contacts[2].company, "Acme Widgets");  // a company card has no person's name
+  EXPECT_EQ(contacts[2].lastName, "");
+}
+
+TEST(ContactVcard, DatesWithoutAYearKeepMonthAndDay) {
+  CardNotes notes;
+  const std::vector<Contact> contacts = ReadContacts(ReadFixture("dates_without_year.vcf"), notes);
+  ASSERT_EQ(contacts.size(), 4u);
+  EXPECT_EQ(contacts[0].birthday, "0229");
+  EXPECT_EQ(contacts[0].anniversary, "06");
+  EXPECT_EQ(contacts[1].birthday, "1224");
+  EXPECT_EQ(contacts[1].anniversary, "0517");
+  EXPECT_EQ(contacts[2].birthday, "02281970");
+  EXPECT_EQ(contacts[3].birthday, "");
+  ASSERT_EQ(notes.messages.size(), 1u);
+  EXPECT_NE(notes.messages[0].find("--02-30"), std::string::npos);
+}
+
+TEST(ContactVcard, TwoHundredCategoriesAllArrive) {
+  CardNotes notes;
+  const std::vector<Contact> contacts = ReadContacts(ReadFixture("two_hundred_categories.vcf"), notes);
+  ASSERT_EQ(contacts[0].categories.size(), 200u);
+  EXPECT_EQ(contacts[0].categories.front(), "Category 001");
+  EXPECT_EQ(contacts[0].categories.back(), "Category 200");
+}
+
+TEST(ContactVcard, WhatHasNoFieldIsCountedOrNamed) {
+  CardNotes notes;
+  const std::string card =
+      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane;;;Jr.\nEMAIL:jane@example.com\nEMAIL:j@example.org\nURL:x\n"
+      "TEL:1\nTEL:2\nTEL:3\nADR:;;a;;;;\nADR:;;b;;;;\nADR:;;c;;;;\nEND:VCARD\n";
+  const std::vector<Contact> contacts = ReadContacts(card, notes);
+  EXPECT_EQ(notes.unknownProperties["EMAIL"], 2);
+  EXPECT_EQ(notes.unknownProperties["URL"], 1);
+  EXPECT_EQ(contacts[0].phone2, "2");
+  EXPECT_EQ(contacts[0].address1, "a");
+  EXPECT_EQ(contacts[0].address12, "b");
+  ASSERT_EQ(notes.messages.size(), 3u);  // the suffix, the third telephone, the third address
+  EXPECT_NE(notes.messages[0].find("Jr."), std::string::npos);
+  EXPECT_NE(notes.messages[1].find("telephone 3"), std::string::npos);
+  EXPECT_NE(notes.messages[2].find("third address"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv

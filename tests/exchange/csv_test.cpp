@@ -1,0 +1,152 @@
+#include "exchange/csv.h"
+
+#include <gtest/gtest.h>
+
+#include "contact_samples.h"
+#include "exchange/contact_csv.h"
+#include "fixture_files.h"
+
+namespace qv {
+namespace {
+
+using testing::ReadFixture;
+
+std::vector<CsvRow> ReadOrFail(const std::string& text) {
+  std::vector<CsvRow> rows;
+  CsvProblem problem;
+  EXPECT_TRUE(ReadCsv(text, rows, problem)) << problem.line << ": " << problem.message;
+  return rows;
+}
+
+TEST(Csv, QuotedFieldsHoldSeparatorsQuotesAndLineEnds) {
+  const std::vector<CsvRow> rows =
+      ReadOrFail("\xEF\xBB\xBF" "a,b,c\r\n\"x, y\",\"say \"\"hi\"\"\",\"two\r\nlines\"\n\nlast,,\n");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"x, y", "say \"hi\"", "two\nlines"}));
+  EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"last", "", ""}));
+  EXPECT_EQ(rows[2].line, 5);
+  // A header of semicolons, as some spreadsheets write.
+  EXPECT_EQ(ReadOrFail("a;b\n1;\"2;3\"\n")[1].fields, (std::vector<std::string>{"1", "2;3"}));
+}
+
+TEST(Csv, WrittenFieldsReadBack) {
+  const std::vector<std::string> fields = {"plain", "with, comma", "with \"quote\"", "two\nlines", " padded ", ""};
+  std::string out;
+  AppendCsvRow(out, fields);
+  AppendCsvRow(out, {"x"});
+  const std::vector<CsvRow> rows = ReadOrFail(out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].fields, fields);
+}
+
+TEST(Csv, BadInputIsRefusedNamingTheLine) {
+  struct Case {
+    std::string text;
+    int line;
+    const char* words;
+  };
+  const Case cases[] = {
+      {ReadFixture("unbalanced_quotes.csv"), 2, "never ends"},
+      {"a,b\nx,y\"z\n", 2, "does not start"},
+      {"a,b\n\"x\"y,z\n", 2, "after the closing quote"},
+      {std::string("a,b\nx,\0y\n", 9), 2, "NUL"},
+      {"a,b\nx,y\ncaf\xE9,z\n", 3, "UTF-8"},
+  };
+  for (const Case& c : cases) {
+    std::vector<CsvRow> rows;
+    CsvProblem problem;
+    EXPECT_FALSE(ReadCsv(c.text, rows, problem)) << c.words;
+    EXPECT_EQ(problem.line, c.line) << c.words;
+    EXPECT_NE(problem.message.find(c.words), std::string::npos) << problem.message;
+  }
+}
+
+TEST(ContactCsv, EveryFieldComesBackThroughTheOwnColumns) {
+  const Contact written = testing::FullContact();
+  std::string out;
+  AppendCsvRow(out, ContactCsvHeader());
+  AppendCsvRow(out, ContactToCsvRow(written));
+  const std::vector<CsvRow> rows = ReadOrFail(out);
+  const CsvContactReader reader(rows[0].fields);
+  EXPECT_TRUE(reader.UnknownColumns().empty());
+  Contact read;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(reader.Read(rows[1], read, messages));
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  for (const ContactField& field : ContactFields()) EXPECT_EQ(field.Of(read), field.Of(written)) << field.column;
+  for (const ContactMemo& memo : ContactMemos()) EXPECT_EQ(read.*memo.member, written.*memo.member);
+  EXPECT_EQ(read.categories, (std::vector<std::string>{"Customers", "Golf, Tennis", "VIP"}));
+}
+
+TEST(ContactCsv, GoogleContactsColumns) {
+  const std::vector<CsvRow> rows = ReadOrFail(ReadFixture("google.csv"));
+  const CsvContactReader reader(rows[0].fields);
+  EXPECT_EQ(reader.UnknownColumns(), (std::vector<std::string>{"E-mail 1 - Type", "E-mail 1 - Value", "Organization 1 - Type"}));
+  Contact c;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(reader.Read(rows[1], c, messages));
+  EXPECT_EQ(c.firstName, "Ann");
+  EXPECT_EQ(c.middleInitial, "Beth");  // cut to the initial when stored, with a report
+  EXPECT_EQ(c.lastName, "Carter");
+  EXPECT_EQ(c.aka, "Annie");
+  EXPECT_EQ(c.birthday, "04051980");
+  EXPECT_EQ(c.notes, "Met at the fair\nLikes tea");
+  EXPECT_EQ(c.categories, (std::vector<std::string>{"Friends", "Golf"}));
+  EXPECT_EQ(c.mobile, "+1 555 0101");
+  EXPECT_EQ(c.phone1, "+1 555 0102");
+  EXPECT_EQ(c.fax1, "+1 555 0199");
+  EXPECT_EQ(c.address1, "1 Elm St");
+  EXPECT_EQ(c.city, "Springfield");
+  EXPECT_EQ(c.zip, "62701");
+  EXPECT_EQ(c.company, "Carter & Sons");
+  EXPECT_EQ(c.title, "Owner");
+  EXPECT_EQ(c.spouse, "Bob Carter");
+  EXPECT_EQ(c.anniversary, "06182005");
+}
+
+TEST(ContactCsv, OutlookColumns) {
+  const std::vector<CsvRow> rows = ReadOrFail(ReadFixture("outlook.csv"));
+  const CsvContactReader reader(rows[0].fields);
+  Contact c;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(reader.Read(rows[1], c, messages));
+  EXPECT_EQ(c.salutation, "Mr.");
+  EXPECT_EQ(c.firstName, "John");
+  EXPECT_EQ(c.lastName, "Public");
+  EXPECT_EQ(c.company, "Widget Works");
+  EXPECT_EQ(c.title, "Sales Manager");
+  EXPECT_EQ(c.address1, "200 Market St");
+  EXPECT_EQ(c.city, "Boston");
+  EXPECT_EQ(c.zip, "02110");
+  EXPECT_EQ(c.address12, "12 Oak Rd");
+  EXPECT_EQ(c.address22, "Apt 3");
+  EXPECT_EQ(c.city2, "Newton");
+  EXPECT_EQ(c.secondKind, "H");
+  EXPECT_EQ(c.phone1, "617 555 0100");
+  EXPECT_EQ(c.phone2, "617 555 0120");
+  EXPECT_EQ(c.fax1, "617 555 0110");
+  EXPECT_EQ(c.mobile, "617 555 0130");
+  EXPECT_EQ(c.pager, "617 555 0140");
+  EXPECT_EQ(c.anniversary, "06182005");
+  EXPECT_EQ(c.birthday, "");  // 0/0/00: none
+  EXPECT_EQ(c.categories, (std::vector<std::string>{"Customers", "VIP"}));
+  EXPECT_EQ(c.referral, "Mary Major");
+  EXPECT_EQ(c.spouse, "Jane");
+  EXPECT_EQ(c.notes, "Prefers mornings");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Jr."), std::string::npos);
+}
+
+TEST(ContactCsv, ARowWithMoreFieldsThanTheHeaderIsSkipped) {
+  const std::vector<CsvRow> rows = ReadOrFail("Last Name,Company\nSmith,Acme,extra\n");
+  const CsvContactReader reader(rows[0].fields);
+  Contact c;
+  std::vector<std::string> messages;
+  EXPECT_FALSE(reader.Read(rows[1], c, messages));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("line 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,179 @@
+// The exchange tool as a user runs it, on files made by qvgen.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/files.h"
+#include "fixture_files.h"
+#include "run_tool.h"
+
+namespace qv {
+namespace {
+
+using testing::BuiltProgram;
+using testing::Quoted;
+using testing::ReadWholeFile;
+using testing::RunCommand;
+using testing::ScratchDirectory;
+
+std::string Qvio(const std::string& data, const std::string& arguments) {
+  return BuiltProgram("qvio") + " --data " + Quoted(data) + " " + arguments;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+class QvioTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const testing::RunResult made = RunCommand(BuiltProgram("qvgen") + " " + Quoted(data_) + " 60 5");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+  }
+  ScratchDirectory scratch_;
+  std::string data_ = scratch_ / "data";
+};
+
+TEST_F(QvioTool, ExportsEveryContactInEachFormat) {
+  for (const char* version : {"4.0", "3.0"}) {
+    const testing::RunResult run = RunCommand(Qvio(data_, std::string("export vcard --version ") + version + " -o " +
+                                                        Quoted(scratch_ / "out.vcf")));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string cards = ReadWholeFile(scratch_ / "out.vcf");
+    EXPECT_EQ(Count(cards, "BEGIN:VCARD\r\n"), 60u);
+    EXPECT_EQ(Count(cards, std::string("VERSION:") + version + "\r\n"), 60u);
+  }
+  const testing::RunResult csv = RunCommand(Qvio(data_, "export csv"));
+  ASSERT_EQ(csv.exitCode, 0) << csv.output;
+  EXPECT_EQ(Count(csv.output, "\r\n"), 61u);  // the header and 60 rows
+  const testing::RunResult ical = RunCommand(Qvio(data_, "export ical --output " + Quoted(scratch_ / "out.ics")));
+  ASSERT_EQ(ical.exitCode, 0) << ical.output;
+  const std::string calendar = ReadWholeFile(scratch_ / "out.ics");
+  EXPECT_EQ(Count(calendar, "BEGIN:VEVENT") + Count(calendar, "BEGIN:VTODO"),
+            Count(calendar, "END:VEVENT") + Count(calendar, "END:VTODO"));
+  EXPECT_GT(Count(calendar, "BEGIN:VTODO"), 0u);
+  EXPECT_GT(Count(calendar, "STATUS:COMPLETED"), 0u);
+}
+
+TEST_F(QvioTool, TheSameDataGivesTheSameUids) {
+  const std::string first = RunCommand(Qvio(data_, "export vcard")).output;
+  const std::string second = RunCommand(Qvio(data_, "export vcard")).output;
+  EXPECT_EQ(first, second);
+  const auto uids = [](const std::string& text) {
+    std::vector<std::string> found;
+    for (std::size_t at = text.find("\r\nUID:"); at != std::string::npos; at = text.find("\r\nUID:", at + 1))
+      found.push_back(text.substr(at + 6, text.find("\r\n", at + 2) - at - 6));
+    return found;
+  };
+  const std::vector<std::string> a = uids(RunCommand(Qvio(data_, "export ical")).output);
+  const std::vector<std::string> b = uids(RunCommand(Qvio(data_, "export ical")).output);
+  EXPECT_EQ(a, b);
+  std::vector<std::string> sorted = a;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two items share a UID";
+}
+
+TEST_F(QvioTool, AgendaListsTheComingDaysInOrder) {
+  const testing::RunResult run = RunCommand(Qvio(data_, "agenda 60 --from 2026-03-01"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> days;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 10 && line[4] == '-' && line[7] == '-') days.push_back(line.substr(0, 10));
+  ASSERT_GT(days.size(), 3u) << run.output;
+  EXPECT_TRUE(std::is_sorted(days.begin(), days.end()));
+  EXPECT_GE(days.front(), "2026-03-01");
+  EXPECT_LT(days.back(), "2026-04-30");
+}
+
+TEST_F(QvioTool, RefusesWhileTheProgramHoldsTheFiles) {
+  int error = 0;
+  // The program holds its files as this open does: read/write, exclusive.
+  const int handle = platform::OpenFile((data_ + "/LS1.DAT").c_str(), 2, &error);
+  ASSERT_GE(handle, 0);
+  const testing::RunResult run = RunCommand(Qvio(data_, "export vcard"));
+  platform::CloseFile(handle, &error);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("in use by Quorvantel"), std::string::npos) << run.output;
+  EXPECT_EQ(RunCommand(Qvio(data_, "export vcard -o " + Quoted(scratch_ / "after.vcf"))).exitCode, 0);
+}
+
+// A file is replaced whole; a pipe (like a device) is written to, never
+// replaced; a symbolic link keeps naming the file it names.
+TEST_F(QvioTool, OutputGoesIntoFilesPipesAndLinksWithoutReplacingThem) {
+  const std::string fifo = scratch_ / "pipe", copy = scratch_ / "copy.vcf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const testing::RunResult run =
+      RunCommand("cat " + Quoted(fifo) + " > " + Quoted(copy) + " & " + Qvio(data_, "export vcard -o " + Quoted(fifo)) + "; wait");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(Count(ReadWholeFile(copy), "BEGIN:VCARD"), 60u);
+
+  const std::string target = scratch_ / "target.csv", link = scratch_ / "link.csv";
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(RunCommand(Qvio(data_, "export csv -o " + Quoted(link))).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_GE(Count(ReadWholeFile(target), "\r\n"), 61u);
+  EXPECT_EQ(RunCommand(Qvio(data_, "export csv -o " + Quoted(scratch_.Path()))).exitCode, 1);
+}
+
+int ExportedContacts(const std::string& data) {
+  return static_cast<int>(Count(RunCommand(Qvio(data, "export vcard")).output, "BEGIN:VCARD"));
+}
+
+TEST_F(QvioTool, ABadFileAmongGoodOnesImportsNothing) {
+  for (const char* bad : {"nul_byte.vcf", "invalid_utf8.vcf", "not_a_vcard.txt"}) {
+    const testing::RunResult run = RunCommand(
+        Qvio(data_, "import vcard " + Quoted(testing::FixturePath("line_ends_lf.vcf")) + " " + Quoted(testing::FixturePath(bad))));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(std::string(bad) + ":"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nothing imported"), std::string::npos) << run.output;
+  }
+  const testing::RunResult csv = RunCommand(Qvio(data_, "import csv " + Quoted(testing::FixturePath("unbalanced_quotes.csv"))));
+  EXPECT_EQ(csv.exitCode, 1) << csv.output;
+  EXPECT_EQ(ExportedContacts(data_), 60);
+  // Skipped cards: the others go in, and the exit code says some were left.
+  const testing::RunResult partly = RunCommand(Qvio(data_, "import vcard " + Quoted(testing::FixturePath("truncated_last_card.vcf"))));
+  EXPECT_EQ(partly.exitCode, 3) << partly.output;
+  EXPECT_NE(partly.output.find("1 contact imported, 1 card skipped"), std::string::npos) << partly.output;
+  EXPECT_EQ(ExportedContacts(data_), 61);
+  // A new data directory is made with the categories list.
+  const std::string fresh = scratch_ / "fresh";
+  EXPECT_EQ(RunCommand(Qvio(fresh, "import vcard " + Quoted(testing::FixturePath("names.vcf")))).exitCode, 0);
+  EXPECT_EQ(ExportedContacts(fresh), 3);
+}
+
+TEST_F(QvioTool, WrongArgumentsAndMissingDataAreClearErrors) {
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"export pdf", 2, "export writes vcard, csv or ical"},
+      {"export vcard --version 2.1", 2, "not written"},
+      {"agenda soon", 2, "DAYS must be"},
+      {"agenda 3 --from 2026-02-30", 2, "--from takes"},
+      {"frobnicate", 2, "unknown command"},
+      {"import vcard", 2, "at least one file"},
+      {"import csv --charset KOI8-R x.csv", 2, "not known"},
+  };
+  for (const Case& c : cases) {
+    const testing::RunResult run = RunCommand(Qvio(data_, c.arguments));
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+    EXPECT_NE(run.output.find(c.words), std::string::npos) << run.output;
+  }
+  const testing::RunResult missing = RunCommand(Qvio(scratch_ / "nowhere", "export csv"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.output.find("holds no contacts"), std::string::npos) << missing.output;
+  EXPECT_EQ(RunCommand(BuiltProgram("qvio") + " --help").exitCode, 0);
+  EXPECT_NE(RunCommand(BuiltProgram("qvio") + " --version").output.find("qvio "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,116 @@
+// Contacts made by qvgen (with memos added, and one contact that uses every
+// field) go out as vCard 4.0, vCard 3.0 and CSV and come back into empty
+// data directories as the same records.
+#include <gtest/gtest.h>
+
+#include "../app/record_fixture.h"
+#include "app/application_files.h"
+#include "app/field_tables.h"
+#include "app/keys.h"
+#include "app/memo_chains.h"
+#include "contact_samples.h"
+#include "exchange/contact_import.h"
+#include "exchange/contact_store.h"
+#include "exchange/data_directory.h"
+#include "run_tool.h"
+
+namespace qv {
+namespace {
+
+using testing::BuiltProgram;
+using testing::Quoted;
+using testing::RunCommand;
+
+constexpr int kMemoText = 4028;
+
+// A memo of a few lines, different for every record.
+std::string MemoText(int32_t seed) {
+  std::string text(kMemoText, ' ');
+  const std::string lines[] = {"Met at the trade fair in spring " + std::to_string(seed) + ".",
+                               "", "  Wants the catalogue; call back after the 15th,", "ask for Ms. O'Brien."};
+  for (int i = 0; i < 4; ++i) text.replace(static_cast<std::size_t>(i) * 76, lines[i].size(), lines[i]);
+  return text;
+}
+
+// Every third contact gets notes on screen 1, every record of files 5 and
+// 6 its memo.
+void AddMemos() {
+  for (const auto& [file, field] : {std::pair<int, const char*>{1, "NOTES"}, {5, "NOTES_SCRN5"}, {6, "NOTES_SCRN6"}}) {
+    const std::vector<int32_t> records = testing::LiveRecords(file);
+    for (int32_t record : records) {
+      if (file == 1 && record % 3 != 0) continue;
+      ReadRecord(*DataFileSlot(file), record, RecordBuffer(file));
+      const std::string text = MemoText(record * 10 + file);
+      FieldVar& memo = *FindField(file, field);
+      SetMemoReference(memo, WriteMemoChain(*DataFileSlot(file), 0, text.data(), kMemoText));
+      WriteRecord(*DataFileSlot(file), record, RecordBuffer(file));
+    }
+  }
+}
+
+std::vector<Contact> ContactsOf(const std::string& directory) {
+  std::string reason;
+  EXPECT_TRUE(OpenDataDirectory(directory, DataAccess::Read, reason)) << reason;
+  std::vector<Contact> contacts;
+  ForEachStoredContact(false, [&](const StoredContact& stored) { contacts.push_back(stored.contact); });
+  testing::ExpectIndexesConsistent();
+  CloseDataDirectory();
+  return contacts;
+}
+
+TEST(RoundTrip, QvgenContactsComeBackFieldForFieldFromEachFormat) {
+  testing::ScratchDirectory scratch;
+  const std::string original = scratch / "original";
+  const testing::RunResult made = RunCommand(BuiltProgram("qvgen") + " " + Quoted(original) + " 120 3");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  std::string reason;
+  ASSERT_TRUE(OpenDataDirectory(original, DataAccess::Write, reason)) << reason;
+  AddMemos();
+  ImportResult full;
+  AddImportedContact(testing::FullContact(), full);
+  CloseDataDirectory();
+  const std::vector<Contact> expected = ContactsOf(original);
+  ASSERT_EQ(expected.size(), 121u);
+  int withNotes = 0, withSecondAddress = 0, withCategories = 0, withNotes5 = 0;
+  for (const Contact& contact : expected) {
+    withNotes += !contact.notes.empty();
+    withSecondAddress += contact.HasSecondScreen();
+    withCategories += !contact.categories.empty();
+    withNotes5 += !contact.notes5.empty();
+  }
+  EXPECT_GT(withNotes, 30);
+  EXPECT_GT(withSecondAddress, 20);
+  EXPECT_GT(withCategories, 50);
+  EXPECT_GT(withNotes5, 3);
+
+  const std::string qvio = BuiltProgram("qvio") + " --data ";
+  const struct {
+    const char* name;
+    const char* exportArguments;
+    const char* importFormat;
+  } formats[] = {{"vcard4", "vcard", "vcard"}, {"vcard3", "vcard --version 3.0", "vcard"}, {"csv", "csv", "csv"}};
+  for (const auto& format : formats) {
+    const std::string file = scratch / (std::string(format.name) + ".out");
+    const std::string copy = scratch / format.name;
+    const testing::RunResult exported =
+        RunCommand(qvio + Quoted(original) + " export " + format.exportArguments + " -o " + Quoted(file));
+    ASSERT_EQ(exported.exitCode, 0) << exported.output;
+    const testing::RunResult imported =
+        RunCommand(qvio + Quoted(copy) + " import " + format.importFormat + " " + Quoted(file));
+    ASSERT_EQ(imported.exitCode, 0) << imported.output;
+    EXPECT_EQ(imported.output.find("cut"), std::string::npos) << imported.output;
+    const std::vector<Contact> back = ContactsOf(copy);
+    ASSERT_EQ(back.size(), expected.size()) << format.name;
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      EXPECT_EQ(back[i].number, expected[i].number) << format.name;
+      for (const ContactField& field : ContactFields())
+        EXPECT_EQ(field.Of(back[i]), field.Of(expected[i])) << format.name << " contact " << i + 1 << " " << field.recordField;
+      for (const ContactMemo& memo : ContactMemos())
+        EXPECT_EQ(back[i].*memo.member, expected[i].*memo.member) << format.name << " contact " << i + 1 << " " << memo.recordField;
+      EXPECT_EQ(back[i].categories, expected[i].categories) << format.name << " contact " << i + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

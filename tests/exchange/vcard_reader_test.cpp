@@ -1,0 +1,130 @@
+#include "exchange/vcard_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "fixture_files.h"
+
+namespace qv {
+namespace {
+
+using testing::ReadFixture;
+
+VcardFile ReadOrFail(const std::string& fixture) {
+  VcardFile file;
+  VcardProblem refusal;
+  EXPECT_TRUE(ReadVcardFile(ReadFixture(fixture), "UTF-8", file, refusal)) << fixture << ": " << refusal.message;
+  return file;
+}
+
+const VcardProperty* Find(const VcardCard& card, const std::string& name, int nth = 0) {
+  for (const VcardProperty& property : card.properties)
+    if (property.name == name && nth-- == 0) return &property;
+  return nullptr;
+}
+
+TEST(VcardReader, Version21QuotedPrintableSoftBreaksCharsetsBareParametersAndGroups) {
+  const VcardFile file = ReadOrFail("quoted_printable_21.vcf");
+  ASSERT_EQ(file.cards.size(), 1u);
+  const VcardCard& card = file.cards[0];
+  EXPECT_EQ(card.version, "2.1");
+  EXPECT_EQ(Find(card, "N")->value, "Müller;Jürgen;;;");
+  EXPECT_EQ(Find(card, "FN")->value, "Jürgen Müller");
+  EXPECT_EQ(Find(card, "ORG")->value, "Brückenbau");
+  EXPECT_EQ(Find(card, "NOTE")->value, "Erste Zeile mit einem langen Text, der weich umbrochen wird\r\nZweite Zeile äöü");
+  EXPECT_EQ(Find(card, "ADR")->value, ";;Hauptstraße 5;Berlin;;10115;Germany");
+  EXPECT_TRUE(Find(card, "TEL", 0)->HasType("work"));
+  EXPECT_TRUE(Find(card, "TEL", 1)->HasType("CELL"));
+  const VcardProperty* fax = Find(card, "TEL", 2);
+  EXPECT_EQ(fax->group, "item1");
+  EXPECT_TRUE(fax->HasType("fax"));
+  EXPECT_EQ(Find(card, "ADR")->line, 11);
+}
+
+TEST(VcardReader, Base64PhotosAreSkippedAndCountedAndThePropertiesAfterThemRead) {
+  const VcardFile file = ReadOrFail("photos.vcf");
+  ASSERT_EQ(file.cards.size(), 2u);
+  for (const VcardCard& card : file.cards) {
+    EXPECT_EQ(card.binaryValuesSkipped, 1);
+    EXPECT_EQ(Find(card, "PHOTO"), nullptr);
+    ASSERT_NE(Find(card, "TEL"), nullptr);
+  }
+  EXPECT_EQ(Find(file.cards[0], "TEL")->value, "555-0101");
+  EXPECT_EQ(Find(file.cards[1], "TEL")->value, "555-0202");
+  EXPECT_TRUE(file.skippedCards.empty());
+}
+
+TEST(VcardReader, AFoldInsideAUtf8CharacterJoinsItsBytesAgain) {
+  const VcardFile file = ReadOrFail("fold_in_utf8.vcf");
+  ASSERT_EQ(file.cards.size(), 1u);
+  EXPECT_EQ(Find(file.cards[0], "FN")->value, "Zoë Ångström");
+  EXPECT_EQ(Find(file.cards[0], "ORG")->value, "Café Nord");
+}
+
+TEST(VcardReader, CrLfLfAndAByteOrderMarkReadTheSame) {
+  const VcardFile crlf = ReadOrFail("line_ends_crlf.vcf");
+  for (const char* other : {"line_ends_lf.vcf", "byte_order_mark.vcf"}) {
+    const VcardFile file = ReadOrFail(other);
+    ASSERT_EQ(file.cards.size(), 1u) << other;
+    ASSERT_EQ(file.cards[0].properties.size(), crlf.cards[0].properties.size()) << other;
+    for (std::size_t i = 0; i < crlf.cards[0].properties.size(); ++i) {
+      EXPECT_EQ(file.cards[0].properties[i].name, crlf.cards[0].properties[i].name) << other;
+      EXPECT_EQ(file.cards[0].properties[i].value, crlf.cards[0].properties[i].value) << other;
+    }
+  }
+  EXPECT_EQ(Find(crlf.cards[0], "VERSION")->value, "3.0");
+}
+
+TEST(VcardReader, UnreadableCardsAreSkippedByTheirLineAndTheOthersRead) {
+  const VcardFile truncated = ReadOrFail("truncated_last_card.vcf");
+  ASSERT_EQ(truncated.cards.size(), 1u);
+  EXPECT_EQ(Find(truncated.cards[0], "FN")->value, "Carla Complete");
+  ASSERT_EQ(truncated.skippedCards.size(), 1u);
+  EXPECT_EQ(truncated.skippedCards[0].line, 6);
+  EXPECT_NE(truncated.skippedCards[0].message.find("cut short"), std::string::npos);
+
+  const VcardFile broken = ReadOrFail("broken_card.vcf");
+  ASSERT_EQ(broken.cards.size(), 2u);
+  EXPECT_EQ(Find(broken.cards[1], "FN")->value, "Second Good");
+  ASSERT_EQ(broken.skippedCards.size(), 1u);
+  EXPECT_EQ(broken.skippedCards[0].line, 6);
+  EXPECT_NE(broken.skippedCards[0].message.find("line 9"), std::string::npos) << broken.skippedCards[0].message;
+}
+
+TEST(VcardReader, FilesThatAreNotCardsAreRefusedNamingTheLine) {
+  struct Case {
+    std::string text;
+    int line;
+    const char* words;
+  };
+  const std::string longLine = "BEGIN:VCARD\nNOTE:" + std::string(kMaxVcardLineLength, 'x') + "\nEND:VCARD\n";
+  const Case cases[] = {
+      {ReadFixture("not_a_vcard.txt"), 1, "not a vCard"},
+      {ReadFixture("nul_byte.vcf"), 3, "NUL"},
+      {ReadFixture("invalid_utf8.vcf"), 7, "UTF-8"},
+      {longLine, 2, "longer than"},
+      {std::string("\xFF\xFE" "B\0E\0", 6), 1, "UTF-16"},
+      {"", 1, "not a vCard"},
+  };
+  for (const Case& c : cases) {
+    VcardFile file;
+    VcardProblem refusal;
+    EXPECT_FALSE(ReadVcardFile(c.text, "UTF-8", file, refusal)) << c.words;
+    EXPECT_EQ(refusal.line, c.line) << c.words;
+    EXPECT_NE(refusal.message.find(c.words), std::string::npos) << refusal.message;
+  }
+}
+
+TEST(VcardReader, ADefaultCharsetReadsEightBitCardsAndAnUnknownOneSkipsOnlyItsProperty) {
+  VcardFile file;
+  VcardProblem refusal;
+  ASSERT_TRUE(ReadVcardFile(ReadFixture("invalid_utf8.vcf"), "ISO-8859-1", file, refusal));
+  EXPECT_EQ(Find(file.cards[1], "FN")->value, "Bad é Latin-1");
+  ASSERT_TRUE(ReadVcardFile("BEGIN:VCARD\nFN;CHARSET=KOI8-R:x\nN:A;B\nEND:VCARD\n", "UTF-8", file, refusal));
+  EXPECT_EQ(Find(file.cards[0], "FN"), nullptr);
+  ASSERT_NE(Find(file.cards[0], "N"), nullptr);
+  ASSERT_EQ(file.notes.size(), 1u);
+  EXPECT_NE(file.notes[0].message.find("KOI8-R"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,352 @@
+// qvio: the contacts and appointments of a data directory in the formats
+// other programs read and write.
+//
+//   qvio [--data DIR] export vcard [--version 4.0|3.0] [--output FILE]
+//   qvio [--data DIR] export csv [--output FILE]
+//   qvio [--data DIR] export ical [--output FILE]
+//   qvio [--data DIR] import vcard [--charset NAME] FILE...
+//   qvio [--data DIR] import csv [--charset NAME] FILE...
+//   qvio [--data DIR] agenda [DAYS] [--from YYYY-MM-DD]
+//
+// The data directory is the current directory unless --data gives another.
+// Exit codes: 0 done; 1 refused or failed, nothing changed; 2 wrong
+// arguments; 3 imported, but some cards or rows could not be read and were
+// skipped (each is named on standard error).
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "engine/io_error.h"
+#include "exchange/contact_csv.h"
+#include "exchange/contact_import.h"
+#include "exchange/import_plan.h"
+#include "exchange/contact_store.h"
+#include "exchange/contact_vcard.h"
+#include "exchange/csv.h"
+#include "exchange/data_directory.h"
+#include "exchange/icalendar_writer.h"
+#include "exchange/text_encoding.h"
+#include "exchange/vcard_reader.h"
+#include "exchange/schedule_export.h"
+#include "platform/display.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "util/dates.h"
+#include "util/version.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kPartlyImported = 3;
+
+constexpr const char* kUsageText =
+    "usage: qvio [--data DIR] COMMAND ...\n"
+    "\n"
+    "  export vcard [--version 4.0|3.0] [--output FILE]   every contact as a vCard\n"
+    "  export csv [--output FILE]                         one row per contact, UTF-8\n"
+    "  export ical [--output FILE]                        scheduled and history items\n"
+    "  import vcard [--charset NAME] FILE...              vCard 2.1, 3.0 and 4.0 files\n"
+    "  import csv [--charset NAME] FILE...                own, Google or Outlook columns\n"
+    "  agenda [DAYS] [--from YYYY-MM-DD]                  the coming DAYS days (default 7)\n"
+    "\n"
+    "  --data DIR   the data directory (default: the current directory)\n"
+    "  --help       this text;  --version  the version\n"
+    "\n"
+    "Exit codes: 0 done, 1 refused or failed (nothing changed), 2 wrong arguments,\n"
+    "3 imported but some cards or rows were skipped.\n";
+
+int Usage(const std::string& problem) {
+  if (!problem.empty()) std::fprintf(stderr, "qvio: %s\n", problem.c_str());
+  std::fputs(kUsageText, stderr);
+  return kUsage;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  return kFailed;
+}
+
+// The fatal database error screen waits for a key; a tool has nobody at the
+// keyboard, so it ends there.  The report file names what failed.
+uint8_t EndAfterFatalError() {
+  platform::KeepFinalMessage(std::string("qvio: database error (report in ") + kErrorReportName + ")");
+  platform::ExitProgram(kFailed);
+}
+
+struct Options {
+  std::string directory = ".";
+  std::vector<std::string> words;  // command and its own arguments
+};
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+bool WriteDirectly(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Writes the text to standard output, or to the file.  A regular file (or
+// a new one) is written whole or not at all: a temporary beside it, renamed
+// over it; through a symbolic link, over the file it names.  Anything else
+// (a device such as /dev/null, a pipe) is written to directly, never
+// replaced.
+bool WriteOutput(const std::string& path, const std::string& text, std::string& reason) {
+  if (path.empty() || path == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0;
+  }
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (fs::is_directory(status)) {
+      reason = path + " is a directory";
+      return false;
+    }
+    if (!WriteDirectly(path, text)) reason = "cannot write " + path;
+    return reason.empty();
+  }
+  // Through a link (even one whose file does not exist yet) to its file.
+  fs::path target = path;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
+    const fs::path named = fs::read_symlink(target, error);
+    target = named.is_absolute() ? named : target.parent_path() / named;
+  }
+  const std::string temporary = target.string() + ".qvio-tmp";
+  if (!WriteDirectly(temporary, text)) {
+    fs::remove(temporary, error);
+    reason = "cannot write " + path;
+    return false;
+  }
+  fs::rename(temporary, target, error);
+  if (error) {
+    fs::remove(temporary, error);
+    reason = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+// Takes "--name VALUE" out of the words; false when the value is missing.
+bool TakeOption(std::vector<std::string>& words, const std::string& name, std::string& value) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] != name) continue;
+    if (i + 1 >= words.size()) return false;
+    value = words[i + 1];
+    words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
+    return true;
+  }
+  return true;
+}
+
+// --output FILE or -o FILE.
+bool TakeOutput(std::vector<std::string>& words, std::string& output) {
+  return TakeOption(words, "--output", output) && TakeOption(words, "-o", output);
+}
+
+bool OpenForReading(const Options& options, std::string& reason) {
+  return OpenDataDirectory(Absolute(options.directory), DataAccess::Read, reason);
+}
+
+int ExportVcard(const Options& options, std::vector<std::string> words) {
+  std::string version = "4.0", output;
+  if (!TakeOption(words, "--version", version) || !TakeOutput(words, output))
+    return Usage("an option lacks its value");
+  if (!words.empty()) return Usage("unexpected " + words[0]);
+  if (version != "4.0" && version != "3.0") return Usage("vCard version " + version + " is not written (4.0 or 3.0)");
+  std::string reason;
+  if (!OpenForReading(options, reason)) return Fail(reason);
+  std::string text;
+  int count = 0;
+  ForEachStoredContact(false, [&](const StoredContact& stored) {
+    text += ContactToVcard(stored.contact, version == "4.0" ? VcardVersion::V4 : VcardVersion::V3);
+    ++count;
+  });
+  CloseDataDirectory();
+  if (!WriteOutput(output, text, reason)) return Fail(reason);
+  std::fprintf(stderr, "qvio: %d contact%s exported as vCard %s\n", count, count == 1 ? "" : "s", version.c_str());
+  return kDone;
+}
+
+int ExportCsv(const Options& options, std::vector<std::string> words) {
+  std::string output;
+  if (!TakeOutput(words, output)) return Usage("an option lacks its value");
+  if (!words.empty()) return Usage("unexpected " + words[0]);
+  std::string reason;
+  if (!OpenForReading(options, reason)) return Fail(reason);
+  std::string text;
+  AppendCsvRow(text, ContactCsvHeader());
+  int count = 0;
+  ForEachStoredContact(false, [&](const StoredContact& stored) {
+    AppendCsvRow(text, ContactToCsvRow(stored.contact));
+    ++count;
+  });
+  CloseDataDirectory();
+  if (!WriteOutput(output, text, reason)) return Fail(reason);
+  std::fprintf(stderr, "qvio: %d contact%s exported as CSV\n", count, count == 1 ? "" : "s");
+  return kDone;
+}
+
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc = {};
+  gmtime_r(&now, &utc);
+  char text[24];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+int ExportIcal(const Options& options, std::vector<std::string> words) {
+  std::string output;
+  if (!TakeOutput(words, output)) return Usage("an option lacks its value");
+  if (!words.empty()) return Usage("unexpected " + words[0]);
+  std::string reason;
+  if (!OpenForReading(options, reason)) return Fail(reason);
+  std::vector<CalendarItem> items;
+  std::vector<std::string> skipped;
+  ForEachStoredContact(true, [&](const StoredContact& stored) {
+    for (CalendarItem& item : CalendarItemsOf(stored, skipped)) items.push_back(std::move(item));
+  });
+  CloseDataDirectory();
+  for (const std::string& message : skipped) std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  if (!WriteOutput(output, WriteCalendar(items, UtcStamp()), reason)) return Fail(reason);
+  std::fprintf(stderr, "qvio: %zu item%s exported as iCalendar\n", items.size(), items.size() == 1 ? "" : "s");
+  return kDone;
+}
+
+// "2026-12-22" -> its day number.
+bool ParseIsoDay(const std::string& text, DayNumber& day) {
+  int year = 0, month = 0, dayOfMonth = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &dayOfMonth, &end) != 3) return false;
+  const std::string stored = ComposeStoredDate(dayOfMonth, month, year);
+  if (!IsCompleteDate(stored)) return false;
+  day = DateToDayNumber(stored);
+  return true;
+}
+
+int Agenda(const Options& options, std::vector<std::string> words) {
+  std::string from;
+  if (!TakeOption(words, "--from", from)) return Usage("an option lacks its value");
+  int days = 7;
+  if (!words.empty()) {
+    char* end = nullptr;
+    const long value = std::strtol(words[0].c_str(), &end, 10);
+    if (*end != 0 || value < 1 || value > 3660) return Usage("DAYS must be a number from 1 to 3660");
+    days = static_cast<int>(value);
+    words.erase(words.begin());
+  }
+  if (!words.empty()) return Usage("unexpected " + words[0]);
+  std::string reason;
+  if (!OpenForReading(options, reason)) return Fail(reason);
+  DayNumber first = TodayDayNumber();
+  if (!from.empty() && !ParseIsoDay(from, first)) {
+    CloseDataDirectory();
+    return Usage("--from takes a date as YYYY-MM-DD");
+  }
+  std::vector<AgendaEntry> entries;
+  ForEachStoredContact(true, [&](const StoredContact& stored) {
+    for (AgendaEntry& entry : AgendaEntriesOf(stored, first, days)) entries.push_back(std::move(entry));
+  });
+  CloseDataDirectory();
+  const std::string text = FormatAgenda(std::move(entries));
+  std::fputs(text.empty() ? "Nothing in the coming days.\n" : text.c_str(), stdout);
+  return kDone;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  text = content.str();
+  return !in.bad();
+}
+
+int Import(const Options& options, std::vector<std::string> words, bool vcard) {
+  std::string charset = "UTF-8";
+  if (!TakeOption(words, "--charset", charset)) return Usage("an option lacks its value");
+  if (!KnownCharset(charset)) return Usage("character set " + charset + " is not known");
+  if (words.empty()) return Usage("import needs at least one file");
+  ImportPlan plan;
+  for (const std::string& path : words) {
+    std::string text, reason;
+    if (!ReadWholeFile(path, text)) return Fail("cannot read " + path + "; nothing imported");
+    const bool planned = vcard ? PlanVcardFile(path, text, charset, plan, reason)
+                               : PlanCsvFile(path, text, charset, plan, reason);
+    if (!planned) return Fail(reason);
+  }
+  std::string reason;
+  if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason)) return Fail(reason);
+  ImportResult result;
+  AddImportedContacts(plan.contacts, result);
+  CloseDataDirectory();
+  for (const std::string& message : plan.messages) std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  for (const std::string& message : result.messages) std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  std::string summary = "qvio: " + std::to_string(result.contactsAdded) + " contact" +
+                        (result.contactsAdded == 1 ? "" : "s") + " imported";
+  if (result.categoriesAdded > 0) summary += ", " + std::to_string(result.categoriesAdded) + " new categories";
+  if (plan.skippedEntries > 0)
+    summary += ", " + std::to_string(plan.skippedEntries) + (vcard ? " card" : " row") +
+               (plan.skippedEntries == 1 ? "" : "s") + " skipped";
+  if (plan.binaryValues > 0)
+    summary += ", " + std::to_string(plan.binaryValues) +
+               (plan.binaryValues == 1 ? " photo or other binary value skipped" : " photos or other binary values skipped");
+  std::string unknown;
+  for (const auto& [name, count] : plan.unknown)
+    unknown += (unknown.empty() ? "" : ", ") + name + (count > 0 ? " " + std::to_string(count) : "");
+  if (!unknown.empty()) summary += "; not read: " + unknown;
+  std::fprintf(stderr, "%s\n", summary.c_str());
+  return plan.skippedEntries > 0 ? kPartlyImported : kDone;
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (AnswerHelpOrVersion(argc, argv, "qvio", kUsageText)) return kDone;
+  if (words.size() >= 2 && (words[0] == "--data" || words[0] == "-d")) {
+    options.directory = words[1];
+    words.erase(words.begin(), words.begin() + 2);
+  }
+  if (words.empty()) return Usage("");
+  const std::string command = words[0];
+  const std::string format = words.size() > 1 ? words[1] : "";
+  if (command == "agenda") return Agenda(options, {words.begin() + 1, words.end()});
+  if (command != "export" && command != "import") return Usage("unknown command " + command);
+  const std::vector<std::string> rest(words.begin() + std::min<std::size_t>(2, words.size()), words.end());
+  if (command == "export") {
+    if (format == "vcard") return ExportVcard(options, rest);
+    if (format == "csv") return ExportCsv(options, rest);
+    if (format == "ical") return ExportIcal(options, rest);
+    return Usage("export writes vcard, csv or ical");
+  }
+  if (format == "vcard" || format == "csv") return Import(options, rest, format == "vcard");
+  return Usage("import reads vcard or csv");
+}
+
+}  // namespace
+}  // namespace qv
+
+int main(int argc, char** argv) {
+  qv::platform::SetArguments(argc, argv);
+  qv::ReadKey = qv::EndAfterFatalError;
+  return qv::Run(argc, argv);
+}
