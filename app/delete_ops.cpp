@@ -228,6 +228,9 @@ void DeleteCurrentRecord() {
 
 void DeleteCommand() {
   const int screen = CurrentScreen;
+  // The record shown is read again; whatever the last engine call left in
+  // LastOk does not make it disappear.
+  LastOk = RecordPresent[screen];
   LoadRecord(screen);
   if (screen == 1) {
     DeleteCurrentRecord();

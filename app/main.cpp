@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "platform/display.h"
 #include "platform/process.h"
+#include "util/version.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool AnsweredInformationRequest(int argc, char** argv) {
       return true;
     }
     if (argument == "--version") {
-      std::puts("quorvantel " QV_VERSION);
+      std::printf("quorvantel %s\n", qv::kPackageVersion);
       return true;
     }
   }

@@ -108,7 +108,17 @@ void SkipProtectedItem() {
   else MoveBarVertical(set, VerticalStep::Down);
 }
 
+// A left click on a menu item runs it as Enter does; other clicks and
+// clicks elsewhere do nothing.
+bool MainLoopClick(const MouseClick& click, uint8_t* key) {
+  if (click.buttons != 1 || !MenuClick(ApplicationMenus(), click.column, click.row)) return false;
+  *key = key::Enter;
+  return true;
+}
+
 uint8_t WaitForMainKey() {
+  // Only while the loop itself waits: a box it opens has its own clicks.
+  const ClickHandlerScope clicks(MainLoopClick);
   HighlightItem(ApplicationMenus());
   ClockHook(0, 0, nullptr);
   return ReadKey();
@@ -177,7 +187,7 @@ void PrepareScreens() {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
   if (menu != nullptr && menu->header.window.y == 25 && Video().rows > 25)
-    menu->header.window.y = Video().rows;
+    MoveBarWithItsMenus(set, set.currentMenu, Video().rows);
   SetStatusWindow(ScreenWindows().mainWindow);
   ShowStatusItems();
   if (ScreenWindows().mainWindow != nullptr) ScreenWindows().mainWindow->visible = true;

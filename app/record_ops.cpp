@@ -226,7 +226,8 @@ bool AddRecord(RecordOperation operation) {
     return false;
   }
   CurrentOperation = operation;
-  const int32_t remembered = LastOk ? CurrentRecordNo[file] : 0;
+  // The record to show again when the add is given up.
+  const int32_t remembered = LastOk || RecordPresent[file] ? CurrentRecordNo[file] : 0;
   const uint8_t savedRow = CurrentRow[file];
   const int rowsShown = IsListFile(file) ? RowsWithRecords(file) : 0;
   // One update from here to the end: memo chains typed into the new record

@@ -72,17 +72,32 @@ struct CaseTablesAtLoad {
   CaseTablesAtLoad() { BuildCaseTables(keyboard); }
 } caseTablesAtLoad;
 
-// The key a mouse report stands for: left Enter, right Esc, middle or
-// several buttons F1; the wheel moves like the arrow keys.
-uint8_t MouseKey(const platform::InputEvent& event, bool* extended) {
-  *extended = true;
+// The key a wheel turn stands for (the arrow keys); 0 for anything else:
+// clicks have been given to the click handler before.
+uint8_t WheelKey(const platform::InputEvent& event) {
   if (event.wheel < 0) return key::Up;
   if (event.wheel > 0) return key::Down;
-  switch (event.buttons & 7) {
-    case 0: return 0;
-    case 1: *extended = false; return key::Enter;
-    case 2: *extended = false; return key::Esc;
-    default: return key::F1;
+  return 0;
+}
+
+ClickHandler clickHandler = nullptr;
+
+// A click at the front of the input becomes the key its handler says it
+// stands for, or goes; so that a poll never reports a key that ReadKey
+// would then not find.
+void ResolveClicks() {
+  platform::InputEvent event;
+  while (platform::PeekInput(&event) && event.kind == platform::InputEvent::Kind::Mouse &&
+         event.buttons != 0) {
+    platform::TakeInput(&event);
+    uint8_t code = 0;
+    if (!keyboard.mousePresent || clickHandler == nullptr ||
+        !clickHandler(MouseClick{event.column, event.row, event.buttons}, &code) || code == 0)
+      continue;
+    platform::PushFrontInput(code >= 128
+                                 ? platform::InputEvent::Key(0, static_cast<uint8_t>(code & 0x7F))
+                                 : platform::InputEvent::Key(code, 0));
+    return;
   }
 }
 
@@ -99,10 +114,20 @@ IdleHookFunction SetIdleHook(IdleHookFunction hook) {
   return previous;
 }
 
+ClickHandler SetClickHandler(ClickHandler handler) {
+  ClickHandler previous = clickHandler;
+  clickHandler = handler;
+  return previous;
+}
+
 bool StandardKeyPressed() {
   RunIdleHook();
-  const bool pending = platform::InputWaiting(kPollWaitMs);
-  if (pending) keyboard.keyActivity = true;
+  bool pending = platform::InputWaiting(kPollWaitMs);
+  if (pending) {
+    keyboard.keyActivity = true;  // a click counts, even one that means nothing
+    ResolveClicks();
+    pending = platform::InputWaiting(0);
+  }
   // Once the input is gone every wait must end: a key "is waiting", and
   // ReadKey hands out Esc, the key that leaves every box and prompt.
   return pending || platform::InputGone();
@@ -127,8 +152,12 @@ bool WaitForKeyOrWakeUp() {
   RunIdleHook();  // may ask for its next moment
   const uint64_t now = platform::MonotonicMs();
   const uint64_t until = std::min(wakeAt, now + kLongestIdleWaitMs);
-  const bool pending = platform::InputWaiting(until > now ? static_cast<int>(until - now) : 0);
-  if (pending) keyboard.keyActivity = true;
+  bool pending = platform::InputWaiting(until > now ? static_cast<int>(until - now) : 0);
+  if (pending) {
+    keyboard.keyActivity = true;
+    ResolveClicks();
+    pending = platform::InputWaiting(0);
+  }
   return pending || platform::InputGone();
 }
 
@@ -145,12 +174,11 @@ uint8_t StandardReadKey() {
     keyboard.lastKeyExtended = false;
     if (event.kind == platform::InputEvent::Kind::Mouse) {
       if (!keyboard.mousePresent) continue;
-      bool extended = false;
-      const uint8_t code = MouseKey(event, &extended);
+      const uint8_t code = WheelKey(event);
       if (code == 0) continue;
       keyboard.lastKeyFromMouse = true;
-      keyboard.lastKeyExtended = extended;
-      if (extended) keyboard.lastMouseKey = code;
+      keyboard.lastKeyExtended = true;
+      keyboard.lastMouseKey = code;
       return code;
     }
     keyboard.lastKeyFromMouse = false;

@@ -54,6 +54,32 @@ void KeyboardInit();
 // Ctrl-Break and Ctrl-C are ordinary keys; failing system calls simply fail.
 void BreakAndErrorInit();
 
+// The mouse.  A click means what lies under the pointer, and only the loop
+// that waits for the key knows what that is: it installs a click handler
+// around its own key wait (ClickHandlerScope), which turns a click into the
+// key it stands for (Enter on a menu item, a day, a list row, after making
+// it current) or refuses it.  A click no handler takes does nothing.  The
+// wheel is Up and Down everywhere.  Nested loops (a prompt opened from a
+// menu) see no handler unless they install their own.
+struct MouseClick {
+  int column = 0, row = 0;  // screen position, 1-based
+  uint8_t buttons = 0;      // bit 0 left, bit 1 right, bit 2 middle
+};
+// Returns true and sets *key when the click stands for a key.
+using ClickHandler = bool (*)(const MouseClick& click, uint8_t* key);
+// Returns the handler it replaces.
+ClickHandler SetClickHandler(ClickHandler handler);
+class ClickHandlerScope {
+ public:
+  explicit ClickHandlerScope(ClickHandler handler) : previous_(SetClickHandler(handler)) {}
+  ~ClickHandlerScope() { SetClickHandler(previous_); }
+  ClickHandlerScope(const ClickHandlerScope&) = delete;
+  ClickHandlerScope& operator=(const ClickHandlerScope&) = delete;
+
+ private:
+  ClickHandler previous_;
+};
+
 // Waiting for a key in one call: runs the idle hook, then sleeps until a key
 // arrives, a signal comes, or the earliest moment asked for with
 // WakeNoLaterThan (at most a few seconds), so that a program that waits

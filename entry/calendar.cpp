@@ -198,6 +198,35 @@ int MoveOf(uint8_t key) {
   }
 }
 
+// The calendar a click is for, while one waits for its key.
+CalendarState* clickedCalendar = nullptr;
+
+// A left click on a day of the month picks that day, as moving there and
+// pressing Enter would.
+bool CalendarClick(const MouseClick& click, uint8_t* key) {
+  CalendarState* s = clickedCalendar;
+  if (s == nullptr || s->window == nullptr || click.buttons != 1) return false;
+  const int x = click.column - s->window->canvasX + 1;
+  const int y = click.row - s->window->canvasY + 1;
+  if (y < kFirstWeekRow || (y - kFirstWeekRow) % 2 != 0 || x < 2 || (x - 2) % 4 == 3) return false;
+  const int week = (y - kFirstWeekRow) / 2;
+  const int weekday = (x - 2) / 4 + 1;
+  const int day = week * 7 + weekday - s->view.firstWeekday + 1;
+  if (week >= s->view.weekRows || weekday > 7 || day < 1 || day > s->view.length) return false;
+  s->selected += day - DayOf(s->selected);
+  *key = key::Enter;
+  return true;
+}
+
+uint8_t ReadCalendarKey(CalendarState& s) {
+  CalendarState* const outer = clickedCalendar;
+  clickedCalendar = &s;
+  const ClickHandlerScope clicks(CalendarClick);
+  const uint8_t key = ReadKey();
+  clickedCalendar = outer;
+  return key;
+}
+
 }  // namespace
 
 CalendarMonth CalendarMonthOf(DayNumber n) {
@@ -242,7 +271,7 @@ void ShowCalendar(DayNumber n) {
   for (;;) {
     // Every key counts: a pause that took a key typed meanwhile lost every
     // second one of a burst or of key repeat.
-    uint8_t key = ReadKey();
+    uint8_t key = ReadCalendarKey(s);
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     if (keyList) {
       keyList = false;

@@ -55,8 +55,9 @@ uint64_t NextClockChange() {
   const platform::ClockTime now = platform::Now();
   const uint64_t intoSecondMs = static_cast<uint64_t>(now.hundredths) * 10;
   const bool showsSeconds = item.option != kTimeStyleHoursMinutes;
-  const uint64_t untilMs = showsSeconds ? 1000 - intoSecondMs
-                                        : (60 - static_cast<uint64_t>(now.second)) * 1000 - intoSecondMs;
+  const uint64_t untilMs = showsSeconds
+                               ? 1000 - intoSecondMs
+                               : (60 - static_cast<uint64_t>(now.second)) * 1000 - intoSecondMs;
   return platform::MonotonicMs() + untilMs + kClockLateMs;
 }
 

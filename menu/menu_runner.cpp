@@ -298,6 +298,26 @@ void EnterSubmenu(MenuSet& set, int n) {
   set.autoOpenDepth = 0;
 }
 
+void MoveBarWithItsMenus(MenuSet& set, int n, int row) {
+  Menu* bar = MenuAt(set, n);
+  if (bar == nullptr || bar->window != nullptr) return;
+  const int shift = row - bar->header.window.y;
+  if (shift == 0) return;
+  // The menus reached from the bar, each moved once, however they link.
+  std::vector<int> moved{n};
+  for (std::size_t at = 0; at < moved.size(); ++at) {
+    Menu* menu = MenuAt(set, moved[at]);
+    menu->header.window.y = static_cast<int16_t>(menu->header.window.y + shift);
+    for (const MenuItem& item : menu->items) {
+      const int next = item.fields.kind == 'M' ? ItemParameter(item) : -1;
+      Menu* submenu = MenuAt(set, next);
+      if (submenu != nullptr && submenu->window == nullptr &&
+          std::find(moved.begin(), moved.end(), next) == moved.end())
+        moved.push_back(next);
+    }
+  }
+}
+
 bool LeaveSubmenu(MenuSet& set) {
   Menu* menu = set.Current();
   Menu* parent = menu != nullptr ? MenuAt(set, menu->parent) : nullptr;
@@ -308,6 +328,35 @@ bool LeaveSubmenu(MenuSet& set) {
   MakeCurrent(set, parentNumber, ValidItem(*parent, parent->remembered));
   if (parent->window == nullptr) ShowMenu(set, parentNumber);
   return true;
+}
+
+bool MenuClick(MenuSet& set, int column, int row) {
+  // The menus on screen, from the current one up through its parents, so
+  // that a pull-down is looked at before the bar under it.
+  std::vector<int> seen;
+  for (int n = set.currentMenu; n != 0 && std::find(seen.begin(), seen.end(), n) == seen.end();) {
+    seen.push_back(n);
+    Menu* menu = MenuAt(set, n);
+    if (menu == nullptr || menu->window == nullptr || !menu->window->visible) break;
+    const Window& window = *menu->window;
+    for (std::size_t i = 0; i < menu->items.size(); ++i) {
+      const MenuItem& item = menu->items[i];
+      // The label starts one column left of the item's column.
+      const int left = window.canvasX + item.fields.column - 2;
+      const int width = static_cast<int>(ItemLabel(*menu, item).size());
+      if (row != window.canvasY + item.fields.row - 1 || column < left || column >= left + width)
+        continue;
+      if (!ItemUsable(item)) return false;
+      while (set.currentMenu != n && LeaveSubmenu(set)) {
+      }
+      if (set.currentMenu != n) return false;
+      MakeCurrent(set, n, static_cast<int>(i));
+      HighlightItem(set);
+      return true;
+    }
+    n = menu->parent;
+  }
+  return false;
 }
 
 int ItemParameter(const MenuItem& item) {

@@ -52,6 +52,16 @@ void EnterSubmenu(MenuSet& set, int n);
 // Esc in a submenu: closes it and returns to its parent.  False (nothing
 // done) when the current menu has no parent.
 bool LeaveSubmenu(MenuSet& set);
+// Puts bar n on another row, and every menu opened from it (its pull-downs
+// and theirs) as far up or down, so that a pull-down still opens next to
+// its bar item: the main loop moves the bar to the last line of a taller
+// screen.  REQUIRES none of those menus on screen.
+void MoveBarWithItsMenus(MenuSet& set, int n, int row);
+// A click at a screen position: when it lands on a usable item of a menu on
+// screen (the current one or one it was opened from), the menus below that
+// one close and the item becomes current and highlighted; true then, and
+// the caller runs the item as Enter would.  False for anything else.
+bool MenuClick(MenuSet& set, int column, int row);
 // The submenu number of an "M" item, or the command of a "P" item; -1 when
 // the parameter is not a number.
 int ItemParameter(const MenuItem& item);

@@ -93,6 +93,11 @@ int CopyToNewFile(const std::string& from, const std::string& to) {
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
+  // Only a plain file is replaced: renaming over a device (/dev/null) or a
+  // link's target would put a plain file in its place.
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   const std::string temporary = path + ".new";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return errno;

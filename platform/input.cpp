@@ -51,6 +51,8 @@ void FlushInput() {
   Queue().clear();
 }
 
+void PushFrontInput(const InputEvent& event) { Queue().push_front(event); }
+
 void PushInput(const InputEvent& event) {
   if (Queue().size() < kQueueLimit) Queue().push_back(event);
 }

@@ -14,6 +14,8 @@ struct InputEvent {
   uint8_t scan = 0;       // Key: the PC scan code
   uint8_t buttons = 0;    // Mouse: bit 0 left, bit 1 right, bit 2 middle
   int8_t wheel = 0;       // Mouse: -1 wheel up, +1 wheel down, 0 none
+  int16_t column = 0;     // Mouse: where the pointer was, 1-based; 0 unknown
+  int16_t row = 0;
 
   static InputEvent Key(uint8_t character, uint8_t scan) {
     InputEvent e;
@@ -21,11 +23,13 @@ struct InputEvent {
     e.scan = scan;
     return e;
   }
-  static InputEvent Mouse(uint8_t buttons, int8_t wheel) {
+  static InputEvent Mouse(uint8_t buttons, int8_t wheel, int column = 0, int row = 0) {
     InputEvent e;
     e.kind = Kind::Mouse;
     e.buttons = buttons;
     e.wheel = wheel;
+    e.column = static_cast<int16_t>(column);
+    e.row = static_cast<int16_t>(row);
     return e;
   }
 };
@@ -40,6 +44,9 @@ bool PeekInput(InputEvent* event);
 bool TakeInput(InputEvent* event);
 void FlushInput();
 void PushInput(const InputEvent& event);
+// Puts an event back in front of the queue (a click the keyboard turned
+// into the key it stands for).
+void PushFrontInput(const InputEvent& event);
 
 // For the headless backend: called whenever a test program waits on an empty
 // queue; it may push more input.  Without one, a headless program that waits

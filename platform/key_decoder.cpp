@@ -185,14 +185,14 @@ Match SgrMouse(const Parameters& p, uint8_t final, std::size_t length) {
   }
   static constexpr uint8_t kButtons[] = {1, 4, 2};  // left, middle, right
   if ((b & 3) == 3) return Drop(length);
-  return Emit(length, InputEvent::Mouse(kButtons[b & 3], 0));
+  return Emit(length, InputEvent::Mouse(kButtons[b & 3], 0, p.At(1), p.At(2)));
 }
 
 // X10 mouse report: ESC [ M then button, column, row, each + 32.
 Match X10Mouse(const uint8_t* b) {
   const int button = b[3] - 32;
   if (button < 0 || (button & 32)) return Drop(6);
-  return SgrMouse(Parameters{'<', 3, {button, 1, 1, 0}}, 'M', 6);
+  return SgrMouse(Parameters{'<', 3, {button, b[4] - 32, b[5] - 32, 0}}, 'M', 6);
 }
 
 // ESC [ n ~ (and rxvt's ESC [ n ^ for Ctrl): the editing keys and F1..F12.

@@ -107,13 +107,40 @@ void MoveDown(ChooseBoxState& s) {
   else DrawItemsFrom(s, s.current - s.visibleRows + 1);
 }
 
+// The box a click is for, while one waits for its key.
+ChooseBoxState* clickedBox = nullptr;
+
+// A left click on an item of the box chooses it, as Enter on it would.
+bool ChooseBoxClick(const MouseClick& click, uint8_t* key) {
+  ChooseBoxState* s = clickedBox;
+  if (s == nullptr || s->window == nullptr || click.buttons != 1) return false;
+  const int row = click.row - s->window->canvasY + 1;
+  const int column = click.column - s->window->canvasX + 1;
+  if (row < 1 || row > s->visibleRows || column < 1 || column > s->boxWidth) return false;
+  const int item = s->top() + row - 1;
+  if (item > s->count) return false;
+  s->current = item;
+  s->barRow = row;
+  *key = key::Enter;
+  return true;
+}
+
+uint8_t ReadBoxKey(ChooseBoxState& s) {
+  ChooseBoxState* const outer = clickedBox;
+  clickedBox = &s;
+  const ClickHandlerScope clicks(ChooseBoxClick);
+  const uint8_t key = ReadKey();
+  clickedBox = outer;
+  return key;
+}
+
 // Runs the keys until the box ends; returns false on Esc.
 bool RunBox(ChooseBoxState& s) {
   ChooseBoxSettings& settings = ChooseSettings();
   for (;;) {
     DrawItem(s, s.current, s.barRow, FieldAttributes().active);
     DrawScrollMarks(s);
-    uint8_t key = ReadKey();
+    uint8_t key = ReadBoxKey(s);
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     DrawItem(s, s.current, s.barRow, kChooseBoxAttribute);
     if (settings.escapeAllowed) settings.lastKey = key;

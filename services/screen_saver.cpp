@@ -60,7 +60,9 @@ void WanderTo(int x, int y, Window* box) {
 
 // A key wait sleeps no longer than until the saver is due (whole seconds
 // are counted, so the moment may come up to a second late).
-void WakeAtStart(long seconds) { WakeNoLaterThan(platform::MonotonicMs() + static_cast<uint64_t>(seconds) * 1000); }
+void WakeAtStart(long seconds) {
+  WakeNoLaterThan(platform::MonotonicMs() + static_cast<uint64_t>(seconds) * 1000);
+}
 
 void ClearScreen() { FillCells(Video().rows * Video().columns, ' ', 0x07, Video().screen); }
 
@@ -110,7 +112,19 @@ void SaverIdle() {
   CursorOp(CursorOperation::SetShape, cursor);
 }
 
+namespace {
+
+// While the screen is saved a click only brings it back: it stands for a
+// key the saver takes and drops, and reaches nothing under it.
+bool ClickWakesTheScreen(const MouseClick&, uint8_t* key) {
+  *key = ' ';
+  return true;
+}
+
+}  // namespace
+
 bool RunSaver() {
+  const ClickHandlerScope clicks(ClickWakesTheScreen);
   const int width = BoxWidth();
   const int height = 3;
   if (!OpenWindow(0, 2, 2, width, height, kChooseBoxAttribute, kChooseBoxFrameAttribute, 0,

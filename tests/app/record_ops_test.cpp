@@ -453,5 +453,27 @@ TEST_F(RecordOperationsTest, AMemoTypedIntoAnAbandonedAddOrEditLeavesNoTrace) {
       kConsistent);
 }
 
+TEST_F(RecordOperationsTest, DeletingTheFirstCategoryLeavesTheNextAndTheLastLeavesTheScreenEmpty) {
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  for (const char* category : {"Customers", "Suppliers"})
+    StoreRecord(4, {{"RECORD_NO", "1"}, {"CTGRY", category}, {"COUNTER", "1"}});
+  SetCounts(contact, 0, 2, 0);
+  Run(Script{Command(104), Key(key::Del)} + Check([] {
+        EXPECT_TRUE(Shows("DELETE the HIGHLIGHTED (only) Category from this screen {Y/Esc} ?"));
+      }) +
+      Key('y') + Check([] {
+        EXPECT_EQ(FieldText(4, "CTGRY").substr(0, 9), "Suppliers");
+        EXPECT_TRUE(RecordPresent[4]);
+        EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    1");
+      }) +
+      Key(key::Del) + Key('Y') + Check([] {
+        EXPECT_FALSE(RecordPresent[4]);
+        EXPECT_TRUE(Values(4, "CTGRY").empty());
+        EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    0");
+        EXPECT_EQ(FieldText(1, "IS4OPEN"), " ");
+      }) +
+      kConsistent);
+}
+
 }  // namespace
 }  // namespace qv::testing

@@ -25,21 +25,16 @@ struct KeyCase {
 TEST(ReadKey, TurnsKeystrokesIntoCodes) {
   KeyboardInit();
   const KeyCase cases[] = {
-      {0xE0, 0x48, key::Up, true},      // grey arrow
-      {0x00, 0x48, key::Up, true},      // keypad arrow
-      {0xC8, 0x00, 200, false},         // the character 200 typed
-      {0xE0, 0x00, 128, true},          // Alt-keypad 224
-      {0x00, 0x3B, key::F1, true},
-      {0x00, 0x44, key::F10, true},
-      {0x00, 0x85, key::F11, true},
-      {0x00, 0x84, key::CtrlPgUp, true},
-      {0x00, 0x2D, key::AltX, true},
-      {0x00, 0x0F, key::ShiftTab, true},
-      {0x00, 0x54, key::ShiftF1, true},
-      {0x00, 0x71, key::AltF1 + 9, true},
-      {'a', 0x1E, 'a', false},
-      {13, 0x1C, key::Enter, false},
-      {0x82, 0x00, 0x82, false},        // e acute from the code page
+      {0xE0, 0x48, key::Up, true},  // grey arrow
+      {0x00, 0x48, key::Up, true},  // keypad arrow
+      {0xC8, 0x00, 200, false},     // the character 200 typed
+      {0xE0, 0x00, 128, true},      // Alt-keypad 224
+      {0x00, 0x3B, key::F1, true},      {0x00, 0x44, key::F10, true},
+      {0x00, 0x85, key::F11, true},     {0x00, 0x84, key::CtrlPgUp, true},
+      {0x00, 0x2D, key::AltX, true},    {0x00, 0x0F, key::ShiftTab, true},
+      {0x00, 0x54, key::ShiftF1, true}, {0x00, 0x71, key::AltF1 + 9, true},
+      {'a', 0x1E, 'a', false},          {13, 0x1C, key::Enter, false},
+      {0x82, 0x00, 0x82, false},  // e acute from the code page
   };
   for (const KeyCase& c : cases) platform::PushInput(InputEvent::Key(c.character, c.scan));
   for (const KeyCase& c : cases) {
@@ -48,24 +43,48 @@ TEST(ReadKey, TurnsKeystrokesIntoCodes) {
   }
 }
 
-TEST(ReadKey, MouseStandsInForEnterEscF1AndArrows) {
+// A click means what the waiting loop's handler says lies under the
+// pointer, or nothing; the wheel is Up and Down everywhere.
+std::vector<MouseClick> clicks;
+bool ClickOnColumnTenIsF3(const MouseClick& click, uint8_t* key) {
+  clicks.push_back(click);
+  if (click.column != 10) return false;
+  *key = key::F3;
+  return true;
+}
+
+TEST(ReadKey, ClicksMeanWhatTheHandlerSaysAndTheWheelIsUpAndDown) {
   KeyboardInit();
   Keyboard().mousePresent = true;
-  const uint8_t buttons[] = {1, 2, 3, 4, 7};
-  const uint8_t expected[] = {key::Enter, key::Esc, key::F1, key::F1, key::F1};
-  for (uint8_t b : buttons) platform::PushInput(InputEvent::Mouse(b, 0));
+  // Without a handler a click is nothing, not Enter or Esc.
+  platform::PushInput(InputEvent::Mouse(1, 0, 10, 5));
+  platform::PushInput(InputEvent::Mouse(2, 0, 10, 5));
   platform::PushInput(InputEvent::Mouse(0, -1));
   platform::PushInput(InputEvent::Mouse(0, 1));
-  for (uint8_t e : expected) {
-    EXPECT_EQ(ReadKey(), e);
-    EXPECT_TRUE(Keyboard().lastKeyFromMouse);
-  }
   EXPECT_EQ(ReadKey(), key::Up);
   EXPECT_TRUE(Keyboard().lastKeyExtended);
+  EXPECT_TRUE(Keyboard().lastKeyFromMouse);
   EXPECT_EQ(ReadKey(), key::Down);
   EXPECT_EQ(Keyboard().lastMouseKey, key::Down);
+
+  {
+    const ClickHandlerScope scope(ClickOnColumnTenIsF3);
+    platform::PushInput(InputEvent::Mouse(1, 0, 3, 7));   // refused: goes
+    platform::PushInput(InputEvent::Mouse(4, 0, 10, 8));  // taken
+    EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), key::F3);
+    EXPECT_TRUE(Keyboard().lastKeyExtended);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].column, 3);
+    EXPECT_EQ(clicks[0].row, 7);
+    EXPECT_EQ(clicks[1].buttons, 4);
+    // A refused click alone is no pending key: a timed wait is not held up.
+    platform::PushInput(InputEvent::Mouse(1, 0, 3, 7));
+    EXPECT_FALSE(KeyPressed());
+  }
+  platform::PushInput(InputEvent::Mouse(1, 0, 10, 5));
   platform::PushInput(InputEvent::Key('z', 0x2C));
-  EXPECT_EQ(ReadKey(), 'z');
+  EXPECT_EQ(ReadKey(), 'z') << "the handler is gone with its scope";
   EXPECT_FALSE(Keyboard().lastKeyFromMouse);
 }
 

@@ -16,6 +16,8 @@ std::string Describe(const InputEvent& e) {
   char text[32];
   if (e.kind == InputEvent::Kind::Key)
     std::snprintf(text, sizeof text, "k %02X:%02X", e.character, e.scan);
+  else if (e.buttons != 0)
+    std::snprintf(text, sizeof text, "m %d %d @%d,%d", e.buttons, e.wheel, e.column, e.row);
   else
     std::snprintf(text, sizeof text, "m %d %d", e.buttons, e.wheel);
   return text;
@@ -149,19 +151,19 @@ const KeyCase kKeyCases[] = {
     {"alt-O after the wait", "\x1bO", "k 00:18"},
     {"esc then ctrl-a", "\x1b\x01", "k 1B:01, k 01:1E"},
     // Mouse presses; releases, motion and sideways wheels are dropped.
-    {"sgr left", "\x1b[<0;10;5M", "m 1 0"},
-    {"sgr middle", "\x1b[<1;10;5M", "m 4 0"},
-    {"sgr right", "\x1b[<2;10;5M", "m 2 0"},
+    {"sgr left", "\x1b[<0;10;5M", "m 1 0 @10,5"},
+    {"sgr middle", "\x1b[<1;10;5M", "m 4 0 @10,5"},
+    {"sgr right", "\x1b[<2;100;50M", "m 2 0 @100,50"},
     {"sgr wheel up", "\x1b[<64;10;5M", "m 0 -1"},
     {"sgr wheel down", "\x1b[<65;10;5M", "m 0 1"},
     {"sgr release", "\x1b[<0;10;5m", ""},
     {"sgr motion", "\x1b[<32;10;5M", ""},
     {"sgr sideways wheel", "\x1b[<66;10;5M", ""},
-    {"x10 left", "\x1b[M !!", "m 1 0"},
-    {"x10 right", "\x1b[M\x22!!", "m 2 0"},
+    {"x10 left", "\x1b[M !!", "m 1 0 @1,1"},
+    {"x10 right", "\x1b[M\x22*%", "m 2 0 @10,5"},
     {"x10 release", "\x1b[M#!!", ""},
     {"x10 wheel down", "\x1b[Ma!!", "m 0 1"},
-    {"x10 far column", "\x1b[M \xff\xff", "m 1 0"},
+    {"x10 far column", "\x1b[M \xff\xff", "m 1 0 @223,223"},
     // Unknown sequences and stray bytes give nothing, and what follows
     // them still decodes.
     {"device attributes reply", "\x1b[?1;2cq", "k 71:10"},

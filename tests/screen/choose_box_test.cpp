@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/input.h"
 #include "platform/speaker.h"
 #include "screen/colour_set.h"
 #include "console/keyboard.h"
@@ -142,6 +143,25 @@ TEST_F(ChooseBoxTest, KeysOfTheBox) {
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(HighBeepSounded(), c.beeped);
   }
+}
+
+// A left click on an item chooses it; a click outside the items is nothing.
+TEST_F(ChooseBoxTest, AClickOnAnItemChoosesIt) {
+  ReadKey = StandardReadKey;
+  Keyboard().mousePresent = true;
+  CursorState place;
+  place.column = 20;
+  place.row = 5;
+  CursorOp(CursorOperation::Move, place);
+  // The box opens right of the field: its first item on row 5, from
+  // column 20 + 7 + 1 = 28.
+  platform::PushInput(platform::InputEvent::Mouse(1, 0, 1, 1));   // far outside
+  platform::PushInput(platform::InputEvent::Mouse(2, 0, 30, 7));  // right button
+  platform::PushInput(platform::InputEvent::Mouse(1, 0, 30, 7));  // the third item
+  std::string value = "old";
+  EXPECT_EQ(ChooseBox(kOutcomes, kOutcomeWords, value), 3);
+  EXPECT_EQ(value, "Tried  ");
+  EXPECT_EQ(TopWindow(), nullptr);
 }
 
 TEST_F(ChooseBoxTest, EscapeWhenAllowedAndHelp) {

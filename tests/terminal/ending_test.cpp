@@ -20,7 +20,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The leak check at the exit of a sanitized build takes its own time under
+// load; the program's part is the same.
+#ifdef QV_SANITIZED
+constexpr int kGoneWithinMs = 5000;
+#else
 constexpr int kGoneWithinMs = 2000;
+#endif
 constexpr char kDiskReadError[] = "Disk read error";
 constexpr char kPressAnyKey[] = "Press Any Key to Continue";
 
@@ -89,7 +95,7 @@ TEST_F(EndingTest, SignalsDuringTheFatalScreenEndItAsTheFailureItIs) {
     ASSERT_TRUE(tmux.Signal(signalNumber));
     ASSERT_NO_FATAL_FAILURE(
         ExpectFailedExit(tmux, "Database I/O Fatal Error 100 (Disk read error)", kGoneWithinMs));
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), 2.0);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), kGoneWithinMs / 1000.0);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/terminal/program_fixture.h"
 #include "tests/terminal/tmux_harness.h"
@@ -46,6 +48,104 @@ TEST_F(ProgramTest, TheSizeMessageCanBeLeftWithEscOrCtrlC) {
     ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(tmux));
     ExpectFilesCheckClean();
   }
+}
+
+// On a taller terminal the bar moves to the last line, and its pull-downs
+// open next to it instead of where they stand on 25 lines.
+TEST_F(ProgramTest, PullDownsOpenNextToTheBarOnATallerTerminal) {
+  ProgramSession tmux;
+  SessionOptions options = Options();
+  options.columns = 100;
+  options.rows = 40;
+  ASSERT_TRUE(tmux.Start({kProgram, data_}, options));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  const auto rowOf = [&tmux](const std::string& text) {
+    const std::vector<std::string> lines = tmux.Lines();
+    for (std::size_t row = 0; row < lines.size(); ++row)
+      if (lines[row].find(text) != std::string::npos) return static_cast<int>(row) + 1;
+    return 0;
+  };
+  EXPECT_EQ(rowOf(kBarText), 40) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  ASSERT_TRUE(tmux.WaitForText("Next record")) << tmux.Screen();
+  EXPECT_GT(rowOf("Next record"), 30) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Right", "Right", "Right"}));
+  ASSERT_TRUE(tmux.WaitForText("│ 7 History        │")) << tmux.Screen();
+  EXPECT_EQ(rowOf("│ 7 History        │"), 38) << "the frame's last line right above the bar\n"
+                                               << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("Escape"));
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+}
+
+// The screen column (1-based) where text begins on a line of UTF-8; 0 when
+// it is not there.
+int ColumnOf(const std::string& line, const std::string& text) {
+  const std::size_t at = line.find(text);
+  if (at == std::string::npos) return 0;
+  int column = 1;
+  for (std::size_t i = 0; i < at; ++i)
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+  return column;
+}
+
+// Where text is on the screen: {column, row}, 1-based; {0, 0} when absent.
+std::pair<int, int> PlaceOf(TmuxSession& tmux, const std::string& text) {
+  const std::vector<std::string> lines = tmux.Lines();
+  for (std::size_t row = 0; row < lines.size(); ++row)
+    if (const int column = ColumnOf(lines[row], text)) return {column, static_cast<int>(row) + 1};
+  return {0, 0};
+}
+
+// A press of a mouse button as a terminal reports it (xterm's SGR form);
+// button 0 is the left one, 2 the right one.
+bool Click(TmuxSession& tmux, std::pair<int, int> place, int button = 0) {
+  return tmux.SendText("\x1b[<" + std::to_string(button) + ";" + std::to_string(place.first) + ";" +
+                       std::to_string(place.second) + "M");
+}
+
+// A click acts on what is under the pointer: a bar item, a pull-down item,
+// a calendar day; a click on nothing does nothing, and so does a right
+// click.
+TEST_F(ProgramTest, AClickActsOnWhatIsUnderThePointer) {
+  ProgramSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  ASSERT_TRUE(Click(tmux, PlaceOf(tmux, "Options↓")));
+  ASSERT_TRUE(tmux.WaitForText("Screen-saver delay")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Next record"), std::string::npos) << "Browse was opened\n"
+                                                                  << tmux.Screen();
+
+  // From the open pull-down straight to another bar item, then one of its
+  // items.
+  ASSERT_TRUE(Click(tmux, PlaceOf(tmux, "Screens↓")));
+  ASSERT_TRUE(tmux.WaitForText("│ 7 History        │")) << tmux.Screen();
+  ASSERT_TRUE(Click(tmux, PlaceOf(tmux, "3 Schedule")));
+  ASSERT_TRUE(tmux.WaitForText("├─ 3 Scheduled calls, meetings and to-dos ")) << tmux.Screen();
+
+  // Right clicks and clicks on the screen's background do nothing.
+  ASSERT_TRUE(tmux.SendKey("Escape"));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find("│ 7 History") == std::string::npos; }, 2000));
+  ASSERT_TRUE(Click(tmux, {40, 12}, 2));
+  ASSERT_TRUE(Click(tmux, {40, 12}));
+  ASSERT_TRUE(Click(tmux, PlaceOf(tmux, "Options↓"), 2));
+  EXPECT_FALSE(tmux.WaitForText(kQuitQuestion, 700)) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Screen-saver delay"), std::string::npos) << tmux.Screen();
+
+  // The calendar: a click on its heading does nothing, one on a day picks
+  // it (the calendar closes as Enter closes it).
+  ASSERT_TRUE(tmux.SendKey("F2"));
+  ASSERT_TRUE(tmux.WaitForText("Today!")) << tmux.Screen();
+  ASSERT_TRUE(Click(tmux, PlaceOf(tmux, "Sun")));
+  EXPECT_FALSE(
+      TmuxSession::WaitFor([&] { return tmux.Screen().find("Today!") == std::string::npos; }, 700));
+  std::pair<int, int> day = PlaceOf(tmux, " 15");
+  ASSERT_GT(day.first, 0) << tmux.Screen();
+  day.first += 2;  // on the digits
+  ASSERT_TRUE(Click(tmux, day));
+  EXPECT_TRUE(
+      TmuxSession::WaitFor([&] { return tmux.Screen().find("│Mon│") == std::string::npos; }, 2000))
+      << tmux.Screen();
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
 }
 
 }  // namespace
