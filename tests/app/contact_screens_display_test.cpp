@@ -233,6 +233,22 @@ TEST_F(ContactScreensDisplay, EmptyListRowsAreBlank) {
   }
 }
 
+TEST_F(ContactScreensDisplay, KeyHintsNameOnlyKeysThatWorkWhileBrowsing) {
+  // The screens are browsed from the menu bar, where Esc asks to quit and
+  // F10 does nothing: a hint must not offer them as in a screen edit.
+  for (int screen = 1; screen <= kScreenCount; ++screen) {
+    Window* w = ScreenWindows().windows[screen];
+    ASSERT_NE(w, nullptr);
+    std::string hints;
+    for (int column = 1; column <= w->canvasWidth; ++column)
+      hints += At(w, column, w->canvasHeight - 1).character;
+    SCOPED_TRACE("screen " + std::to_string(screen) + ":" + hints);
+    EXPECT_NE(hints.find("F1 Help"), std::string::npos);
+    EXPECT_EQ(hints.find("F10"), std::string::npos);
+    EXPECT_EQ(hints.find("Esc"), std::string::npos);
+  }
+}
+
 int memoScreen = 0;
 void RememberMemo(int screen) { memoScreen = screen; }
 
