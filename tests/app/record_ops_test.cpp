@@ -475,5 +475,33 @@ TEST_F(RecordOperationsTest, DeletingTheFirstCategoryLeavesTheNextAndTheLastLeav
       kConsistent);
 }
 
+TEST_F(RecordOperationsTest, ItemsAddedFromScreenOneAndTheOtherScreensQuestions) {
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  StoreRecord(2, {{"RECORD_NO", "1"}, {"CITY2", "Boston"}, {"IS2OPEN", "\xFB"}});
+  SetCounts(contact, 0, 0, 0);
+  auto onScreenOne = [] { EXPECT_EQ(CurrentScreen, 1); };
+  Run(Script{Command(21)} + Type("Call:") + Key(key::Enter) + Key(key::Esc) + Type("03141995") +
+      Key(key::F10) + Type("Ring") + Key(key::F10) + Check(onScreenOne) + Command(20) +
+      Type("Call:") + Key(key::Enter) + Type("Made") + Key(key::Enter) + Type("Talked") +
+      Key(key::F10) + Check(onScreenOne) + Check([] {
+        EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    1");
+        EXPECT_EQ(FieldText(1, "OPEN7COUNT"), "    1");
+        EXPECT_EQ(Values(7, "RSLT"), std::vector<std::string>{"Made   "});
+      }) +
+      kConsistent + Command(102) + Key(key::Del) + Check([] {
+        EXPECT_TRUE(Shows("DELETE ALL DATA FROM SCREEN #2 FOR THIS CONTACT {Y/Esc} ?"));
+      }) +
+      Key('Y') + Command(107) + Key(key::Del) + Check([] {
+        EXPECT_TRUE(Shows("DELETE the HIGHLIGHTED (only) Activity from this screen {Y/Esc} ?"));
+      }) +
+      Key('Y') + Check([] {
+        EXPECT_TRUE(Values(2, "RECORD_NO").empty());
+        EXPECT_TRUE(Values(7, "RECORD_NO").empty());
+        EXPECT_EQ(FieldText(1, "OPEN7COUNT"), "    0");
+        EXPECT_EQ(Values(3, "RECORD_NO"), std::vector{Number(1)}) << "the scheduled item stays";
+      }) +
+      kConsistent);
+}
+
 }  // namespace
 }  // namespace qv::testing

@@ -50,6 +50,84 @@ TEST_F(ProgramTest, DamagedWindowAndMenuFilesAreNamedAsDamaged) {
   }
 }
 
+// A program without its menu file beside it (copied alone somewhere) says
+// which file it could not find, and fails.
+TEST_F(ProgramTest, AMissingMenuFileIsNamed) {
+  const std::string alone = root_ + "/alone";
+  std::filesystem::create_directories(alone);
+  std::filesystem::copy_file(kProgram, alone + "/quorvantel");
+  ProgramSession tmux;
+  SessionOptions options = Options(alone);  // nothing in the current directory either
+  options.environment.push_back("ZVPATH=");
+  ASSERT_TRUE(tmux.Start({alone + "/quorvantel", data_}, options));
+  ASSERT_TRUE(tmux.WaitForText("*** No Files Found *** [CCUA.MEN]")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("Space"));
+  ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(tmux, "cannot load CCUA.MEN: not found"));
+  ExpectFilesCheckClean();
+}
+
+// A first start on a nearly full file system (64 KB, mounted for the test
+// where that is allowed) fails on the fatal screen and leaves only what was
+// there before; with room made, the next start opens a clean database.
+TEST_F(ProgramTest, AFullDiskAtTheFirstStartLeavesADatabaseThatOpensLater) {
+  const std::string small = root_ + "/small";
+  std::filesystem::create_directories(small);
+  if (RunShell("mount -t tmpfs -o size=64k tmpfs " + Quoted(small)).status != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { RunShell("umount " + Quoted(path)); }
+  } unmount{small};
+  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
+    std::filesystem::copy_file(kBuild + "/" + name, small + "/" + name);
+  const auto before = Contents(small);
+  {
+    ProgramSession tmux;
+    ASSERT_TRUE(tmux.Start({kProgram, small}, Options()));
+    ASSERT_TRUE(tmux.WaitForText("Disk write error")) << tmux.Screen();
+    ASSERT_TRUE(tmux.SendKey("Space"));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(
+        tmux, "Database I/O Fatal Error 101 (Disk write error) in " + small + "/LS"));
+    std::string joined;
+    for (const std::string& line : tmux.Lines()) joined += line;
+    EXPECT_NE(joined.find(": No space left on device"), std::string::npos) << tmux.Screen();
+  }
+  EXPECT_EQ(Contents(small), before) << "only what was there before is left";
+  ASSERT_EQ(RunShell("mount -o remount,size=4m " + Quoted(small)).status, 0);
+  ProgramSession tmux;
+  ASSERT_TRUE(tmux.Start({kProgram, small}, Options()));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+}
+
+// Settings that cannot be saved are named as the program ends; the quit is
+// still a normal one.
+TEST_F(ProgramTest, SettingsThatCannotBeSavedAreNamed) {
+  const std::string plain = root_ + "/plain";
+  std::ofstream(plain) << "x";
+  ProgramSession tmux;
+  SessionOptions options = Options();
+  options.environment = {"XDG_CONFIG_HOME=" + plain};
+  ASSERT_TRUE(tmux.Start({kProgram, data_}, options));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  ASSERT_TRUE(tmux.SendKey("M-v"));
+  ASSERT_TRUE(tmux.WaitForText(kDelayQuestion)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"7", "Enter"}));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find(kDelayQuestion) == std::string::npos; }, 3000));
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+  std::string joined;
+  EXPECT_TRUE(TmuxSession::WaitFor(
+      [&] {
+        joined.clear();
+        for (const std::string& line : tmux.Lines()) joined += line;
+        return joined.find("quorvantel: cannot save the settings in " + plain +
+                           "/quorvantel/settings.blk") != std::string::npos;
+      },
+      2000))
+      << tmux.Screen();
+}
+
 // Without its help texts the program still runs; the user learns why.
 TEST_F(ProgramTest, DamagedHelpFileLeavesTheProgramRunning) {
   std::ofstream(data_ + "/LS.ZVH", std::ios::binary) << Noise();
