@@ -13,7 +13,6 @@
 #include "console/console.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
-#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -198,7 +197,7 @@ bool RecoverJournalWithNotice() {
   RecoveryReport report = RecoverJournal(DataPath().c_str());
   if (report.outcome == RecoveryOutcome::Refused) {
     ErrorNotice(kErrorTitle, report.message.c_str(), kAbortNoticeSeconds);
-    platform::KeepFinalMessage(report.message);  // still there after the screen is gone
+    platform::NoteFailure(report.message);  // printed once the screen is gone
     return false;
   }
   if (report.outcome == RecoveryOutcome::Recovered)

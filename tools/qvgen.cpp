@@ -31,6 +31,7 @@
 #include "app/keys.h"
 #include "app/memo_chains.h"
 #include "app/program_paths.h"
+#include "engine/transaction.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
@@ -440,6 +441,9 @@ bool CopyShippedCategories(const fs::path& directory) {
   return true;
 }
 
+// Contacts written by one commit.
+constexpr long kContactsPerCommit = 200;
+
 int Usage() {
   std::fprintf(stderr, "usage: qvgen DIR N [SEED]\n");
   return 2;
@@ -474,6 +478,11 @@ int main(int argc, char** argv) {
   DatesInit();
   InitEngine();
   SetDataPath(directory.string());
+  RecoveryReport recovery = RecoverJournal(directory.c_str());
+  if (recovery.outcome == RecoveryOutcome::Refused) {
+    std::fprintf(stderr, "qvgen: %s\n", recovery.message.c_str());
+    return 1;
+  }
   if (!OpenAllFiles()) {
     std::fprintf(stderr, "qvgen: cannot open the files in %s\n", directory.c_str());
     return 1;
@@ -481,8 +490,16 @@ int main(int argc, char** argv) {
   SetFatalErrorHook(CloseAllFiles);
   const std::vector<std::string> categories = ReadCategories();
   Random random(seed);
-  for (long number = 1; number <= count; ++number) AddContact(number, categories, random);
+  // Large transactions: a bulk load that fails is simply run again.
+  for (long number = 1; number <= count; ++number) {
+    if ((number - 1) % kContactsPerCommit == 0) BeginUpdate();
+    AddContact(number, categories, random);
+    if (number % kContactsPerCommit == 0 || number == count) CommitUpdate();
+  }
   CloseAllFiles();
+  // Closing made every commit durable in the files, so the journal holds
+  // nothing: the directory is left as if written without one.
+  fs::remove(directory / kJournalName, error);
   std::printf("qvgen: %ld contacts in %s\n", count, directory.c_str());
   return 0;
 }
