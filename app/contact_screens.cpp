@@ -97,6 +97,20 @@ void ShowContactHeader(Window* window) {
     ShowValue(place, 1, 0, FieldAttributes().inactive, window);
 }
 
+// The colon between the hour and the minutes of a scheduled or history item
+// stands in the background of its row; like the slashes of an empty date it
+// is shown only while the row holds a time, so that an empty row is blank.
+// The cell keeps the background's colour.
+void ShowTimeSeparator(int screen, int rowOffset, Window* window) {
+  const ScreenField* hour = LayoutOf(screen, "HR");
+  if (hour == nullptr) return;
+  const bool hasTime = !IsBlank(Field(screen, "HR").value) ||
+                       !IsBlank(Field(screen, "TMIN").value) ||
+                       !IsBlank(Field(screen, "MIN").value);
+  WriteText(hasTime ? ":" : " ", 0, hour->column + hour->displayWidth, hour->row + rowOffset,
+            window);
+}
+
 void ShowOwnFields(int screen, int rowOffset, Window* window) {
   for (const ScreenField& place : kScreenFields) {
     if (place.screen != screen) continue;
@@ -108,6 +122,7 @@ void ShowOwnFields(int screen, int rowOffset, Window* window) {
     ShowValue(place, place.file, rowOffset,
               recordNumber ? kRecordNumberAttribute : FieldAttributes().active, window);
   }
+  if (screen == 3 || screen == 7) ShowTimeSeparator(screen, rowOffset, window);
 }
 
 // ---- edit tables --------------------------------------------------------------

@@ -203,6 +203,52 @@ TEST_F(ContactScreensDisplay, FirstNotesScreen) { ExpectScreen(5); }
 TEST_F(ContactScreensDisplay, SecondNotesScreen) { ExpectScreen(6); }
 TEST_F(ContactScreensDisplay, HistoryScreenWithFourteenRows) { ExpectScreen(7); }
 
+TEST_F(ContactScreensDisplay, EmptyListRowsAreBlank) {
+  // A row that held an item, then an empty row, then the first row emptied
+  // and the second filled again: the separator of the time follows the row.
+  for (int screen : {3, 4, 7}) {
+    SCOPED_TRACE("screen " + std::to_string(screen));
+    Window* w = ScreenWindows().windows[screen];
+    ASSERT_NE(w, nullptr);
+    const std::vector<Cell> background = Snapshot(w);
+    ShowScreenFields(screen, screen, 0);
+    ClearRecord(ApplicationFieldTable(screen));
+    ShowScreenFields(screen, screen, 1);
+    ShowScreenFields(screen, screen, 0);
+    FillRecord(screen, 1);
+    ShowScreenFields(screen, screen, 1);
+    for (int column = 2; column < w->canvasWidth; ++column) {
+      if (At(w, column, kListFirstRow).character == ' ') continue;
+      // What the empty row shows is blank, whatever the background holds.
+      ADD_FAILURE() << "column " << column << " of an empty row shows '"
+                    << At(w, column, kListFirstRow).character << "'";
+    }
+    if (screen == 4) continue;
+    const int separator = screen == 3 ? 25 : 16;
+    EXPECT_EQ(At(w, separator, kListFirstRow + 1).character, ':');
+    for (int row : {kListFirstRow, kListFirstRow + 1}) {
+      const std::size_t cell = static_cast<std::size_t>((row - 1) * w->canvasWidth + separator - 1);
+      EXPECT_EQ(At(w, separator, row).attribute, background[cell].attribute) << "row " << row;
+    }
+  }
+}
+
+TEST_F(ContactScreensDisplay, KeyHintsNameOnlyKeysThatWorkWhileBrowsing) {
+  // The screens are browsed from the menu bar, where Esc asks to quit and
+  // F10 does nothing: a hint must not offer them as in a screen edit.
+  for (int screen = 1; screen <= kScreenCount; ++screen) {
+    Window* w = ScreenWindows().windows[screen];
+    ASSERT_NE(w, nullptr);
+    std::string hints;
+    for (int column = 1; column <= w->canvasWidth; ++column)
+      hints += At(w, column, w->canvasHeight - 1).character;
+    SCOPED_TRACE("screen " + std::to_string(screen) + ":" + hints);
+    EXPECT_NE(hints.find("F1 Help"), std::string::npos);
+    EXPECT_EQ(hints.find("F10"), std::string::npos);
+    EXPECT_EQ(hints.find("Esc"), std::string::npos);
+  }
+}
+
 int memoScreen = 0;
 void RememberMemo(int screen) { memoScreen = screen; }
 
