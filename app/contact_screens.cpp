@@ -10,6 +10,7 @@
 #include "app/field_tables.h"
 #include "app/global_block.h"
 #include "app/main_loop.h"
+#include "app/record_state.h"
 #include "app/screen_checks.h"
 #include "app/screen_layout.h"
 #include "console/keyboard.h"
@@ -111,7 +112,17 @@ void ShowTimeSeparator(int screen, int rowOffset, Window* window) {
             window);
 }
 
+// While the user browses a list screen, the row of the current record is
+// shown in the edit colour, so that Up and Down, Edit and Del visibly act on
+// one row.  During a screen edit only the field being typed has that colour.
+bool IsCurrentListRow(int screen, int rowOffset) {
+  return IsListScreen(screen) && !ScreenEdit().active && RecordPresent[screen] &&
+         rowOffset == CurrentRow[screen] - 1;
+}
+
 void ShowOwnFields(int screen, int rowOffset, Window* window) {
+  const uint8_t fieldColour =
+      IsCurrentListRow(screen, rowOffset) ? FieldAttributes().edit : FieldAttributes().active;
   for (const ScreenField& place : kScreenFields) {
     if (place.screen != screen) continue;
     if (place.memoRows > 0) {
@@ -120,7 +131,7 @@ void ShowOwnFields(int screen, int rowOffset, Window* window) {
     }
     const bool recordNumber = std::strcmp(place.name, "RECORD_NO") == 0;
     ShowValue(place, place.file, rowOffset,
-              recordNumber ? kRecordNumberAttribute : FieldAttributes().active, window);
+              recordNumber ? kRecordNumberAttribute : fieldColour, window);
   }
   if (screen == 3 || screen == 7) ShowTimeSeparator(screen, rowOffset, window);
 }

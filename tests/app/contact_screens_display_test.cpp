@@ -12,7 +12,9 @@
 #include "app/field_tables.h"
 #include "app/main_loop.h"
 #include "app/program.h"
+#include "app/record_state.h"
 #include "app/screen_layout.h"
+#include "entry/screen_edit.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "screen/colour_set.h"
@@ -246,6 +248,38 @@ TEST_F(ContactScreensDisplay, KeyHintsNameOnlyKeysThatWorkWhileBrowsing) {
     EXPECT_NE(hints.find("F1 Help"), std::string::npos);
     EXPECT_EQ(hints.find("F10"), std::string::npos);
     EXPECT_EQ(hints.find("Esc"), std::string::npos);
+  }
+}
+
+TEST_F(ContactScreensDisplay, TheCurrentRecordsRowStandsOutWhileBrowsing) {
+  constexpr uint8_t kEdit = 0x4E;
+  FieldAttributes().edit = kEdit;
+  for (int screen : {3, 4, 7}) {
+    SCOPED_TRACE("screen " + std::to_string(screen));
+    Window* w = ScreenWindows().windows[screen];
+    const int column = 3;  // the first field of every list row
+    const auto paintRows = [screen] {
+      for (int row = 0; row < 3; ++row) {
+        FillRecord(screen, row);
+        ShowScreenFields(screen, screen, row);
+      }
+    };
+    RecordPresent[screen] = true;
+    CurrentRow[screen] = 2;
+    paintRows();
+    EXPECT_EQ(At(w, column, kListFirstRow).attribute, kActive);
+    EXPECT_EQ(At(w, column, kListFirstRow + 1).attribute, kEdit);
+    EXPECT_EQ(At(w, column, kListFirstRow + 2).attribute, kActive);
+    // A screen edit colours only the field being typed; a screen without a
+    // record of the contact has no current row.
+    ScreenEdit().active = true;
+    paintRows();
+    EXPECT_EQ(At(w, column, kListFirstRow + 1).attribute, kActive);
+    ScreenEdit().active = false;
+    RecordPresent[screen] = false;
+    paintRows();
+    EXPECT_EQ(At(w, column, kListFirstRow + 1).attribute, kActive);
+    CurrentRow[screen] = 1;
   }
 }
 
