@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/application_files.h"
 #include "app/calendar_fields.h"
@@ -447,15 +448,11 @@ void HandleMainKey(uint8_t key) {
 }
 
 ShowScreenFieldsFunction SetShowScreenFieldsHook(ShowScreenFieldsFunction hook) {
-  ShowScreenFieldsFunction previous = showScreenFieldsHook;
-  showScreenFieldsHook = hook;
-  return previous;
+  return std::exchange(showScreenFieldsHook, hook);
 }
 
 ShowListRowsFunction SetShowListRowsHook(ShowListRowsFunction hook) {
-  ShowListRowsFunction previous = showListRowsHook;
-  showListRowsHook = hook;
-  return previous;
+  return std::exchange(showListRowsHook, hook);
 }
 
 bool ShowScreenFieldsInstalled() { return showScreenFieldsHook != nullptr; }

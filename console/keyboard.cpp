@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -109,15 +110,11 @@ KeyPressedFunction KeyPressed = StandardKeyPressed;
 KeyboardState& Keyboard() { return keyboard; }
 
 IdleHookFunction SetIdleHook(IdleHookFunction hook) {
-  IdleHookFunction previous = idleHook;
-  idleHook = hook;
-  return previous;
+  return std::exchange(idleHook, hook);
 }
 
 ClickHandler SetClickHandler(ClickHandler handler) {
-  ClickHandler previous = clickHandler;
-  clickHandler = handler;
-  return previous;
+  return std::exchange(clickHandler, handler);
 }
 
 bool StandardKeyPressed() {

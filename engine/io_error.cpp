@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/locking.h"
 #include "platform/clock.h"
@@ -184,9 +185,7 @@ void ClearIoError() {
 }
 
 FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook) {
-  FatalErrorFunction previous = fatalErrorHook;
-  fatalErrorHook = hook;
-  return previous;
+  return std::exchange(fatalErrorHook, hook);
 }
 
 void CheckIoError(const DataFile* file, int32_t recordNumber) {

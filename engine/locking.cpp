@@ -1,6 +1,8 @@
 // Record locks for multi-user operation, and the locked-index question.
 #include "engine/locking.h"
 
+#include <utility>
+
 #include "engine/internal/bytes.h"
 #include "engine/internal/record_io.h"
 #include "platform/files.h"
@@ -82,9 +84,7 @@ bool ConsoleLockPrompt() {
 }
 
 LockPromptFunction SetLockPromptHook(LockPromptFunction hook) {
-  LockPromptFunction previous = lockPromptHook;
-  lockPromptHook = hook;
-  return previous;
+  return std::exchange(lockPromptHook, hook);
 }
 
 bool AskLockRetry() { return lockPromptHook != nullptr && lockPromptHook(); }

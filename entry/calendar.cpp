@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "console/keyboard.h"
@@ -246,21 +247,15 @@ CalendarMonth CalendarMonthOf(DayNumber n) {
 }
 
 CalendarTargetFunction SetCalendarTargetHook(CalendarTargetFunction hook) {
-  CalendarTargetFunction previous = calendarTargetHook;
-  calendarTargetHook = hook;
-  return previous;
+  return std::exchange(calendarTargetHook, hook);
 }
 
 CalendarStoreFunction SetCalendarStoreHook(CalendarStoreFunction hook) {
-  CalendarStoreFunction previous = calendarStoreHook;
-  calendarStoreHook = hook;
-  return previous;
+  return std::exchange(calendarStoreHook, hook);
 }
 
 CalendarAcceptsFunction SetCalendarAcceptsHook(CalendarAcceptsFunction hook) {
-  CalendarAcceptsFunction previous = calendarAcceptsHook;
-  calendarAcceptsHook = hook;
-  return previous;
+  return std::exchange(calendarAcceptsHook, hook);
 }
 
 void ShowCalendar(DayNumber n) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "util/dates.h"
 #include "screen/colour_set.h"
@@ -529,9 +530,7 @@ void PromptShow(int x, int y, const char* value, char type, const char* picture,
 CharSet& ExitKeys() { return exitKeys; }
 
 FieldWaitFunction SetFieldWaitHook(FieldWaitFunction hook) {
-  FieldWaitFunction previous = fieldWaitHook;
-  fieldWaitHook = hook;
-  return previous;
+  return std::exchange(fieldWaitHook, hook);
 }
 
 void RunFieldWait(int column, int row, Window* window) {

@@ -3,6 +3,7 @@
 #include "platform/display.h"
 
 #include <string>
+#include <utility>
 
 #include "screen/colour_set.h"
 #include "console/console.h"
@@ -156,9 +157,7 @@ AccessLevelFunction operatorAccessLevelHook = NoOperatorLevel;
 }  // namespace
 
 AccessLevelFunction SetOperatorAccessLevelHook(AccessLevelFunction hook) {
-  AccessLevelFunction previous = operatorAccessLevelHook;
-  operatorAccessLevelHook = hook;
-  return previous;
+  return std::exchange(operatorAccessLevelHook, hook);
 }
 
 int MenuOperatorLevel() { return operatorAccessLevelHook ? operatorAccessLevelHook() : 0; }

@@ -1,6 +1,7 @@
 #include "screen/choose_box.h"
 
 #include <vector>
+#include <utility>
 
 #include "screen/choose_list.h"
 #include "screen/colour_set.h"
@@ -172,15 +173,11 @@ ChooseBoxSettings& ChooseSettings() {
 }
 
 ChooseHelpFunction SetChooseHelpHook(ChooseHelpFunction hook) {
-  ChooseHelpFunction previous = chooseHelpHook;
-  chooseHelpHook = hook;
-  return previous;
+  return std::exchange(chooseHelpHook, hook);
 }
 
 ChooseValueFieldFunction SetChooseValueFieldHook(ChooseValueFieldFunction hook) {
-  ChooseValueFieldFunction previous = chooseValueFieldHook;
-  chooseValueFieldHook = hook;
-  return previous;
+  return std::exchange(chooseValueFieldHook, hook);
 }
 
 void ChooseInit() {

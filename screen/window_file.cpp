@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/display.h"
 #include "platform/files.h"
@@ -74,9 +75,7 @@ SearchPathFunction fileSearchPathHook = NoSearchPath;
 }  // namespace
 
 SearchPathFunction SetFileSearchPathHook(SearchPathFunction hook) {
-  SearchPathFunction previous = fileSearchPathHook;
-  fileSearchPathHook = hook;
-  return previous;
+  return std::exchange(fileSearchPathHook, hook);
 }
 
 StatusItems& ScreenStatusItems() {
