@@ -197,6 +197,19 @@ void SwitchTo(int screen) {
 
 bool OneRecordScreen(int screen) { return screen == 2 || screen == 5 || screen == 6; }
 
+// The end of an add or an edit: a list record whose key 1 is new stands on
+// its row again, the record is shown, and no operation is running any more.
+bool FinishOperation(int file, bool placeRow, bool stored) {
+  if (placeRow) {
+    char key[kKeyBufferSize];
+    AlignKey(file, CurrentRecordNo[file], BuildKey(key, file, 1));
+    PlaceCurrentRow(file);
+  }
+  PaintFile(file);
+  CurrentOperation = RecordOperation::None;
+  return stored;
+}
+
 }  // namespace
 
 void EditCurrentScreen(int firstField) {
@@ -264,14 +277,7 @@ bool AddRecord(RecordOperation operation) {
   AddingRecord = false;
   LastOk = stored || remembered > 0;
   LoadRecord(file);
-  if (stored && IsListFile(file)) {
-    char key[kKeyBufferSize];
-    AlignKey(file, CurrentRecordNo[file], BuildKey(key, file, 1));
-    PlaceCurrentRow(file);
-  }
-  PaintFile(file);
-  CurrentOperation = RecordOperation::None;
-  return stored;
+  return FinishOperation(file, stored && IsListFile(file), stored);
 }
 
 bool EditRecord() {
@@ -327,14 +333,7 @@ bool EditRecord() {
     CommitUpdate();
   }
   RepaintDependentScreens(file);
-  if (keysChanged && IsListFile(file)) {
-    char key[kKeyBufferSize];
-    AlignKey(file, CurrentRecordNo[file], BuildKey(key, file, 1));
-    PlaceCurrentRow(file);
-  }
-  PaintFile(file);
-  CurrentOperation = RecordOperation::None;
-  return stored;
+  return FinishOperation(file, keysChanged && IsListFile(file), stored);
 }
 
 void EditCommand() {
