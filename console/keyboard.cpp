@@ -148,10 +148,13 @@ void WakeNoLaterThan(uint64_t monotonicMs) {
 bool WaitForKeyOrWakeUp() {
   // A replaced entry point (a script, a test) is asked as it stands.
   if (KeyPressed != StandardKeyPressed) return KeyPressed();
-  wakeAt = UINT64_MAX;
   RunIdleHook();  // may ask for its next moment
+  // Moments asked for before this call (the clock item's) count as much as
+  // the idle hook's; each is used by one wait and then forgotten.
+  const uint64_t asked = wakeAt;
+  wakeAt = UINT64_MAX;
   const uint64_t now = platform::MonotonicMs();
-  const uint64_t until = std::min(wakeAt, now + kLongestIdleWaitMs);
+  const uint64_t until = std::min(asked, now + kLongestIdleWaitMs);
   bool pending = platform::InputWaiting(until > now ? static_cast<int>(until - now) : 0);
   if (pending) {
     keyboard.keyActivity = true;

@@ -88,8 +88,9 @@ class ClickHandlerScope {
 bool WaitForKeyOrWakeUp();
 // Asks the current wait to end by monotonicMs (platform clock) because
 // something shown must change then: the clock item, the saver.  Called by
-// the idle hook and by loops that keep items up to date; each wait forgets
-// the moments asked for before it.
+// the idle hook and by loops that keep items up to date just before they
+// wait; the next wait uses every moment asked for until it sleeps, then
+// forgets them.
 void WakeNoLaterThan(uint64_t monotonicMs);
 
 // The standard entry points (what KeyboardInit installs).

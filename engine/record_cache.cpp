@@ -68,17 +68,38 @@ bool ReadCachedRecord(int handle, int64_t offset, void* buffer, long length) {
 
 void CacheRecord(int handle, int64_t offset, const void* bytes, long length) {
   if (!Usable(handle, offset) || static_cast<std::size_t>(length) > capacity) return;
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  const std::size_t size = static_cast<std::size_t>(length);
   uint64_t key = KeyOf(handle, offset);
   auto found = entries.find(key);
+  if (found != entries.end() && found->second.bytes.size() == size) {
+    // Rewritten in place: the commonest case, a page or record written again.
+    std::memcpy(found->second.bytes.data(), from, size);
+    useList.splice(useList.end(), useList, found->second.use);
+    return;
+  }
   if (found != entries.end()) Drop(found);
-  while (held + static_cast<std::size_t>(length) > capacity && !useList.empty())
-    Drop(entries.find(useList.front()));
-  const auto* from = static_cast<const uint8_t*>(bytes);
+  while (held + size > capacity && !useList.empty()) {
+    auto oldest = entries.find(useList.front());
+    if (held + size - oldest->second.bytes.size() <= capacity && oldest->second.bytes.size() == size) {
+      // The oldest record makes room for this one: its node and buffer are
+      // taken over instead of freed and allocated again.
+      auto node = entries.extract(oldest);
+      node.key() = key;
+      node.mapped().handle = handle;
+      std::memcpy(node.mapped().bytes.data(), from, size);
+      *node.mapped().use = key;
+      useList.splice(useList.end(), useList, node.mapped().use);
+      entries.insert(std::move(node));
+      return;
+    }
+    Drop(oldest);
+  }
   Entry& entry = entries[key];
   entry.handle = handle;
   entry.bytes.assign(from, from + length);
   entry.use = useList.insert(useList.end(), key);
-  held += static_cast<std::size_t>(length);
+  held += size;
 }
 
 void ForgetCachedFile(int handle) {

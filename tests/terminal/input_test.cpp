@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,41 @@ TEST_F(ProgramTest, AClickActsOnWhatIsUnderThePointer) {
       TmuxSession::WaitFor([&] { return tmux.Screen().find("│Mon│") == std::string::npos; }, 2000))
       << tmux.Screen();
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+}
+
+// Typing with pauses between bursts, as a person does, into the fields of
+// an add: the first key after each pause arrives like the others, whether
+// it is a character, a Space or the Enter that moves to the next field.
+// Ins itself is typed ahead, before the program has drawn its first screen.
+TEST_F(ProgramTest, KeysTypedAfterPausesAllReachTheFields) {
+  struct Burst {
+    int pauseMs;
+    const char* keyName;  // a tmux key name, or null for text
+    const char* text;
+  };
+  const Burst bursts[] = {
+      {0, nullptr, "Acme"},    {700, "Space", nullptr}, {0, nullptr, "Widgets"},
+      {1200, "Enter", nullptr}, {300, nullptr, "Ann"},    {900, "Enter", nullptr},
+      {150, "Enter", nullptr},  {1600, nullptr, "Lee"},   {450, "Enter", nullptr},
+      {1100, nullptr, "Dr"},    {250, "Enter", nullptr},  {2000, nullptr, "x"},
+      {600, "Space", nullptr},  {0, nullptr, "y z"},      {1400, "Enter", nullptr},
+  };
+  ProgramSession tmux;
+  ASSERT_TRUE(tmux.Start({kProgram, data_}, Options()));
+  ASSERT_TRUE(tmux.SendKey("IC"));
+  ASSERT_TRUE(tmux.WaitForText("Esc - Abort, F10 - Accept, F1 - Help", 15000)) << tmux.Screen();
+  for (const Burst& burst : bursts) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(burst.pauseMs));
+    ASSERT_TRUE(burst.keyName ? tmux.SendKey(burst.keyName) : tmux.SendText(burst.text));
+  }
+  const auto shows = [&tmux](const std::string& text) {
+    return TmuxSession::WaitFor(
+        [&] { return tmux.Screen().find(text) != std::string::npos; }, 10000);
+  };
+  EXPECT_TRUE(shows("Company: Acme Widgets ")) << tmux.Screen();
+  EXPECT_TRUE(shows("Name:    Ann           Lee             Salutation: Dr ")) << tmux.Screen();
+  EXPECT_TRUE(shows("A.K.A.:  x y z ")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("Escape"));
 }
 
 }  // namespace
