@@ -40,7 +40,7 @@ constexpr uint8_t kHintAttribute = 0x70;
 void Set(int file, const char* name, const char* text) {
   qv::FieldVar* field = qv::FindField(file, name);
   char padded[256];
-  qv::PadString(padded, text, field->length, false);
+  qv::PadString(padded, text, field->length, true);  // left-justified, as typed
   std::memcpy(field->value, padded, field->length);
 }
 

@@ -95,6 +95,8 @@ TEST_F(EntrydemoTest, AContactTypedFieldByFieldAndAccepted) {
 }
 
 TEST_F(EntrydemoTest, EscAbandonsTheScreen) {
+  // The new contact's defaults stand at the start of their fields.
+  EXPECT_TRUE(WaitAt(9, 47, "USA")) << tmux_.Screen();
   tmux_.SendText("Widgets Inc");
   ASSERT_TRUE(WaitAt(2, 11, "Widgets Inc")) << tmux_.Screen();
   tmux_.SendKey("Escape");
