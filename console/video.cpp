@@ -265,6 +265,15 @@ const CursorState& HiddenCursor() { return shapes.hidden; }
 const CursorState& NormalCursor() { return shapes.normal; }
 const CursorState& BlockCursor() { return shapes.block; }
 
+void ShowInsertModeCursor() {
+  CursorState c;
+  CursorOp(CursorOperation::Read, c);
+  const CursorState& shape = InsertMode() ? BlockCursor() : NormalCursor();
+  c.startLine = shape.startLine;
+  c.endLine = shape.endLine;
+  CursorOp(CursorOperation::SetShape, c);
+}
+
 void GetTextInfo(uint8_t& mode, uint8_t& columns, uint8_t& rows, uint8_t& attribute) {
   const platform::TextModeInfo info = platform::Display().ModeInfo();
   mode = info.mode;

@@ -80,6 +80,9 @@ enum class CursorOperation : uint8_t { SetShape = 1, Move = 2, Read = 3 };
 void CursorOp(CursorOperation op, CursorState& state);
 void ToggleInsertCursor(CursorState& state);
 bool InsertMode();
+// Gives the cursor, where it stands, the shape of the insert mode (block
+// while inserting, normal while overwriting).
+void ShowInsertModeCursor();
 const CursorState& HiddenCursor();
 const CursorState& NormalCursor();
 const CursorState& BlockCursor();

@@ -264,15 +264,6 @@ void BlankPlaceholders() {
     if (IsPlaceholderAt(i)) edit.buffer[i - 1] = ' ';
 }
 
-void ApplyInsertCursor() {
-  CursorState c;
-  CursorOp(CursorOperation::Read, c);
-  const CursorState& shape = InsertMode() ? BlockCursor() : NormalCursor();
-  c.startLine = shape.startLine;
-  c.endLine = shape.endLine;
-  CursorOp(CursorOperation::SetShape, c);
-}
-
 // ---- keys -------------------------------------------------------------
 
 bool IsEndingKey() {
@@ -433,7 +424,7 @@ void PickIntoField() {
     edit.key = static_cast<uint8_t>(edit.buffer[edit.index - 1]);
   edit.extended = false;
   DrawField();
-  ApplyInsertCursor();
+  ShowInsertModeCursor();
 }
 
 void KeyLoop() {
@@ -584,7 +575,7 @@ bool EditField(int x, int y, char* value, char type, const char* picture, int di
   if (edit.displayWidth >= Length()) edit.displayWidth = 0;
   // The field in the input colour, literals visible.
   DrawField();
-  ApplyInsertCursor();
+  ShowInsertModeCursor();
   if (Length() > 0) KeyLoop();
   StoreValue(value);
   WriteBackUnderCover();

@@ -341,15 +341,6 @@ void PlaceCursor() {
   CursorOp(CursorOperation::Move, c);
 }
 
-void ApplyInsertCursor() {
-  CursorState c;
-  CursorOp(CursorOperation::Read, c);
-  const CursorState& shape = InsertMode() ? BlockCursor() : NormalCursor();
-  c.startLine = shape.startLine;
-  c.endLine = shape.endLine;
-  CursorOp(CursorOperation::SetShape, c);
-}
-
 // The calendar at today, with nowhere to store a date: a memo takes none.
 void CalendarWithoutTarget() {
   const CalendarTargetFunction target = SetCalendarTargetHook(nullptr);
@@ -443,13 +434,13 @@ uint8_t EditMemoText(std::string& text, const MemoLayout& layout, int x, int y,
   uint8_t key = key::Esc;
   if (layout.width > 0 && layout.rows > 0) {
     OpenScrollBar();
-    ApplyInsertCursor();
+    ShowInsertModeCursor();
     for (;;) {
       key = KeyLoop();
       if (key == key::F1) EditMenuHelp(helpWindow);
       else if (key == key::F2) CalendarWithoutTarget();
       else break;
-      ApplyInsertCursor();
+      ShowInsertModeCursor();
     }
     KeepCursorShown();
     DrawThumb();
