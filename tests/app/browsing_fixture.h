@@ -27,53 +27,15 @@
 #include "platform/process.h"
 #include "platform/speaker.h"
 #include "screen/window_file.h"
+#include "tests/app/key_script.h"
 
 namespace qv::testing {
 
 namespace fs = std::filesystem;
 
-// Input fed one event at a time, each time the program waits on an empty
-// queue; a check runs when the program has caught up with everything
-// before it.
-struct Step {
-  platform::InputEvent event;
-  std::function<void()> check;
-  bool idle = false;  // one empty poll passes
-};
-inline std::vector<Step> script;
-inline std::size_t nextStep = 0;
-inline void FeedScript() {
-  while (nextStep < script.size()) {
-    Step& step = script[nextStep++];
-    if (step.idle) return;
-    if (step.check) {
-      step.check();
-      continue;
-    }
-    platform::PushInput(step.event);
-    return;
-  }
-}
-inline Step Key(uint8_t code) {
-  if (code >= 128) return Step{platform::InputEvent::Key(0, static_cast<uint8_t>(code - 128)), {}};
-  return Step{platform::InputEvent::Key(code, 0), {}};
-}
-inline std::vector<Step> Typed(const std::string& text) {
-  std::vector<Step> steps;
-  for (char c : text) steps.push_back(Key(static_cast<uint8_t>(c)));
-  return steps;
-}
-inline Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }
 // The list of records discards pending keys once it is drawn (a poll that
 // passes): the key after it is fed only then.
-inline Step ListOpens() { return Step{{}, {}, true}; }
-inline void Feed(std::vector<Step> steps) {
-  script = std::move(steps);
-  nextStep = 0;
-}
-inline bool ScreenShows(const std::string& text) {
-  return platform::RenderText().find(text) != std::string::npos;
-}
+inline Step ListOpens() { return Idle(); }
 
 // A directory made by qvgen once per count and seed, copied for each test.
 inline fs::path GeneratedData(int contacts, int seed) {

@@ -22,44 +22,14 @@
 #include "console/keyboard.h"
 #include "services/screen_saver.h"
 #include "services/settings_block.h"
+#include "tests/app/key_script.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::InputEvent;
-
-// Input for the loop, fed one event each time the program waits on an empty
-// queue; a checkpoint runs when the loop has caught up with everything
-// before it.
-struct Step {
-  InputEvent event;
-  std::function<void()> check;
-  bool idle = false;  // one empty poll passes
-};
-std::vector<Step> script;
-std::size_t next = 0;
-
-void FeedScript() {
-  while (next < script.size()) {
-    Step& step = script[next++];
-    if (step.idle) return;
-    if (step.check) {
-      step.check();
-      continue;
-    }
-    platform::PushInput(step.event);
-    return;
-  }
-}
-
-Step Key(uint8_t code) {
-  // Extended codes arrive as scan codes, as the keyboard delivers them.
-  if (code >= 128) return Step{InputEvent::Key(0, static_cast<uint8_t>(code - 128)), {}};
-  return Step{InputEvent::Key(code, 0), {}};
-}
-Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }
-Step Idle() { return Step{{}, {}, true}; }
+using namespace qv::testing;
 
 std::string Screen() { return platform::RenderText(); }
 
@@ -83,7 +53,7 @@ class MainLoopTest : public ::testing::Test {
     StartAllModules();
     UseWindowStartupScreens();
     script.clear();
-    next = 0;
+    nextStep = 0;
     platform::SetStarvedInputHook(FeedScript);
     ASSERT_TRUE(CheckDataPathWithNotice());
     ASSERT_TRUE(OpenAllFilesWithNotice());
@@ -96,7 +66,7 @@ class MainLoopTest : public ::testing::Test {
   void Run(std::vector<Step> steps) {
     script = std::move(steps);
     MainLoop();
-    EXPECT_EQ(next, script.size()) << "the loop ended before its script";
+    EXPECT_EQ(nextStep, script.size()) << "the loop ended before its script";
   }
   fs::path directory_;
 };

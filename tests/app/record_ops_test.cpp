@@ -21,50 +21,20 @@
 #include "platform/input.h"
 #include "platform/process.h"
 #include "record_fixture.h"
+#include "tests/app/key_script.h"
 
 namespace qv::testing {
 namespace {
 
 using platform::InputEvent;
 
-// The program's keys, fed one at a time whenever it waits on an empty
-// queue; a check runs once the program has taken every key before it, and
-// a command step runs a screen command, which takes the keys after it.
-struct Step {
-  InputEvent event;
-  std::function<void()> check;
-};
-std::vector<Step> script;
-std::size_t next = 0;
-
-void FeedScript() {
-  while (next < script.size()) {
-    Step& step = script[next++];
-    if (step.check) {
-      step.check();
-      continue;
-    }
-    platform::PushInput(step.event);
-    return;
-  }
-}
-
-Step Key(uint8_t code) {
-  if (code >= 128) return Step{InputEvent::Key(0, static_cast<uint8_t>(code - 128)), {}};
-  return Step{InputEvent::Key(code, 0), {}};
-}
-Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }
 Step Command(int command) {
   return Check([command] { RunScreenCommand(command); });
 }
 
 using Script = std::vector<Step>;
 
-Script Type(const std::string& text) {
-  Script steps;
-  for (char c : text) steps.push_back(Key(static_cast<uint8_t>(c)));
-  return steps;
-}
+Script Type(const std::string& text) { return Typed(text); }
 
 Script operator+(Script a, const Script& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -75,9 +45,7 @@ Script operator+(Script a, const Step& b) {
   return a;
 }
 
-bool Shows(const std::string& text) {
-  return platform::RenderText().find(text) != std::string::npos;
-}
+bool Shows(const std::string& text) { return ScreenShows(text); }
 
 // The field of every record in use of file, in record order; the file's
 // buffer is kept.
@@ -135,7 +103,7 @@ class RecordOperationsTest : public ::testing::Test {
     StartAllModules();
     UseWindowStartupScreens();
     script.clear();
-    next = 0;
+    nextStep = 0;
     platform::SetStarvedInputHook(FeedScript);
     ASSERT_TRUE(CheckDataPathWithNotice());
     ASSERT_TRUE(OpenAllFilesWithNotice());
@@ -149,7 +117,7 @@ class RecordOperationsTest : public ::testing::Test {
   void Run(Script steps) {
     script = std::move(steps) + Key(key::AltX) + Key('Y') + Key(key::Enter);
     MainLoop();
-    EXPECT_EQ(next, script.size()) << "the loop ended before its script";
+    EXPECT_EQ(nextStep, script.size()) << "the loop ended before its script";
   }
 
   fs::path directory_;

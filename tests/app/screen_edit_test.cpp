@@ -24,49 +24,28 @@
 #include "screen/window.h"
 #include "screen/window_file.h"
 #include "util/dates.h"
+#include "tests/app/key_script.h"
 
 namespace qv {
 namespace {
 
 using platform::InputEvent;
+using namespace qv::testing;
 
-// Keys fed one at a time as the program waits; a check runs when the
-// program has taken every key before it.
-struct Step {
-  InputEvent event;
-  std::function<void()> check;
-};
-std::vector<Step> script;
-std::size_t next = 0;
-
-void FeedScript() {
-  while (next < script.size()) {
-    Step& step = script[next++];
-    if (step.check) {
-      step.check();
-      continue;
-    }
-    platform::PushInput(step.event);
+// Past the end of the script: Esc until everything is closed, so that a
+// failing script ends instead of waiting.
+void FeedScriptThenEsc() {
+  if (nextStep < script.size()) {
+    FeedScript();
     return;
   }
-  // Past the end of the script: Esc until everything is closed, so that a
-  // failing script ends instead of waiting.
   platform::PushInput(InputEvent::Key(key::Esc, 0));
 }
 
-Step Key(uint8_t code) {
-  if (code >= 128) return Step{InputEvent::Key(0, static_cast<uint8_t>(code - 128)), {}};
-  return Step{InputEvent::Key(code, 0), {}};
-}
-Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }
-std::vector<Step> Type(const std::string& text) {
-  std::vector<Step> steps;
-  for (unsigned char c : text) steps.push_back(Key(c));
-  return steps;
-}
+std::vector<Step> Type(const std::string& text) { return Typed(text); }
 // The loop stands in field n (checked when the editor asks for a key).
 Step InField(int n) {
-  return Check([n] { EXPECT_EQ(CurrentFieldNo, n) << "at step " << next; });
+  return Check([n] { EXPECT_EQ(CurrentFieldNo, n) << "at step " << nextStep; });
 }
 
 std::string Screen() { return platform::RenderText(); }
@@ -101,8 +80,8 @@ class ScreenEditTest : public ::testing::Test {
     Set(1, "MARRIEDYND", "?");
     ShowWindow(Visibility::Shown, ScreenWindows().windows[1]);
     script.clear();
-    next = 0;
-    platform::SetStarvedInputHook(FeedScript);
+    nextStep = 0;
+    platform::SetStarvedInputHook(FeedScriptThenEsc);
   }
   void TearDown() override {
     platform::SetStarvedInputHook(nullptr);
@@ -113,9 +92,9 @@ class ScreenEditTest : public ::testing::Test {
   void Edit(int screen, int firstField, std::vector<Step> steps) {
     for (int s = 2; s <= screen; ++s) ShowWindow(Visibility::Shown, ScreenWindows().windows[s]);
     script = std::move(steps);
-    next = 0;
+    nextStep = 0;
     EditScreen(screen, firstField, 0);
-    EXPECT_EQ(next, script.size()) << "the edit ended before its script";
+    EXPECT_EQ(nextStep, script.size()) << "the edit ended before its script";
   }
 };
 
@@ -183,7 +162,7 @@ TEST_F(ScreenEditTest, AnEndingKeyWithoutMeaningValidatesAndStaysInTheField) {
           Check([] { EXPECT_TRUE(OnScreen("Month/Day INVALID")); }), Key(key::F5), Key(k),
           InField(21), Check([] { EXPECT_FALSE(OnScreen("Month/Day INVALID")); }),
           Key(key::Esc)});
-    next = 0;
+    nextStep = 0;
   }
 }
 
@@ -260,7 +239,7 @@ TEST_F(ScreenEditTest, AListScreenEditsTheRowOfItsRecord) {
   ShowWindow(Visibility::Shown, ScreenWindows().windows[2]);
   ShowWindow(Visibility::Shown, ScreenWindows().windows[3]);
   script = Join({{InField(2)}, Type("ToDo:"), {Key(key::Esc)}});
-  next = 0;
+  nextStep = 0;
   EditScreen(3, 2, 5);
   const Window* w = ScreenWindows().windows[3];
   const auto cell = [w](int column, int row) {
@@ -429,7 +408,7 @@ TEST_F(ScreenEditTest, ChooseOutcomeOnlyForAKind) {
   EXPECT_TRUE(ChooseOutcome());
   EXPECT_EQ(Value(7, "RSLT"), "Rcvd   ");
   EXPECT_TRUE(CheckOutcome()) << "an outcome of the kind passes at once";
-  EXPECT_EQ(next, script.size());
+  EXPECT_EQ(nextStep, script.size());
 }
 
 TEST_F(ScreenEditTest, TheRecordFormEditsEveryFieldOfTheFile) {
@@ -444,7 +423,7 @@ TEST_F(ScreenEditTest, TheRecordFormEditsEveryFieldOfTheFile) {
   EXPECT_EQ(CurrentFieldNo, 7);
   EXPECT_FALSE(OnScreen("CATEGORIES : "));
   script = {Key(key::Esc)};
-  next = 0;
+  nextStep = 0;
   EXPECT_FALSE(EditRecordForm(8));
   EXPECT_EQ(LastExitKey, key::Esc);
 }
