@@ -28,6 +28,7 @@
 #include "platform/speaker.h"
 #include "screen/window_file.h"
 #include "tests/app/key_script.h"
+#include "tests/app/headless_program.h"
 
 namespace qv::testing {
 
@@ -118,19 +119,8 @@ class BrowsingTest : public ::testing::Test {
 
  private:
   void Start() {
-    setenv("ZVPATH", QV_BUILD_DIR, 1);
-    fs::create_directories(directory_ / "config");
-    setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
-    fs::current_path(directory_);
-    static std::string data;
-    data = directory_.string();
-    static char program[] = "quorvantel";
-    static char* argv[] = {program, data.data()};
-    platform::SetArguments(2, argv);
-    platform::UseVirtualClock(2026, 12, 22, 9, 30, 0);
-    StartAllModules();
-    UseWindowStartupScreens();
-    SetDataPath(data);
+    StartProgramOn(directory_, 2026, 12, 22, 9, 30);
+    SetDataPath(directory_.string());
     ASSERT_TRUE(OpenAllFiles());
     SetFileSearchPathHook([] { return QV_BUILD_DIR; });
     ScreenWindows().path = kScreenWindowFileName;

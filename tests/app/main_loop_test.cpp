@@ -23,6 +23,7 @@
 #include "services/screen_saver.h"
 #include "services/settings_block.h"
 #include "tests/app/key_script.h"
+#include "tests/app/headless_program.h"
 
 namespace qv {
 namespace {
@@ -38,20 +39,10 @@ class MainLoopTest : public ::testing::Test {
   void SetUp() override {
     directory_ = fs::temp_directory_path() / ("qv-loop-" + std::to_string(::getpid()));
     fs::remove_all(directory_);
-    fs::create_directories(directory_ / "config");
+    fs::create_directories(directory_);
     for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
       fs::copy_file(fs::path(QV_BUILD_DIR) / name, directory_ / name);
-    setenv("ZVPATH", QV_BUILD_DIR, 1);
-    setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
-    fs::current_path(directory_);
-    static std::string data;
-    data = directory_.string();
-    static char program[] = "quorvantel";
-    static char* argv[] = {program, data.data()};
-    platform::SetArguments(2, argv);
-    platform::UseVirtualClock(2026, 12, 22, 9, 30, 0);
-    StartAllModules();
-    UseWindowStartupScreens();
+    StartProgramOn(directory_, 2026, 12, 22, 9, 30);
     script.clear();
     nextStep = 0;
     platform::SetStarvedInputHook(FeedScript);

@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "record_fixture.h"
 #include "tests/app/key_script.h"
+#include "tests/app/headless_program.h"
 
 namespace qv::testing {
 namespace {
@@ -89,19 +90,9 @@ class RecordOperationsTest : public ::testing::Test {
   void SetUp() override {
     directory_ = fs::temp_directory_path() / ("qv-records-" + std::to_string(::getpid()));
     fs::remove_all(directory_);
-    fs::create_directories(directory_ / "config");
+    fs::create_directories(directory_);
     MakeCategories(directory_, {"Customers", "Suppliers"});
-    setenv("ZVPATH", QV_BUILD_DIR, 1);
-    setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
-    fs::current_path(directory_);
-    static std::string data;
-    data = directory_.string();
-    static char program[] = "quorvantel";
-    static char* argv[] = {program, data.data()};
-    platform::SetArguments(2, argv);
-    platform::UseVirtualClock(1995, 3, 14, 13, 47, 0);
-    StartAllModules();
-    UseWindowStartupScreens();
+    StartProgramOn(directory_, 1995, 3, 14, 13, 47);
     script.clear();
     nextStep = 0;
     platform::SetStarvedInputHook(FeedScript);
