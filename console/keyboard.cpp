@@ -81,7 +81,7 @@ uint8_t WheelKey(const platform::InputEvent& event) {
   return 0;
 }
 
-ClickHandler clickHandler = nullptr;
+ClickHandler clickHandler;
 
 // A click at the front of the input becomes the key its handler says it
 // stands for, or goes; so that a poll never reports a key that ReadKey
@@ -92,7 +92,7 @@ void ResolveClicks() {
          event.buttons != 0) {
     platform::TakeInput(&event);
     uint8_t code = 0;
-    if (!keyboard.mousePresent || clickHandler == nullptr ||
+    if (!keyboard.mousePresent || !clickHandler ||
         !clickHandler(MouseClick{event.column, event.row, event.buttons}, &code) || code == 0)
       continue;
     platform::PushFrontInput(code >= 128
@@ -114,7 +114,7 @@ IdleHookFunction SetIdleHook(IdleHookFunction hook) {
 }
 
 ClickHandler SetClickHandler(ClickHandler handler) {
-  return std::exchange(clickHandler, handler);
+  return std::exchange(clickHandler, std::move(handler));
 }
 
 bool StandardKeyPressed() {

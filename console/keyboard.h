@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace qv {
 
@@ -65,14 +67,16 @@ struct MouseClick {
   int column = 0, row = 0;  // screen position, 1-based
   uint8_t buttons = 0;      // bit 0 left, bit 1 right, bit 2 middle
 };
-// Returns true and sets *key when the click stands for a key.
-using ClickHandler = bool (*)(const MouseClick& click, uint8_t* key);
+// Returns true and sets *key when the click stands for a key.  A handler
+// may carry the loop's own state (a lambda capturing the box it serves).
+using ClickHandler = std::function<bool(const MouseClick& click, uint8_t* key)>;
 // Returns the handler it replaces.
 ClickHandler SetClickHandler(ClickHandler handler);
 class ClickHandlerScope {
  public:
-  explicit ClickHandlerScope(ClickHandler handler) : previous_(SetClickHandler(handler)) {}
-  ~ClickHandlerScope() { SetClickHandler(previous_); }
+  explicit ClickHandlerScope(ClickHandler handler)
+      : previous_(SetClickHandler(std::move(handler))) {}
+  ~ClickHandlerScope() { SetClickHandler(std::move(previous_)); }
   ClickHandlerScope(const ClickHandlerScope&) = delete;
   ClickHandlerScope& operator=(const ClickHandlerScope&) = delete;
 

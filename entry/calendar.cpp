@@ -199,14 +199,11 @@ int MoveOf(uint8_t key) {
   }
 }
 
-// The calendar a click is for, while one waits for its key.
-CalendarState* clickedCalendar = nullptr;
-
 // A left click on a day of the month picks that day, as moving there and
 // pressing Enter would.
-bool CalendarClick(const MouseClick& click, uint8_t* key) {
-  CalendarState* s = clickedCalendar;
-  if (s == nullptr || s->window == nullptr || click.buttons != 1) return false;
+bool CalendarClick(CalendarState& calendar, const MouseClick& click, uint8_t* key) {
+  CalendarState* s = &calendar;
+  if (s->window == nullptr || click.buttons != 1) return false;
   const int x = click.column - s->window->canvasX + 1;
   const int y = click.row - s->window->canvasY + 1;
   if (y < kFirstWeekRow || (y - kFirstWeekRow) % 2 != 0 || x < 2 || (x - 2) % 4 == 3) return false;
@@ -220,12 +217,9 @@ bool CalendarClick(const MouseClick& click, uint8_t* key) {
 }
 
 uint8_t ReadCalendarKey(CalendarState& s) {
-  CalendarState* const outer = clickedCalendar;
-  clickedCalendar = &s;
-  const ClickHandlerScope clicks(CalendarClick);
-  const uint8_t key = ReadKey();
-  clickedCalendar = outer;
-  return key;
+  const ClickHandlerScope clicks(
+      [&s](const MouseClick& click, uint8_t* key) { return CalendarClick(s, click, key); });
+  return ReadKey();
 }
 
 }  // namespace

@@ -108,13 +108,10 @@ void MoveDown(ChooseBoxState& s) {
   else DrawItemsFrom(s, s.current - s.visibleRows + 1);
 }
 
-// The box a click is for, while one waits for its key.
-ChooseBoxState* clickedBox = nullptr;
-
 // A left click on an item of the box chooses it, as Enter on it would.
-bool ChooseBoxClick(const MouseClick& click, uint8_t* key) {
-  ChooseBoxState* s = clickedBox;
-  if (s == nullptr || s->window == nullptr || click.buttons != 1) return false;
+bool ChooseBoxClick(ChooseBoxState& box, const MouseClick& click, uint8_t* key) {
+  ChooseBoxState* s = &box;
+  if (s->window == nullptr || click.buttons != 1) return false;
   const int row = click.row - s->window->canvasY + 1;
   const int column = click.column - s->window->canvasX + 1;
   if (row < 1 || row > s->visibleRows || column < 1 || column > s->boxWidth) return false;
@@ -127,12 +124,9 @@ bool ChooseBoxClick(const MouseClick& click, uint8_t* key) {
 }
 
 uint8_t ReadBoxKey(ChooseBoxState& s) {
-  ChooseBoxState* const outer = clickedBox;
-  clickedBox = &s;
-  const ClickHandlerScope clicks(ChooseBoxClick);
-  const uint8_t key = ReadKey();
-  clickedBox = outer;
-  return key;
+  const ClickHandlerScope clicks(
+      [&s](const MouseClick& click, uint8_t* key) { return ChooseBoxClick(s, click, key); });
+  return ReadKey();
 }
 
 // Runs the keys until the box ends; returns false on Esc.
