@@ -116,7 +116,6 @@ void RunProgram() {
     SetFatalErrorHook(CloseAllFiles);
     filesInUse = true;
     LoadSettingsBlock();
-    SetSaverDelay(UsableSaverDelay(SettingsSaverDelay()));
     PrepareRecordState();
     MainLoop();
     CloseAllFilesWithNotice();

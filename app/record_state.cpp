@@ -143,7 +143,9 @@ void PaintFile(int file) { PaintScreen(file, TopScreenWindow); }
 
 void PrepareRecordState() {
   LastCommand = 0;
-  SetSaverDelay(SettingsSaverDelay());
+  // A stored delay the saver does not accept (a damaged or hand-edited
+  // store) gives the delivered one.
+  SetSaverDelay(UsableSaverDelay(SettingsSaverDelay()));
   TopScreenWindow = 1;
   TracedFile = 0;
   RowPainting = RowPaintingMode::Off;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "app/trace_back.h"
 #include "browsing_fixture.h"
+#include "services/screen_saver.h"
+#include "services/settings_block.h"
 #include "util/dates.h"
 
 namespace qv {
@@ -60,6 +63,16 @@ TEST_F(NavigationTest, StartsOnTheFirstContactOfKeyOneWithEverySubFileOnItsFirst
     }
   }
   EXPECT_TRUE(RecordPresent[8]) << "the categories list";
+}
+
+TEST_F(NavigationTest, PreparingTheRecordStateTakesOnlyAUsableStoredSaverDelay) {
+  // A stored 1 would start the saver every second: the delivered delay
+  // stands in for it; 0 (off) and 5..600 are taken as they are.
+  for (const auto& [stored, used] : {std::pair{1, 150}, {0, 0}, {5, 5}, {601, 150}}) {
+    StoreSettings(0, stored);
+    PrepareRecordState();
+    EXPECT_EQ(SaverDelay(), used) << "stored " << stored;
+  }
 }
 
 TEST_F(NavigationTest, AnotherContactShowsItsEarliestScheduledItemAndNewestHistoryItem) {
