@@ -35,14 +35,14 @@ bool AreaShows(TmuxSession& tmux, const std::string& text) {
 
 #define WAIT_FOR(text) \
   ASSERT_TRUE(tmux.WaitForText(text, kWaitMs)) << (text) << "\n" << tmux.Screen()
-#define WAIT_FOR_AREA(text)                                                                 \
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return AreaShows(tmux, text); }, kWaitMs)) << (text) \
-      << "\n"                                                                               \
+#define WAIT_FOR_AREA(text)                                                         \
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return AreaShows(tmux, text); }, kWaitMs)) \
+      << (text) << "\n"                                                             \
       << tmux.Screen()
-#define WAIT_UNTIL_GONE(text)                                                          \
-  ASSERT_TRUE(TmuxSession::WaitFor(                                                    \
-      [&] { return tmux.Screen().find(text) == std::string::npos; }, kWaitMs)) \
-      << (text) << "\n"                                                                \
+#define WAIT_UNTIL_GONE(text)                                                                     \
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(text) == std::string::npos; }, \
+                                   kWaitMs))                                                      \
+      << (text) << "\n"                                                                           \
       << tmux.Screen()
 
 // A box that lets go of a key typed in its first moments gets the key again
@@ -103,8 +103,8 @@ void WorkingSession(TmuxSession& tmux) {
   ASSERT_TRUE(tmux.SendText("y"));
   WAIT_FOR("│Received │");
   ASSERT_TRUE(tmux.SendKeys({"Down", "Enter"}));
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return !AreaShows(tmux, "Ring about the order"); },
-                                   kWaitMs))
+  ASSERT_TRUE(
+      TmuxSession::WaitFor([&] { return !AreaShows(tmux, "Ring about the order"); }, kWaitMs))
       << tmux.Screen();
 
   ASSERT_NO_FATAL_FAILURE(GoToScreen(tmux, 1, kScreenOneTitle));
