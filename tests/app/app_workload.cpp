@@ -48,6 +48,7 @@ Script& operator+=(Script& a, const Step& b) {
   a.push_back(b);
   return a;
 }
+Script operator+(Script a, const Script& b) { return a += b; }
 
 Step Command(int command) {
   return Check([command] { RunScreenCommand(command); });
@@ -163,10 +164,11 @@ class Workload {
   // contact's own add, edit and delete.
   Operation Drawn() {
     static constexpr Operation kDraws[] = {
-        Operation::AddContact,    Operation::AddContact,    Operation::EditContact,
-        Operation::DeleteContact, Operation::ContactNotes,  Operation::SecondAddress,
-        Operation::ScheduledItem, Operation::ScheduledItem, Operation::HistoryItem,
-        Operation::Category,      Operation::ScreenFiveNotes, Operation::ScreenSixNotes};
+        Operation::AddContact,      Operation::AddContact,     Operation::CopyContact,
+        Operation::EditContact,     Operation::DeleteContact,  Operation::ContactNotes,
+        Operation::SecondAddress,   Operation::ScheduledItem,  Operation::ScheduledItem,
+        Operation::FinishItem,      Operation::HistoryItem,    Operation::Category,
+        Operation::ScreenFiveNotes, Operation::ScreenSixNotes};
     return kDraws[Draw(std::size(kDraws))];
   }
 
@@ -182,11 +184,13 @@ class Workload {
   Script Keys(Operation operation, int n) {
     switch (operation) {
       case Operation::AddContact: return AddContact();
+      case Operation::CopyContact: return CopyContact();
       case Operation::EditContact: return EditContact();
       case Operation::DeleteContact: return DeleteContact();
       case Operation::ContactNotes: return ContactNotes();
       case Operation::SecondAddress: return SecondAddress();
       case Operation::ScheduledItem: return ScheduledItem(n);
+      case Operation::FinishItem: return FinishItem(n);
       case Operation::HistoryItem: return HistoryItem();
       case Operation::Category: return Category(n);
       case Operation::ScreenFiveNotes: return ScreenNotes(105);
@@ -230,6 +234,11 @@ class Workload {
     return steps;
   }
 
+  Script CopyContact() {
+    ++contacts_;
+    return Script{Command(101), Command(8), Key(key::F10)};
+  }
+
   Script EditContact() {
     Script steps{Command(101), Command(6), Key(key::F5)};
     steps += Typed(Word(3 + static_cast<int>(Draw(10))));
@@ -258,10 +267,12 @@ class Workload {
   }
 
   // A call on a date of its own, so that no two items collide.
-  Script ScheduledItem(int n) {
+  Script ScheduledItem(int n) { return Script{Command(103)} + CallKeys(n); }
+
+  Script CallKeys(int n) {
     char date[16];
     std::snprintf(date, sizeof date, "%02d%02d%04d", 1 + n % 12, 1 + n / 12 % 28, 1996 + n / 336);
-    Script steps{Command(103), Key(key::Ins)};
+    Script steps{Key(key::Ins)};
     steps += Typed("Call:");
     steps += Key(key::Enter);
     steps += Key(key::Esc);  // the calendar the new item offers
@@ -270,6 +281,22 @@ class Workload {
     steps += Typed(Text(3));
     steps += Key(key::F10);
     return steps;
+  }
+
+  // Whether the contact has a call shows only when the script runs: the
+  // keys of the deletion (the question, then the outcome "Rcvd"), or of a
+  // new call, go in from there.
+  Script FinishItem(int n) {
+    std::vector<platform::InputEvent> deletion, addition;
+    for (const Step& step : Script{Key(key::Del), Key('Y'), Key(key::Down), Key(key::Enter)})
+      deletion.push_back(step.event);
+    for (const Step& step : CallKeys(n)) addition.push_back(step.event);
+    return Script{Command(103), Check([deletion, addition] {
+                    for (const platform::InputEvent& event :
+                         RecordPresent[3] && BelongsToContact(3) ? deletion : addition)
+                      platform::PushInput(event);
+                  }),
+                  Idle()};  // the pushed keys are taken before the next step
   }
 
   Script HistoryItem() {

@@ -3,11 +3,11 @@
 // power-loss trials.
 //
 // Each operation of the workload is one record operation of the program
-// (one transaction): add a contact with some fields, edit its company,
-// delete it with everything it has, write its notes (F3), add or edit the
-// second address and associates, add a scheduled item, a history item, a
-// category (now and then a new one, added to the list from the look-up), or
-// the notes of screens 5 and 6 with their memos.  Between operations the
+// (one transaction): add or copy a contact, edit its company, delete it
+// with everything it has, write its notes (F3), add or edit the second
+// address, add a scheduled item or finish one into the history, add a
+// history item, a category (a new one, added to the list from the look-up),
+// or the notes of screens 5 and 6 with their memos.  Between operations the
 // program may step to another contact.  The virtual clock moves one minute
 // per operation, so that every run of a seed types and stores the same.
 #pragma once
@@ -26,11 +26,14 @@ void CreateApplicationDatabase(const std::string& directory);
 
 enum class Operation {
   AddContact,       // Ins on screen 1, a company typed
+  CopyContact,      // the current contact copied
   EditContact,      // a new company (which reaches the contact's items)
   DeleteContact,    // with everything the contact has
   ContactNotes,     // F3 on screen 1: the contact's memo
   SecondAddress,    // screen 2, added or edited
   ScheduledItem,    // a call on screen 3, on a date of its own
+  FinishItem,       // the current call deleted into the history ("Rcvd"),
+                    // or one added when the contact has none
   HistoryItem,      // a finished call on screen 7, from screen 1
   Category,         // a new category from the look-up, on screen 4
   ScreenFiveNotes,  // the subject and memo of screen 5, added or edited
