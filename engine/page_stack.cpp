@@ -1,4 +1,4 @@
-// The shared page buffers, their use list and the disk/memory conversion.
+// The shared page buffers, their use list and the items in them.
 #include "engine/internal/page_stack.h"
 
 #include <algorithm>
@@ -15,24 +15,17 @@ std::vector<PageBuffer> buffers(kPageStackBuffers);
 // Buffer numbers, least recently used first.
 std::vector<int> useList = {0, 1, 2, 3};
 
-int DiskStride(int keyLength) { return keyLength + 9; }
-uint8_t* MemorySlot(uint8_t* bytes, int i) { return bytes + 5 + (i - 1) * kMemoryItemStride; }
-const uint8_t* MemorySlot(const uint8_t* bytes, int i) {
-  return bytes + 5 + (i - 1) * kMemoryItemStride;
+int Stride(int keyLength) { return keyLength + 9; }
+uint8_t* Slot(PageBuffer& page, int i) { return page.bytes + 5 + (i - 1) * Stride(page.keyLength); }
+const uint8_t* Slot(const PageBuffer& page, int i) {
+  return page.bytes + 5 + (i - 1) * Stride(page.keyLength);
 }
 
-void PackPage(uint8_t* bytes, int keyLength) {
-  int stride = DiskStride(keyLength);
-  if (stride == kMemoryItemStride) return;
-  for (int i = 1; i <= kMaxPageItems; ++i)
-    std::memmove(bytes + 5 + (i - 1) * stride, MemorySlot(bytes, i), stride);
-}
-
-void UnpackPage(uint8_t* bytes, int keyLength) {
-  int stride = DiskStride(keyLength);
-  if (stride == kMemoryItemStride) return;
-  for (int i = kMaxPageItems; i >= 1; --i)
-    std::memmove(MemorySlot(bytes, i), bytes + 5 + (i - 1) * stride, stride);
+void TakeOwnership(PageBuffer& page, IndexFile& index, int32_t pageNumber) {
+  page.owner = &index;
+  page.pageNumber = pageNumber;
+  page.keyLength = index.keyLength;
+  page.modified = false;
 }
 
 void MarkUsed(int buffer) {
@@ -41,12 +34,7 @@ void MarkUsed(int buffer) {
   useList.push_back(buffer);
 }
 
-void WritePage(PageBuffer& page) {
-  IndexFile& owner = *page.owner;
-  PackPage(page.bytes, owner.keyLength);
-  InnerWriteRecord(owner.file, page.pageNumber, page.bytes);
-  UnpackPage(page.bytes, owner.keyLength);
-}
+void WritePage(PageBuffer& page) { InnerWriteRecord(page.owner->file, page.pageNumber, page.bytes); }
 
 // The least recently used buffer, its changed page written back first.
 PageBuffer* TakeLeastRecentlyUsed(int& number) {
@@ -73,7 +61,7 @@ bool PageLooksSound(const IndexFile& index, const uint8_t* bytes) {
   int count = bytes[0];
   if (count > kMaxPageItems) return false;
   if (!ValidChild(index, GetInt32(bytes + 1))) return false;
-  int stride = DiskStride(index.keyLength);
+  int stride = Stride(index.keyLength);
   for (int i = 1; i <= count; ++i) {
     const uint8_t* item = bytes + 5 + (i - 1) * stride;
     if (!ValidChild(index, GetInt32(item + 4))) return false;
@@ -119,32 +107,47 @@ void SetLeftmostChild(PageBuffer& page, int32_t child) { PutInt32(page.bytes + 1
 PageItem GetItem(const PageBuffer& page, int i) {
   PageItem item;
   if (!ItemIndexValid(page, i)) return item;
-  const uint8_t* slot = MemorySlot(page.bytes, i);
+  const uint8_t* slot = Slot(page, i);
   item.reference = GetInt32(slot);
   item.child = GetInt32(slot + 4);
-  std::memcpy(item.key, slot + 8, kMemoryKeySize);
-  item.key[kMemoryKeySize - 1] = 0;
+  std::memcpy(item.key, slot + 8, static_cast<std::size_t>(page.keyLength + 1));
+  item.key[kItemKeySize - 1] = 0;
   return item;
 }
 
 void SetItem(PageBuffer& page, int i, const PageItem& item) {
   if (!ItemIndexValid(page, i)) return;
-  uint8_t* slot = MemorySlot(page.bytes, i);
+  uint8_t* slot = Slot(page, i);
   PutInt32(slot, item.reference);
   PutInt32(slot + 4, item.child);
-  std::memcpy(slot + 8, item.key, kMemoryKeySize);
+  std::memcpy(slot + 8, item.key, static_cast<std::size_t>(page.keyLength + 1));
+}
+
+const char* ItemKey(const PageBuffer& page, int i) {
+  return reinterpret_cast<const char*>(Slot(page, i) + 8);
+}
+
+int32_t ItemReference(const PageBuffer& page, int i) { return GetInt32(Slot(page, i)); }
+
+void MoveItems(PageBuffer& page, int from, int to, int count) {
+  if (count <= 0) return;
+  if (!ItemIndexValid(page, from) || !ItemIndexValid(page, from + count - 1) ||
+      !ItemIndexValid(page, to) || !ItemIndexValid(page, to + count - 1))
+    return;
+  std::memmove(Slot(page, to), Slot(page, from),
+               static_cast<std::size_t>(count * Stride(page.keyLength)));
 }
 
 int32_t ChildAfter(const PageBuffer& page, int i) {
   if (i == 0) return LeftmostChild(page);
   if (!ItemIndexValid(page, i)) return 0;
-  return GetInt32(MemorySlot(page.bytes, i) + 4);
+  return GetInt32(Slot(page, i) + 4);
 }
 
 void SetChildAfter(PageBuffer& page, int i, int32_t child) {
   if (i == 0) return SetLeftmostChild(page, child);
   if (!ItemIndexValid(page, i)) return;
-  PutInt32(MemorySlot(page.bytes, i) + 4, child);
+  PutInt32(Slot(page, i) + 4, child);
 }
 
 PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber) {
@@ -170,10 +173,7 @@ PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber) {
     RaiseIndexDamaged(index, pageNumber);
     return nullptr;
   }
-  UnpackPage(page->bytes, index.keyLength);
-  page->owner = &index;
-  page->pageNumber = pageNumber;
-  page->modified = false;
+  TakeOwnership(*page, index, pageNumber);
   MarkUsed(number);
   return page;
 }
@@ -186,9 +186,7 @@ PageBuffer* NewPage(IndexFile& index) {
   int32_t pageNumber = TakeRecordNumber(index.file);
   if (pageNumber < 0) return nullptr;
   std::memset(page->bytes, 0, sizeof page->bytes);
-  page->owner = &index;
-  page->pageNumber = pageNumber;
-  page->modified = false;
+  TakeOwnership(*page, index, pageNumber);
   MarkUsed(number);
   return page;
 }
@@ -254,11 +252,8 @@ void ForgetIndexPages(const IndexFile& index) {
 bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout, long length) {
   for (const PageBuffer& page : buffers) {
     if (page.owner != &index || page.pageNumber != pageNumber) continue;
-    uint8_t copy[kPageBytes];
-    std::memcpy(copy, page.bytes, sizeof copy);
-    PackPage(copy, index.keyLength);
     long whole = IndexPageSize(index.keyLength);
-    std::memcpy(diskLayout, copy, static_cast<std::size_t>(std::clamp(length, 0L, whole)));
+    std::memcpy(diskLayout, page.bytes, static_cast<std::size_t>(std::clamp(length, 0L, whole)));
     return true;
   }
   return false;
