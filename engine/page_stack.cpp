@@ -2,10 +2,13 @@
 #include "engine/internal/page_stack.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "engine/internal/bytes.h"
+#include "engine/internal/group_writes.h"
+#include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
 
 namespace qv {
@@ -34,7 +37,17 @@ void MarkUsed(int buffer) {
   useList.push_back(buffer);
 }
 
-void WritePage(PageBuffer& page) { InnerWriteRecord(page.owner->file, page.pageNumber, page.bytes); }
+int64_t PageOffset(const IndexFile& index, int32_t pageNumber) {
+  return int64_t{pageNumber} * index.file.recordLength;
+}
+
+// A page written from a buffer is sound: the cached copy needs no check
+// when it is fetched again (a group's held write is not the cached copy).
+void WritePage(PageBuffer& page) {
+  InnerWriteRecord(page.owner->file, page.pageNumber, page.bytes);
+  if (!ErrorPending() && !GroupHoldsWrites())
+    MarkCachedRecordChecked(page.owner->file.handle, PageOffset(*page.owner, page.pageNumber));
+}
 
 // The least recently used buffer, its changed page written back first.
 PageBuffer* TakeLeastRecentlyUsed(int& number) {
@@ -56,15 +69,20 @@ bool ValidChild(const IndexFile& index, int32_t child) {
   return Engine().MultiUserMode || child < index.file.slotCount;
 }
 
-// A page as read from the file, still in disk layout.
+// A page as read from the file.
 bool PageLooksSound(const IndexFile& index, const uint8_t* bytes) {
   int count = bytes[0];
   if (count > kMaxPageItems) return false;
-  if (!ValidChild(index, GetInt32(bytes + 1))) return false;
+  // Children up to this number exist (any, for another user's appended pages).
+  const int32_t pastLastPage = Engine().MultiUserMode ? INT32_MAX : index.file.slotCount;
+  auto validChild = [pastLastPage](int32_t child) {
+    return child == 0 || (child >= 1 && child < pastLastPage);
+  };
+  if (!validChild(GetInt32(bytes + 1))) return false;
   int stride = Stride(index.keyLength);
   for (int i = 1; i <= count; ++i) {
     const uint8_t* item = bytes + 5 + (i - 1) * stride;
-    if (!ValidChild(index, GetInt32(item + 4))) return false;
+    if (!validChild(GetInt32(item + 4))) return false;
     if (std::memchr(item + 8, 0, index.keyLength + 1) == nullptr) return false;
   }
   return true;
@@ -167,11 +185,16 @@ PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber) {
   int number = 0;
   PageBuffer* page = TakeLeastRecentlyUsed(number);
   if (page == nullptr) return nullptr;
-  InnerReadRecord(index.file, pageNumber, page->bytes);
+  ReadOrigin origin = ReadOrigin::File;
+  InnerReadRecord(index.file, pageNumber, page->bytes, &origin);
   if (ErrorPending()) return nullptr;
-  if (!PageLooksSound(index, page->bytes)) {
-    RaiseIndexDamaged(index, pageNumber);
-    return nullptr;
+  if (origin != ReadOrigin::CheckedCache) {
+    if (!PageLooksSound(index, page->bytes)) {
+      RaiseIndexDamaged(index, pageNumber);
+      return nullptr;
+    }
+    if (origin != ReadOrigin::Group)
+      MarkCachedRecordChecked(index.file.handle, PageOffset(index, pageNumber));
   }
   TakeOwnership(*page, index, pageNumber);
   MarkUsed(number);

@@ -3,9 +3,10 @@
 // until it is pushed out (least recently used first) or its file is closed.
 //
 // A write outside a group stays in the cache until the record is pushed out,
-// its file is closed or flushed, a group begins (BeginUpdate), or the engine
-// is found in multi-user operation; then the unwritten records of a file
-// reach it, neighbours together in one call.  While a file is open in
+// its file is closed or flushed, a group begins (BeginUpdate), the engine is
+// found in multi-user operation, or too many runs of unwritten records have
+// gathered (the least recently written goes first); then the unwritten
+// records reach the file, neighbours together in one call.  While a file is open in
 // single-user operation no other program can read it (the open holds the
 // whole file), so nobody sees it without them.  A group's writes go to the
 // files at its commit, past the cache (which keeps a copy).  Like the page

@@ -76,13 +76,23 @@ uint16_t PositionedError(int dosError, uint16_t shortCountError) {
 
 // One system call per record: a positioned read, or nothing at all when the
 // open group has written the record or the record cache holds it.
-void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber) {
+void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber,
+                 ReadOrigin* origin) {
   if (ErrorPending()) return;
-  if (ReadHeldBytes(file, offset, buffer, length) ||
-      ReadCachedRecord(file.handle, offset, buffer, length)) {
+  ReadOrigin ignored;
+  ReadOrigin& from = origin != nullptr ? *origin : ignored;
+  bool checked = false;
+  from = ReadOrigin::Group;
+  if (ReadHeldBytes(file, offset, buffer, length)) {
     IoError = 0;
     return;
   }
+  if (ReadCachedRecord(file.handle, offset, buffer, length, &checked)) {
+    from = checked ? ReadOrigin::CheckedCache : ReadOrigin::Cache;
+    IoError = 0;
+    return;
+  }
+  from = ReadOrigin::File;
   int dosError = 0;
   long done = platform::ReadFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
                                    &dosError);
@@ -125,9 +135,9 @@ void WriteThrough(DataFile& file, int64_t offset, const void* buffer, long lengt
   CheckIoError(&file, recordNumber);
 }
 
-void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer) {
+void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer, ReadOrigin* origin) {
   ReadBytesAt(file, int64_t{recordNumber} * file.recordLength, buffer, file.recordLength,
-              recordNumber);
+              recordNumber, origin);
 }
 
 void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer) {

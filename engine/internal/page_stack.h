@@ -13,7 +13,9 @@
 // again and changed pages written at once, with the status record.
 //
 // Every page read is checked before use: an item count above 36, a child page
-// outside the file or a key without its NUL raises error 1006 instead.
+// outside the file or a key without its NUL raises error 1006 instead.  A
+// page the record cache holds marked as checked (this stack wrote it, or
+// checked it when it was read) is not checked again.
 #pragma once
 
 #include <cstdint>

@@ -16,13 +16,17 @@
 namespace qv {
 
 // True, with `buffer` filled, when the cache holds exactly this range of the
-// file under `handle`.
-bool ReadCachedRecord(int handle, int64_t offset, void* buffer, long length);
+// file under `handle`; `checked` then tells whether the bytes were marked.
+bool ReadCachedRecord(int handle, int64_t offset, void* buffer, long length, bool* checked);
 // The bytes the file now holds at `offset` (after a read or a write of them).
 void CacheRecord(int handle, int64_t offset, const void* bytes, long length);
 // Takes a write for later (true), or leaves it to the caller to make at once
 // (false: multi-user operation, the cache off or the record too long).
 bool CacheUnwrittenRecord(const DataFile& file, int64_t offset, const void* bytes, long length);
+// The record now cached at `offset` is known sound as a page of its index
+// (the page stack checked it, or wrote it from a buffer); every later store
+// at the offset clears the mark.
+void MarkCachedRecordChecked(int handle, int64_t offset);
 // The first `length` bytes of the cached record at `offset`, written or not,
 // without counting a use (the checker's view of an open file).
 bool PeekCachedRecord(int handle, int64_t offset, void* buffer, long length);

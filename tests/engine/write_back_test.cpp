@@ -85,6 +85,23 @@ TEST_F(WriteBackTest, RecordsReachTheFileAtCloseInAFewCalls) {
   EXPECT_TRUE(CheckDataFileAt(Path("W.DAT").c_str(), kLength).Ok());
 }
 
+// Scattered writes are written back along the way, so that a close makes
+// a few hundred calls at most, however many records changed.
+TEST_F(WriteBackTest, ScatteredWritesLeaveLittleForTheClose) {
+  DataFile file;
+  CreateDataFile(file, "X.DAT", kLength);
+  InsertRecords(file, 2000, 'a');
+  FlushDataFile(file);
+  WriteCounter counter;
+  for (int i = 1; i <= 2000; i += 2) WriteRecord(file, i, Record('b', i).data());
+  int along = counter.writes;
+  EXPECT_GT(along, 0);
+  CloseDataFile(file);
+  EXPECT_LE(counter.writes - along, 400);
+  for (int i : {1, 2, 999, 1000, 1999, 2000})
+    EXPECT_EQ(RecordOnDisk("X.DAT", i), Record(i % 2 != 0 ? 'b' : 'a', i)) << "record " << i;
+}
+
 TEST_F(WriteBackTest, FlushAndBeginUpdateWriteBackFirst) {
   DataFile file;
   CreateDataFile(file, "F.DAT", kLength);
