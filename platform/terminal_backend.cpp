@@ -213,6 +213,10 @@ bool TerminalBackend::Start(std::string* whyNot) {
     return false;
   }
   set_term(screen_);
+  // The decoder reads the keys, never ncurses: without this a refresh
+  // polls the keyboard every few lines for keys typed ahead, a system call
+  // each time, for input that is not its own.
+  typeahead(-1);
   raw();
   noecho();
   nonl();
