@@ -184,8 +184,15 @@ void Realign() {
   FirstRecord();
 }
 
-void WriteContact() {
-  BeginUpdate();
+// The end of the update an add or a copy command opened: a stored record
+// commits with the contact's MREC set to the contact it came from; without
+// one the update is dropped (an abandoned add has ended it already).
+void FinishWithMrec(bool stored, const char* before) {
+  if (!stored) {
+    AbandonUpdate();
+    return;
+  }
+  StoreIntoMrec(before);
   WriteCurrentRecord(kContactFile);
   CommitUpdate();
 }
@@ -351,6 +358,9 @@ void AddCommand() {
   char before[kKeyBufferSize];
   CurrentContactNumber(before);
   bool stored = false;
+  // The add and the contact it came from (MREC, written into the contact)
+  // are one update: a crash between them must not keep one of the two.
+  BeginUpdate();
   if (OneRecordScreen(start) && BelongsToContact(start)) {
     // One record per contact here: the add becomes a new contact, shown
     // afterwards on the screen the command came from.
@@ -362,10 +372,7 @@ void AddCommand() {
     stored = AddRecord(RecordOperation::Add);
     Realign();
   }
-  if (stored) {
-    StoreIntoMrec(before);
-    WriteContact();
-  }
+  FinishWithMrec(stored, before);
 }
 
 void CopyCommand() {
@@ -377,6 +384,7 @@ void CopyCommand() {
   char before[kKeyBufferSize];
   CurrentContactNumber(before);
   bool stored = false;
+  BeginUpdate();  // the copy and MREC together, as for an add
   if (BelongsToContact(file)) {
     stored = AddRecord(RecordOperation::Copy);
     Realign();
@@ -385,10 +393,7 @@ void CopyCommand() {
   } else {
     Realign();
   }
-  if (stored) {
-    StoreIntoMrec(before);
-    WriteContact();
-  }
+  FinishWithMrec(stored, before);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "platform/display.h"
@@ -161,20 +162,37 @@ void CopyLine(int x, int y, int count, RunDirection direction, uint8_t* target,
               const uint8_t* source) {
   const VideoState& v = Video();
   const bool snow = SnowAvoided(target);
-  int offset = (y - 1) * v.columns + (x - 1);
+  const int offset = (y - 1) * v.columns + (x - 1);
   const int step = direction == RunDirection::Horizontal ? 1 : v.columns;
-  for (int i = 0; i < count; ++i, offset += step) {
-    if (offset < 0 || offset >= ScreenCells()) break;
-    target[offset * 2] = source[offset * 2];
-    target[offset * 2 + 1] = snow ? source[offset * 2 + 1] : v.attributeMap[source[offset * 2 + 1]];
-    if (snow) ++snowWaits;
+  const int cells = ScreenCells();
+  if (count <= 0 || offset < 0 || offset >= cells) return;
+  // The run stops where it would leave the screen.
+  const int copied = std::min(count, (cells - 1 - offset) / step + 1);
+  if (snow) snowWaits += copied;
+  const bool attributesAsTheyAre = snow || v.attributeMap == kIdentity.data();
+  if (step == 1 && attributesAsTheyAre) {
+    // Windows are saved and restored a row at a time: one block copy.
+    std::memmove(target + offset * 2, source + offset * 2, static_cast<std::size_t>(copied) * 2);
+    return;
+  }
+  uint8_t* to = target + offset * 2;
+  const uint8_t* from = source + offset * 2;
+  for (int i = 0; i < copied; ++i, to += step * 2, from += step * 2) {
+    to[0] = from[0];
+    to[1] = attributesAsTheyAre ? from[1] : v.attributeMap[from[1]];
   }
 }
 
 void FillCells(int count, uint8_t character, uint8_t attribute, uint8_t* target) {
-  for (int i = 0; i < count; ++i) {
-    target[i * 2] = character;
-    target[i * 2 + 1] = attribute;
+  if (count <= 0) return;
+  // One cell, then the filled part copied onto the rest, doubling each time.
+  target[0] = character;
+  target[1] = attribute;
+  const std::size_t total = static_cast<std::size_t>(count) * 2;
+  for (std::size_t filled = 2; filled < total;) {
+    const std::size_t part = std::min(filled, total - filled);
+    std::memcpy(target + filled, target, part);
+    filled += part;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/io_error.h"
 #include "engine/internal/key_order.h"
 #include "engine/internal/page_stack.h"
+#include "engine/internal/record_cache_store.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -23,10 +24,14 @@ struct RecordSource {
   int handle = -1;
   int recordLength = 0;
   int32_t slots = 0;
-  const IndexFile* live = nullptr;  // pages held changed in the page stack
+  // An open index: pages held changed in the page stack or unwritten in the
+  // record cache.
+  const IndexFile* live = nullptr;
 
   bool Read(int32_t record, uint8_t* out, long length) const {
-    if (live != nullptr && CopyHeldPage(*live, record, out, length)) return true;
+    if (live != nullptr && (CopyHeldPage(*live, record, out, length) ||
+                            PeekCachedRecord(handle, int64_t{record} * recordLength, out, length)))
+      return true;
     int dosError = 0;
     if (platform::SeekFile(handle, int64_t{record} * recordLength, 0, &dosError) < 0) return false;
     return platform::ReadFile(handle, out, static_cast<std::size_t>(length), &dosError) == length;

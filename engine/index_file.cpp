@@ -56,8 +56,8 @@ PageSearch SearchPage(const IndexFile& index, const PageBuffer& page, const char
   int low = 1, high = ItemCount(page), middle = 0;
   while (high >= low) {
     middle = (low + high) / 2;
-    PageItem item = GetItem(page, middle);
-    int order = CompareEntries(key, reference, item.key, item.reference, index.allowDuplicates);
+    int order = CompareEntries(key, reference, ItemKey(page, middle), ItemReference(page, middle),
+                               index.allowDuplicates);
     if (order <= 0) high = middle - 1;
     if (order >= 0) low = middle + 1;
   }
@@ -72,13 +72,13 @@ void ReturnItem(const PageItem& item, int32_t& reference, char* key) {
 
 // Shifts items from..count of the page one slot up (to make room at `from`).
 void OpenGap(PageBuffer& page, int from) {
-  for (int i = ItemCount(page); i >= from; --i) SetItem(page, i + 1, GetItem(page, i));
+  MoveItems(page, from, from + 1, ItemCount(page) - from + 1);
 }
 
 // Removes item `at`, later items moving down.
 void CloseGap(PageBuffer& page, int at) {
   int count = ItemCount(page);
-  for (int i = at; i < count; ++i) SetItem(page, i, GetItem(page, i + 1));
+  MoveItems(page, at + 1, at, count - at);
   SetItemCount(page, count - 1);
 }
 

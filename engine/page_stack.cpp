@@ -1,11 +1,14 @@
-// The shared page buffers, their use list and the disk/memory conversion.
+// The shared page buffers, their use list and the items in them.
 #include "engine/internal/page_stack.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "engine/internal/bytes.h"
+#include "engine/internal/group_writes.h"
+#include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
 
 namespace qv {
@@ -15,24 +18,17 @@ std::vector<PageBuffer> buffers(kPageStackBuffers);
 // Buffer numbers, least recently used first.
 std::vector<int> useList = {0, 1, 2, 3};
 
-int DiskStride(int keyLength) { return keyLength + 9; }
-uint8_t* MemorySlot(uint8_t* bytes, int i) { return bytes + 5 + (i - 1) * kMemoryItemStride; }
-const uint8_t* MemorySlot(const uint8_t* bytes, int i) {
-  return bytes + 5 + (i - 1) * kMemoryItemStride;
+int Stride(int keyLength) { return keyLength + 9; }
+uint8_t* Slot(PageBuffer& page, int i) { return page.bytes + 5 + (i - 1) * Stride(page.keyLength); }
+const uint8_t* Slot(const PageBuffer& page, int i) {
+  return page.bytes + 5 + (i - 1) * Stride(page.keyLength);
 }
 
-void PackPage(uint8_t* bytes, int keyLength) {
-  int stride = DiskStride(keyLength);
-  if (stride == kMemoryItemStride) return;
-  for (int i = 1; i <= kMaxPageItems; ++i)
-    std::memmove(bytes + 5 + (i - 1) * stride, MemorySlot(bytes, i), stride);
-}
-
-void UnpackPage(uint8_t* bytes, int keyLength) {
-  int stride = DiskStride(keyLength);
-  if (stride == kMemoryItemStride) return;
-  for (int i = kMaxPageItems; i >= 1; --i)
-    std::memmove(MemorySlot(bytes, i), bytes + 5 + (i - 1) * stride, stride);
+void TakeOwnership(PageBuffer& page, IndexFile& index, int32_t pageNumber) {
+  page.owner = &index;
+  page.pageNumber = pageNumber;
+  page.keyLength = index.keyLength;
+  page.modified = false;
 }
 
 void MarkUsed(int buffer) {
@@ -41,11 +37,16 @@ void MarkUsed(int buffer) {
   useList.push_back(buffer);
 }
 
+int64_t PageOffset(const IndexFile& index, int32_t pageNumber) {
+  return int64_t{pageNumber} * index.file.recordLength;
+}
+
+// A page written from a buffer is sound: the cached copy needs no check
+// when it is fetched again (a group's held write is not the cached copy).
 void WritePage(PageBuffer& page) {
-  IndexFile& owner = *page.owner;
-  PackPage(page.bytes, owner.keyLength);
-  InnerWriteRecord(owner.file, page.pageNumber, page.bytes);
-  UnpackPage(page.bytes, owner.keyLength);
+  InnerWriteRecord(page.owner->file, page.pageNumber, page.bytes);
+  if (!ErrorPending() && !GroupHoldsWrites())
+    MarkCachedRecordChecked(page.owner->file.handle, PageOffset(*page.owner, page.pageNumber));
 }
 
 // The least recently used buffer, its changed page written back first.
@@ -68,15 +69,20 @@ bool ValidChild(const IndexFile& index, int32_t child) {
   return Engine().MultiUserMode || child < index.file.slotCount;
 }
 
-// A page as read from the file, still in disk layout.
+// A page as read from the file.
 bool PageLooksSound(const IndexFile& index, const uint8_t* bytes) {
   int count = bytes[0];
   if (count > kMaxPageItems) return false;
-  if (!ValidChild(index, GetInt32(bytes + 1))) return false;
-  int stride = DiskStride(index.keyLength);
+  // Children up to this number exist (any, for another user's appended pages).
+  const int32_t pastLastPage = Engine().MultiUserMode ? INT32_MAX : index.file.slotCount;
+  auto validChild = [pastLastPage](int32_t child) {
+    return child == 0 || (child >= 1 && child < pastLastPage);
+  };
+  if (!validChild(GetInt32(bytes + 1))) return false;
+  int stride = Stride(index.keyLength);
   for (int i = 1; i <= count; ++i) {
     const uint8_t* item = bytes + 5 + (i - 1) * stride;
-    if (!ValidChild(index, GetInt32(item + 4))) return false;
+    if (!validChild(GetInt32(item + 4))) return false;
     if (std::memchr(item + 8, 0, index.keyLength + 1) == nullptr) return false;
   }
   return true;
@@ -119,32 +125,47 @@ void SetLeftmostChild(PageBuffer& page, int32_t child) { PutInt32(page.bytes + 1
 PageItem GetItem(const PageBuffer& page, int i) {
   PageItem item;
   if (!ItemIndexValid(page, i)) return item;
-  const uint8_t* slot = MemorySlot(page.bytes, i);
+  const uint8_t* slot = Slot(page, i);
   item.reference = GetInt32(slot);
   item.child = GetInt32(slot + 4);
-  std::memcpy(item.key, slot + 8, kMemoryKeySize);
-  item.key[kMemoryKeySize - 1] = 0;
+  std::memcpy(item.key, slot + 8, static_cast<std::size_t>(page.keyLength + 1));
+  item.key[kItemKeySize - 1] = 0;
   return item;
 }
 
 void SetItem(PageBuffer& page, int i, const PageItem& item) {
   if (!ItemIndexValid(page, i)) return;
-  uint8_t* slot = MemorySlot(page.bytes, i);
+  uint8_t* slot = Slot(page, i);
   PutInt32(slot, item.reference);
   PutInt32(slot + 4, item.child);
-  std::memcpy(slot + 8, item.key, kMemoryKeySize);
+  std::memcpy(slot + 8, item.key, static_cast<std::size_t>(page.keyLength + 1));
+}
+
+const char* ItemKey(const PageBuffer& page, int i) {
+  return reinterpret_cast<const char*>(Slot(page, i) + 8);
+}
+
+int32_t ItemReference(const PageBuffer& page, int i) { return GetInt32(Slot(page, i)); }
+
+void MoveItems(PageBuffer& page, int from, int to, int count) {
+  if (count <= 0) return;
+  if (!ItemIndexValid(page, from) || !ItemIndexValid(page, from + count - 1) ||
+      !ItemIndexValid(page, to) || !ItemIndexValid(page, to + count - 1))
+    return;
+  std::memmove(Slot(page, to), Slot(page, from),
+               static_cast<std::size_t>(count * Stride(page.keyLength)));
 }
 
 int32_t ChildAfter(const PageBuffer& page, int i) {
   if (i == 0) return LeftmostChild(page);
   if (!ItemIndexValid(page, i)) return 0;
-  return GetInt32(MemorySlot(page.bytes, i) + 4);
+  return GetInt32(Slot(page, i) + 4);
 }
 
 void SetChildAfter(PageBuffer& page, int i, int32_t child) {
   if (i == 0) return SetLeftmostChild(page, child);
   if (!ItemIndexValid(page, i)) return;
-  PutInt32(MemorySlot(page.bytes, i) + 4, child);
+  PutInt32(Slot(page, i) + 4, child);
 }
 
 PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber) {
@@ -164,16 +185,18 @@ PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber) {
   int number = 0;
   PageBuffer* page = TakeLeastRecentlyUsed(number);
   if (page == nullptr) return nullptr;
-  InnerReadRecord(index.file, pageNumber, page->bytes);
+  ReadOrigin origin = ReadOrigin::File;
+  InnerReadRecord(index.file, pageNumber, page->bytes, &origin);
   if (ErrorPending()) return nullptr;
-  if (!PageLooksSound(index, page->bytes)) {
-    RaiseIndexDamaged(index, pageNumber);
-    return nullptr;
+  if (origin != ReadOrigin::CheckedCache) {
+    if (!PageLooksSound(index, page->bytes)) {
+      RaiseIndexDamaged(index, pageNumber);
+      return nullptr;
+    }
+    if (origin != ReadOrigin::Group)
+      MarkCachedRecordChecked(index.file.handle, PageOffset(index, pageNumber));
   }
-  UnpackPage(page->bytes, index.keyLength);
-  page->owner = &index;
-  page->pageNumber = pageNumber;
-  page->modified = false;
+  TakeOwnership(*page, index, pageNumber);
   MarkUsed(number);
   return page;
 }
@@ -186,9 +209,7 @@ PageBuffer* NewPage(IndexFile& index) {
   int32_t pageNumber = TakeRecordNumber(index.file);
   if (pageNumber < 0) return nullptr;
   std::memset(page->bytes, 0, sizeof page->bytes);
-  page->owner = &index;
-  page->pageNumber = pageNumber;
-  page->modified = false;
+  TakeOwnership(*page, index, pageNumber);
   MarkUsed(number);
   return page;
 }
@@ -254,11 +275,8 @@ void ForgetIndexPages(const IndexFile& index) {
 bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout, long length) {
   for (const PageBuffer& page : buffers) {
     if (page.owner != &index || page.pageNumber != pageNumber) continue;
-    uint8_t copy[kPageBytes];
-    std::memcpy(copy, page.bytes, sizeof copy);
-    PackPage(copy, index.keyLength);
     long whole = IndexPageSize(index.keyLength);
-    std::memcpy(diskLayout, copy, static_cast<std::size_t>(std::clamp(length, 0L, whole)));
+    std::memcpy(diskLayout, page.bytes, static_cast<std::size_t>(std::clamp(length, 0L, whole)));
     return true;
   }
   return false;

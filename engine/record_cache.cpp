@@ -1,43 +1,262 @@
-// The record cache: a hash of (handle, offset) to the record's bytes, with a
-// use list for least-recently-used replacement.
+// The record cache: a hash of (handle, offset) to the record's bytes, two
+// lists threaded through the entries (the use order for replacement, and the
+// order in which unwritten records were last written), and the write-back.
 #include "engine/record_cache.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <list>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/data_file.h"
 #include "engine/internal/record_cache_store.h"
+#include "engine/internal/record_io.h"
+#include "platform/files.h"
 
 namespace qv {
 namespace {
 
-struct Entry {
-  int handle = -1;
-  std::vector<uint8_t> bytes;
-  std::list<uint64_t>::iterator use;
+// One write-back call moves at most this much: long enough that a run of
+// appended records costs a few calls, short enough for a small buffer.
+constexpr std::size_t kLongestWriteBack = 64 * 1024;
+// Runs of neighbouring unwritten records (each one write-back call) left at
+// most: beyond, the least recently written record is written back with its
+// run, so that a close or the start of a group costs few calls, while a
+// record written again and again (the top pages of an index) stays in
+// memory.
+constexpr std::size_t kMostUnwrittenRuns = 384;
+// Pushed-out entries kept for reuse, so that a cache that turns over does
+// not allocate and free for every record.
+constexpr std::size_t kSpareEntries = 16;
+
+struct Entry;
+struct Links {
+  Entry* previous = nullptr;
+  Entry* next = nullptr;
+};
+struct Chain {
+  Entry* first = nullptr;
+  Entry* last = nullptr;
 };
 
-std::unordered_map<uint64_t, Entry> entries;
-std::list<uint64_t> useList;  // least recently used first
+struct Entry {
+  uint64_t key = 0;
+  int handle = -1;
+  bool unwritten = false;
+  bool checked = false;  // see MarkCachedRecordChecked
+  std::vector<uint8_t> bytes;
+  Links use;      // in `useOrder`
+  Links writing;  // in `writeOrder`, while unwritten
+};
+
+using Table = std::unordered_map<uint64_t, Entry>;
+
+Table entries;
+Chain useOrder;    // least recently used first
+Chain writeOrder;  // unwritten records, least recently written first
+std::vector<Table::node_type> spares;
 std::size_t capacity = kDefaultRecordCacheBytes;
 std::size_t held = 0;
+std::size_t unwrittenCount = 0;
+std::size_t unwrittenRuns = 0;
+// The names the files holding unwritten records were opened under, for the
+// report of a write-back that failed.
+std::unordered_map<int, std::string> fileNames;
+int lastNamedHandle = -1;
+std::vector<uint8_t> staging;  // a run of records on its way to the file
 RecordCacheCounters counters;
+
+void Unlink(Chain& chain, Links Entry::*links, Entry& entry) {
+  Links& own = entry.*links;
+  (own.previous ? (own.previous->*links).next : chain.first) = own.next;
+  (own.next ? (own.next->*links).previous : chain.last) = own.previous;
+  own = Links{};
+}
+
+void Append(Chain& chain, Links Entry::*links, Entry& entry) {
+  Links& own = entry.*links;
+  own.previous = chain.last;
+  own.next = nullptr;
+  (chain.last ? (chain.last->*links).next : chain.first) = &entry;
+  chain.last = &entry;
+}
+
+void MoveToEnd(Chain& chain, Links Entry::*links, Entry& entry) {
+  if (chain.last == &entry) return;
+  Unlink(chain, links, entry);
+  Append(chain, links, entry);
+}
 
 // Offsets stay below 2^44 bytes and handles below 2^20.
 uint64_t KeyOf(int handle, int64_t offset) {
   return static_cast<uint64_t>(handle) << 44 | static_cast<uint64_t>(offset);
 }
+int64_t OffsetOf(const Entry& entry) {
+  return static_cast<int64_t>(entry.key & ((uint64_t{1} << 44) - 1));
+}
 
-void Drop(std::unordered_map<uint64_t, Entry>::iterator at) {
-  held -= at->second.bytes.size();
-  useList.erase(at->second.use);
-  entries.erase(at);
+Entry* UnwrittenAt(int handle, int64_t offset, std::size_t size);
+
+// How many unwritten neighbours (0..2) the record has.
+int UnwrittenNeighbours(const Entry& entry) {
+  const int64_t offset = OffsetOf(entry);
+  const std::size_t size = entry.bytes.size();
+  const auto step = static_cast<int64_t>(size);
+  return (offset >= step && UnwrittenAt(entry.handle, offset - step, size) != nullptr) +
+         (UnwrittenAt(entry.handle, offset + step, size) != nullptr);
+}
+
+// A record joining the unwritten ones starts a run, extends one or joins two
+// (and leaving them, the reverse).
+void MarkWritten(Entry& entry) {
+  if (!entry.unwritten) return;
+  entry.unwritten = false;
+  unwrittenRuns -= 1 - UnwrittenNeighbours(entry);
+  Unlink(writeOrder, &Entry::writing, entry);
+  --unwrittenCount;
+}
+
+void MarkUnwritten(Entry& entry) {
+  if (entry.unwritten) {
+    MoveToEnd(writeOrder, &Entry::writing, entry);
+    return;
+  }
+  unwrittenRuns += 1 - UnwrittenNeighbours(entry);
+  entry.unwritten = true;
+  Append(writeOrder, &Entry::writing, entry);
+  ++unwrittenCount;
+}
+
+void Drop(Entry& entry) {
+  MarkWritten(entry);
+  held -= entry.bytes.size();
+  Unlink(useOrder, &Entry::use, entry);
+  auto node = entries.extract(entry.key);
+  if (spares.size() < kSpareEntries) spares.push_back(std::move(node));
+}
+
+Entry* Find(int handle, int64_t offset) {
+  auto found = entries.find(KeyOf(handle, offset));
+  return found == entries.end() ? nullptr : &found->second;
+}
+
+// The unwritten record of this file and length at `offset`, if any.
+Entry* UnwrittenAt(int handle, int64_t offset, std::size_t size) {
+  Entry* entry = Find(handle, offset);
+  return entry != nullptr && entry->unwritten && entry->bytes.size() == size ? entry : nullptr;
+}
+
+bool RaiseWriteBackError(int handle, int64_t offset, std::size_t size, int dosError) {
+  DataFile report;
+  auto name = fileNames.find(handle);
+  std::snprintf(report.name, sizeof report.name, "%s",
+                name != fileNames.end() ? name->second.c_str() : "");
+  IoError = PositionedError(dosError, kErrorDiskWrite);
+  CheckIoError(&report, static_cast<int32_t>(offset / static_cast<int64_t>(size)));
+  return false;
+}
+
+// Writes the unwritten record with its unwritten neighbours of the same
+// length (none below `lowest`) in one call.
+bool WriteRun(Entry& from, int64_t lowest) {
+  const int handle = from.handle;
+  const std::size_t size = from.bytes.size();
+  const auto step = static_cast<int64_t>(size);
+  const std::size_t longest = std::max(kLongestWriteBack / size, std::size_t{1});
+  int64_t start = OffsetOf(from);
+  std::size_t count = 1;
+  while (count < longest && start - step >= lowest && UnwrittenAt(handle, start - step, size)) {
+    start -= step;
+    ++count;
+  }
+  std::vector<Entry*> run;
+  for (int64_t at = start; run.size() < longest; at += step) {
+    Entry* entry = UnwrittenAt(handle, at, size);
+    if (entry == nullptr) break;
+    run.push_back(entry);
+  }
+  const uint8_t* bytes = run.front()->bytes.data();
+  if (run.size() > 1) {
+    staging.resize(run.size() * size);
+    for (std::size_t i = 0; i < run.size(); ++i)
+      std::memcpy(staging.data() + i * size, run[i]->bytes.data(), size);
+    bytes = staging.data();
+  }
+  const long length = static_cast<long>(run.size() * size);
+  int dosError = 0;
+  long done = platform::WriteFileAt(handle, bytes, static_cast<std::size_t>(length), start, &dosError);
+  if (done < length) return RaiseWriteBackError(handle, start, size, dosError);
+  for (Entry* entry : run) MarkWritten(*entry);
+  return true;
+}
+
+// Pushes out the least recently used records until `size` more bytes fit,
+// writing back the unwritten ones.  False after a failed write-back, with
+// nothing more pushed out.
+bool MakeRoom(std::size_t size) {
+  while (held + size > capacity && useOrder.first != nullptr) {
+    Entry& oldest = *useOrder.first;
+    if (oldest.unwritten && !WriteRun(oldest, 0)) return false;
+    Drop(oldest);
+  }
+  return true;
+}
+
+// A new entry for `key`, from the spares when one of the size is there.
+Entry& NewEntry(uint64_t key, int handle, std::size_t size) {
+  auto spare = std::find_if(spares.begin(), spares.end(),
+                            [size](const Table::node_type& node) { return node.mapped().bytes.size() == size; });
+  Entry* entry = nullptr;
+  if (spare != spares.end()) {
+    Table::node_type node = std::move(*spare);
+    spares.erase(spare);
+    node.key() = key;
+    entry = &entries.insert(std::move(node)).position->second;
+  } else {
+    entry = &entries[key];
+    entry->bytes.resize(size);
+  }
+  entry->key = key;
+  entry->handle = handle;
+  entry->unwritten = false;
+  entry->checked = false;
+  entry->use = entry->writing = Links{};
+  Append(useOrder, &Entry::use, *entry);
+  held += size;
+  return *entry;
+}
+
+// Stores a copy of `bytes` at `offset`, replacing what was there.
+void Store(int handle, int64_t offset, const uint8_t* bytes, std::size_t size, bool unwritten) {
+  uint64_t key = KeyOf(handle, offset);
+  Entry* entry = Find(handle, offset);
+  if (entry != nullptr && entry->bytes.size() != size) {
+    Drop(*entry);
+    entry = nullptr;
+  }
+  if (entry != nullptr) {
+    // Rewritten in place: the commonest case, a page or record written again.
+    MoveToEnd(useOrder, &Entry::use, *entry);
+  } else {
+    // A clean copy is not worth holding past the capacity; an unwritten
+    // record must not be lost.
+    if (!MakeRoom(size) && !unwritten) return;
+    entry = &NewEntry(key, handle, size);
+  }
+  std::memcpy(entry->bytes.data(), bytes, size);
+  entry->checked = false;
+  if (unwritten) MarkUnwritten(*entry);
+  else MarkWritten(*entry);
+  while (unwrittenRuns > kMostUnwrittenRuns && WriteRun(*writeOrder.first, 0)) {
+  }
 }
 
 bool Usable(int handle, int64_t offset) {
   if (Engine().MultiUserMode) {
+    // Another program may change the files from now on: what it reads must
+    // be there, and nothing cached may be served.
     if (held > 0) ForgetAllCachedRecords();
     return false;
   }
@@ -53,68 +272,96 @@ void SetRecordCacheSize(std::size_t bytes) {
 
 RecordCacheCounters& RecordCacheStatistics() { return counters; }
 
-bool ReadCachedRecord(int handle, int64_t offset, void* buffer, long length) {
+bool ReadCachedRecord(int handle, int64_t offset, void* buffer, long length, bool* checked) {
   if (!Usable(handle, offset)) return false;
-  auto found = entries.find(KeyOf(handle, offset));
-  if (found == entries.end() || static_cast<long>(found->second.bytes.size()) != length) {
+  Entry* entry = Find(handle, offset);
+  if (entry == nullptr || static_cast<long>(entry->bytes.size()) != length) {
     ++counters.misses;
     return false;
   }
   ++counters.hits;
-  std::memcpy(buffer, found->second.bytes.data(), static_cast<std::size_t>(length));
-  useList.splice(useList.end(), useList, found->second.use);
+  std::memcpy(buffer, entry->bytes.data(), static_cast<std::size_t>(length));
+  if (checked != nullptr) *checked = entry->checked;
+  MoveToEnd(useOrder, &Entry::use, *entry);
   return true;
 }
 
 void CacheRecord(int handle, int64_t offset, const void* bytes, long length) {
   if (!Usable(handle, offset) || static_cast<std::size_t>(length) > capacity) return;
-  const auto* from = static_cast<const uint8_t*>(bytes);
-  const std::size_t size = static_cast<std::size_t>(length);
-  uint64_t key = KeyOf(handle, offset);
-  auto found = entries.find(key);
-  if (found != entries.end() && found->second.bytes.size() == size) {
-    // Rewritten in place: the commonest case, a page or record written again.
-    std::memcpy(found->second.bytes.data(), from, size);
-    useList.splice(useList.end(), useList, found->second.use);
-    return;
+  Store(handle, offset, static_cast<const uint8_t*>(bytes), static_cast<std::size_t>(length),
+        false);
+}
+
+bool CacheUnwrittenRecord(const DataFile& file, int64_t offset, const void* bytes, long length) {
+  if (!Usable(file.handle, offset) || static_cast<std::size_t>(length) > capacity) return false;
+  if (file.handle != lastNamedHandle) {
+    fileNames.try_emplace(file.handle, file.name);
+    lastNamedHandle = file.handle;
   }
-  if (found != entries.end()) Drop(found);
-  while (held + size > capacity && !useList.empty()) {
-    auto oldest = entries.find(useList.front());
-    if (held + size - oldest->second.bytes.size() <= capacity && oldest->second.bytes.size() == size) {
-      // The oldest record makes room for this one: its node and buffer are
-      // taken over instead of freed and allocated again.
-      auto node = entries.extract(oldest);
-      node.key() = key;
-      node.mapped().handle = handle;
-      std::memcpy(node.mapped().bytes.data(), from, size);
-      *node.mapped().use = key;
-      useList.splice(useList.end(), useList, node.mapped().use);
-      entries.insert(std::move(node));
-      return;
-    }
-    Drop(oldest);
-  }
-  Entry& entry = entries[key];
-  entry.handle = handle;
-  entry.bytes.assign(from, from + length);
-  entry.use = useList.insert(useList.end(), key);
-  held += size;
+  Store(file.handle, offset, static_cast<const uint8_t*>(bytes), static_cast<std::size_t>(length),
+        true);
+  return true;
+}
+
+void MarkCachedRecordChecked(int handle, int64_t offset) {
+  if (Entry* entry = Find(handle, offset)) entry->checked = true;
+}
+
+bool PeekCachedRecord(int handle, int64_t offset, void* buffer, long length) {
+  Entry* entry = Find(handle, offset);
+  if (entry == nullptr || static_cast<long>(entry->bytes.size()) < length) return false;
+  std::memcpy(buffer, entry->bytes.data(), static_cast<std::size_t>(length));
+  return true;
+}
+
+bool WriteBackCachedFile(int handle) {
+  if (unwrittenCount == 0) return true;
+  std::vector<Entry*> unwritten;
+  for (Entry* entry = writeOrder.first; entry != nullptr; entry = entry->writing.next)
+    if (entry->handle == handle) unwritten.push_back(entry);
+  if (unwritten.empty()) return true;
+  std::sort(unwritten.begin(), unwritten.end(),
+            [](const Entry* a, const Entry* b) { return a->key < b->key; });
+  // Records first, the status record (offset 0) last: it names the chain
+  // and the counts the records make true.  Sorted, each run starts at its
+  // lowest record.
+  Entry* status = OffsetOf(*unwritten.front()) == 0 ? unwritten.front() : nullptr;
+  const auto step = static_cast<int64_t>(unwritten.back()->bytes.size());
+  for (Entry* entry : unwritten)
+    if (entry != status && entry->unwritten && !WriteRun(*entry, step)) return false;
+  return status == nullptr || !status->unwritten || WriteRun(*status, 0);
+}
+
+bool WriteBackAllCachedRecords() {
+  while (writeOrder.first != nullptr)
+    if (!WriteBackCachedFile(writeOrder.first->handle)) return false;
+  return true;
 }
 
 void ForgetCachedFile(int handle) {
+  fileNames.erase(handle);
+  if (lastNamedHandle == handle) lastNamedHandle = -1;
   if (held == 0) return;
-  for (auto at = entries.begin(); at != entries.end();) {
-    auto next = std::next(at);
-    if (at->second.handle == handle) Drop(at);
-    at = next;
+  for (Entry* entry = useOrder.first; entry != nullptr;) {
+    Entry* next = entry->use.next;
+    if (entry->handle == handle) Drop(*entry);
+    entry = next;
   }
 }
 
+void ForgetCachedRecord(int handle, int64_t offset) {
+  if (Entry* entry = Find(handle, offset)) Drop(*entry);
+}
+
 void ForgetAllCachedRecords() {
+  if (!WriteBackAllCachedRecords()) return;
   entries.clear();
-  useList.clear();
+  spares.clear();
+  useOrder = Chain{};
+  writeOrder = Chain{};
   held = 0;
+  unwrittenCount = 0;
+  unwrittenRuns = 0;
 }
 
 }  // namespace qv

@@ -67,7 +67,7 @@ uint8_t* WorkBuffer() { return workBuffer; }
 bool ErrorPending() { return IoErrorPending != 0; }
 
 // A positioned call that failed for want of a usable handle reports the
-// system's code, as the seek before it used to; a short count is 100 / 101.
+// system's code, as the seek before it used to.
 uint16_t PositionedError(int dosError, uint16_t shortCountError) {
   bool handleError = dosError == platform::kDosInvalidHandle ||
                      dosError == platform::kDosInvalidFunction;
@@ -76,13 +76,23 @@ uint16_t PositionedError(int dosError, uint16_t shortCountError) {
 
 // One system call per record: a positioned read, or nothing at all when the
 // open group has written the record or the record cache holds it.
-void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber) {
+void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber,
+                 ReadOrigin* origin) {
   if (ErrorPending()) return;
-  if (ReadHeldBytes(file, offset, buffer, length) ||
-      ReadCachedRecord(file.handle, offset, buffer, length)) {
+  ReadOrigin ignored;
+  ReadOrigin& from = origin != nullptr ? *origin : ignored;
+  bool checked = false;
+  from = ReadOrigin::Group;
+  if (ReadHeldBytes(file, offset, buffer, length)) {
     IoError = 0;
     return;
   }
+  if (ReadCachedRecord(file.handle, offset, buffer, length, &checked)) {
+    from = checked ? ReadOrigin::CheckedCache : ReadOrigin::Cache;
+    IoError = 0;
+    return;
+  }
+  from = ReadOrigin::File;
   int dosError = 0;
   long done = platform::ReadFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
                                    &dosError);
@@ -91,7 +101,9 @@ void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int3
   CheckIoError(&file, recordNumber);
 }
 
-// Inside a group the write is held for the commit; outside, it is made at
+// Inside a group the write is held for the commit.  Outside, in single-user
+// operation the record cache takes it, to be written back later with its
+// neighbours (engine/internal/record_cache_store.h); otherwise it is made at
 // once with one positioned write.
 void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
                   int32_t recordNumber) {
@@ -103,19 +115,29 @@ void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long lengt
   }
   BeforeWriteOutsideGroup();
   if (ErrorPending()) return;
+  if (CacheUnwrittenRecord(file, offset, buffer, length)) {
+    if (!ErrorPending()) IoError = 0;  // else a write-back to make room failed
+    return;
+  }
+  WriteThrough(file, offset, buffer, length, recordNumber);
+}
+
+void WriteThrough(DataFile& file, int64_t offset, const void* buffer, long length,
+                  int32_t recordNumber) {
+  if (ErrorPending()) return;
   int dosError = 0;
   long done = platform::WriteFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
                                     &dosError);
   IoError = done < length ? PositionedError(dosError, kErrorDiskWrite) : 0;
   // What the file now holds, or, after a short write, nothing known.
   if (IoError == 0) CacheRecord(file.handle, offset, buffer, length);
-  else ForgetCachedFile(file.handle);
+  else ForgetCachedRecord(file.handle, offset);
   CheckIoError(&file, recordNumber);
 }
 
-void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer) {
+void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer, ReadOrigin* origin) {
   ReadBytesAt(file, int64_t{recordNumber} * file.recordLength, buffer, file.recordLength,
-              recordNumber);
+              recordNumber, origin);
 }
 
 void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer) {
@@ -170,7 +192,10 @@ int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxR
   file.headerRecordLength = recordLength;
   std::memset(workBuffer, 0, sizeof workBuffer);
   PutStatusBlock(file, workBuffer);
-  InnerWriteRecord(file, 0, workBuffer);
+  // Outside a group the fresh status record goes to the file at once: a
+  // program that stops before closing leaves a file that opens.
+  if (GroupHoldsWrites()) InnerWriteRecord(file, 0, workBuffer);
+  else WriteThrough(file, 0, workBuffer, file.recordLength, 0);
   file.slotCount = 1;
   LastOk = true;
   return 0;
@@ -207,6 +232,7 @@ void InnerCloseFile(DataFile& file) {
   BeforeCloseInGroup();
   RefreshStatusIfShared(file);
   WriteStatusRecord(file);
+  if (!ErrorPending()) WriteBackCachedFile(file.handle);
   bool statusFailed = ErrorPending();
   // The handle is released even when the status record could not be
   // written: it is of no further use, and the first error is the one kept.
@@ -224,7 +250,7 @@ void InnerFlushFile(DataFile& file) {
   if (ErrorPending()) return;
   RefreshStatusIfShared(file);
   WriteStatusRecord(file);
-  if (ErrorPending()) return;
+  if (ErrorPending() || !WriteBackCachedFile(file.handle)) return;
   int dosError = 0;
   platform::CommitFile(file.handle, &dosError);
   IoError = static_cast<uint16_t>(dosError);

@@ -130,7 +130,7 @@ void ApplyHeldWrites() {
         CacheRecord(entry.file->handle, offset, bytes.data(), length);
         continue;
       }
-      ForgetCachedFile(entry.file->handle);
+      ForgetCachedRecord(entry.file->handle, offset);
       IoError = dosError != 0 ? static_cast<uint16_t>(dosError) : kErrorDiskWrite;
       CheckIoError(entry.file, static_cast<int32_t>(offset / entry.file->recordLength));
       return;
@@ -227,9 +227,10 @@ void BeforeCloseInGroup() {
 
 void BeginUpdate() {
   if (depth++ > 0 || Engine().MultiUserMode) return;
-  // Pages changed outside any group reach their files first: they are not
-  // the group's to commit or to drop.
+  // Pages and records changed outside any group reach their files first:
+  // they are not the group's to commit or to drop.
   WriteBackChangedPages();
+  WriteBackAllCachedRecords();
   holding = true;
 }
 

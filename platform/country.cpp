@@ -36,8 +36,9 @@ CountryInfo ReadFromLocale() {
   CountryInfo info;
   // Read the user's locale without making it the process's own, so that the
   // C library's number formatting keeps using '.' (the number routines put
-  // the country separator in themselves).
-  locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+  // the country separator in themselves).  Only the two categories read
+  // are loaded.
+  locale_t user = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
   if (user == static_cast<locale_t>(0)) return info;
   ReadDateFormat(nl_langinfo_l(D_FMT, user), info);
   const char* timeFormat = nl_langinfo_l(T_FMT, user);

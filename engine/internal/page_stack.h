@@ -1,13 +1,11 @@
 // The page stack: a few page buffers shared by every open index, reused least
-// recently used first, and the conversion between the disk layout of a page
-// (item stride K+9, see engine/index_file.h) and its memory layout.
+// recently used first.
 //
-// Memory layout of a buffer, whatever K is: the item count (1 byte), the
-// leftmost child (int32) and 36 fixed 50-byte item slots, each a data
-// reference (int32), a right child (int32) and a key (42 bytes, the largest
-// key and its NUL).  Packing moves items 1..36 down to the disk stride in
-// ascending order, unpacking moves them back in descending order, both in
-// place; with K = 41 the layouts coincide.
+// A buffer holds its page as the file does (engine/index_file.h): the item
+// count (1 byte), the leftmost child (int32) and 36 item slots at the stride
+// K+9, each a data reference (int32), a right child (int32) and a key (K
+// characters and its NUL).  A page moves between buffer and file without
+// conversion, and the items are reached through the functions below.
 //
 // In single-user operation a page read once stays in its buffer until the
 // buffer is reused or its index is closed or flushed, and a changed page
@@ -15,7 +13,9 @@
 // again and changed pages written at once, with the status record.
 //
 // Every page read is checked before use: an item count above 36, a child page
-// outside the file or a key without its NUL raises error 1006 instead.
+// outside the file or a key without its NUL raises error 1006 instead.  A
+// page the record cache holds marked as checked (this stack wrote it, or
+// checked it when it was read) is not checked again.
 #pragma once
 
 #include <cstdint>
@@ -25,24 +25,22 @@
 namespace qv {
 
 inline constexpr int kPageStackBuffers = 4;
-inline constexpr int kMemoryItemStride = 50;
-inline constexpr int kMemoryKeySize = kMaxKeyLength + 1;
-inline constexpr int kPageBytes = 5 + kMaxPageItems * kMemoryItemStride;  // 1805
-static_assert(kMemoryItemStride == kMaxKeyLength + 9, "an item of the longest key, as on disk");
-static_assert(kPageBytes == IndexPageSize(kMaxKeyLength), "a page buffer holds the largest page");
+inline constexpr int kItemKeySize = kMaxKeyLength + 1;
+inline constexpr int kPageBytes = IndexPageSize(kMaxKeyLength);  // 1805
 static_assert(kPageBytes <= kWorkBufferSize, "a page passes through the work buffer");
 
 struct PageBuffer {
   uint8_t bytes[kPageBytes] = {};
   IndexFile* owner = nullptr;  // null = buffer free
   int32_t pageNumber = 0;
+  int keyLength = kMaxKeyLength;  // of the owner's keys: the item stride is keyLength + 9
   bool modified = false;
 };
 
 struct PageItem {
   int32_t reference = 0;
   int32_t child = 0;
-  char key[kMemoryKeySize] = {};
+  char key[kItemKeySize] = {};
 };
 
 // Frees every buffer and sets their number (the program keeps 4; a test or an
@@ -57,6 +55,14 @@ void SetLeftmostChild(PageBuffer& page, int32_t child);
 // there) raises error 1006 and reads as an empty item / writes nothing.
 PageItem GetItem(const PageBuffer& page, int i);
 void SetItem(PageBuffer& page, int i, const PageItem& item);
+// The key and the data reference of item i in place, for comparisons.
+// REQUIRES: 1 <= i <= 36.
+const char* ItemKey(const PageBuffer& page, int i);
+int32_t ItemReference(const PageBuffer& page, int i);
+// Moves `count` items starting at item `from` so that they start at item
+// `to` (the ranges may overlap).  A range outside 1..36 raises error 1006
+// and moves nothing.
+void MoveItems(PageBuffer& page, int from, int to, int count);
 // The child to the right of item i; item 0 means the leftmost child.
 int32_t ChildAfter(const PageBuffer& page, int i);
 void SetChildAfter(PageBuffer& page, int i, int32_t child);

@@ -25,13 +25,26 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
 void InnerCloseFile(DataFile& file);
 void InnerFlushFile(DataFile& file);
 
+// The error of a positioned call that moved too few bytes: the system's code
+// when the handle was unusable (single-user operation), else
+// `shortCountError` (100 / 101).
+uint16_t PositionedError(int dosError, uint16_t shortCountError);
+
 // Reads / writes `length` bytes at `offset` in one positioned call: short
 // counts are errors 100 / 101, reported with `recordNumber`.  Inside a group
 // (engine/transaction.h) writes are held and reads see them.
-void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber);
+// Where a read found its bytes.
+enum class ReadOrigin { Group, File, Cache, CheckedCache };
+void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber,
+                 ReadOrigin* origin = nullptr);
 void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
                   int32_t recordNumber);
-void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer);
+// The write made at once with one positioned write, past the record cache
+// (outside a group only).
+void WriteThrough(DataFile& file, int64_t offset, const void* buffer, long length,
+                  int32_t recordNumber);
+void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer,
+                     ReadOrigin* origin = nullptr);
 // The record without its status field, which reads as -100 (engine/locking.cpp).
 void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffer);
 void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer);

@@ -158,6 +158,66 @@ TEST(CopyRect, MapsAttributesAndClipsToTheScreen) {
   EXPECT_EQ(Row(target, 25, 79, 2), "  ");
 }
 
+TEST(FillCells, FillsExactlyTheCountAsked) {
+  for (int count : {1, 2, 3, 80, 81, 80 * 25 - 1}) {
+    std::vector<uint8_t> buffer(80 * 25 * 2, 0xEE);
+    FillCells(count, '#', 0x4E, buffer.data());
+    int filled = 0;
+    for (int cell = 0; cell < 80 * 25 && buffer[cell * 2] == '#' && buffer[cell * 2 + 1] == 0x4E;
+         ++cell)
+      ++filled;
+    EXPECT_EQ(filled, count);
+    EXPECT_EQ(buffer[count * 2], 0xEE) << count;
+  }
+}
+
+struct LineCase {
+  int x, y, count;
+  RunDirection direction;
+  bool monochrome;
+  std::vector<std::pair<int, int>> copied;  // (column, row), in run order
+};
+
+// Cells whose character came from the source (the target holds blanks).
+std::vector<std::pair<int, int>> CopiedCells(const std::vector<uint8_t>& target) {
+  std::vector<std::pair<int, int>> cells;
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      if (Row(target, row, column, 1) != " ") cells.emplace_back(column, row);
+  return cells;
+}
+
+// Each case in a process of its own: the attribute map is chosen once.
+class CopyLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CopyLine, CopiesTheRunMapsAttributesAndStopsAtTheScreensEnd) {
+  const LineCase& c = GetParam();
+  std::vector<uint8_t> source(80 * 25 * 2);
+  for (int cell = 0; cell < 80 * 25; ++cell) {
+    source[cell * 2] = static_cast<uint8_t>('!' + cell % 90);
+    source[cell * 2 + 1] = 0x1F;
+  }
+  platform::StartHeadlessDisplay(25, !c.monochrome);
+  VideoInit();
+  auto target = Blank();
+  qv::CopyLine(c.x, c.y, c.count, c.direction, target.data(), source.data());
+  EXPECT_EQ(CopiedCells(target), c.copied);
+  for (const auto& [column, row] : c.copied) {
+    EXPECT_EQ(Row(target, row, column, 1), Row(source, row, column, 1));
+    EXPECT_EQ(AttributeAt(target, column, row), c.monochrome ? 0x0F : 0x1F);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CopyLine,
+    ::testing::Values(
+        LineCase{78, 25, 5, RunDirection::Horizontal, false, {{78, 25}, {79, 25}, {80, 25}}},
+        LineCase{79, 1, 3, RunDirection::Horizontal, true, {{79, 1}, {80, 1}, {1, 2}}},
+        LineCase{5, 23, 5, RunDirection::Vertical, false, {{5, 23}, {5, 24}, {5, 25}}},
+        LineCase{7, 2, 2, RunDirection::Vertical, true, {{7, 2}, {7, 3}}},
+        LineCase{0, 1, 4, RunDirection::Horizontal, false, {}},
+        LineCase{3, 3, 0, RunDirection::Horizontal, false, {}}));
+
 TEST(SnowAvoidance, CountsScreenWritesOnlyOnColourScreens) {
   char program[] = "q";
   char cs[] = "-CS";

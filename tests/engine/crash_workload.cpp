@@ -1,8 +1,5 @@
 #include "tests/engine/crash_workload.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -206,56 +203,6 @@ std::string CheckWorkloadFiles(const std::string& directory) {
   for (int i = 0; i < 3; ++i)
     if (!results[i].Ok()) return std::string(kFiles[i]) + ": " + results[i].problems.front();
   return {};
-}
-
-int ForkChild(const std::function<int(int)>& body, int& pipeRead) {
-  int ends[2];
-  if (pipe(ends) != 0) return -1;
-  int pid = fork();
-  if (pid == 0) {
-    close(ends[0]);
-    int code = body(ends[1]);
-    close(ends[1]);
-    _exit(code);
-  }
-  close(ends[1]);
-  pipeRead = ends[0];
-  return pid;
-}
-
-std::vector<uint8_t> ReadPipe(int pipeRead) {
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[4096];
-  ssize_t got;
-  while ((got = read(pipeRead, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  close(pipeRead);
-  return bytes;
-}
-
-int WaitChild(int pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<uint64_t> ReferenceDigests(const std::string& scratch, const WorkloadShape& shape) {
-  int pipeRead = -1;
-  int pid = ForkChild(
-      [&](int out) {
-        CreateWorkloadFiles(scratch);
-        auto send = [&](uint64_t digest) { return write(out, &digest, sizeof digest) == sizeof digest; };
-        send(FilesDigest(scratch));
-        std::string verdict =
-            RunWorkload(scratch, shape, [&](int) { send(FilesDigest(scratch)); });
-        return verdict.empty() ? 0 : 1;
-      },
-      pipeRead);
-  std::vector<uint8_t> bytes = ReadPipe(pipeRead);
-  if (WaitChild(pid) != 0) return {};
-  std::vector<uint64_t> digests(bytes.size() / sizeof(uint64_t));
-  std::memcpy(digests.data(), bytes.data(), digests.size() * sizeof(uint64_t));
-  return digests;
 }
 
 }  // namespace qv::testing

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/crash_harness.h"
+
 namespace qv::testing {
 
 struct WorkloadShape {
@@ -39,17 +41,5 @@ uint64_t FilesDigest(const std::string& directory);
 // else the first problem.
 std::string CheckWorkloadFiles(const std::string& directory);
 
-// The digests of the files after 0, 1, 2 ... committed groups, from a run
-// without any crash (in a child process, in `scratch`).
-std::vector<uint64_t> ReferenceDigests(const std::string& scratch, const WorkloadShape& shape);
-
-// Runs `body` in a forked child, which ends with _exit(body's result).
-// Returns the child's pid; the pipe's read end (for what the child writes
-// to `pipeWrite`) comes back through `pipeRead`.
-int ForkChild(const std::function<int(int pipeWrite)>& body, int& pipeRead);
-// Everything the child wrote into the pipe, read until it closes.
-std::vector<uint8_t> ReadPipe(int pipeRead);
-// Waits for the child; its exit code, or 128 + the signal that ended it.
-int WaitChild(int pid);
 
 }  // namespace qv::testing

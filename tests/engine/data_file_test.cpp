@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/record_cache.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fatal_expectations.h"
 
@@ -116,6 +117,9 @@ TEST_F(DataFileTest, MissingFileIsNotAnError) {
 }
 
 TEST_F(DataFileTest, SlotCountComesFromTheFileLengthNotTheStoredCount) {
+  // The records reach the file at once (as a write-back of the cache would
+  // bring them), the status record only at close.
+  SetRecordCacheSize(0);
   DataFile file;
   CreateDataFile(file, "S.DAT", 20);
   int32_t number = 0;
@@ -129,6 +133,7 @@ TEST_F(DataFileTest, SlotCountComesFromTheFileLengthNotTheStoredCount) {
   EXPECT_EQ(again.storedCount, 0);
   EXPECT_EQ(RecordCount(again), 4);
   CloseDataFile(again);
+  SetRecordCacheSize(kDefaultRecordCacheBytes);
 }
 
 TEST_F(DataFileTest, AdoptSizeChangeRewritesTheStoredLength) {
