@@ -223,6 +223,11 @@ TEST(Restarts, AfterMixedSessionsEndedByQuitOrDeathTheFirstContactShowsAndTheArr
   const int firstSeed = EnvironmentNumber("QV_RESTART_SEED", 1);
   const int runs = EnvironmentNumber("QV_RESTART_RUNS", 3);
   const fs::path root = fs::temp_directory_path() / ("qv-restarts-" + std::to_string(::getpid()));
+  // Removed however the test ends (a child leaves through exit, never here).
+  struct RemovedAtEnd {
+    fs::path path;
+    ~RemovedAtEnd() { fs::remove_all(path); }
+  } removed{root};
   for (int seed = firstSeed; seed < firstSeed + runs; ++seed) {
     fs::remove_all(root);
     fs::create_directories(root / "d");
@@ -244,7 +249,6 @@ TEST(Restarts, AfterMixedSessionsEndedByQuitOrDeathTheFirstContactShowsAndTheArr
           << (dies ? "died" : "quit") << ")";
     }
   }
-  fs::remove_all(root);
 }
 
 }  // namespace
