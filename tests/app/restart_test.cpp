@@ -1,9 +1,10 @@
 // The whole program started again and again on one data directory, each run
 // in a child process as its command line would start it: mixed working
-// sessions of keys (adds, calls deleted to the history, notes, searches,
-// edits, deletes, steps through the contacts and screens), each ended by the
-// quit or by dying on the spot, and after each a start that must open on the
-// first contact in company order and step with Down and Up.
+// sessions of keys (adds and copies, calls deleted to the history, notes on
+// screens 1, 5 and 6, edits, deletes, steps through the contacts and
+// screens), each ended by the quit or by dying on the spot, and after each a
+// start that must open on the first contact in company order and step with
+// Down and Up.
 //
 // QV_RESTART_SEED and QV_RESTART_RUNS pick other and more sessions to explore.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include "app/main_loop.h"
 #include "app/program.h"
+#include "app/record_state.h"
 #include "console/keyboard.h"
 #include "engine/checker.h"
 #include "platform/clock.h"
@@ -61,6 +63,15 @@ Script KeyWhile(std::function<bool()> condition, uint8_t code) {
     }));
   }
   return steps;
+}
+
+// Types the keys at once when the condition holds, else nothing.
+Script KeysIf(std::function<bool()> condition, Script keys) {
+  return {Idle(), Check([condition, keys] {
+            if (!condition()) return;
+            for (const Step& step : keys) platform::PushInput(step.event);
+          }),
+          Idle()};
 }
 
 // The top window's title holds the text.
@@ -158,7 +169,7 @@ class Session {
   std::string Company() { return std::string(kWords[Pick(12)]) + " " + std::to_string(Pick(1000)); }
 
   Script Operation() {
-    const int op = Pick(11);
+    const int op = Pick(13);
     if (op <= 2 || contacts_ == 0) {
       ++contacts_;
       return Script{Key(key::Ins)} + Typed(Company()) + Key(key::Enter) + Typed("Ann") +
@@ -183,11 +194,25 @@ class Session {
         return Script{Key('r'), Key('e'), Key(key::F5)} + Typed(Company()) + Key(key::F10) +
                Key(key::Esc);
       case 7: return ToScreen(2 + Pick(6)) + ToScreen(1);
+      case 11: {
+        // Screen 5 or 6: a record of the contact when it has none, then
+        // notes there.
+        const int screen = 5 + Pick(2);
+        return ToScreen(screen) +
+               KeysIf([screen] { return !RecordPresent[screen]; },
+                      Script{Key(key::Ins)} + Typed("About") + Key(key::F10)) +
+               KeyWhile(Editing, key::Esc) +
+               KeysIf([screen] { return RecordPresent[screen]; },
+                      Script{Key(key::F3)} + Typed("Page " + std::to_string(Pick(1000))) +
+                          Key(key::F10)) +
+               ToScreen(1);
+      }
+      case 12: ++contacts_; return {Key('r'), Key('c'), Key(key::F10), Key(key::Esc)};
       case 8:
         if (contacts_ < 2) return {Idle()};
         --contacts_;
         return {Key(key::Del), Key('Y')};
-      default: {
+      default: {  // steps through the contacts, a long run now and then
         Script steps;
         for (int k = Pick(op == 9 ? 60 : 5); k >= 0; --k)
           steps = steps + Key(Pick(3) ? key::Down : key::Up);
