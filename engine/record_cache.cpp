@@ -86,6 +86,26 @@ RecordCacheCounters counters;
 // was read or written, a record's neighbours are looked at after it.
 Entry* recent = nullptr;
 
+// Frees every entry, held or spare, without writing anything.
+void FreeAllEntries() {
+  for (Entry* entry = useOrder.first; entry != nullptr;) {
+    Entry* next = entry->use.next;
+    FreeEntry(entry);
+    entry = next;
+  }
+  for (Entry* entry : spares) FreeEntry(entry);
+  spares.clear();
+  useOrder = writeOrder = Chain{};
+  entries.Clear();
+  recent = nullptr;
+}
+
+// The entries belong to the cache: the memory goes back at the end of the
+// run (destroyed before the lists and tables declared above it).
+struct EntryOwner {
+  ~EntryOwner() { FreeAllEntries(); }
+} entryOwner;
+
 void Unlink(Chain& chain, Links Entry::*links, Entry& entry) {
   Links& own = entry.*links;
   (own.previous ? (own.previous->*links).next : chain.first) = own.next;
@@ -108,6 +128,7 @@ void MoveToEnd(Chain& chain, Links Entry::*links, Entry& entry) {
 }
 
 // Offsets stay below 2^44 bytes and handles below 2^20.
+constexpr int64_t kOffsetLimit = int64_t{1} << 44;
 uint64_t KeyOf(int handle, int64_t offset) {
   return static_cast<uint64_t>(handle) << 44 | static_cast<uint64_t>(offset);
 }
@@ -165,9 +186,11 @@ Entry* Find(int handle, int64_t offset) {
   return found;
 }
 
-// The unwritten record of this file and length at `offset`, if any.
+// The unwritten record of this file and length at `offset`, if any (a look
+// at a neighbour, which leaves `recent` alone).
 Entry* UnwrittenAt(int handle, int64_t offset, std::size_t size) {
-  Entry* entry = Find(handle, offset);
+  if (offset < 0 || offset >= kOffsetLimit) return nullptr;
+  Entry* entry = entries.Find(KeyOf(handle, offset));
   return entry != nullptr && entry->unwritten && entry->size == size ? entry : nullptr;
 }
 
@@ -282,7 +305,7 @@ bool Usable(int handle, int64_t offset) {
     if (held > 0) ForgetAllCachedRecords();
     return false;
   }
-  return capacity > 0 && handle >= 0 && offset >= 0 && offset < (int64_t{1} << 44);
+  return capacity > 0 && handle >= 0 && offset >= 0 && offset < kOffsetLimit;
 }
 
 }  // namespace
@@ -377,17 +400,7 @@ void ForgetCachedRecord(int handle, int64_t offset) {
 
 void ForgetAllCachedRecords() {
   if (!WriteBackAllCachedRecords()) return;
-  recent = nullptr;
-  for (Entry* entry = useOrder.first; entry != nullptr;) {
-    Entry* next = entry->use.next;
-    FreeEntry(entry);
-    entry = next;
-  }
-  for (Entry* entry : spares) FreeEntry(entry);
-  entries.Clear();
-  spares.clear();
-  useOrder = Chain{};
-  writeOrder = Chain{};
+  FreeAllEntries();
   held = 0;
   unwrittenCount = 0;
   unwrittenRuns = 0;
