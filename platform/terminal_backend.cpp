@@ -233,6 +233,12 @@ bool TerminalBackend::Start(std::string* whyNot) {
   info_.mode = scheme_ == ColourScheme::Monochrome ? 7 : 3;
   info_.attribute = 0x07;
   shadow_.assign(static_cast<std::size_t>(info_.rows) * kColumns * 2, 0);
+  // Until it has once been suspended and resumed, ncurses takes itself for
+  // a low-level caller and writes its output out at every cursor movement:
+  // some fifty writes for a full screen instead of two or three.  Nothing
+  // is on the screen yet, so suspending here shows nothing; the refresh
+  // below resumes.
+  endwin();
   erase();
   refresh();
   WriteToTerminal(kMouseReportsOn);

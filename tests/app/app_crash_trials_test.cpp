@@ -10,7 +10,9 @@
 // `make crash-trials`); without it a short run of each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -115,6 +117,18 @@ TEST_P(ApplicationPowerLossTrials, PowerLostAtAnyWriteKeepsEverySyncedOperation)
   std::printf("%d application power-loss trials (%s): %d cut, %d with the operation in flight "
               "found committed\n",
               figures.trials, ModeName(mode), figures.cut, figures.committing);
+}
+
+// The long run only: whole random workloads cut at every change in turn,
+// one workload per 250 trials asked for.
+TEST_P(ApplicationPowerLossTrials, WholeWorkloadsLoseThePowerAtEveryChange) {
+  if (std::getenv("QV_CRASH_TRIALS") == nullptr) GTEST_SKIP() << "part of make crash-trials";
+  const int workloads = std::max(1, TrialCount(0) / 250);
+  int cuts = 0;
+  for (int seed = 0; seed < workloads && !HasFailure(); ++seed)
+    cuts += RunEveryCut(Subject(), GetParam(), 9000 + seed);
+  std::printf("%d application workloads cut at every change (%s): %d cuts\n", workloads,
+              ModeName(GetParam()), cuts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ApplicationPowerLossTrials,
