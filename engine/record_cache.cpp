@@ -1,4 +1,4 @@
-// The record cache: a hash of (handle, offset) to the record's bytes, two
+// The record cache: a table of (handle, offset) to the record's bytes, two
 // lists threaded through the entries (the use order for replacement, and the
 // order in which unwritten records were last written), and the write-back.
 #include "engine/record_cache.h"
@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/data_file.h"
+#include "engine/internal/flat_table.h"
 #include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
 #include "platform/files.h"
@@ -41,22 +43,35 @@ struct Chain {
   Entry* last = nullptr;
 };
 
+// One allocation each: the entry, then its record's bytes.
 struct Entry {
   uint64_t key = 0;
   int handle = -1;
+  uint32_t size = 0;
   bool unwritten = false;
   bool checked = false;  // see MarkCachedRecordChecked
-  std::vector<uint8_t> bytes;
   Links use;      // in `useOrder`
   Links writing;  // in `writeOrder`, while unwritten
+
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 
-using Table = std::unordered_map<uint64_t, Entry>;
+Entry* AllocateEntry(std::size_t size) {
+  void* block = ::operator new(sizeof(Entry) + size);
+  Entry* entry = new (block) Entry{};
+  entry->size = static_cast<uint32_t>(size);
+  return entry;
+}
 
-Table entries;
+void FreeEntry(Entry* entry) {
+  entry->~Entry();
+  ::operator delete(entry);
+}
+
+FlatTable<Entry> entries;
 Chain useOrder;    // least recently used first
 Chain writeOrder;  // unwritten records, least recently written first
-std::vector<Table::node_type> spares;
+std::vector<Entry*> spares;
 std::size_t capacity = kDefaultRecordCacheBytes;
 std::size_t held = 0;
 std::size_t unwrittenCount = 0;
@@ -67,6 +82,29 @@ std::unordered_map<int, std::string> fileNames;
 int lastNamedHandle = -1;
 std::vector<uint8_t> staging;  // a run of records on its way to the file
 RecordCacheCounters counters;
+// The entry found or stored last: a page is marked checked right after it
+// was read or written, a record's neighbours are looked at after it.
+Entry* recent = nullptr;
+
+// Frees every entry, held or spare, without writing anything.
+void FreeAllEntries() {
+  for (Entry* entry = useOrder.first; entry != nullptr;) {
+    Entry* next = entry->use.next;
+    FreeEntry(entry);
+    entry = next;
+  }
+  for (Entry* entry : spares) FreeEntry(entry);
+  spares.clear();
+  useOrder = writeOrder = Chain{};
+  entries.Clear();
+  recent = nullptr;
+}
+
+// The entries belong to the cache: the memory goes back at the end of the
+// run (destroyed before the lists and tables declared above it).
+struct EntryOwner {
+  ~EntryOwner() { FreeAllEntries(); }
+} entryOwner;
 
 void Unlink(Chain& chain, Links Entry::*links, Entry& entry) {
   Links& own = entry.*links;
@@ -90,6 +128,7 @@ void MoveToEnd(Chain& chain, Links Entry::*links, Entry& entry) {
 }
 
 // Offsets stay below 2^44 bytes and handles below 2^20.
+constexpr int64_t kOffsetLimit = int64_t{1} << 44;
 uint64_t KeyOf(int handle, int64_t offset) {
   return static_cast<uint64_t>(handle) << 44 | static_cast<uint64_t>(offset);
 }
@@ -102,7 +141,7 @@ Entry* UnwrittenAt(int handle, int64_t offset, std::size_t size);
 // How many unwritten neighbours (0..2) the record has.
 int UnwrittenNeighbours(const Entry& entry) {
   const int64_t offset = OffsetOf(entry);
-  const std::size_t size = entry.bytes.size();
+  const std::size_t size = entry.size;
   const auto step = static_cast<int64_t>(size);
   return (offset >= step && UnwrittenAt(entry.handle, offset - step, size) != nullptr) +
          (UnwrittenAt(entry.handle, offset + step, size) != nullptr);
@@ -131,21 +170,28 @@ void MarkUnwritten(Entry& entry) {
 
 void Drop(Entry& entry) {
   MarkWritten(entry);
-  held -= entry.bytes.size();
+  held -= entry.size;
   Unlink(useOrder, &Entry::use, entry);
-  auto node = entries.extract(entry.key);
-  if (spares.size() < kSpareEntries) spares.push_back(std::move(node));
+  if (recent == &entry) recent = nullptr;
+  entries.Erase(entry.key);
+  if (spares.size() < kSpareEntries) spares.push_back(&entry);
+  else FreeEntry(&entry);
 }
 
 Entry* Find(int handle, int64_t offset) {
-  auto found = entries.find(KeyOf(handle, offset));
-  return found == entries.end() ? nullptr : &found->second;
+  const uint64_t key = KeyOf(handle, offset);
+  if (recent != nullptr && recent->key == key) return recent;
+  Entry* found = entries.Find(key);
+  if (found != nullptr) recent = found;
+  return found;
 }
 
-// The unwritten record of this file and length at `offset`, if any.
+// The unwritten record of this file and length at `offset`, if any (a look
+// at a neighbour, which leaves `recent` alone).
 Entry* UnwrittenAt(int handle, int64_t offset, std::size_t size) {
-  Entry* entry = Find(handle, offset);
-  return entry != nullptr && entry->unwritten && entry->bytes.size() == size ? entry : nullptr;
+  if (offset < 0 || offset >= kOffsetLimit) return nullptr;
+  Entry* entry = entries.Find(KeyOf(handle, offset));
+  return entry != nullptr && entry->unwritten && entry->size == size ? entry : nullptr;
 }
 
 bool RaiseWriteBackError(int handle, int64_t offset, std::size_t size, int dosError) {
@@ -162,7 +208,7 @@ bool RaiseWriteBackError(int handle, int64_t offset, std::size_t size, int dosEr
 // length (none below `lowest`) in one call.
 bool WriteRun(Entry& from, int64_t lowest) {
   const int handle = from.handle;
-  const std::size_t size = from.bytes.size();
+  const std::size_t size = from.size;
   const auto step = static_cast<int64_t>(size);
   const std::size_t longest = std::max(kLongestWriteBack / size, std::size_t{1});
   int64_t start = OffsetOf(from);
@@ -171,17 +217,18 @@ bool WriteRun(Entry& from, int64_t lowest) {
     start -= step;
     ++count;
   }
-  std::vector<Entry*> run;
+  static std::vector<Entry*> run;  // kept for the next run's records
+  run.clear();
   for (int64_t at = start; run.size() < longest; at += step) {
     Entry* entry = UnwrittenAt(handle, at, size);
     if (entry == nullptr) break;
     run.push_back(entry);
   }
-  const uint8_t* bytes = run.front()->bytes.data();
+  const uint8_t* bytes = run.front()->Bytes();
   if (run.size() > 1) {
     staging.resize(run.size() * size);
     for (std::size_t i = 0; i < run.size(); ++i)
-      std::memcpy(staging.data() + i * size, run[i]->bytes.data(), size);
+      std::memcpy(staging.data() + i * size, run[i]->Bytes(), size);
     bytes = staging.data();
   }
   const long length = static_cast<long>(run.size() * size);
@@ -207,24 +254,22 @@ bool MakeRoom(std::size_t size) {
 // A new entry for `key`, from the spares when one of the size is there.
 Entry& NewEntry(uint64_t key, int handle, std::size_t size) {
   auto spare = std::find_if(spares.begin(), spares.end(),
-                            [size](const Table::node_type& node) { return node.mapped().bytes.size() == size; });
+                            [size](const Entry* entry) { return entry->size == size; });
   Entry* entry = nullptr;
   if (spare != spares.end()) {
-    Table::node_type node = std::move(*spare);
+    entry = *spare;
     spares.erase(spare);
-    node.key() = key;
-    entry = &entries.insert(std::move(node)).position->second;
+    *entry = Entry{};
+    entry->size = static_cast<uint32_t>(size);
   } else {
-    entry = &entries[key];
-    entry->bytes.resize(size);
+    entry = AllocateEntry(size);
   }
   entry->key = key;
   entry->handle = handle;
-  entry->unwritten = false;
-  entry->checked = false;
-  entry->use = entry->writing = Links{};
+  entries.Insert(key, entry);
   Append(useOrder, &Entry::use, *entry);
   held += size;
+  recent = entry;
   return *entry;
 }
 
@@ -232,7 +277,7 @@ Entry& NewEntry(uint64_t key, int handle, std::size_t size) {
 void Store(int handle, int64_t offset, const uint8_t* bytes, std::size_t size, bool unwritten) {
   uint64_t key = KeyOf(handle, offset);
   Entry* entry = Find(handle, offset);
-  if (entry != nullptr && entry->bytes.size() != size) {
+  if (entry != nullptr && entry->size != size) {
     Drop(*entry);
     entry = nullptr;
   }
@@ -245,7 +290,7 @@ void Store(int handle, int64_t offset, const uint8_t* bytes, std::size_t size, b
     if (!MakeRoom(size) && !unwritten) return;
     entry = &NewEntry(key, handle, size);
   }
-  std::memcpy(entry->bytes.data(), bytes, size);
+  std::memcpy(entry->Bytes(), bytes, size);
   entry->checked = false;
   if (unwritten) MarkUnwritten(*entry);
   else MarkWritten(*entry);
@@ -260,7 +305,7 @@ bool Usable(int handle, int64_t offset) {
     if (held > 0) ForgetAllCachedRecords();
     return false;
   }
-  return capacity > 0 && handle >= 0 && offset >= 0 && offset < (int64_t{1} << 44);
+  return capacity > 0 && handle >= 0 && offset >= 0 && offset < kOffsetLimit;
 }
 
 }  // namespace
@@ -275,12 +320,12 @@ RecordCacheCounters& RecordCacheStatistics() { return counters; }
 bool ReadCachedRecord(int handle, int64_t offset, void* buffer, long length, bool* checked) {
   if (!Usable(handle, offset)) return false;
   Entry* entry = Find(handle, offset);
-  if (entry == nullptr || static_cast<long>(entry->bytes.size()) != length) {
+  if (entry == nullptr || static_cast<long>(entry->size) != length) {
     ++counters.misses;
     return false;
   }
   ++counters.hits;
-  std::memcpy(buffer, entry->bytes.data(), static_cast<std::size_t>(length));
+  std::memcpy(buffer, entry->Bytes(), static_cast<std::size_t>(length));
   if (checked != nullptr) *checked = entry->checked;
   MoveToEnd(useOrder, &Entry::use, *entry);
   return true;
@@ -309,8 +354,8 @@ void MarkCachedRecordChecked(int handle, int64_t offset) {
 
 bool PeekCachedRecord(int handle, int64_t offset, void* buffer, long length) {
   Entry* entry = Find(handle, offset);
-  if (entry == nullptr || static_cast<long>(entry->bytes.size()) < length) return false;
-  std::memcpy(buffer, entry->bytes.data(), static_cast<std::size_t>(length));
+  if (entry == nullptr || static_cast<long>(entry->size) < length) return false;
+  std::memcpy(buffer, entry->Bytes(), static_cast<std::size_t>(length));
   return true;
 }
 
@@ -326,7 +371,7 @@ bool WriteBackCachedFile(int handle) {
   // and the counts the records make true.  Sorted, each run starts at its
   // lowest record.
   Entry* status = OffsetOf(*unwritten.front()) == 0 ? unwritten.front() : nullptr;
-  const auto step = static_cast<int64_t>(unwritten.back()->bytes.size());
+  const auto step = static_cast<int64_t>(unwritten.back()->size);
   for (Entry* entry : unwritten)
     if (entry != status && entry->unwritten && !WriteRun(*entry, step)) return false;
   return status == nullptr || !status->unwritten || WriteRun(*status, 0);
@@ -355,10 +400,7 @@ void ForgetCachedRecord(int handle, int64_t offset) {
 
 void ForgetAllCachedRecords() {
   if (!WriteBackAllCachedRecords()) return;
-  entries.clear();
-  spares.clear();
-  useOrder = Chain{};
-  writeOrder = Chain{};
+  FreeAllEntries();
   held = 0;
   unwrittenCount = 0;
   unwrittenRuns = 0;

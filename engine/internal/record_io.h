@@ -30,11 +30,15 @@ void InnerFlushFile(DataFile& file);
 // `shortCountError` (100 / 101).
 uint16_t PositionedError(int dosError, uint16_t shortCountError);
 
-// Reads / writes `length` bytes at `offset` in one positioned call: short
-// counts are errors 100 / 101, reported with `recordNumber`.  Inside a group
-// (engine/transaction.h) writes are held and reads see them.
-// Where a read found its bytes.
+// Where a read found its bytes: the open group's held writes, the file, or
+// the record cache (with or without the page stack's mark of a checked
+// page, engine/internal/record_cache_store.h).
 enum class ReadOrigin { Group, File, Cache, CheckedCache };
+
+// Reads / writes `length` bytes at `offset` with at most one positioned
+// call: short counts are errors 100 / 101, reported with `recordNumber`.
+// Inside a group (engine/transaction.h) writes are held and reads see them;
+// outside, in single-user operation, writes wait in the record cache.
 void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int32_t recordNumber,
                  ReadOrigin* origin = nullptr);
 void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
