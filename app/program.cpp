@@ -102,6 +102,22 @@ void StartAllModules() {
   MemosInit();
 }
 
+SessionEnd RunSession() {
+  if (!CheckDataPathWithNotice()) return SessionEnd::PathRefused;
+  // A new data directory starts with the shipped categories list.
+  ProvideShippedCategories(DataPath());
+  if (!RecoverJournalWithNotice()) return SessionEnd::JournalRefused;
+  if (!OpenAllFilesWithNotice()) return SessionEnd::FilesNotOpened;
+  SetFatalErrorHook(CloseAllFiles);
+  filesInUse = true;
+  LoadSettingsBlock();
+  PrepareRecordState();
+  MainLoop();
+  CloseAllFilesWithNotice();
+  filesInUse = false;
+  return SessionEnd::Quit;
+}
+
 void RunProgram() {
   StartAllModules();
   Engine().MultiUserMode = false;
@@ -109,18 +125,7 @@ void RunProgram() {
   UseWindowStartupScreens();
   platform::SetTerminationHandler(CloseOnTermination);
   ClearScreen();
-  const bool pathUsable = CheckDataPathWithNotice();
-  // A new data directory starts with the shipped categories list.
-  if (pathUsable) ProvideShippedCategories(DataPath());
-  if (pathUsable && RecoverJournalWithNotice() && OpenAllFilesWithNotice()) {
-    SetFatalErrorHook(CloseAllFiles);
-    filesInUse = true;
-    LoadSettingsBlock();
-    PrepareRecordState();
-    MainLoop();
-    CloseAllFilesWithNotice();
-    filesInUse = false;
-  }
+  RunSession();
   ClearScreen();
   platform::ExitProgram(0);  // 1 when a failure was noted on the way
 }

@@ -8,6 +8,14 @@ namespace qv {
 // SIGHUP or SIGTERM, 1 with the cause on standard error after any failure.
 [[noreturn]] void RunProgram();
 
+enum class SessionEnd { Quit, PathRefused, JournalRefused, FilesNotOpened };
+// The run from the data path to the quit, after the module start-ups: the
+// path checked, a new directory given the shipped categories, the journal
+// recovered, the files opened, the main loop, the files closed.  Each
+// refusal has shown its notice.  RunProgram's body; tests call it to run
+// the whole program without its exit.
+SessionEnd RunSession();
+
 // The start-ups of every module, in the order the program depends on.
 void StartAllModules();
 

@@ -76,19 +76,16 @@ void PrepareProgram(const std::string& directory) {
   UseWindowStartupScreens();
 }
 
-// What the program does from its data path to its quit (RunProgram without
-// its exit), reporting the step that failed.
+// What the program does from its data path to its quit, reporting the
+// step that failed.
 std::string RunProgramSteps() {
-  if (!CheckDataPathWithNotice()) return "the data path was refused";
-  ProvideShippedCategories(DataPath());
-  if (!RecoverJournalWithNotice()) return "the journal was refused";
-  if (!OpenAllFilesWithNotice()) return "the files did not open";
-  SetFatalErrorHook(CloseAllFiles);
-  LoadSettingsBlock();
-  PrepareRecordState();
-  MainLoop();
-  CloseAllFilesWithNotice();
-  return {};
+  switch (RunSession()) {
+    case SessionEnd::Quit: return {};
+    case SessionEnd::PathRefused: return "the data path was refused";
+    case SessionEnd::JournalRefused: return "the journal was refused";
+    case SessionEnd::FilesNotOpened: return "the files did not open";
+  }
+  return "an unknown end of the session";
 }
 
 // Feeds the script; a program that still waits for keys when the script is
