@@ -13,13 +13,6 @@
 namespace qv::testing {
 namespace {
 
-constexpr int kWaitMs = 15000;  // room for a loaded machine
-constexpr char kEditing[] = "Esc - Abort, F10 - Accept, F1 - Help";
-
-
-#define WAIT_FOR(text) \
-  ASSERT_TRUE(tmux.WaitForText(text, kWaitMs)) << (text) << "\n" << tmux.Screen()
-
 // Ins and the contact's first fields; F10 when `accept`.
 void TypeContact(TmuxSession& tmux, const std::string& company, const std::string& last,
                  bool accept) {

@@ -10,8 +10,6 @@ namespace qv::testing {
 namespace {
 
 const std::string kGenerator = kBuild + "/qvgen";
-// Room for a loaded machine.
-constexpr int kWaitMs = 15000;
 constexpr char kBar[] = "░";
 constexpr char kThumb[] = "█";
 constexpr char kParagraph[] =
@@ -132,7 +130,8 @@ class NotesInTheProgram : public ProgramTest {
     ASSERT_NO_FATAL_FAILURE(BlankFirstLines(tmux, top));
     ASSERT_TRUE(tmux.SendText(text));
     const std::string start = text.substr(0, 10);
-    ASSERT_TRUE(TmuxSession::WaitFor([&] { return NotesRow(tmux, top).rfind(start, 0) == 0; }, kWaitMs))
+    ASSERT_TRUE(
+        TmuxSession::WaitFor([&] { return NotesRow(tmux, top).rfind(start, 0) == 0; }, kWaitMs))
         << tmux.Screen();
     ASSERT_TRUE(tmux.SendKey(ending));
     ASSERT_NO_FATAL_FAILURE(WaitForBar(tmux, top, false));
@@ -198,7 +197,8 @@ TEST_F(NotesInTheProgram, ScreenOneWrapsThrowsAwayKeepsAndRemembers) {
   ASSERT_TRUE(again.SendKey("Down"));
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return contactRows() != startContact; }, kWaitMs))
       << again.Screen();
-  EXPECT_TRUE(TmuxSession::WaitFor([&] { return NotesRow(again, 13) != "Call back on Monday"; }, kWaitMs))
+  EXPECT_TRUE(
+      TmuxSession::WaitFor([&] { return NotesRow(again, 13) != "Call back on Monday"; }, kWaitMs))
       << again.Screen();
   ASSERT_TRUE(again.SendKey("Up"));
   ASSERT_TRUE(

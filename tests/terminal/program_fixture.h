@@ -94,6 +94,33 @@ inline const std::vector<StoredFile>& DataDirectoryFiles() {
   return files;
 }
 
+// Waits of the program's walks: room for a loaded machine.
+inline constexpr int kWaitMs = 15000;
+inline constexpr char kEditing[] = "Esc - Abort, F10 - Accept, F1 - Help";
+inline constexpr char kCalendarTitle[] = "F1 = ShortCut Key List.";
+
+// Rows 1..23: the screens themselves, without the status row and the bar.
+inline std::string ScreenArea(TmuxSession& tmux) {
+  std::vector<std::string> lines = tmux.Lines();
+  lines.resize(23);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+inline bool AreaShows(TmuxSession& tmux, const std::string& text) {
+  return ScreenArea(tmux).find(text) != std::string::npos;
+}
+
+// In a test body with a session named `tmux`: waits for the text anywhere
+// on the screen, or in the screens' area only.
+#define WAIT_FOR(text) \
+  ASSERT_TRUE(tmux.WaitForText(text, kWaitMs)) << (text) << "\n" << tmux.Screen()
+#define WAIT_FOR_AREA(text)                                                         \
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return AreaShows(tmux, text); }, kWaitMs)) \
+      << (text) << "\n"                                                             \
+      << tmux.Screen()
+
 // A session whose program is killed if it is still running at the end: a
 // program caught in a loop that never polls for keys would outlive the tmux
 // server, since it never sees its hang-up.
@@ -104,8 +131,10 @@ class ProgramSession : public TmuxSession {
     if (pid <= 0 || ProcessGone(pid)) return;
     // The pane's process group holds the program and any parent stand-in.
     const pid_t group = getpgid(pid);
-    if (group > 0 && group != getpgrp()) kill(-group, SIGKILL);
-    else kill(pid, SIGKILL);
+    if (group > 0 && group != getpgrp())
+      kill(-group, SIGKILL);
+    else
+      kill(pid, SIGKILL);
   }
 };
 

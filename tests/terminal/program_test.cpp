@@ -32,15 +32,6 @@ const std::vector<std::string> kScreenTitles = {
     "├─ 7 History of completed items ",
 };
 
-// Rows 1..23: the screens themselves, without the status row and the bar.
-std::string ScreenArea(TmuxSession& tmux) {
-  std::vector<std::string> lines = tmux.Lines();
-  lines.resize(23);
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 constexpr char kScreensMenuBottom[] = "│ 7 History        │";
 
 // The Screens pull-down by its hot key, wherever the bar stands.
@@ -166,8 +157,8 @@ TEST_F(ProgramTest, HelpCalendarEscapeAndTheQuitQuestion) {
       << tmux.Screen();
 
   // Esc on the bar asks; "N" and Enter, or Esc, carry on.
-  for (const std::vector<std::string>& answer : {std::vector<std::string>{"N", "Enter"},
-                                                 std::vector<std::string>{"Escape"}}) {
+  for (const std::vector<std::string>& answer :
+       {std::vector<std::string>{"N", "Enter"}, std::vector<std::string>{"Escape"}}) {
     ASSERT_TRUE(tmux.SendKey("Escape"));
     ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
     ASSERT_TRUE(tmux.SendKeys(answer));
@@ -243,7 +234,9 @@ TEST_F(ProgramTest, ScreenSaverAfterTheDelayRestoresTheScreenAndKeepsTheDelay) {
     // Esc (which would ask the quit question).
     ASSERT_TRUE(tmux.SendKey("Escape"));
     EXPECT_TRUE(TmuxSession::WaitFor([&] { return WithoutClock(tmux.Screen()) == before; }, 3000))
-        << "before:\n" << before << "after:\n" << tmux.Screen();
+        << "before:\n"
+        << before << "after:\n"
+        << tmux.Screen();
     EXPECT_FALSE(tmux.WaitForText(kQuitQuestion, 300)) << tmux.Screen();
     ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
   }

@@ -12,30 +12,8 @@
 namespace qv::testing {
 namespace {
 
-constexpr int kWaitMs = 15000;  // room for a loaded machine
-
 using RecordOperationsInTerminal = ProgramTest;
 
-// Rows 1..23: the screens, without the status row and the bar.
-std::string ScreenArea(TmuxSession& tmux) {
-  std::vector<std::string> lines = tmux.Lines();
-  lines.resize(23);
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-bool WaitForArea(TmuxSession& tmux, const std::string& text) {
-  return TmuxSession::WaitFor([&] { return ScreenArea(tmux).find(text) != std::string::npos; },
-                              kWaitMs);
-}
-
-#define WAIT_FOR(text) \
-  ASSERT_TRUE(tmux.WaitForText(text, kWaitMs)) << (text) << "\n" << tmux.Screen()
-#define WAIT_FOR_AREA(text) ASSERT_TRUE(WaitForArea(tmux, text)) << (text) << "\n" << tmux.Screen()
-
-constexpr char kEditing[] = "Esc - Abort, F10 - Accept, F1 - Help";
-constexpr char kCalendarTitle[] = "F1 = ShortCut Key List.";
 constexpr char kCategoriesList[] = "List of Records";
 
 // Screen k from the Screens pull-down, which is closed again.

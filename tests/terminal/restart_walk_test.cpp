@@ -14,31 +14,9 @@
 namespace qv::testing {
 namespace {
 
-constexpr int kWaitMs = 15000;  // room for a loaded machine
-constexpr char kEditing[] = "Esc - Abort, F10 - Accept, F1 - Help";
-constexpr char kCalendarTitle[] = "F1 = ShortCut Key List.";
 constexpr char kScreensPullDown[] = "│ 7 History        │";
 constexpr char kFindPullDown[] = "│ Search this screen    │";
 
-// Rows 1..23: the screens, without the status row and the bar.
-std::string ScreenArea(TmuxSession& tmux) {
-  std::vector<std::string> lines = tmux.Lines();
-  lines.resize(23);
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-bool AreaShows(TmuxSession& tmux, const std::string& text) {
-  return ScreenArea(tmux).find(text) != std::string::npos;
-}
-
-#define WAIT_FOR(text) \
-  ASSERT_TRUE(tmux.WaitForText(text, kWaitMs)) << (text) << "\n" << tmux.Screen()
-#define WAIT_FOR_AREA(text)                                                         \
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return AreaShows(tmux, text); }, kWaitMs)) \
-      << (text) << "\n"                                                             \
-      << tmux.Screen()
 #define WAIT_UNTIL_GONE(text)                                                                     \
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux.Screen().find(text) == std::string::npos; }, \
                                    kWaitMs))                                                      \
