@@ -38,17 +38,6 @@ namespace qv::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Script = std::vector<Step>;
-
-Script& operator+=(Script& a, const Script& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Script& operator+=(Script& a, const Step& b) {
-  a.push_back(b);
-  return a;
-}
-Script operator+(Script a, const Script& b) { return a += b; }
 
 Step Command(int command) {
   return Check([command] { RunScreenCommand(command); });

@@ -21,6 +21,19 @@ struct Step {
   std::function<void()> check;
   bool idle = false;  // one empty poll passes
 };
+// A run of steps; scripts are joined with + and +=.
+using Script = std::vector<Step>;
+inline Script& operator+=(Script& a, const Script& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline Script& operator+=(Script& a, const Step& b) {
+  a.push_back(b);
+  return a;
+}
+inline Script operator+(Script a, const Script& b) { return a += b; }
+inline Script operator+(Script a, const Step& b) { return a += b; }
+
 inline std::vector<Step> script;
 inline std::size_t nextStep = 0;
 

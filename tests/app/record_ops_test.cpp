@@ -33,18 +33,7 @@ Step Command(int command) {
   return Check([command] { RunScreenCommand(command); });
 }
 
-using Script = std::vector<Step>;
-
 Script Type(const std::string& text) { return Typed(text); }
-
-Script operator+(Script a, const Script& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Script operator+(Script a, const Step& b) {
-  a.push_back(b);
-  return a;
-}
 
 bool Shows(const std::string& text) { return ScreenShows(text); }
 

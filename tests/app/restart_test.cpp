@@ -37,16 +37,6 @@ namespace qv::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Script = std::vector<Step>;
-
-Script operator+(Script a, const Script& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Script operator+(Script a, const Step& b) {
-  a.push_back(b);
-  return a;
-}
 
 // Screen k from the Screens pull-down, which is closed again.
 Script ToScreen(int k) { return {Key('s'), Key(static_cast<uint8_t>('0' + k)), Key(key::Esc)}; }
