@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -208,22 +209,31 @@ class CrashTrialsBase : public ::testing::Test {
     return -1;
   }
 
-  // Trials killed with SIGKILL at a moment drawn evenly over the length of
-  // a whole run (measured once); seeds firstSeed, firstSeed + 1, ...
-  KillFigures RunKillTrials(const CrashSubject& subject, int trials, uint32_t firstSeed,
-                         uint32_t randomSeed) {
-    KillFigures figures;
-    std::mt19937 random(randomSeed);
+  // How long a whole run of `seed` takes in a child, with its start-up.
+  std::chrono::microseconds TimedRun(const CrashSubject& subject, uint32_t seed) {
     const std::string timing = FreshDirectory(-1);
     subject.prepare(timing);
     auto started = std::chrono::steady_clock::now();
     int timingRead = -1;
     int timingPid = ForkChild(
-        [&](int) { return subject.run(timing, firstSeed, [](int) {}).empty() ? 0 : 1; }, timingRead);
+        [&](int) { return subject.run(timing, seed, [](int) {}).empty() ? 0 : 1; }, timingRead);
     ReadPipe(timingRead);
     EXPECT_EQ(WaitChild(timingPid), 0) << "the timing run failed";
-    auto fullRun = std::chrono::duration_cast<std::chrono::microseconds>(
+    return std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - started);
+  }
+
+  // Trials killed with SIGKILL at a moment drawn evenly over the length of
+  // a whole run; seeds firstSeed, firstSeed + 1, ...  The length is the
+  // shortest of three timed runs: the first run of a process is slow (cold
+  // caches, the files created), and a length drawn from it alone would put
+  // many kills after the run has already ended.
+  KillFigures RunKillTrials(const CrashSubject& subject, int trials, uint32_t firstSeed,
+                         uint32_t randomSeed) {
+    KillFigures figures;
+    std::mt19937 random(randomSeed);
+    std::chrono::microseconds fullRun = TimedRun(subject, firstSeed);
+    for (int n = 0; n < 2; ++n) fullRun = std::min(fullRun, TimedRun(subject, firstSeed));
     for (int trial = 0; trial < trials; ++trial) {
       const uint32_t seed = firstSeed + trial;
       std::vector<uint64_t> reference = ReferenceDigests(subject, seed);
