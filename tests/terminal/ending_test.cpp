@@ -44,7 +44,7 @@ class EndingTest : public ProgramTest {
   }
 
   void StartOnFatalScreen(ProgramSession& tmux) {
-    ASSERT_TRUE(tmux.Start({kProgram, data_}, Options()));
+    ASSERT_TRUE(tmux.Start({kProgram, data_}, Options("", true)));
     ASSERT_TRUE(tmux.WaitForText(kDiskReadError)) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitForText(kPressAnyKey)) << tmux.Screen();
   }
@@ -121,7 +121,7 @@ TEST_F(EndingTest, EndingWhileAPromptTheCalendarOrTheSaverIsOpen) {
                                               : how == How::HangUp  ? " SIGHUP"
                                                                     : " closed"));
       ProgramSession tmux;
-      ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+      ASSERT_NO_FATAL_FAILURE(StartOnData(tmux, how == How::CloseTerminal));
       if (!where.keys.empty()) {
         ASSERT_TRUE(tmux.SendKeys(where.keys));
       }
@@ -153,7 +153,7 @@ TEST_F(EndingTest, TheSaverDelayIsKeptWhenTheProgramEndsOnASignal) {
     ++delay;
     SCOPED_TRACE(delay);
     ProgramSession tmux;
-    ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+    ASSERT_NO_FATAL_FAILURE(StartOnData(tmux, how == How::CloseTerminal));
     ASSERT_TRUE(tmux.SendKey("M-v"));
     ASSERT_TRUE(tmux.WaitForText(kDelayQuestion)) << tmux.Screen();
     ASSERT_TRUE(tmux.SendText(std::to_string(delay)));

@@ -30,10 +30,11 @@ class KeyviewTest : public ::testing::Test {
     if (!std::ifstream(kViewer)) GTEST_SKIP() << kViewer << " is not built";
   }
 
-  void StartViewer(int columns = 80, int rows = 25) {
+  void StartViewer(int columns = 80, int rows = 25, bool paneClosedLater = false) {
     SessionOptions options;
     options.columns = columns;
     options.rows = rows;
+    options.paneClosedLater = paneClosedLater;
     ASSERT_TRUE(tmux_.Start({kViewer}, options));
     if (rows >= 25 && columns >= 80) {
       ASSERT_TRUE(tmux_.WaitForText(kReadyText)) << tmux_.Screen();
@@ -239,7 +240,7 @@ TEST_F(KeyviewTest, TooSmallTerminalSaysWhatItNeedsAndRecovers) {
 }
 
 TEST_F(KeyviewTest, ClosedTerminalEndsTheProgram) {
-  StartViewer();
+  StartViewer(80, 25, true);
   const pid_t pid = tmux_.ProgramPid();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(tmux_.ClosePane());

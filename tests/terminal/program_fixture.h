@@ -121,22 +121,9 @@ inline bool AreaShows(TmuxSession& tmux, const std::string& text) {
       << (text) << "\n"                                                             \
       << tmux.Screen()
 
-// A session whose program is killed if it is still running at the end: a
-// program caught in a loop that never polls for keys would outlive the tmux
-// server, since it never sees its hang-up.
-class ProgramSession : public TmuxSession {
- public:
-  ~ProgramSession() {
-    const pid_t pid = ProgramPid(0);
-    if (pid <= 0 || ProcessGone(pid)) return;
-    // The pane's process group holds the program and any parent stand-in.
-    const pid_t group = getpgid(pid);
-    if (group > 0 && group != getpgrp())
-      kill(-group, SIGKILL);
-    else
-      kill(pid, SIGKILL);
-  }
-};
+// A session of the program (every session kills a program still running
+// at its end).
+using ProgramSession = TmuxSession;
 
 // Each run of the program gets its own directories, removed afterwards.
 class ProgramTest : public ::testing::Test {
@@ -163,16 +150,18 @@ class ProgramTest : public ::testing::Test {
     if (!root_.empty()) std::filesystem::remove_all(root_);
   }
 
-  SessionOptions Options(const std::string& workingDirectory = "") const {
+  SessionOptions Options(const std::string& workingDirectory = "",
+                         bool paneClosedLater = false) const {
     SessionOptions options;
     options.workingDirectory = workingDirectory;
+    options.paneClosedLater = paneClosedLater;
     options.environment = {"XDG_CONFIG_HOME=" + config_};
     return options;
   }
 
   // Starts the program on the data directory and waits for the main loop.
-  void StartOnData(TmuxSession& tmux) {
-    ASSERT_TRUE(tmux.Start({kProgram, data_}, Options()));
+  void StartOnData(TmuxSession& tmux, bool paneClosedLater = false) {
+    ASSERT_TRUE(tmux.Start({kProgram, data_}, Options("", paneClosedLater)));
     WaitForMainLoop(tmux);
   }
 

@@ -371,7 +371,7 @@ TEST_F(ProgramTest, HangUpAndTerminateCloseEveryFile) {
   }
   // The terminal window closed: the program's input ends with it.
   ProgramSession tmux;
-  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux, true));
   const pid_t pid = tmux.ProgramPid();
   AgeFiles();
   ASSERT_TRUE(tmux.ClosePane());

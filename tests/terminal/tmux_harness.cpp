@@ -218,7 +218,10 @@ TmuxSession::TmuxSession() {
 }
 
 TmuxSession::~TmuxSession() {
-  if (started_) RunCommand({"tmux", "-L", socket_, "kill-server"});
+  if (started_) {
+    KillProgramOutright();
+    RunCommand({"tmux", "-L", socket_, "kill-server"});
+  }
   if (!workDirectory_.empty()) {
     for (const char* name :
          {"wrapper.sh", "tmux.conf", "tmux.err", "pid", "pid.tmp", "status", "status.tmp", "stty"})
@@ -259,6 +262,10 @@ bool TmuxSession::Start(const std::vector<std::string>& command, const SessionOp
   // runner often has none); a test may ask for another after this.
   arguments.push_back("-e");
   arguments.push_back("LC_ALL=C.UTF-8");
+  if (options.paneClosedLater) {
+    arguments.push_back("-e");
+    arguments.push_back("ASAN_OPTIONS=detect_leaks=0");
+  }
   for (const std::string& variable : options.environment) {
     arguments.push_back("-e");
     arguments.push_back(variable);
@@ -351,11 +358,12 @@ std::string TmuxSession::ReadWorkFile(const std::string& name) const {
 
 pid_t TmuxSession::ProgramPid(int timeoutMs) {
   pid_t pid = 0;
-  WaitFor([&] {
-    pid = static_cast<pid_t>(std::atol(ReadWorkFile("pid").c_str()));
-    return pid > 0;
-  },
-          timeoutMs);
+  WaitFor(
+      [&] {
+        pid = static_cast<pid_t>(std::atol(ReadWorkFile("pid").c_str()));
+        return pid > 0;
+      },
+      timeoutMs);
   return pid;
 }
 
@@ -388,6 +396,21 @@ bool TmuxSession::ProcessGone(pid_t pid) {
   const std::size_t close = all.rfind(')');
   return close != std::string::npos && close + 2 < all.size() &&
          (all[close + 2] == 'Z' || all[close + 2] == 'X');
+}
+
+// A program still running when the session ends is killed with its process
+// group (the program and any parent stand-in) before the server goes: a
+// program caught in a loop that never polls for keys would outlive the
+// server, and a hang-up could catch one in the leak checker at its exit
+// (see SessionOptions::paneClosedLater).
+void TmuxSession::KillProgramOutright() {
+  const pid_t pid = static_cast<pid_t>(std::atol(ReadWorkFile("pid").c_str()));
+  if (pid <= 0 || ProcessGone(pid)) return;
+  const pid_t group = getpgid(pid);
+  if (group > 0 && group != getpgrp())
+    kill(-group, SIGKILL);
+  else
+    kill(pid, SIGKILL);
 }
 
 }  // namespace qv::testing

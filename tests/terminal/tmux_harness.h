@@ -41,8 +41,14 @@ std::vector<std::vector<PaneCell>> ParseCapturedCells(const std::string& capture
 struct SessionOptions {
   int columns = 80;
   int rows = 25;
-  std::string workingDirectory;           // "" keeps the test's
-  std::vector<std::string> environment;   // extra NAME=value entries (LC_ALL=C.UTF-8 unless given)
+  std::string workingDirectory;          // "" keeps the test's
+  std::vector<std::string> environment;  // extra NAME=value entries (LC_ALL=C.UTF-8 unless given)
+  // The test will close the pane, which hangs the terminal up: the program
+  // then runs without the sanitizers' leak check at its exit.  A hang-up
+  // brings SIGHUP and then SIGCONT, and a SIGCONT that lands while the leak
+  // checker holds the exiting process stopped leaves the checker waiting for
+  // ever, with the program spinning on a core long after the test.
+  bool paneClosedLater = false;
 };
 
 class TmuxSession {
@@ -95,6 +101,8 @@ class TmuxSession {
   bool ClosePane();
   // The process has ended (gone or a zombie).
   static bool ProcessGone(pid_t pid);
+  // Kills the pane's program, if it still runs, with its process group.
+  void KillProgramOutright();
 
   static constexpr int kDefaultTimeoutMs = 5000;
 
