@@ -391,11 +391,19 @@ bool TmuxSession::ProcessGone(pid_t pid) {
   if (pid <= 0) return true;
   if (kill(pid, 0) != 0 && errno == ESRCH) return true;
   // A zombie whose parent has not reaped it yet has ended all the same.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = all.rfind(')');
-  return close != std::string::npos && close + 2 < all.size() &&
-         (all[close + 2] == 'Z' || all[close + 2] == 'X');
+  // Read with plain calls: a process that ends during the read fails it
+  // with ESRCH, which a file stream would throw.
+  std::string all;
+  const int file = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+  if (file < 0) return true;
+  char buffer[512];
+  const ssize_t length = read(file, buffer, sizeof buffer);
+  close(file);
+  if (length <= 0) return true;
+  all.assign(buffer, static_cast<std::size_t>(length));
+  const std::size_t paren = all.rfind(')');
+  return paren != std::string::npos && paren + 2 < all.size() &&
+         (all[paren + 2] == 'Z' || all[paren + 2] == 'X');
 }
 
 // A program still running when the session ends is killed with its process
