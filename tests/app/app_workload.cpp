@@ -32,6 +32,7 @@
 #include "platform/input.h"
 #include "platform/process.h"
 #include "services/settings_block.h"
+#include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 
 namespace qv::testing {
@@ -47,18 +48,8 @@ Step Command(int command) {
 // compiled read-only files from the build and a settings folder beside the
 // data directory (shared by the trials there, and never part of the data).
 void PrepareProgram(const std::string& directory) {
-  setenv("ZVPATH", QV_BUILD_DIR, 1);
-  const fs::path settings = fs::path(directory).parent_path() / "settings";
-  fs::create_directories(settings);
-  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
-  fs::current_path(directory);
-  static std::string data;
-  data = directory;
-  static char program[] = "quorvantel";
-  static char* argv[] = {program, nullptr};
-  argv[1] = data.data();
-  platform::SetArguments(2, argv);
-  platform::UseVirtualClock(1995, 3, 14, 9, 0, 0);
+  PrepareCommandLine(directory, fs::path(directory).parent_path() / "settings", directory, 1995,
+                     3, 14, 9, 0);
   StartAllModules();
   Engine().MultiUserMode = false;
   RegisterListRoutines();

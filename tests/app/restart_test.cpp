@@ -31,6 +31,7 @@
 #include "platform/process.h"
 #include "entry/screen_edit.h"
 #include "screen/window.h"
+#include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 
 namespace qv::testing {
@@ -85,15 +86,7 @@ int RunProgramOnce(const fs::path& root, Script steps) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    setenv("ZVPATH", QV_BUILD_DIR, 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    fs::current_path(root);
-    static std::string data;
-    data = (root / "d").string();
-    static char program[] = "quorvantel";
-    static char* argv[] = {program, data.data()};
-    platform::SetArguments(2, argv);
-    platform::UseVirtualClock(2026, 12, 22, 9, 30, 0);
+    PrepareCommandLine(root / "d", root / "config", root, 2026, 12, 22, 9, 30);
     platform::SetStarvedInputHook(FeedScript);
     Feed(std::move(steps) + Check([] {
            std::fprintf(stderr, "the script ran out:\n%s\n", platform::RenderText().c_str());
