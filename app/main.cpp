@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "util/version.h"
@@ -44,6 +45,11 @@ bool AnsweredInformationRequest(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnsweredInformationRequest(argc, argv)) return 0;
+  std::string clockProblem;
+  if (!qv::platform::StartTestClockFromEnvironment(&clockProblem)) {
+    std::fprintf(stderr, "quorvantel: %s\n", clockProblem.c_str());
+    return 1;
+  }
   qv::platform::SetArguments(argc, argv);
   qv::platform::PrintNotesAtExit("quorvantel");
   qv::platform::InstallSignalHandlers();

@@ -351,8 +351,7 @@ void ShowStatusItems() {
   const StatusItems& items = ScreenStatusItems();
   Window* main = ScreenWindows().mainWindow;
   if (items.date.column != 0) {
-    const std::string today = TodayStoredDate();
-    const std::string text = items.date.option ? ListDateText(today) : LongDate(today);
+    const std::string text = DateItemText(items.date.option);
     WriteText(text.c_str(), 0, items.date.column, items.date.row, main);
   }
   if (items.dataLocation.column != 0) {

@@ -15,6 +15,7 @@ constexpr int kTimeStyleHoursMinutes = 1;
 constexpr uint64_t kClockLateMs = 5;
 
 Window* statusWindow = nullptr;
+std::string shownDate;
 std::string shownTime;
 std::string shownLocks;
 
@@ -30,14 +31,23 @@ void WriteItem(const StatusItem& item, const std::string& text, std::string& sho
 
 void SetStatusWindow(Window* window) {
   statusWindow = window;
+  shownDate.clear();
   shownTime.clear();
   shownLocks.clear();
 }
 
 Window* StatusWindow() { return statusWindow; }
 
+std::string DateItemText(int option) {
+  const std::string today = TodayStoredDate();
+  return option ? ListDateText(today) : LongDate(today);
+}
+
 void UpdateClockItems() {
   const StatusItems& items = ScreenStatusItems();
+  // The date moves on at midnight while the program waits; the time item's
+  // wake-up at the minute brings the new day with it.
+  if (items.date.column != 0) WriteItem(items.date, DateItemText(items.date.option), shownDate);
   if (items.time.column != 0) WriteItem(items.time, TimeOfDayText(items.time.option), shownTime);
   if (items.keyboard.column != 0) {
     char locks[16];

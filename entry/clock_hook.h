@@ -1,8 +1,10 @@
-// The clock hook: while the program waits for a key, the time of day and
-// the lock-key status are kept up to date at their status items (positions
+// The clock hook: while the program waits for a key, the date, the time of
+// day and the lock-key status are kept up to date at their status items (positions
 // from the screen window file).  Only characters are written; the colours
 // already on screen stay.
 #pragma once
+
+#include <string>
 
 #include "screen/window.h"
 
@@ -13,7 +15,11 @@ namespace qv {
 void SetStatusWindow(Window* window);
 Window* StatusWindow();
 
-// Writes the time and lock-key items when their text changed.
+// The date item's text for today: the short form when its option is set,
+// the long form otherwise.
+std::string DateItemText(int option);
+
+// Writes the date, time and lock-key items when their text changed.
 void UpdateClockItems();
 // Returns when a key is pending, keeping the items up to date meanwhile.
 // Has the shape of the field editor's wait hook.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qv::platform {
 
@@ -19,6 +20,7 @@ struct ClockTime {
 uint64_t MonotonicMs();
 // The BIOS tick counter: ticks since midnight at 1,193,180 / 65,536 per second.
 uint32_t BiosTicks();
+// The local date and time of day (in the local time zone, TZ).
 CalendarDate Today();
 ClockTime Now();
 // Calendar time: seconds since 1970-01-01 00:00 UTC.
@@ -26,8 +28,22 @@ int64_t CalendarSeconds();
 // Sleeps; under the virtual clock advances it instead.
 void SleepMs(int ms);
 
+// For tests only.  The virtual clock stands at the given local time and
+// moves only when the program sleeps or the test advances it.
 void UseVirtualClock(int year, int month, int day, int hour, int minute, int second);
 void AdvanceVirtualClock(uint64_t ms);
 bool VirtualClockActive();
+
+// For tests only.  The test clock starts at the given local time and runs on
+// in real time from there (waits are real), so that a test of the whole
+// program in a terminal sees the date and time it chose.
+void StartTestClock(int year, int month, int day, int hour, int minute, int second);
+
+// For tests only.  The environment variable that starts the test clock in the
+// programs, as "YYYY-MM-DD HH:MM:SS" in local time.
+inline constexpr char kTestClockVariable[] = "QV_TEST_CLOCK";
+// Starts the test clock when the variable is set.  False, with the reason in
+// `problem`, when it is set but is not a valid local time; true otherwise.
+bool StartTestClockFromEnvironment(std::string* problem);
 
 }  // namespace qv::platform

@@ -36,6 +36,7 @@
 #include "exchange/text_encoding.h"
 #include "exchange/vcard_reader.h"
 #include "exchange/schedule_export.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -346,6 +347,11 @@ int Run(int argc, char** argv) {
 }  // namespace qv
 
 int main(int argc, char** argv) {
+  std::string clockProblem;
+  if (!qv::platform::StartTestClockFromEnvironment(&clockProblem)) {
+    std::fprintf(stderr, "qvio: %s\n", clockProblem.c_str());
+    return 2;
+  }
   qv::platform::SetArguments(argc, argv);
   qv::ReadKey = qv::EndAfterFatalError;
   return qv::Run(argc, argv);

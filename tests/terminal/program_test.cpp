@@ -67,12 +67,10 @@ TEST_F(ProgramTest, StartsOnScreenOneWithBarAndStatusItems) {
   const std::vector<std::string> lines = tmux.Lines();
   ASSERT_EQ(lines.size(), 25u) << tmux.Screen();
   EXPECT_EQ(lines[24].rfind(kBarText, 0), 0u) << lines[24];
-  // Row 24: the long date, the time, the data path with "/LS" from column 59.
-  EXPECT_TRUE(std::regex_search(
-      lines[23], std::regex("^ [A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}\\.")))
-      << lines[23];
-  EXPECT_TRUE(std::regex_search(lines[23], std::regex(" [0-9]{1,2}:[0-5][0-9] [ap]m ")))
-      << lines[23];
+  // Row 24: the long date (its day in two places), the time, the data path
+  // with "/LS" from column 59; the test clock stands at kDefaultTestClock.
+  EXPECT_EQ(lines[23].rfind(" Saturday, January  2, 2027.", 0), 0u) << lines[23];
+  EXPECT_NE(lines[23].find(" 10:30 am "), std::string::npos) << lines[23];
   ExpectDataLocation(lines[23], data_);
   // The frame is whole: both corners on the first and the last screen rows.
   EXPECT_EQ(lines[0].substr(lines[0].size() - 3), "┐");
@@ -82,6 +80,65 @@ TEST_F(ProgramTest, StartsOnScreenOneWithBarAndStatusItems) {
   ASSERT_TRUE(tmux.SendKeys({"Right", "Right", "Right", "Enter"}));
   ASSERT_TRUE(tmux.WaitForText(kScreensMenuBottom)) << tmux.Screen();
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+}
+
+// The status line at chosen instants: the long date pads a day of one digit
+// to two places, and the time of day turns over at noon, at midnight and at
+// the turn of the year while the program waits on the bar (the hour after
+// midnight is shown as 0, as the clock always has).  The saver takes the
+// time since the last key as the difference of two times of day, so it
+// starts at once after midnight; a key brings the screen back, with the new
+// date on it.
+struct StatusInstant {
+  const char* clock;
+  const char* dateBefore;
+  const char* timeBefore;
+  const char* timeAfter;  // a few seconds later; "" when the minute stays
+  bool crossesMidnight;
+  const char* dateAfter;  // once the time moved on; "" when the day stays
+};
+
+TEST_F(ProgramTest, StatusLineShowsTheDateAndTimeOfTheClock) {
+  const StatusInstant cases[] = {
+      {"2027-03-01 08:05:00", " Monday, March  1, 2027.", " 8:05 am ", "", false, ""},
+      {"2027-03-09 14:00:00", " Tuesday, March  9, 2027.", " 2:00 pm ", "", false, ""},
+      {"2028-02-29 09:15:00", " Tuesday, February 29, 2028.", " 9:15 am ", "", false, ""},
+      {"2027-06-15 11:59:58", " Tuesday, June 15, 2027.", " 11:59 am ", " 12:00 pm ", false, ""},
+      {"2027-06-15 12:00:58", " Tuesday, June 15, 2027.", " 12:00 pm ", " 12:01 pm ", false, ""},
+      {"2027-06-15 23:59:58", " Tuesday, June 15, 2027.", " 11:59 pm ", " 0:00 am ", true,
+       " Wednesday, June 16, 2027."},
+      {"2027-06-16 00:00:58", " Wednesday, June 16, 2027.", " 0:00 am ", " 0:01 am ", false, ""},
+      {"2027-12-31 23:59:59", " Friday, December 31, 2027.", " 11:59 pm ", " 0:00 am ", true,
+       " Saturday, January  1, 2028."},
+  };
+  for (const StatusInstant& c : cases) {
+    SCOPED_TRACE(c.clock);
+    ProgramSession tmux;
+    SessionOptions options = Options();
+    options.environment.push_back(std::string("QV_TEST_CLOCK=") + c.clock);
+    ASSERT_TRUE(tmux.Start({kProgram, data_}, options));
+    WaitForMainLoop(tmux);
+    const auto statusRow = [&tmux] {
+      const std::vector<std::string> lines = tmux.Lines();
+      return lines.size() > 23 ? lines[23] : std::string();
+    };
+    EXPECT_EQ(statusRow().rfind(c.dateBefore, 0), 0u) << statusRow();
+    EXPECT_NE(statusRow().find(c.timeBefore), std::string::npos) << statusRow();
+    if (c.crossesMidnight) {
+      ASSERT_TRUE(tmux.WaitForText(kSaverTitle, 5000)) << tmux.Screen();
+      ASSERT_TRUE(tmux.SendKey("Right"));
+      WaitForMainLoop(tmux);
+    }
+    if (*c.timeAfter != 0) {
+      EXPECT_TRUE(TmuxSession::WaitFor(
+          [&] { return statusRow().find(c.timeAfter) != std::string::npos; }, 5000))
+          << statusRow();
+    }
+    if (*c.dateAfter != 0) {
+      EXPECT_EQ(statusRow().rfind(c.dateAfter, 0), 0u) << statusRow();
+    }
+    ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+  }
 }
 
 // Up through every screen and down again: each screen comes back exactly as

@@ -262,6 +262,10 @@ bool TmuxSession::Start(const std::vector<std::string>& command, const SessionOp
   // runner often has none); a test may ask for another after this.
   arguments.push_back("-e");
   arguments.push_back("LC_ALL=C.UTF-8");
+  // The programs read the date and time from a test clock that starts at a
+  // fixed instant, so that no test depends on the day it runs.
+  arguments.push_back("-e");
+  arguments.push_back(std::string("QV_TEST_CLOCK=") + kDefaultTestClock);
   if (options.paneClosedLater) {
     arguments.push_back("-e");
     arguments.push_back("ASAN_OPTIONS=detect_leaks=0");

@@ -38,6 +38,11 @@ struct PaneCell {
 // carries over from one line to the next, as tmux writes it.
 std::vector<std::vector<PaneCell>> ParseCapturedCells(const std::string& captured);
 
+// The instant the programs' test clock starts at in every session, unless the
+// session's environment names another (QV_TEST_CLOCK=...): a Saturday, on a
+// day of one digit.
+inline constexpr char kDefaultTestClock[] = "2027-01-02 10:30:00";
+
 struct SessionOptions {
   int columns = 80;
   int rows = 25;
