@@ -1,16 +1,18 @@
 # Two commands for a fresh machine:
 #   make run   install what is missing, build, start the program
-#   make test  install what is missing, build, run every test (plain, then ASan+UBSan)
+#   make test  install what is missing, check the style, build, run every test (plain, then
+#              ASan+UBSan), and compile the tree with clang too
 
 PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libsqlite3-dev tmux clang libclang-rt-14-dev \
+            libbenchmark-dev libsqlite3-dev tmux clang clang-format libclang-rt-14-dev \
             khard calcurse python3-vobject python3-icalendar abook man-db
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize
+CLANGBUILD ?= build-clang
 PREFIX   ?= /usr/local
 
-.PHONY: all deps build build-sanitize run test test-plain test-sanitize bench crash-trials clean check-layers install
+.PHONY: all deps build build-sanitize build-clang run test test-plain test-sanitize check-style bench crash-trials clean install
 
 all: build
 
@@ -31,13 +33,22 @@ build-sanitize: deps
 	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_WERROR=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
 
+# The tree also compiles with clang (no tests are run from this build).
+build-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B $(CLANGBUILD) -DCMAKE_BUILD_TYPE= -DQV_WERROR=ON >/dev/null
+	cmake --build $(CLANGBUILD) -j $(JOBS)
+
 run: build
 	@sh tools/run.sh $(BUILD)
 
-test: test-plain test-sanitize
+test: check-style test-plain test-sanitize build-clang
+
+# The layer order of the folders and the house style of every C++ file.
+check-style: deps
+	sh tools/check_layers.sh
+	sh tools/check_format.sh
 
 test-plain: build
-	sh tools/check_layers.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: build-sanitize
@@ -56,4 +67,4 @@ crash-trials: build
 	cmake --build $(BUILD) --target crash_trials
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(CLANGBUILD)

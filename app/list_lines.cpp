@@ -1,7 +1,9 @@
 #include "app/list_lines.h"
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/field_tables.h"
@@ -16,45 +18,44 @@
 namespace qv {
 namespace {
 
+// A table of constants made whole at compile time: clang 14 crashes on a
+// code-page literal inside the initializer list of a run-time vector.
 struct Heading {
   int file;
-  std::vector<int> keys;
-  std::string text;
+  std::array<int, 3> keys;  // 0 ends the list
+  std::string_view text;
 };
 
 // The arrows are the low CP437 glyphs: 19h down, 1Dh left-right, 12h
 // up-down, 10h right, 11h left, 18h up.
-const std::vector<Heading>& Headings() {
-  static const std::vector<Heading> headings = {
-      {1, {1, 2, 14}, " Company↓     (Use ↔↕ to Move: More►)     │ Last, First Name↓        (More►)       │ Title↓          (◄More►)                 │ Phone↓      (◄More►)      │ City↓             (◄More)"_cp437.c_str()},
-      {1, {3}, " Last, First Name↓         (Use ↔↕)     │ Company↓              (More►)            │ Title↓              (◄More►)             │ Phone↓       (◄More►)     │ City↓           (◄More)"_cp437.c_str()},
-      {1, {4}, " First, Last Name↓     (Use ↔↕)        │ Company↓         (More►)                 │ Title↓             (◄More►)              │ Phone↓      (◄More►)      │ City↓         (◄More)"_cp437.c_str()},
-      {1, {5}, " A/K/A↓    (Use ↔↕ to Navigate: More►)    │ First, Last Name↓       (More►)       │ Phone↓      (◄More)"_cp437.c_str()},
-      {1, {6}, " Title↓    (Use ↔↕ to Navigate: More►)    │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Phone↓      (◄More►)      │ City↓             (◄More)"_cp437.c_str()},
-      {1, {7}, " City↓ (↔↕) │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Title↓          (◄More►)                 │ Phone↓          (◄More)"_cp437.c_str()},
-      {1, {8}, " State↓│ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        (◄More►)     │ Title↓           (◄More)"_cp437.c_str()},
-      {1, {9}, " Zip Code↓ │ City↓                                    │ State↓         (More►)                   │ Company↓                    (◄More►)     │ First, Last Name↓                  (◄More)"_cp437.c_str()},
-      {1, {10}, " Country↓   (Use ↔↕ to Navigate: More►)   │ Company↓             (More►)             │ First, Last Name↓        (◄More►)     │ Phone↓               (◄More)"_cp437.c_str()},
-      {1, {11}, " Birthday↓  │ First, Last Name↓   (Use↔↑↓)          │ Phone↓        (More►)     │ Company↓             (◄More►)            │ Title:           (◄More)"_cp437.c_str()},
-      {1, {12}, " Married↓   │ First, Last Name↓   (Use↔↑↓)          │ Phone↓         (More►)    │ Company↓              (◄More►)           │ Title↓        (◄More)"_cp437.c_str()},
-      {1, {13}, " Name of Spouse↓ │ Name of Contact↓     (Use ↔↕ keys)    │ Company↓"_cp437.c_str()},
-      {2, {1, 2}, " Secondary City↓     (Use ↔↕ to Move:)    │ State↓"_cp437.c_str()},
-      {2, {3}, " Secondary State↓     (Use ↔↕ to Move)    │ Secondary City↓ "_cp437.c_str()},
-      {2, {4}, " Zip Code↓  │ City↓        (Use ↔↕ to Navigate)        │ State↓   "_cp437.c_str()},
-      {2, {5}, " Referred By↓     (Use ↕ to Choose)"_cp437.c_str()},
-      {2, {6}, " Associate #1↓     (Use ↕ to Choose)"_cp437.c_str()},
-      {2, {7}, " Associate #2↓     (Use ↕ to Choose)"_cp437.c_str()},
-      {2, {8}, " Associate #3↓     (Use ↕ to Choose)"_cp437.c_str()},
-      {3, {1, 2}, " Scheduled Items↓        (use ↕↔ to navigate)     │ Name↓           (more►)                 │ Company↓             (◄More)"_cp437.c_str()},
-      {4, {1, 2}, " Category↓                                │ Name↓                     (◄More►)       │ Company↓               (◄More)"_cp437.c_str()},
-      {7, {1, 2}, " Activity History↓           (use ↕↔ to navigate)         │ Name↓      (more►)                      │ Company↓          (◄More)"_cp437.c_str()},
-      {8, {1}, "Categories↓"_cp437.c_str()},
-  };
-  return headings;
-}
+constexpr Heading kHeadings[] = {
+      {1, {1, 2, 14}, " Company↓     (Use ↔↕ to Move: More►)     │ Last, First Name↓        (More►)       │ Title↓          (◄More►)                 │ Phone↓      (◄More►)      │ City↓             (◄More)"_cp437.view()},
+      {1, {3}, " Last, First Name↓         (Use ↔↕)     │ Company↓              (More►)            │ Title↓              (◄More►)             │ Phone↓       (◄More►)     │ City↓           (◄More)"_cp437.view()},
+      {1, {4}, " First, Last Name↓     (Use ↔↕)        │ Company↓         (More►)                 │ Title↓             (◄More►)              │ Phone↓      (◄More►)      │ City↓         (◄More)"_cp437.view()},
+      {1, {5}, " A/K/A↓    (Use ↔↕ to Navigate: More►)    │ First, Last Name↓       (More►)       │ Phone↓      (◄More)"_cp437.view()},
+      {1, {6}, " Title↓    (Use ↔↕ to Navigate: More►)    │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Phone↓      (◄More►)      │ City↓             (◄More)"_cp437.view()},
+      {1, {7}, " City↓ (↔↕) │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Title↓          (◄More►)                 │ Phone↓          (◄More)"_cp437.view()},
+      {1, {8}, " State↓│ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        (◄More►)     │ Title↓           (◄More)"_cp437.view()},
+      {1, {9}, " Zip Code↓ │ City↓                                    │ State↓         (More►)                   │ Company↓                    (◄More►)     │ First, Last Name↓                  (◄More)"_cp437.view()},
+      {1, {10}, " Country↓   (Use ↔↕ to Navigate: More►)   │ Company↓             (More►)             │ First, Last Name↓        (◄More►)     │ Phone↓               (◄More)"_cp437.view()},
+      {1, {11}, " Birthday↓  │ First, Last Name↓   (Use↔↑↓)          │ Phone↓        (More►)     │ Company↓             (◄More►)            │ Title:           (◄More)"_cp437.view()},
+      {1, {12}, " Married↓   │ First, Last Name↓   (Use↔↑↓)          │ Phone↓         (More►)    │ Company↓              (◄More►)           │ Title↓        (◄More)"_cp437.view()},
+      {1, {13}, " Name of Spouse↓ │ Name of Contact↓     (Use ↔↕ keys)    │ Company↓"_cp437.view()},
+      {2, {1, 2}, " Secondary City↓     (Use ↔↕ to Move:)    │ State↓"_cp437.view()},
+      {2, {3}, " Secondary State↓     (Use ↔↕ to Move)    │ Secondary City↓ "_cp437.view()},
+      {2, {4}, " Zip Code↓  │ City↓        (Use ↔↕ to Navigate)        │ State↓   "_cp437.view()},
+      {2, {5}, " Referred By↓     (Use ↕ to Choose)"_cp437.view()},
+      {2, {6}, " Associate #1↓     (Use ↕ to Choose)"_cp437.view()},
+      {2, {7}, " Associate #2↓     (Use ↕ to Choose)"_cp437.view()},
+      {2, {8}, " Associate #3↓     (Use ↕ to Choose)"_cp437.view()},
+      {3, {1, 2}, " Scheduled Items↓        (use ↕↔ to navigate)     │ Name↓           (more►)                 │ Company↓             (◄More)"_cp437.view()},
+      {4, {1, 2}, " Category↓                                │ Name↓                     (◄More►)       │ Company↓               (◄More)"_cp437.view()},
+      {7, {1, 2}, " Activity History↓           (use ↕↔ to navigate)         │ Name↓      (more►)                      │ Company↓          (◄More)"_cp437.view()},
+      {8, {1}, "Categories↓"_cp437.view()},
+};
 
-const std::string kSeparator = std::string(" ") + "│"_cp437.c_str() + " ";
-const std::string kBar = std::string("│"_cp437.c_str()) + " ";
+constexpr std::string_view kSeparator = " │ "_cp437.view();
+constexpr std::string_view kBar = "│ "_cp437.view();
 const char kMore = static_cast<char>(0xAF);  // "»"
 
 // A field's stored text, blank-padded to its placeholder count.
@@ -96,12 +97,13 @@ std::string ItemLine(int file) {
   std::string line = " " + ListDate(file, "WHDY") + " " + Stored(file, "HR") + ":" + Stored(file, "TMIN") +
                      Stored(file, "MIN") + Stored(file, "AM") + " " + Stored(file, "WHT") + " ";
   if (file == 7) line += Stored(file, "RSLT") + " ";
-  return line + Fit(file, "DSC", 20) + kBar + Stored(file, "NAME") + kBar + Stored(file, "CO");
+  return line + Fit(file, "DSC", 20) + std::string(kBar) + Stored(file, "NAME") + std::string(kBar) +
+         Stored(file, "CO");
 }
 
 std::string Columns(std::initializer_list<std::string> parts) {
   std::string line;
-  for (const std::string& part : parts) line += (line.empty() ? "" : kSeparator) + part;
+  for (const std::string& part : parts) line += (line.empty() ? std::string() : std::string(kSeparator)) + part;
   return line;
 }
 
@@ -167,10 +169,10 @@ std::string DisplayLine(int file, int key) {
 }
 
 std::string HeadingLine(int file, int key) {
-  for (const Heading& heading : Headings())
+  for (const Heading& heading : kHeadings)
     if (heading.file == file)
       for (int k : heading.keys)
-        if (k == key) return heading.text;
+        if (k != 0 && k == key) return std::string(heading.text);
   const char* name = SearchKeyName(file, key);
   return std::string("Displayed in Sequence :") + " " + (name ? name : "");
 }

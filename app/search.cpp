@@ -129,8 +129,11 @@ SearchValue AskSearchValue(int file, int key) {
   SearchValue result;
   const FieldVar* prompt = KeyPromptField(file, key);
   if (prompt == nullptr) return result;
-  const std::string label = std::string("▌"_cp437.c_str()) + "Search key for" + " " +
-                            TrimmedRight(SearchKeyName(file, key)) + ":" + "▐"_cp437.c_str();
+  // The half blocks are bound to names first: clang 14 crashes on these
+  // literals inside the longer expression.
+  constexpr std::string_view left = "▌"_cp437.view(), right = "▐"_cp437.view();
+  const std::string label = std::string(left) + "Search key for" + " " +
+                            TrimmedRight(SearchKeyName(file, key)) + ":" + std::string(right);
   const std::string picture = ExpandPicture(prompt->picture);
   const int length = static_cast<int>(picture.size());
   if (!OpenWindow(0, 40 - (length + 30) / 2, 12, length + 29, 1, kSearchTextAttribute,
