@@ -16,9 +16,8 @@ namespace {
 bool allFilesOpen = false;
 
 constexpr ApplicationFile kFiles[kApplicationFileCount] = {
-    {"LS1.DAT", 1, true}, {"LS2.DAT", 1, true},  {"LS3.DAT", 14, true},
-    {"LS4.DAT", 14, true}, {"LS5.DAT", 1, true}, {"LS6.DAT", 1, true},
-    {"LS7.DAT", 14, true}, {"CTGRIE1.DAT", 1, false},
+    {"LS1.DAT", 1, true}, {"LS2.DAT", 1, true}, {"LS3.DAT", 14, true}, {"LS4.DAT", 14, true},
+    {"LS5.DAT", 1, true}, {"LS6.DAT", 1, true}, {"LS7.DAT", 14, true}, {"CTGRIE1.DAT", 1, false},
 };
 
 DataFile* dataSlots[kApplicationFileCount] = {};

@@ -48,9 +48,7 @@ void SetText(int file, const char* name, const char* text) {
   field.value[field.length] = 0;
 }
 
-bool CountAboveZero(const char* countField) {
-  return ParseReal(Field(1, countField).value) > 0;
-}
+bool CountAboveZero(const char* countField) { return ParseReal(Field(1, countField).value) > 0; }
 
 Window* ScreenWindowOf(int screen) {
   if (screen < 1 || screen > kScreenCount) return nullptr;
@@ -80,8 +78,8 @@ void ShowValue(const ScreenField& place, int file, int rowOffset, uint8_t attrib
 // The flag of screen `marked` as it shows on `screen`: the current record's
 // own flag, except that the list screen on show shows the contact's.
 const char* MarkValue(int marked, int screen) {
-  static const char* const kFlags[kScreenCount + 1] = {
-      "", "IS1OPEN", "IS2OPEN", "IS3OPEN", "IS4OPEN", "IS5OPEN", "IS6OPEN", "IS7OPEN"};
+  static const char* const kFlags[kScreenCount + 1] = {"",        "IS1OPEN", "IS2OPEN", "IS3OPEN",
+                                                       "IS4OPEN", "IS5OPEN", "IS6OPEN", "IS7OPEN"};
   const bool contactsFlag = marked == screen && IsListScreen(screen);
   return Field(contactsFlag ? 1 : marked, kFlags[marked]).value;
 }
@@ -130,8 +128,8 @@ void ShowOwnFields(int screen, int rowOffset, Window* window) {
       continue;
     }
     const bool recordNumber = std::strcmp(place.name, "RECORD_NO") == 0;
-    ShowValue(place, place.file, rowOffset,
-              recordNumber ? kRecordNumberAttribute : fieldColour, window);
+    ShowValue(place, place.file, rowOffset, recordNumber ? kRecordNumberAttribute : fieldColour,
+              window);
   }
   if (screen == 3 || screen == 7) ShowTimeSeparator(screen, rowOffset, window);
 }
@@ -141,8 +139,8 @@ void ShowOwnFields(int screen, int rowOffset, Window* window) {
 enum class EntryKind { Field, Memo, Computed };
 struct EditEntry {
   EntryKind kind;
-  const char* name;        // the field (Field, Memo)
-  void (*compute)();       // Computed
+  const char* name;   // the field (Field, Memo)
+  void (*compute)();  // Computed
 };
 
 void MarkScheduledItems() { SetText(1, "IS3OPEN", CountAboveZero("OPEN3COUNT") ? "\xFB" : " "); }
@@ -168,18 +166,38 @@ constexpr EditEntry C(void (*compute)()) { return {EntryKind::Computed, "", comp
 const std::vector<EditEntry>& EntriesOf(int screen) {
   static const std::vector<EditEntry> tables[kScreenCount + 1] = {
       {},
-      {C(MarkScheduledItems), C(MarkHistoryItems), F("COMPANY"), F("FIRST_NAME"),
-       F("MIDDLE_INITIAL"), F("LAST_NAME"), F("SALUTATION"), F("AKA"), F("TITLE"), F("PHONE1"),
-       F("PHONE2"), F("FAX1"), F("FAX2"), F("ADDRESS1"), F("ADDRESS2"), F("ADDRESS3"), F("CITY"),
-       F("STATE"), F("ZIPCODE"), F("COUNTRY"), F("BIRTHDAY"), F("MARRIEDYND"), F("MARRIED"),
-       F("SPOUSES_NAME"), M("NOTES")},
-      {F("ADDRESS2KIND"), F("ADDRESS12"), F("ADDRESS22"), F("ADDRESS32"), F("CITY2"),
-       F("STATE2"), F("ZIPCODE2"), F("MOBILEPHONE"), F("PAGER"), F("REFERRAL"), F("OTHERNOTES"),
-       F("ASSOCIATE1"), F("ASSOC1TITLE"), F("ASSOC1PHONE"), F("ASSOC1FAX"), F("ASSOCIATE2"),
-       F("ASSOC2TITLE"), F("ASSOC2PHONE"), F("ASSOC2FAX"), F("ASSOCIATE3"), F("ASSOC3TITLE"),
-       F("ASSOC3PHONE"), F("ASSOC3FAX")},
-      {C(MarkScheduledItems), F("WHT"), C(OfferCalendarForNewItem), F("WHDY"), F("HR"),
-       F("TMIN"), F("MIN"), F("AM"), F("DSC")},
+      {C(MarkScheduledItems),
+       C(MarkHistoryItems),
+       F("COMPANY"),
+       F("FIRST_NAME"),
+       F("MIDDLE_INITIAL"),
+       F("LAST_NAME"),
+       F("SALUTATION"),
+       F("AKA"),
+       F("TITLE"),
+       F("PHONE1"),
+       F("PHONE2"),
+       F("FAX1"),
+       F("FAX2"),
+       F("ADDRESS1"),
+       F("ADDRESS2"),
+       F("ADDRESS3"),
+       F("CITY"),
+       F("STATE"),
+       F("ZIPCODE"),
+       F("COUNTRY"),
+       F("BIRTHDAY"),
+       F("MARRIEDYND"),
+       F("MARRIED"),
+       F("SPOUSES_NAME"),
+       M("NOTES")},
+      {F("ADDRESS2KIND"), F("ADDRESS12"),   F("ADDRESS22"),   F("ADDRESS32"),   F("CITY2"),
+       F("STATE2"),       F("ZIPCODE2"),    F("MOBILEPHONE"), F("PAGER"),       F("REFERRAL"),
+       F("OTHERNOTES"),   F("ASSOCIATE1"),  F("ASSOC1TITLE"), F("ASSOC1PHONE"), F("ASSOC1FAX"),
+       F("ASSOCIATE2"),   F("ASSOC2TITLE"), F("ASSOC2PHONE"), F("ASSOC2FAX"),   F("ASSOCIATE3"),
+       F("ASSOC3TITLE"),  F("ASSOC3PHONE"), F("ASSOC3FAX")},
+      {C(MarkScheduledItems), F("WHT"), C(OfferCalendarForNewItem), F("WHDY"), F("HR"), F("TMIN"),
+       F("MIN"), F("AM"), F("DSC")},
       {C(MarkCategories), C(CopyContactCompany), C(CopyContactName), F("CTGRY")},
       {F("CNCRNG5"), M("NOTES_SCRN5")},
       {F("CNCRNG6"), M("NOTES_SCRN6")},
@@ -194,20 +212,16 @@ EntryResult PerformEntry(int screen, int fieldNo) {
   if (fieldNo < 1 || fieldNo > static_cast<int>(entries.size())) return EntryResult::BeyondLast;
   const EditEntry& entry = entries[static_cast<std::size_t>(fieldNo - 1)];
   switch (entry.kind) {
-    case EntryKind::Computed:
-      entry.compute();
-      return EntryResult::Performed;
-    case EntryKind::Memo:
-      return EditScreenMemo(fieldNo);
-    case EntryKind::Field:
-      break;
+    case EntryKind::Computed: entry.compute(); return EntryResult::Performed;
+    case EntryKind::Memo: return EditScreenMemo(fieldNo);
+    case EntryKind::Field: break;
   }
   const ScreenField* place = LayoutOf(screen, entry.name);
   assert(place != nullptr);
   FieldVar& field = Field(screen, entry.name);
   const EntryField value{field.value, field.length, field.type, field.picture};
-  EditScreenField(place->column, place->row, place->editWidth, 0, HelpWindowOf(place->help),
-                  value, fieldNo);
+  EditScreenField(place->column, place->row, place->editWidth, 0, HelpWindowOf(place->help), value,
+                  fieldNo);
   return EntryResult::Performed;
 }
 

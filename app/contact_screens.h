@@ -13,9 +13,9 @@
 
 namespace qv {
 
-inline constexpr uint8_t kShownMarkAttribute = 0x87;    // blinking white on black
-inline constexpr uint8_t kOtherMarkAttribute = 0x07;    // white on black
-inline constexpr uint8_t kRecordNumberAttribute = 0x1F; // bright white on blue
+inline constexpr uint8_t kShownMarkAttribute = 0x87;     // blinking white on black
+inline constexpr uint8_t kOtherMarkAttribute = 0x07;     // white on black
+inline constexpr uint8_t kRecordNumberAttribute = 0x1F;  // bright white on blue
 
 // Start-up, once: installs ShowScreenFields as the main loop's screen
 // fields hook and the screen edit loop's entry, validation, skip, window

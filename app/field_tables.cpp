@@ -56,12 +56,10 @@ const std::vector<FieldLayout> kSecondAddressFields = {
 };
 
 const std::vector<FieldLayout> kScheduleFields = {
-    {"AM", 'C', "2L", 2},          {"COUNTER", 'C', "5#", 5},
-    {"CO", 'C', "40S", 40},        {"DSC", 'C', "80X", 80},
-    {"HR", 'C', "2X", 2},          {"IS3OPEN", 'C', "X", 1},
-    {"MIN", 'C', "1X", 1},         {"NAME", 'C', "40S", 40},
-    {"RECORD_NO", 'N', "10#", 10}, {"TMIN", 'C', "1X", 1},
-    {"WHDY", 'C', "##/##/####", 8}, {"WHT", 'C', "8X", 8},
+    {"AM", 'C', "2L", 2},    {"COUNTER", 'C', "5#", 5},      {"CO", 'C', "40S", 40},
+    {"DSC", 'C', "80X", 80}, {"HR", 'C', "2X", 2},           {"IS3OPEN", 'C', "X", 1},
+    {"MIN", 'C', "1X", 1},   {"NAME", 'C', "40S", 40},       {"RECORD_NO", 'N', "10#", 10},
+    {"TMIN", 'C', "1X", 1},  {"WHDY", 'C', "##/##/####", 8}, {"WHT", 'C', "8X", 8},
 };
 
 const std::vector<FieldLayout> kContactCategoryFields = {
@@ -84,12 +82,10 @@ const std::vector<FieldLayout> kNotes6Fields = {
 };
 
 const std::vector<FieldLayout> kHistoryFields = {
-    {"AM", 'C', "2L", 2},          {"COUNTER", 'C', "5#", 5},
-    {"CO", 'C', "40S", 40},        {"DSC", 'C', "80X", 80},
-    {"HR", 'C', "2X", 2},          {"IS7OPEN", 'C', "X", 1},
-    {"JUMP", 'C', "1X", 1},        {"MIN", 'C', "1X", 1},
-    {"NAME", 'C', "40S", 40},      {"RECORD_NO", 'N', "10#", 10},
-    {"RSLT", 'C', "7X", 7},        {"TMIN", 'C', "1X", 1},
+    {"AM", 'C', "2L", 2},           {"COUNTER", 'C', "5#", 5}, {"CO", 'C', "40S", 40},
+    {"DSC", 'C', "80X", 80},        {"HR", 'C', "2X", 2},      {"IS7OPEN", 'C', "X", 1},
+    {"JUMP", 'C', "1X", 1},         {"MIN", 'C', "1X", 1},     {"NAME", 'C', "40S", 40},
+    {"RECORD_NO", 'N', "10#", 10},  {"RSLT", 'C', "7X", 7},    {"TMIN", 'C', "1X", 1},
     {"WHDY", 'C', "##/##/####", 8}, {"WHT", 'C', "8X", 8},
 };
 
@@ -186,9 +182,7 @@ void ClearRecord(FieldTable& table) {
   for (int i = 0; i < table.fieldCount; ++i) {
     FieldVar& field = table.fields[i];
     switch (field.type) {
-      case 'M':
-        SetMemoReference(field, 0);
-        break;
+      case 'M': SetMemoReference(field, 0); break;
       case 'N': {
         char zero[256];
         FormatReal(zero, 0.0, field.length, 0);

@@ -34,8 +34,8 @@ struct FieldVar {
   const char* picture = "";  // as the screens use it
   char* value = nullptr;     // the field's place in the file's record buffer
   const char* name = "";
-  uint8_t length = 0;        // placeholder count of the picture (0 for 'M')
-  uint16_t offset = 0;       // of value within the record
+  uint8_t length = 0;   // placeholder count of the picture (0 for 'M')
+  uint16_t offset = 0;  // of value within the record
 };
 
 // The stored width of a field: length + 1, or 4 for a memo.

@@ -104,8 +104,8 @@ uint8_t* AttachHandedOverBlock(const char* name, std::size_t size) {
     const char* argument = ArgValue(i);
     if (std::strncmp(argument, kHandOverPrefix, 4) != 0) continue;
     if (std::strlen(argument + 4) < static_cast<std::size_t>(kEncodedAddressLength)) continue;
-    auto* candidate = static_cast<uint8_t*>(
-        platform::AttachSharedBlock(DecodeBlockAddress(argument + 4), size));
+    auto* candidate =
+        static_cast<uint8_t*>(platform::AttachSharedBlock(DecodeBlockAddress(argument + 4), size));
     if (candidate == nullptr) continue;
     if (CarriesName(candidate, name)) return candidate;
     platform::DetachSharedBlock(candidate, size);

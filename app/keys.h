@@ -34,12 +34,12 @@ struct FieldVar;
 
 // What the application holds for one index of a file.
 struct KeyDefinition {
-  const char* fileName = "";   // "LS1.K1"; "" for a key that does not exist
-  int length = 0;              // K; 0 for a key that does not exist
+  const char* fileName = "";  // "LS1.K1"; "" for a key that does not exist
+  int length = 0;             // K; 0 for a key that does not exist
   bool duplicates = false;
-  int typedLength = 0;         // characters typed when searching by the key
+  int typedLength = 0;           // characters typed when searching by the key
   const char* promptField = "";  // field whose picture governs typed search
-  int reEditField = 0;         // screen field to edit again on a duplicate; 0 none
+  int reEditField = 0;           // screen field to edit again on a duplicate; 0 none
 };
 
 // The definition of key 1..14 of file 1..8; an empty one (length 0) for any

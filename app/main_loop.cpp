@@ -85,17 +85,12 @@ void HideCurrentMenu() {
 void RunItem(MenuItem& item) {
   MenuSet& set = ApplicationMenus();
   switch (item.fields.kind) {
-    case 'M':
-      EnterSubmenu(set, ItemParameter(item));
-      break;
-    case 'P':
-      RunScreenCommand(ItemParameter(item));
-      break;
+    case 'M': EnterSubmenu(set, ItemParameter(item)); break;
+    case 'P': RunScreenCommand(ItemParameter(item)); break;
     case 'Q':
       if (AskQuit()) quitRequested = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -105,8 +100,10 @@ void SkipProtectedItem() {
   MenuSet& set = ApplicationMenus();
   Menu* menu = set.Current();
   if (menu == nullptr || OperatorMayUse(CurrentItem(set))) return;
-  if (menu->Horizontal()) MoveBarSideways(set, SidewaysStep::Right);
-  else MoveBarVertical(set, VerticalStep::Down);
+  if (menu->Horizontal())
+    MoveBarSideways(set, SidewaysStep::Right);
+  else
+    MoveBarVertical(set, VerticalStep::Down);
 }
 
 // A left click on a menu item runs it as Enter does; other clicks and
@@ -216,8 +213,10 @@ void ArrowKey(uint8_t key) {
   // On the bar the arrows page through the records: the rows of a list
   // screen, the contacts elsewhere.
   const bool listScreen = CurrentScreen == 3 || CurrentScreen == 4 || CurrentScreen == 7;
-  if (listScreen) RunScreenCommand(key == key::Down ? 1 : 2);
-  else if (AllFilesOpen()) NextOrPreviousContact(key == key::Down ? 'N' : 'P');
+  if (listScreen)
+    RunScreenCommand(key == key::Down ? 1 : 2);
+  else if (AllFilesOpen())
+    NextOrPreviousContact(key == key::Down ? 'N' : 'P');
 }
 
 // The browsing commands, each remembering the contact it started from in
@@ -230,8 +229,10 @@ void RunBrowsingCommand(int command) {
     case 2: NextOrPrevious('P'); break;
     case 3: SearchByKey(); break;
     case 4:
-      if (BelongsToContact(CurrentScreen)) FirstRecord();
-      else Beep(BeepKind::Refused);
+      if (BelongsToContact(CurrentScreen))
+        FirstRecord();
+      else
+        Beep(BeepKind::Refused);
       break;
     case 5: LastRecord(); break;
     case 22: PreviousContact(); break;
@@ -407,42 +408,21 @@ void HandleMainKey(uint8_t key) {
     case key::AltX:
       if (AskQuit()) quitRequested = true;
       break;
-    case key::AltV:
-      RunScreenCommand(kCommandSaverDelay);
-      break;
-    case key::F1:
-      ShowItemHelp(set);
-      break;
-    case key::F2:
-      ShowCalendar(TodayDayNumber());
-      break;
+    case key::AltV: RunScreenCommand(kCommandSaverDelay); break;
+    case key::F1: ShowItemHelp(set); break;
+    case key::F2: ShowCalendar(TodayDayNumber()); break;
     case key::F3:
       if (set.Current() != nullptr && set.Current()->Horizontal()) MemoKey();
       break;
     case key::Up:
-    case key::Down:
-      ArrowKey(key);
-      break;
-    case key::PgUp:
-      RunScreenCommand(11);
-      break;
-    case key::PgDn:
-      RunScreenCommand(10);
-      break;
-    case key::Left:
-      MoveBarSideways(set, SidewaysStep::Left);
-      break;
-    case key::Right:
-      MoveBarSideways(set, SidewaysStep::Right);
-      break;
-    case key::Ins:
-      RunScreenCommand(7);
-      break;
-    case key::Del:
-      RunScreenCommand(9);
-      break;
-    default:
-      break;
+    case key::Down: ArrowKey(key); break;
+    case key::PgUp: RunScreenCommand(11); break;
+    case key::PgDn: RunScreenCommand(10); break;
+    case key::Left: MoveBarSideways(set, SidewaysStep::Left); break;
+    case key::Right: MoveBarSideways(set, SidewaysStep::Right); break;
+    case key::Ins: RunScreenCommand(7); break;
+    case key::Del: RunScreenCommand(9); break;
+    default: break;
   }
 }
 

@@ -181,12 +181,12 @@ std::vector<std::string> CheckMemoChains(const char* path, int recordLength,
     if (deleted.count(owner) || isChainRecord(owner)) continue;
     for (int offset : memoOffsets) {
       if (offset < kTextOffset || offset + 4 > recordLength) continue;
-      const std::string where = "record " + std::to_string(owner) + ", memo at offset " +
-                                std::to_string(offset) + ": ";
+      const std::string where =
+          "record " + std::to_string(owner) + ", memo at offset " + std::to_string(offset) + ": ";
       int32_t holder = owner;
       for (int32_t n = at(owner, offset); n != 0; holder = n, n = at(n, NextOffset(recordLength))) {
-        const std::string step = where + "record " + std::to_string(holder) + " leads to " +
-                                 std::to_string(n);
+        const std::string step =
+            where + "record " + std::to_string(holder) + " leads to " + std::to_string(n);
         if (n < 1 || n >= slots) {
           problems.push_back(step + ", outside the file");
         } else if (deleted.count(n)) {

@@ -21,8 +21,10 @@ bool HasParent(int file) { return ParentLinkOf(file).file != 0; }
 
 void Step(char direction, int file, char* key) {
   IndexFile& index = KeyFileOf(file, 1);
-  if (direction == 'N') NextIndexKey(index, CurrentRecordNo[file], key);
-  else PrevIndexKey(index, CurrentRecordNo[file], key);
+  if (direction == 'N')
+    NextIndexKey(index, CurrentRecordNo[file], key);
+  else
+    PrevIndexKey(index, CurrentRecordNo[file], key);
 }
 
 // Positions file's key 1 on the contact's first record; true when there is
@@ -148,8 +150,10 @@ void LastRecord() {
   LastOk = true;
   LoadRecord(file);
   if (IsListFile(file) && RecordPresent[file]) PlaceCurrentRow(file);
-  if (RecordPresent[file]) PaintFile(file);
-  else GoToRecord(remembered);
+  if (RecordPresent[file])
+    PaintFile(file);
+  else
+    GoToRecord(remembered);
 }
 
 void NextOrPrevious(char direction) {
@@ -164,8 +168,10 @@ void NextOrPrevious(char direction) {
     LoadRecord(file);
     if (IsListFile(file))
       CurrentRow[file] = static_cast<uint8_t>(CurrentRow[file] + (direction == 'N' ? 1 : -1));
-    if (RecordPresent[file]) PaintFile(file);
-    else GoToRecord(remembered);
+    if (RecordPresent[file])
+      PaintFile(file);
+    else
+      GoToRecord(remembered);
   } else {
     Beep(BeepKind::Refused);
   }

@@ -38,8 +38,8 @@ std::string ShareDirectoryFor(const std::string& programDirectory) {
   if (programDirectory.size() < kBin.size() ||
       programDirectory.compare(programDirectory.size() - kBin.size(), kBin.size(), kBin) != 0)
     return {};
-  std::string share = programDirectory.substr(0, programDirectory.size() - kBin.size()) +
-                      "/share/quorvantel";
+  std::string share =
+      programDirectory.substr(0, programDirectory.size() - kBin.size()) + "/share/quorvantel";
   return platform::KindOf(share) == platform::PathKind::Directory ? share : std::string{};
 }
 
@@ -88,9 +88,9 @@ std::string ComposeFileSearchPath(const std::string& zvpath, const std::string& 
 }
 
 void FileSearchPathInit() {
-  fileSearchPath = ComposeFileSearchPath(platform::GetEnvironment("ZVPATH"),
-                                         platform::GetEnvironment("PATH"), programPath.directory,
-                                         ShareDirectoryFor(programPath.directory));
+  fileSearchPath =
+      ComposeFileSearchPath(platform::GetEnvironment("ZVPATH"), platform::GetEnvironment("PATH"),
+                            programPath.directory, ShareDirectoryFor(programPath.directory));
 }
 
 const std::string& FileSearchPath() { return fileSearchPath; }

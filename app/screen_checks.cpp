@@ -122,48 +122,39 @@ bool ItemTimeRule(int file, const char* name) {
 
 bool ContactRule(int fieldNo) {
   switch (fieldNo) {
-    case 21:
-      return IsPartialDate(Field(1, "BIRTHDAY").value) || Refuse(kPartialDateMessage);
-    case 22:
-      return OneOf(Field(1, "MARRIEDYND"), kMarriedChoices, kMarriedDescriptions);
-    case 23:
-      return IsPartialDate(Field(1, "MARRIED").value) || Refuse(kPartialDateMessage);
-    default:
-      return true;
+    case 21: return IsPartialDate(Field(1, "BIRTHDAY").value) || Refuse(kPartialDateMessage);
+    case 22: return OneOf(Field(1, "MARRIEDYND"), kMarriedChoices, kMarriedDescriptions);
+    case 23: return IsPartialDate(Field(1, "MARRIED").value) || Refuse(kPartialDateMessage);
+    default: return true;
   }
 }
 
 bool ScheduleRule(int fieldNo) {
   static const char* const kTimeFields[] = {"HR", "TMIN", "MIN", "AM"};
   switch (fieldNo) {
-    case 2:
-      return OneOf(Field(3, "WHT"), kItemKindChoices);
-    case 4:
-      return DateRule(3, kScheduleDateMessage);
-    case 5: case 6: case 7: case 8:
-      return ItemTimeRule(3, kTimeFields[fieldNo - 5]);
-    case 9:
-      return DescriptionRule(3);
-    default:
-      return true;
+    case 2: return OneOf(Field(3, "WHT"), kItemKindChoices);
+    case 4: return DateRule(3, kScheduleDateMessage);
+    case 5:
+    case 6:
+    case 7:
+    case 8: return ItemTimeRule(3, kTimeFields[fieldNo - 5]);
+    case 9: return DescriptionRule(3);
+    default: return true;
   }
 }
 
 bool HistoryRule(int fieldNo) {
   static const char* const kTimeFields[] = {"HR", "TMIN", "MIN", "AM"};
   switch (fieldNo) {
-    case 3:
-      return DateRule(7, kHistoryDateMessage);
-    case 4: case 5: case 6: case 7:
-      return ItemTimeRule(7, kTimeFields[fieldNo - 4]);
-    case 9:
-      return OneOf(Field(7, "WHT"), kItemKindChoices);
-    case 10:
-      return OutcomeRule();
-    case 11:
-      return DescriptionRule(7);
-    default:
-      return true;
+    case 3: return DateRule(7, kHistoryDateMessage);
+    case 4:
+    case 5:
+    case 6:
+    case 7: return ItemTimeRule(7, kTimeFields[fieldNo - 4]);
+    case 9: return OneOf(Field(7, "WHT"), kItemKindChoices);
+    case 10: return OutcomeRule();
+    case 11: return DescriptionRule(7);
+    default: return true;
   }
 }
 
@@ -175,14 +166,10 @@ bool IsPartialDate(std::string_view value) {
   if (!AllDigits(text)) return false;
   const int month = text.size() >= 2 ? std::stoi(text.substr(0, 2)) : 0;
   switch (text.size()) {
-    case 2:
-      return month >= 1 && month <= 12;
-    case 4:
-      return ValidMonthAndDay(month, std::stoi(text.substr(2, 2)));
-    case 8:
-      return IsCompleteDate(text);
-    default:
-      return false;
+    case 2: return month >= 1 && month <= 12;
+    case 4: return ValidMonthAndDay(month, std::stoi(text.substr(2, 2)));
+    case 8: return IsCompleteDate(text);
+    default: return false;
   }
 }
 
@@ -193,19 +180,14 @@ bool IsFullDate(std::string_view value) {
 
 bool ValidateScreenField(int screen, int fieldNo) {
   switch (screen) {
-    case 1:
-      return ContactRule(fieldNo);
+    case 1: return ContactRule(fieldNo);
     case 2:
-      return fieldNo != 1 || OneOf(Field(2, "ADDRESS2KIND"), kAddressKindChoices,
-                                   kAddressKindDescriptions);
-    case 3:
-      return ScheduleRule(fieldNo);
-    case 4:
-      return fieldNo != 4 || CategoryRule();
-    case 7:
-      return HistoryRule(fieldNo);
-    default:
-      return true;
+      return fieldNo != 1 ||
+             OneOf(Field(2, "ADDRESS2KIND"), kAddressKindChoices, kAddressKindDescriptions);
+    case 3: return ScheduleRule(fieldNo);
+    case 4: return fieldNo != 4 || CategoryRule();
+    case 7: return HistoryRule(fieldNo);
+    default: return true;
   }
 }
 

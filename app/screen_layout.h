@@ -24,15 +24,15 @@
 namespace qv {
 
 struct ScreenField {
-  uint8_t screen;        // 1..7: the screen the field is shown on
-  uint8_t file;          // the application file the value comes from
+  uint8_t screen;  // 1..7: the screen the field is shown on
+  uint8_t file;    // the application file the value comes from
   const char* name;
   uint8_t column;
   uint8_t row;
   uint8_t displayWidth;
-  uint8_t editWidth;     // 0 = whole picture
-  uint8_t memoRows;      // 0 for a one-line field
-  uint8_t help;          // help window of "LS.ZVH"; 0 = display only
+  uint8_t editWidth;  // 0 = whole picture
+  uint8_t memoRows;   // 0 for a one-line field
+  uint8_t help;       // help window of "LS.ZVH"; 0 = display only
 };
 
 inline constexpr int kScreenCount = 7;

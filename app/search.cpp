@@ -45,14 +45,29 @@ struct KeyName {
   const char* name;
 };
 constexpr KeyName kKeyNames[] = {
-    {1, 1, "Company"},          {1, 3, "Last Name"},          {1, 4, "First Name"},
-    {1, 5, "A/K/A"},            {1, 6, "Title"},              {1, 7, "City"},
-    {1, 8, "State"},            {1, 9, "Zip Code"},           {1, 10, "Country"},
-    {1, 11, "Birth Date"},      {1, 12, "Wedding Anniversary"}, {1, 13, "Name of Spouse"},
-    {2, 2, "Secondary City"},   {2, 3, "Secondary State"},    {2, 4, "Secondary Zip Code"},
-    {2, 5, "Referred By"},      {2, 6, "Associate #1"},       {2, 7, "Associate #2"},
-    {2, 8, "Associate #3"},     {3, 2, "Schedule"},           {4, 2, "Category"},
-    {7, 2, "Activity Log"},     {8, 1, "Categories"},
+    {1, 1, "Company"},
+    {1, 3, "Last Name"},
+    {1, 4, "First Name"},
+    {1, 5, "A/K/A"},
+    {1, 6, "Title"},
+    {1, 7, "City"},
+    {1, 8, "State"},
+    {1, 9, "Zip Code"},
+    {1, 10, "Country"},
+    {1, 11, "Birth Date"},
+    {1, 12, "Wedding Anniversary"},
+    {1, 13, "Name of Spouse"},
+    {2, 2, "Secondary City"},
+    {2, 3, "Secondary State"},
+    {2, 4, "Secondary Zip Code"},
+    {2, 5, "Referred By"},
+    {2, 6, "Associate #1"},
+    {2, 7, "Associate #2"},
+    {2, 8, "Associate #3"},
+    {3, 2, "Schedule"},
+    {4, 2, "Category"},
+    {7, 2, "Activity Log"},
+    {8, 1, "Categories"},
 };
 
 struct ListGeometry {
@@ -146,8 +161,10 @@ SearchValue AskSearchValue(int file, int key) {
   WriteText(AsPlainCodedText(lead).c_str(), kPromptAttribute, 1, 1, window);
   char value[256] = {};
   const int fieldLength = FieldLength(prompt->picture, prompt->type);
-  if (IsNumericType(prompt->type)) std::snprintf(value, sizeof value, "%*d", fieldLength, 0);
-  else std::memset(value, ' ', static_cast<std::size_t>(fieldLength));
+  if (IsNumericType(prompt->type))
+    std::snprintf(value, sizeof value, "%*d", fieldLength, 0);
+  else
+    std::memset(value, ' ', static_cast<std::size_t>(fieldLength));
   EditField(static_cast<int>(lead.size()) + 1, 1, value, prompt->type, prompt->picture,
             std::min(fieldLength, kMaxValueColumns), 0, window);
   const bool escaped = LastExitKey == key::Esc;

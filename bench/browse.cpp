@@ -70,7 +70,8 @@ bool InChild(const std::function<Figures()>& measure, Figures& figures, long& pe
   if (child == 0) {
     close(ends[0]);
     const Figures measured = measure();
-    const bool sent = write(ends[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
+    const bool sent =
+        write(ends[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
     _exit(sent ? 0 : 1);
   }
   close(ends[1]);
@@ -80,7 +81,8 @@ bool InChild(const std::function<Figures()>& measure, Figures& figures, long& pe
   struct rusage usage {};
   wait4(child, &status, 0, &usage);
   peakKiB = usage.ru_maxrss;
-  return got == static_cast<ssize_t>(sizeof figures) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return got == static_cast<ssize_t>(sizeof figures) && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 std::string programDirectory;
@@ -187,7 +189,8 @@ Figures MeasureSearchAndList(const std::string& data) {
 
 long long BytesOnDisk(const fs::path& directory) {
   long long bytes = 0;
-  for (const auto& entry : fs::directory_iterator(directory)) bytes += static_cast<long long>(entry.file_size());
+  for (const auto& entry : fs::directory_iterator(directory))
+    bytes += static_cast<long long>(entry.file_size());
   return bytes;
 }
 
@@ -195,7 +198,8 @@ long long BytesOnDisk(const fs::path& directory) {
 
 int main(int argc, char** argv) {
   programDirectory = fs::canonical("/proc/self/exe").parent_path().string();
-  const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "qv-browse-bench";
+  const fs::path root =
+      argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "qv-browse-bench";
   std::vector<int> counts;
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {1000, 10000, 100000};
@@ -205,8 +209,8 @@ int main(int argc, char** argv) {
     const fs::path data = root / std::to_string(count);
     if (!fs::exists(data / "LS1.DAT")) {
       fs::remove_all(data);
-      const std::string command = programDirectory + "/qvgen " + data.string() + " " + std::to_string(count) +
-                                  " 7 >/dev/null";
+      const std::string command = programDirectory + "/qvgen " + data.string() + " " +
+                                  std::to_string(count) + " 7 >/dev/null";
       if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "browse: %s failed\n", command.c_str());
         return 1;
@@ -220,9 +224,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%9d %10.1f %9.2f %11.1f %11.4f %12.3f %10.2f %10.2f %9.1f\n", count,
-                static_cast<double>(BytesOnDisk(data)) / (1024 * 1024), startup.startup, startupKiB / 1024.0,
-                browsing.searchMean, browsing.searchMax, browsing.listOpen, browsing.listPage,
-                browsingKiB / 1024.0);
+                static_cast<double>(BytesOnDisk(data)) / (1024 * 1024), startup.startup,
+                startupKiB / 1024.0, browsing.searchMean, browsing.searchMax, browsing.listOpen,
+                browsing.listPage, browsingKiB / 1024.0);
   }
   return 0;
 }

@@ -71,10 +71,10 @@ SideResult RunInChild(const std::string& directory,
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);
   if (got != static_cast<ssize_t>(sizeof report)) {
-    result.error = WIFEXITED(status)
-                       ? "the child ended without a report, exit code " +
-                             std::to_string(WEXITSTATUS(status))
-                       : "the child was ended by signal " + std::to_string(WTERMSIG(status));
+    result.error =
+        WIFEXITED(status)
+            ? "the child ended without a report, exit code " + std::to_string(WEXITSTATUS(status))
+            : "the child was ended by signal " + std::to_string(WTERMSIG(status));
     return result;
   }
   result.ok = report.ok;

@@ -84,14 +84,18 @@ void PrintTable(const std::vector<Side>& sides, const SideResult& baseline, int 
   row("peak memory (KiB)", [](const SideResult& side) { return double(side.peakMemoryKiB); });
   row("files on disk (KiB)", [](const SideResult& side) { return side.bytesOnDisk / 1024.0; });
   std::printf("\nratio = ours / SQLite (below 1: ours is faster or smaller).\n");
-  std::printf("Peak memory is each child's ru_maxrss; the harness alone (keys and orders\n"
-              "in memory, no store) peaks at %ld KiB of it.\n", baseline.peakMemoryKiB);
+  std::printf(
+      "Peak memory is each child's ru_maxrss; the harness alone (keys and orders\n"
+      "in memory, no store) peaks at %ld KiB of it.\n",
+      baseline.peakMemoryKiB);
 }
 
 void PrintCommits(const CommitTimes& ours, const CommitTimes& sqlite) {
-  std::printf("\nDurable commit, %d times each: one contact (a %d-byte record and its 14 keys)\n"
-              "in one transaction, synced; SQLite one row of %d bytes, synchronous=FULL,\n"
-              "journal_mode=DELETE.\n\n", kDurableCommits, ours.recordLength, sqlite.recordLength);
+  std::printf(
+      "\nDurable commit, %d times each: one contact (a %d-byte record and its 14 keys)\n"
+      "in one transaction, synced; SQLite one row of %d bytes, synchronous=FULL,\n"
+      "journal_mode=DELETE.\n\n",
+      kDurableCommits, ours.recordLength, sqlite.recordLength);
   std::printf("%-22s %12s %14s %7s\n", "commit (ms)", "SQLite", "ours", "ratio");
   std::printf("%-22s %12.3f %14.3f %7.2f\n", "median", sqlite.medianSeconds * 1e3,
               ours.medianSeconds * 1e3, ours.medianSeconds / sqlite.medianSeconds);
@@ -117,14 +121,15 @@ int Main(int argc, char** argv) {
   sides.push_back({"SQLite", RunStore(root / "sqlite", recordCount, MakeSqliteStore)});
   for (int buffers : {kProductPageBuffers, kExperimentPageBuffers}) {
     std::string count = std::to_string(buffers);
-    sides.push_back({"ours, " + count + " buf",
-                     RunStore(root / ("ours" + count), recordCount,
-                              [buffers] { return MakeEngineStore(buffers); })});
+    sides.push_back(
+        {"ours, " + count + " buf", RunStore(root / ("ours" + count), recordCount,
+                                             [buffers] { return MakeEngineStore(buffers); })});
   }
   CommitTimes ourCommits = OurDurableCommits(root / "commit-ours", kDurableCommits);
   CommitTimes sqliteCommits =
-      ourCommits.ok ? SqliteDurableCommits(root / "commit-sqlite", kDurableCommits, ourCommits.recordLength)
-                    : CommitTimes{};
+      ourCommits.ok
+          ? SqliteDurableCommits(root / "commit-sqlite", kDurableCommits, ourCommits.recordLength)
+          : CommitTimes{};
   std::filesystem::remove_all(root);
 
   bool allOk = baseline.ok;

@@ -56,7 +56,8 @@ Run RunProgram(const std::vector<std::string>& command, const std::string& log) 
     std::FILE* out = std::freopen(log.c_str(), "a", stdout);
     if (out != nullptr) dup2(fileno(out), 2);
     std::vector<char*> arguments;
-    for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : command)
+      arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
     execvp(arguments[0], arguments.data());
     _exit(127);
@@ -64,7 +65,8 @@ Run RunProgram(const std::vector<std::string>& command, const std::string& log) 
   int status = 0;
   rusage usage = {};
   wait4(child, &status, 0, &usage);
-  run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  run.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   run.peakKiB = usage.ru_maxrss;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
@@ -76,7 +78,9 @@ std::size_t CountIn(const std::string& path, const std::string& what) {
   text << in.rdbuf();
   const std::string content = text.str();
   std::size_t count = 0;
-  for (std::size_t at = content.find(what); at != std::string::npos; at = content.find(what, at + what.size())) ++count;
+  for (std::size_t at = content.find(what); at != std::string::npos;
+       at = content.find(what, at + what.size()))
+    ++count;
   return count;
 }
 
@@ -125,30 +129,38 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvgen failed; see %s\n", log.c_str());
     return 1;
   }
-  const Run export4 = RunProgram({qvio, "--data", generated, "export", "vcard", "-o", work + "/cards.vcf"}, log);
+  const Run export4 =
+      RunProgram({qvio, "--data", generated, "export", "vcard", "-o", work + "/cards.vcf"}, log);
   Row("qvio", "export vCard 4.0", export4, n, CountIn(work + "/cards.vcf", "BEGIN:VCARD") == n);
-  const Run export3 =
-      RunProgram({qvio, "--data", generated, "export", "vcard", "--version", "3.0", "-o", work + "/cards3.vcf"}, log);
+  const Run export3 = RunProgram({qvio, "--data", generated, "export", "vcard", "--version", "3.0",
+                                  "-o", work + "/cards3.vcf"},
+                                 log);
   Row("qvio", "export vCard 3.0", export3, n, CountIn(work + "/cards3.vcf", "BEGIN:VCARD") == n);
-  const Run import = RunProgram({qvio, "--data", imported, "import", "vcard", work + "/cards.vcf"}, log);
-  const Run again = RunProgram({qvio, "--data", imported, "export", "vcard", "-o", work + "/again.vcf"}, log);
+  const Run import =
+      RunProgram({qvio, "--data", imported, "import", "vcard", work + "/cards.vcf"}, log);
+  const Run again =
+      RunProgram({qvio, "--data", imported, "export", "vcard", "-o", work + "/again.vcf"}, log);
   Row("qvio", "import vCard 4.0", import, n, CountIn(work + "/again.vcf", "BEGIN:VCARD") == n);
-  Row("qvio", "export the imported, 4.0", again, n, CountIn(work + "/again.vcf", "BEGIN:VCARD") == n);
-  const Run csv = RunProgram({qvio, "--data", imported, "export", "csv", "-o", work + "/cards.csv"}, log);
+  Row("qvio", "export the imported, 4.0", again, n,
+      CountIn(work + "/again.vcf", "BEGIN:VCARD") == n);
+  const Run csv =
+      RunProgram({qvio, "--data", imported, "export", "csv", "-o", work + "/cards.csv"}, log);
   Row("qvio", "export CSV", csv, n, RowsIn(work + "/cards.csv") == n + 1);
 
   if (OnPath("abook")) {
     const std::string book = work + "/book.abook";
-    const Run abookImport = RunProgram({"abook", "--convert", "--informat", "vcard", "--infile", work + "/cards3.vcf",
-                                        "--outformat", "abook", "--outfile", book},
-                                       log);
+    const Run abookImport =
+        RunProgram({"abook", "--convert", "--informat", "vcard", "--infile", work + "/cards3.vcf",
+                    "--outformat", "abook", "--outfile", book},
+                   log);
     Row("abook", "import vCard 3.0", abookImport, n, CountIn(book, "\nname=") == n);
-    const Run abookExport = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", book, "--outformat",
-                                        "vcard", "--outfile", work + "/abook.vcf"},
-                                       log);
+    const Run abookExport =
+        RunProgram({"abook", "--convert", "--informat", "abook", "--infile", book, "--outformat",
+                    "vcard", "--outfile", work + "/abook.vcf"},
+                   log);
     Row("abook", "export vCard", abookExport, n, CountIn(work + "/abook.vcf", "BEGIN:VCARD") == n);
-    const Run abookCsv = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", book, "--outformat",
-                                     "csv", "--outfile", work + "/abook.csv"},
+    const Run abookCsv = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", book,
+                                     "--outformat", "csv", "--outfile", work + "/abook.csv"},
                                     log);
     Row("abook", "export CSV", abookCsv, n, RowsIn(work + "/abook.csv") == n);
   } else {

@@ -50,8 +50,10 @@ class SqliteStore final : public Store {
     BindKey(find_, key);
     int result = sqlite3_step(find_);
     bool found = result == SQLITE_ROW;
-    if (found) CopyBody(find_, 0, record);
-    else if (result != SQLITE_DONE) Fail("lookup");
+    if (found)
+      CopyBody(find_, 0, record);
+    else if (result != SQLITE_DONE)
+      Fail("lookup");
     sqlite3_reset(find_);
     return found;
   }

@@ -152,13 +152,15 @@ int main(int argc, char** argv) {
         !Run(generator + " " + data.string() + " " + std::to_string(contacts) + " >/dev/null"))
       return 1;
     rows.push_back(Measure("quorvantel, " + std::to_string(contacts) + " contacts",
-                           {program, data.string()}, data.string(), (root / "home").string(), runs));
+                           {program, data.string()}, data.string(), (root / "home").string(),
+                           runs));
   }
   fs::remove_all(root);
 
-  std::printf("First screen in a terminal of 80 x 25 (median of %d starts; the screen counts\n"
-              "as drawn at its last output before %lld ms of quiet) and peak memory.\n\n",
-              runs, static_cast<long long>(kQuiet.count()));
+  std::printf(
+      "First screen in a terminal of 80 x 25 (median of %d starts; the screen counts\n"
+      "as drawn at its last output before %lld ms of quiet) and peak memory.\n\n",
+      runs, static_cast<long long>(kQuiet.count()));
   std::printf("%-28s %14s %16s\n", "program", "first screen ms", "peak memory KiB");
   for (const Row& row : rows)
     std::printf("%-28s %14.1f %16ld%s\n", row.name.c_str(), row.medianMs, row.peakKiB,

@@ -25,8 +25,8 @@ class Store {
   virtual void ScanInKeyOrder(const Visitor& visit) = 0;
   // False if the key is not there.
   virtual bool Remove(const char* key) = 0;
-  virtual void Close() = 0;   // everything written; nothing synced
-  virtual void Reopen() = 0;  // after Close
+  virtual void Close() = 0;                   // everything written; nothing synced
+  virtual void Reopen() = 0;                  // after Close
   virtual long long BytesOnDisk() const = 0;  // of the closed store's files
 };
 

@@ -8,8 +8,7 @@ namespace qv::bench {
 namespace {
 
 constexpr uint64_t kSeed = 0x5157'4E54'454C'2024ull;
-constexpr char kKeyAlphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr char kKeyAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kAlphabetSize = sizeof kKeyAlphabet - 1;
 
 // mt19937_64 yields the same numbers on every standard library; the

@@ -16,10 +16,10 @@ struct Key {
 };
 
 struct Workload {
-  std::vector<Key> keys;                // in insertion order
-  std::vector<int32_t> lookupOrder;     // a permutation of the key numbers
-  std::vector<int32_t> deleteOrder;     // the first half of another permutation
-  std::vector<bool> deleted;            // by key number
+  std::vector<Key> keys;             // in insertion order
+  std::vector<int32_t> lookupOrder;  // a permutation of the key numbers
+  std::vector<int32_t> deleteOrder;  // the first half of another permutation
+  std::vector<bool> deleted;         // by key number
 };
 
 Workload MakeWorkload(int recordCount);

@@ -35,8 +35,10 @@ void ScrollUp() {
 }
 
 void NewLine() {
-  if (console.row < Rows()) ++console.row;
-  else ScrollUp();
+  if (console.row < Rows())
+    ++console.row;
+  else
+    ScrollUp();
 }
 
 }  // namespace
@@ -67,14 +69,9 @@ uint8_t ConsoleAttribute() { return console.attribute; }
 void ConsoleWrite(const char* text) {
   for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p; ++p) {
     switch (*p) {
-      case '\r':
-        console.column = 1;
-        break;
-      case '\n':
-        NewLine();
-        break;
-      case '\a':
-        break;
+      case '\r': console.column = 1; break;
+      case '\n': NewLine(); break;
+      case '\a': break;
       default: {
         uint8_t* cell = Cell(console.column, console.row);
         cell[0] = *p;

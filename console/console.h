@@ -7,9 +7,9 @@
 
 namespace qv {
 
-void ConsoleClearScreen();                 // current attribute, cursor to 1,1
+void ConsoleClearScreen();  // current attribute, cursor to 1,1
 void ConsoleClearToEndOfLine();
-void ConsoleGotoXY(int column, int row);   // 1-based
+void ConsoleGotoXY(int column, int row);  // 1-based
 int ConsoleWhereX();
 int ConsoleWhereY();
 void ConsoleTextAttribute(uint8_t attribute);

@@ -109,9 +109,7 @@ KeyPressedFunction KeyPressed = StandardKeyPressed;
 
 KeyboardState& Keyboard() { return keyboard; }
 
-IdleHookFunction SetIdleHook(IdleHookFunction hook) {
-  return std::exchange(idleHook, hook);
-}
+IdleHookFunction SetIdleHook(IdleHookFunction hook) { return std::exchange(idleHook, hook); }
 
 ClickHandler SetClickHandler(ClickHandler handler) {
   return std::exchange(clickHandler, std::move(handler));

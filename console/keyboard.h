@@ -12,15 +12,15 @@ namespace qv {
 
 namespace key {
 inline constexpr uint8_t Backspace = 8, Tab = 9, CtrlEnter = 10, Enter = 13, Esc = 27;
-inline constexpr uint8_t F1 = 187, F2 = 188, F3 = 189, F4 = 190, F5 = 191, F6 = 192,
-                         F7 = 193, F8 = 194, F9 = 195, F10 = 196, F11 = 133, F12 = 134;
+inline constexpr uint8_t F1 = 187, F2 = 188, F3 = 189, F4 = 190, F5 = 191, F6 = 192, F7 = 193,
+                         F8 = 194, F9 = 195, F10 = 196, F11 = 133, F12 = 134;
 inline constexpr uint8_t ShiftF1 = 212, CtrlF1 = 222, AltF1 = 232;  // .. F10 = +9
-inline constexpr uint8_t Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205,
-                         End = 207, Down = 208, PgDn = 209, Ins = 210, Del = 211;
+inline constexpr uint8_t Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205, End = 207,
+                         Down = 208, PgDn = 209, Ins = 210, Del = 211;
 inline constexpr uint8_t ShiftTab = 143, CtrlLeft = 243, CtrlRight = 244, CtrlEnd = 245,
                          CtrlPgDn = 246, CtrlHome = 247, CtrlPgUp = 132;
-inline constexpr uint8_t AltR = 147, AltZ = 172, AltX = 173, AltV = 175, AltB = 176,
-                         AltM = 178, AltL = 166;
+inline constexpr uint8_t AltR = 147, AltZ = 172, AltX = 173, AltV = 175, AltB = 176, AltM = 178,
+                         AltL = 166;
 }  // namespace key
 
 using ReadKeyFunction = uint8_t (*)();

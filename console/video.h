@@ -25,11 +25,11 @@ struct VideoState {
   uint8_t rows = 25;
   uint8_t columns = 80;
   uint8_t startAttribute = 0x07;
-  uint8_t startMode = 3;             // 0 BW40, 1 C40, 2 BW80, 3 C80, 7 MONO
-  uint8_t* screen = nullptr;         // video memory
+  uint8_t startMode = 3;      // 0 BW40, 1 C40, 2 BW80, 3 C80, 7 MONO
+  uint8_t* screen = nullptr;  // video memory
   const uint8_t* attributeMap = nullptr;
-  bool snowCheck = false;            // "CS" switch
-  bool lcd = false;                  // "LCD" switch
+  bool snowCheck = false;  // "CS" switch
+  bool lcd = false;        // "LCD" switch
 };
 
 // Filled once by VideoInit; read everywhere.

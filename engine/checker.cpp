@@ -96,9 +96,7 @@ struct TreeWalk {
   int deepest = 0;
   bool stopped = false;
 
-  void Problem(const std::string& text) {
-    checker.Problem(text);
-  }
+  void Problem(const std::string& text) { checker.Problem(text); }
 
   bool ChildInRange(int32_t page, int32_t child) {
     if (child >= 1 && child < source.slots) return true;
@@ -168,7 +166,8 @@ struct TreeWalk {
                   std::to_string(i));
           return;
         }
-      if (leafDepth < 0) leafDepth = depth;
+      if (leafDepth < 0)
+        leafDepth = depth;
       else if (leafDepth != depth)
         Problem(where + ": a leaf at depth " + std::to_string(depth) + ", others at depth " +
                 std::to_string(leafDepth));
@@ -196,8 +195,8 @@ bool ReadStatus(const RecordSource& source, StatusCopy& status) {
 
 // Opens the file read-only (refused while the program holds it) and checks
 // its size and status record.  False when there is nothing more to check.
-bool OpenAndCheckStatus(const char* path, int recordLength, Checker& checker,
-                        RecordSource& source, StatusCopy& status) {
+bool OpenAndCheckStatus(const char* path, int recordLength, Checker& checker, RecordSource& source,
+                        StatusCopy& status) {
   int dosError = 0;
   source.handle = platform::OpenFile(path, 0, &dosError);
   if (source.handle < 0) {
@@ -208,8 +207,8 @@ bool OpenAndCheckStatus(const char* path, int recordLength, Checker& checker,
   int64_t length = platform::FileLength(source.handle, &dosError);
   if (length < recordLength) {
     checker.Problem("the file (" + std::to_string(length) +
-                    " bytes) is shorter than its status record (" +
-                    std::to_string(recordLength) + " bytes)");
+                    " bytes) is shorter than its status record (" + std::to_string(recordLength) +
+                    " bytes)");
     return false;
   }
   if (length % recordLength != 0)
@@ -223,9 +222,8 @@ bool OpenAndCheckStatus(const char* path, int recordLength, Checker& checker,
   if (status.recordLength != recordLength) {
     // Every later record would be read at the wrong offsets: what it showed
     // would be noise.
-    checker.Problem("the status record gives record length " +
-                    std::to_string(status.recordLength) + ", expected " +
-                    std::to_string(recordLength));
+    checker.Problem("the status record gives record length " + std::to_string(status.recordLength) +
+                    ", expected " + std::to_string(recordLength));
     return false;
   }
   return true;

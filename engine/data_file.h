@@ -40,8 +40,8 @@ static_assert(kStatusBlockSize <= kMinRecordLength, "the status block fits recor
 
 // The handle of an open data file, owned by the caller.
 struct DataFile {
-  int16_t handle = -1;           // DOS handle; -1 after a failed create or open
-  uint16_t recordLength = 0;     // R as given by the caller
+  int16_t handle = -1;                     // DOS handle; -1 after a failed create or open
+  uint16_t recordLength = 0;               // R as given by the caller
   char name[kMaxFileNameLength + 1] = {};  // as given; for reports and erase
   // In-memory copy of the first 20 bytes of the status record, in its order.
   int32_t firstFree = -1;
@@ -80,9 +80,9 @@ void InitEngine();
 // the system refuses to create or open the file.
 void CreateDataFile(DataFile& file, const char* name, int recordLength);
 void OpenDataFile(DataFile& file, const char* name, int recordLength);
-void CloseDataFile(DataFile& file);   // writes the status record, closes
-void FlushDataFile(DataFile& file);   // writes the status record, commits
-void EraseDataFile(DataFile& file);   // closes, then deletes the file
+void CloseDataFile(DataFile& file);  // writes the status record, closes
+void FlushDataFile(DataFile& file);  // writes the status record, commits
+void EraseDataFile(DataFile& file);  // closes, then deletes the file
 
 // Takes a record number (the most recently deleted one, else a new one at the
 // end) and writes R bytes of `buffer` there.

@@ -166,9 +166,12 @@ void InnerPrev(IndexFile& index, int32_t& reference, char* key) {
 // ---- insertion ----
 
 void CountSplit(int after) {
-  if (after <= 17) ++counters.splitsLow;
-  else if (after == 18) ++counters.splitsMiddle;
-  else ++counters.splitsHigh;
+  if (after <= 17)
+    ++counters.splitsLow;
+  else if (after == 18)
+    ++counters.splitsMiddle;
+  else
+    ++counters.splitsHigh;
 }
 
 // Inserts `up` after item `after` of a full page: of the 37 items in order,

@@ -47,8 +47,8 @@ struct IndexFile {
   DataFile file;
   bool allowDuplicates = false;
   uint8_t keyLength = 0;
-  int32_t root = 0;        // root page, 0 = empty
-  int32_t pathDepth = 0;   // 0 = no current entry
+  int32_t root = 0;                  // root page, 0 = empty
+  int32_t pathDepth = 0;             // 0 = no current entry
   KeyPathEntry path[kMaxPathDepth];  // path[0] is the root
 };
 
@@ -83,15 +83,15 @@ void ResetIndexPosition(IndexFile& index);
 // How often each case of the tree's rebalancing has happened in this run:
 // for tests that must see every case, and for curiosity.
 struct TreeCounters {
-  long rootSplits = 0;       // a new root page above a split (or first) page
-  long splitsLow = 0;        // full page split, new item after item 1..17
-  long splitsMiddle = 0;     // new item after item 18: it is passed up itself
-  long splitsHigh = 0;       // new item after item 19..36
+  long rootSplits = 0;        // a new root page above a split (or first) page
+  long splitsLow = 0;         // full page split, new item after item 1..17
+  long splitsMiddle = 0;      // new item after item 18: it is passed up itself
+  long splitsHigh = 0;        // new item after item 19..36
   long borrowRight[10] = {};  // [k]: k items taken from the right sibling
   long borrowLeft[10] = {};   // [k]: k items taken from the left sibling
   long mergesRight = 0;
   long mergesLeft = 0;
-  long rootCollapses = 0;     // empty root replaced by its only child
+  long rootCollapses = 0;  // empty root replaced by its only child
 };
 TreeCounters& IndexTreeCounters();
 

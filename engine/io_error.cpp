@@ -102,8 +102,7 @@ void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber
   platform::CloseFile(handle, &dosError);
   handle = platform::OpenFile(kErrorReportName, 1, &dosError);
   if (handle < 0) return;
-  std::string report =
-      FormatErrorReport(TimeStamp(), number, file ? file->name : "", recordNumber);
+  std::string report = FormatErrorReport(TimeStamp(), number, file ? file->name : "", recordNumber);
   platform::WriteFile(handle, report.data(), report.size(), &dosError);
   platform::CloseFile(handle, &dosError);
 }
@@ -168,8 +167,8 @@ void ErrorText(unsigned number, char* buffer, std::size_t size) {
   buffer[size - 1] = 0;
 }
 
-std::string FormatErrorReport(const std::string& timeStamp, unsigned number,
-                              const char* fileName, int32_t recordNumber) {
+std::string FormatErrorReport(const std::string& timeStamp, unsigned number, const char* fileName,
+                              int32_t recordNumber) {
   std::string report = "Database I/O Fatal Error generated at " + timeStamp + "\r\n\r\n";
   report += "Error " + std::to_string(number) + " " + ErrorText(number) + "\r\n\r\n";
   if (fileName != nullptr && fileName[0] != 0) {
@@ -209,8 +208,10 @@ bool CheckedCall(int16_t& retryCounter, bool promptAllowed) {
     abort = false;
     if (retryCounter == 0 && promptAllowed) {
       bool retry = AskLockRetry();
-      if (retry) retryCounter = Engine().KeyRetryCount;
-      else abort = true;
+      if (retry)
+        retryCounter = Engine().KeyRetryCount;
+      else
+        abort = true;
     }
   }
   if (retryCounter >= 0) ClearIoError();

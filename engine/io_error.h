@@ -78,7 +78,7 @@ const char* ErrorText(unsigned number);
 void ErrorText(unsigned number, char* buffer, std::size_t size);
 
 // The report as written to the file, for a given time stamp text.
-std::string FormatErrorReport(const std::string& timeStamp, unsigned number,
-                              const char* fileName, int32_t recordNumber);
+std::string FormatErrorReport(const std::string& timeStamp, unsigned number, const char* fileName,
+                              int32_t recordNumber);
 
 }  // namespace qv

@@ -20,9 +20,9 @@ struct Journal {
   int handle = -1;
   std::string directory;  // absolute
   int64_t end = 0;
-  uint32_t crc = 0;     // the chain's value at `end`
+  uint32_t crc = 0;  // the chain's value at `end`
   uint32_t headerCrc = 0;
-  bool holdsGroups = false;  // committed groups since the last cut
+  bool holdsGroups = false;                     // committed groups since the last cut
   std::map<std::string, uint16_t> fileNumbers;  // by journal name, since the last cut
   std::map<int, std::string> writtenFiles;      // handle -> name, since the last cut
 };
@@ -81,10 +81,12 @@ int CreateJournal(const std::string& directory) {
                   static_cast<long>(header.size()) &&
               platform::SyncFileData(handle, &dosError);
   platform::CloseFile(handle, &dosError);
-  if (!made || !platform::RenameFile(temporary.c_str(), JournalPath(directory).c_str(), &dosError) ||
+  if (!made ||
+      !platform::RenameFile(temporary.c_str(), JournalPath(directory).c_str(), &dosError) ||
       !platform::SyncDirectory(directory.c_str(), &dosError))
     return -(dosError != 0 ? dosError : kErrorDiskWrite);
-  handle = platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
+  handle =
+      platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
   return handle >= 0 ? handle : -dosError;
 }
 
@@ -164,13 +166,15 @@ bool ReplayJournal(const ParsedJournal& parsed, std::map<uint16_t, OpenedFile>& 
     OpenedFile& file = files[write.file];
     if (platform::WriteFileAt(file.handle, write.bytes.data(), write.bytes.size(), write.offset,
                               &dosError) != static_cast<long>(write.bytes.size())) {
-      refusal = Refuse("could not be written into " + file.name + "; it is kept for the next start");
+      refusal =
+          Refuse("could not be written into " + file.name + "; it is kept for the next start");
       return false;
     }
   }
   for (auto& [number, file] : files) {
     if (!platform::SyncFileData(file.handle, &dosError)) {
-      refusal = Refuse("could not be made durable in " + file.name + "; it is kept for the next start");
+      refusal =
+          Refuse("could not be made durable in " + file.name + "; it is kept for the next start");
       return false;
     }
   }
@@ -181,14 +185,14 @@ bool ReplayJournal(const ParsedJournal& parsed, std::map<uint16_t, OpenedFile>& 
 void AttachJournal(const std::string& directory) {
   journal.directory = directory;
   int dosError = 0;
-  int handle = platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
+  int handle =
+      platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
   if (handle < 0 && dosError == platform::kDosFileNotFound) handle = CreateJournal(directory);
   if (handle < 0) return RaiseJournalError(static_cast<uint16_t>(-handle > 0 ? -handle : dosError));
   std::vector<uint8_t> bytes;
   ParsedJournal parsed;
   if (ReadWholeFile(handle, bytes)) parsed = ParseJournal(bytes);
-  bool usable =
-      parsed.headerValid && parsed.directory == directory && parsed.committedGroups == 0;
+  bool usable = parsed.headerValid && parsed.directory == directory && parsed.committedGroups == 0;
   if (!usable) {
     platform::CloseFile(handle, &dosError);
     return RaiseJournalError(kErrorJournalNeedsRecovery);
@@ -237,8 +241,10 @@ void AppendToJournal(const FrameWriter& frames) {
   if (ErrorPending()) return;
   const std::vector<uint8_t>& bytes = frames.Bytes();
   int dosError = 0;
-  long done = platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, &dosError);
-  if (done < static_cast<long>(bytes.size())) return RaiseJournalError(static_cast<uint16_t>(dosError));
+  long done =
+      platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, &dosError);
+  if (done < static_cast<long>(bytes.size()))
+    return RaiseJournalError(static_cast<uint16_t>(dosError));
   if (SyncCommits && !platform::SyncFileData(journal.handle, &dosError))
     return RaiseJournalError(static_cast<uint16_t>(dosError));
   journal.end += static_cast<int64_t>(bytes.size());
@@ -287,7 +293,8 @@ RecoveryReport RecoverJournal(const char* directory) {
     journal = Journal{};
   }
   recoveredDirectory = absolute;
-  int handle = platform::OpenFile(JournalPath(absolute).c_str(), Engine().SingleUserOpenMode, &dosError);
+  int handle =
+      platform::OpenFile(JournalPath(absolute).c_str(), Engine().SingleUserOpenMode, &dosError);
   if (handle < 0) {
     // No journal, or no directory to hold one (the start then finds that
     // the files cannot be opened either).
@@ -304,8 +311,8 @@ RecoveryReport RecoverJournal(const char* directory) {
     report = Refuse("belongs to " + parsed.directory + "; no file was changed");
   } else if (parsed.committedGroups > 0 || parsed.unfinishedGroup) {
     std::map<uint16_t, OpenedFile> files;
-    bool replayed = OpenJournalFiles(absolute, parsed, files, report) &&
-                    ReplayJournal(parsed, files, report);
+    bool replayed =
+        OpenJournalFiles(absolute, parsed, files, report) && ReplayJournal(parsed, files, report);
     CloseAll(files);
     // The journal is cut back only once every file holds its groups.
     if (replayed && (!platform::TruncateFile(handle, kJournalHeaderSize, &dosError) ||

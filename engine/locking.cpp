@@ -56,8 +56,8 @@ void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffe
   // The count is not checked: what could be read is what the record holds.
   int dosError = 0;
   long length = file.recordLength - 4;
-  long done = platform::ReadFileAt(file.handle, bytes + 4, static_cast<std::size_t>(length),
-                                   offset, &dosError);
+  long done = platform::ReadFileAt(file.handle, bytes + 4, static_cast<std::size_t>(length), offset,
+                                   &dosError);
   IoError =
       static_cast<uint16_t>(done < 0 ? (Engine().MultiUserMode ? kErrorDiskRead : dosError) : 0);
   CheckIoError(&file, recordNumber);

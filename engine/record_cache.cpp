@@ -50,8 +50,8 @@ struct Entry {
   uint32_t size = 0;
   bool unwritten = false;
   bool checked = false;  // see MarkCachedRecordChecked
-  Links use;      // in `useOrder`
-  Links writing;  // in `writeOrder`, while unwritten
+  Links use;             // in `useOrder`
+  Links writing;         // in `writeOrder`, while unwritten
 
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
@@ -174,8 +174,10 @@ void Drop(Entry& entry) {
   Unlink(useOrder, &Entry::use, entry);
   if (recent == &entry) recent = nullptr;
   entries.Erase(entry.key);
-  if (spares.size() < kSpareEntries) spares.push_back(&entry);
-  else FreeEntry(&entry);
+  if (spares.size() < kSpareEntries)
+    spares.push_back(&entry);
+  else
+    FreeEntry(&entry);
 }
 
 Entry* Find(int handle, int64_t offset) {
@@ -233,7 +235,8 @@ bool WriteRun(Entry& from, int64_t lowest) {
   }
   const long length = static_cast<long>(run.size() * size);
   int dosError = 0;
-  long done = platform::WriteFileAt(handle, bytes, static_cast<std::size_t>(length), start, &dosError);
+  long done =
+      platform::WriteFileAt(handle, bytes, static_cast<std::size_t>(length), start, &dosError);
   if (done < length) return RaiseWriteBackError(handle, start, size, dosError);
   for (Entry* entry : run) MarkWritten(*entry);
   return true;
@@ -292,8 +295,10 @@ void Store(int handle, int64_t offset, const uint8_t* bytes, std::size_t size, b
   }
   std::memcpy(entry->Bytes(), bytes, size);
   entry->checked = false;
-  if (unwritten) MarkUnwritten(*entry);
-  else MarkWritten(*entry);
+  if (unwritten)
+    MarkUnwritten(*entry);
+  else
+    MarkWritten(*entry);
   while (unwrittenRuns > kMostUnwrittenRuns && WriteRun(*writeOrder.first, 0)) {
   }
 }

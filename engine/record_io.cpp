@@ -38,9 +38,12 @@ int RelocateLowHandle(int handle) {
 }
 
 void CheckRecordLength(DataFile& file, int recordLength, int maxRecordLength) {
-  if (recordLength > maxRecordLength) IoError = kErrorRecordTooLong;
-  else if (recordLength < kMinRecordLength) IoError = kErrorRecordTooShort;
-  else IoError = 0;
+  if (recordLength > maxRecordLength)
+    IoError = kErrorRecordTooLong;
+  else if (recordLength < kMinRecordLength)
+    IoError = kErrorRecordTooShort;
+  else
+    IoError = 0;
   CheckIoError(&file, 0);
 }
 
@@ -69,8 +72,8 @@ bool ErrorPending() { return IoErrorPending != 0; }
 // A positioned call that failed for want of a usable handle reports the
 // system's code, as the seek before it used to.
 uint16_t PositionedError(int dosError, uint16_t shortCountError) {
-  bool handleError = dosError == platform::kDosInvalidHandle ||
-                     dosError == platform::kDosInvalidFunction;
+  bool handleError =
+      dosError == platform::kDosInvalidHandle || dosError == platform::kDosInvalidFunction;
   return handleError && !Engine().MultiUserMode ? static_cast<uint16_t>(dosError) : shortCountError;
 }
 
@@ -130,8 +133,10 @@ void WriteThrough(DataFile& file, int64_t offset, const void* buffer, long lengt
                                     &dosError);
   IoError = done < length ? PositionedError(dosError, kErrorDiskWrite) : 0;
   // What the file now holds, or, after a short write, nothing known.
-  if (IoError == 0) CacheRecord(file.handle, offset, buffer, length);
-  else ForgetCachedRecord(file.handle, offset);
+  if (IoError == 0)
+    CacheRecord(file.handle, offset, buffer, length);
+  else
+    ForgetCachedRecord(file.handle, offset);
   CheckIoError(&file, recordNumber);
 }
 
@@ -194,8 +199,10 @@ int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxR
   PutStatusBlock(file, workBuffer);
   // Outside a group the fresh status record goes to the file at once: a
   // program that stops before closing leaves a file that opens.
-  if (GroupHoldsWrites()) InnerWriteRecord(file, 0, workBuffer);
-  else WriteThrough(file, 0, workBuffer, file.recordLength, 0);
+  if (GroupHoldsWrites())
+    InnerWriteRecord(file, 0, workBuffer);
+  else
+    WriteThrough(file, 0, workBuffer, file.recordLength, 0);
   file.slotCount = 1;
   LastOk = true;
   return 0;

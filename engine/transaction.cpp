@@ -124,8 +124,8 @@ void ApplyHeldWrites() {
     for (const auto& [offset, bytes] : entry.writes) {
       int dosError = 0;
       long length = static_cast<long>(bytes.size());
-      long done = platform::WriteFileAt(entry.file->handle, bytes.data(), bytes.size(), offset,
-                                        &dosError);
+      long done =
+          platform::WriteFileAt(entry.file->handle, bytes.data(), bytes.size(), offset, &dosError);
       if (done == length) {
         CacheRecord(entry.file->handle, offset, bytes.data(), length);
         continue;
@@ -159,8 +159,10 @@ bool CommitHeldWrites() {
   ApplyHeldWrites();
   // Files only partly written hold the group in the journal alone: it must
   // stay there for the next start, whatever is closed on the way out.
-  if (ErrorPending()) KeepJournalForRecovery();
-  else if (JournalSize() > kCheckpointSize) CheckpointJournal();
+  if (ErrorPending())
+    KeepJournalForRecovery();
+  else if (JournalSize() > kCheckpointSize)
+    CheckpointJournal();
   return true;
 }
 

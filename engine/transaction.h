@@ -81,7 +81,7 @@ enum class RecoveryOutcome {
 
 struct RecoveryReport {
   RecoveryOutcome outcome = RecoveryOutcome::Clean;
-  int committedGroups = 0;  // groups replayed (Recovered)
+  int committedGroups = 0;         // groups replayed (Recovered)
   bool droppedUnfinished = false;  // an uncommitted group was dropped
   // One line for the user: the notice after a recovery, or why the journal
   // was refused (damaged, of another directory, names a missing file, an I/O

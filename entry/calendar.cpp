@@ -27,11 +27,11 @@ constexpr int kInnerWidth = kCalendarWidth - 2;
 constexpr int kFirstWeekRow = 6;
 constexpr int kMarkColumn = 21;
 
-constexpr uint8_t kCalendarAttribute = 0x30;   // black on cyan
-constexpr uint8_t kDateLineAttribute = 0x31;   // blue on cyan
-constexpr uint8_t kSelectedAttribute = 0x3E;   // yellow on cyan
-constexpr uint8_t kHintAttribute = 0x4E;       // yellow on red
-constexpr uint8_t kHintEdgeAttribute = 0x43;   // the half blocks join cyan to red
+constexpr uint8_t kCalendarAttribute = 0x30;  // black on cyan
+constexpr uint8_t kDateLineAttribute = 0x31;  // blue on cyan
+constexpr uint8_t kSelectedAttribute = 0x3E;  // yellow on cyan
+constexpr uint8_t kHintAttribute = 0x4E;      // yellow on red
+constexpr uint8_t kHintEdgeAttribute = 0x43;  // the half blocks join cyan to red
 constexpr uint8_t kShadowAttribute = 0x08;
 
 struct CalendarState {
@@ -79,8 +79,7 @@ void Write(const std::string& text, uint8_t attribute, int x, int y, Window* w) 
 int WindowHeight(const CalendarMonth& view) { return 5 + 2 * view.weekRows; }
 
 void DrawTopBorder(const CalendarState& s) {
-  Write(Box("╔") + Repeat(Box("═"), kInnerWidth) + Box("╗"), kCalendarAttribute, 1, 1,
-        s.window);
+  Write(Box("╔") + Repeat(Box("═"), kInnerWidth) + Box("╗"), kCalendarAttribute, 1, 1, s.window);
   if (!s.hint) return;
   Write(Box("▌"), kHintEdgeAttribute, 3, 1, s.window);
   Write("F1 = ShortCut Key List.", kHintAttribute, 4, 1, s.window);
@@ -114,8 +113,7 @@ void DrawDays(const CalendarState& s) {
   const int selectedDay = DayOf(s.selected);
   for (int week = 0; week < s.view.weekRows; ++week) {
     const int row = kFirstWeekRow + 2 * week;
-    Write(Box("║") + Repeat(Box("   │"), 6) + Box("   ║"), kCalendarAttribute, 1, row,
-          s.window);
+    Write(Box("║") + Repeat(Box("   │"), 6) + Box("   ║"), kCalendarAttribute, 1, row, s.window);
     for (int weekday = 1; weekday <= 7; ++weekday) {
       const int day = week * 7 + weekday - s.view.firstWeekday + 1;
       if (day < 1 || day > s.view.length) continue;

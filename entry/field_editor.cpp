@@ -32,13 +32,13 @@ struct EditState {
   int x = 1, y = 1;              // field position as given (window-relative)
   int screenX = 1, screenY = 1;  // the same on the screen
   char type = 'C';
-  std::string picture;           // as given
+  std::string picture;  // as given
   std::string expanded;
   int displayWidth = 0;
   Window* window = nullptr;
-  std::string buffer;            // display text, literals included
+  std::string buffer;  // display text, literals included
   int numericWidth = 0, decimals = 0;
-  int index = 1;                 // cursor index
+  int index = 1;  // cursor index
   int scrollStart = 1;
   bool done = false;
   bool clearOnFirstKey = false;
@@ -120,9 +120,7 @@ void StepOnce(int direction) {
   }
 }
 
-bool CanStep(int direction) {
-  return direction < 0 ? edit.index > 1 : edit.index < Length();
-}
+bool CanStep(int direction) { return direction < 0 ? edit.index > 1 : edit.index < Length(); }
 
 void Click(bool quiet) {
   if (!quiet && Length() > 1) Sound(kClickTone, kClickSeconds);
@@ -283,9 +281,7 @@ uint8_t MappedExitKey(uint8_t k) {
 void EditingKey() {
   edit.accepted = false;
   switch (edit.key) {
-    case key::Left:
-      Move(-1);
-      break;
+    case key::Left: Move(-1); break;
     case key::Backspace:
       Move(-1);
       if (edit.type != 'C') break;
@@ -295,21 +291,11 @@ void EditingKey() {
         edit.buffer[edit.index - 1] = ' ';
       Redraw();
       break;
-    case key::Right:
-      Move(+1);
-      break;
-    case key::Home:
-      MoveToStart();
-      break;
-    case key::End:
-      MoveToEnd();
-      break;
-    case key::CtrlLeft:
-      MoveWordLeft();
-      break;
-    case key::CtrlRight:
-      MoveWordRight();
-      break;
+    case key::Right: Move(+1); break;
+    case key::Home: MoveToStart(); break;
+    case key::End: MoveToEnd(); break;
+    case key::CtrlLeft: MoveWordLeft(); break;
+    case key::CtrlRight: MoveWordRight(); break;
     case key::Del:
       if (Numeric())
         DeleteNumeric();
@@ -328,8 +314,7 @@ void EditingKey() {
       MoveToStart();
       Redraw();
       break;
-    default:
-      break;  // no meaning here: ignored without a sound
+    default: break;  // no meaning here: ignored without a sound
   }
 }
 
@@ -343,27 +328,19 @@ bool Admit(char& c) {
   if (!IsPlaceholderAt(edit.index)) return false;
   switch (PlaceholderAt(edit.index)) {
     case 'X':
-    case 'B':
-      return true;
-    case 'A':
-      return !(c >= '0' && c <= '9');
+    case 'B': return true;
+    case 'A': return !(c >= '0' && c <= '9');
     case '#':
-    case 'Z':
-      return Contains(NumericEntryChars(), u) && (c != ' ' || edit.type == 'C');
-    case 'U':
-      c = static_cast<char>(UpperChar(u));
-      return true;
-    case 'L':
-      c = static_cast<char>(LowerChar(u));
-      return true;
+    case 'Z': return Contains(NumericEntryChars(), u) && (c != ' ' || edit.type == 'C');
+    case 'U': c = static_cast<char>(UpperChar(u)); return true;
+    case 'L': c = static_cast<char>(LowerChar(u)); return true;
     case 'S':
       if (StartOfWord(edit.index)) {
         const uint8_t upper = UpperChar(u), lower = LowerChar(u);
         c = static_cast<char>(u == upper ? lower : upper);
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -511,8 +488,8 @@ uint8_t PromptEdit(int x, int y, char* value, char type, const char* picture, in
 int PromptFieldLength(const char* picture, char type) { return FieldLength(picture, type); }
 int PictureWidth(const char* picture) { return static_cast<int>(ExpandPicture(picture).size()); }
 int PictureDecimals(const char* picture) { return DecimalPlaces(ExpandPicture(picture).c_str()); }
-void PromptShow(int x, int y, const char* value, char type, const char* picture,
-                uint8_t attribute, Window* window) {
+void PromptShow(int x, int y, const char* value, char type, const char* picture, uint8_t attribute,
+                Window* window) {
   ShowField(x, y, value, type, picture, 0, 0, attribute, window);
 }
 
@@ -580,8 +557,7 @@ bool EditField(int x, int y, char* value, char type, const char* picture, int di
   StoreValue(value);
   WriteBackUnderCover();
   BlankEmptyFields = true;
-  ShowField(x, y, value, type, edit.picture.c_str(), 0, edit.displayWidth, finalAttribute,
-            window);
+  ShowField(x, y, value, type, edit.picture.c_str(), 0, edit.displayWidth, finalAttribute, window);
   UpdateFieldCounter();
   CursorOp(CursorOperation::SetShape, savedCursor);
   CursorOp(CursorOperation::Move, savedCursor);

@@ -127,8 +127,10 @@ void PullUp(int line, int column) {
   std::string rest = next.substr(static_cast<std::size_t>(cut));
   rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size()
                                                                  : rest.find_first_not_of(' '));
-  if (rest.empty()) RemoveLine(line + 1);
-  else SetLine(line + 1, rest);
+  if (rest.empty())
+    RemoveLine(line + 1);
+  else
+    SetLine(line + 1, rest);
 }
 
 bool IsWordCharacter(int n) { return Contains(WordCharacters(), static_cast<uint8_t>(At(n))); }
@@ -174,8 +176,10 @@ void Enter() {
 }
 
 void Delete() {
-  if (!BlankFrom(Line(), Column())) DeleteWithinLine(Line(), Column());
-  else PullUp(Line(), Column());
+  if (!BlankFrom(Line(), Column()))
+    DeleteWithinLine(Line(), Column());
+  else
+    PullUp(Line(), Column());
 }
 
 void Backspace() {
@@ -364,8 +368,10 @@ uint8_t KeyLoop() {
     if (!extended && key == key::Esc) return key;
     if (!extended && key == key::CtrlEnter) return key::F10;
     if (extended && Contains(memo.exits, key)) return key;
-    if (extended || key < 32) EditingKey(key, extended);
-    else Type(static_cast<char>(key));
+    if (extended || key < 32)
+      EditingKey(key, extended);
+    else
+      Type(static_cast<char>(key));
   }
 }
 
@@ -408,8 +414,8 @@ void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, in
 
 CharSet MemoExitKeys() {
   CharSet exits = ExitKeys();
-  for (uint8_t k : {key::Up, key::Down, key::PgUp, key::PgDn, key::CtrlEnd, key::CtrlHome,
-                    key::ShiftTab})
+  for (uint8_t k :
+       {key::Up, key::Down, key::PgUp, key::PgDn, key::CtrlEnd, key::CtrlHome, key::ShiftTab})
     Exclude(exits, k);
   for (uint8_t k : {key::Esc, key::CtrlPgUp, key::CtrlPgDn}) Include(exits, k);
   return exits;
@@ -437,9 +443,12 @@ uint8_t EditMemoText(std::string& text, const MemoLayout& layout, int x, int y,
     ShowInsertModeCursor();
     for (;;) {
       key = KeyLoop();
-      if (key == key::F1) EditMenuHelp(helpWindow);
-      else if (key == key::F2) CalendarWithoutTarget();
-      else break;
+      if (key == key::F1)
+        EditMenuHelp(helpWindow);
+      else if (key == key::F2)
+        CalendarWithoutTarget();
+      else
+        break;
       ShowInsertModeCursor();
     }
     KeepCursorShown();

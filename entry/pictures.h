@@ -35,9 +35,9 @@ bool Contains(const CharSet& set, uint8_t c);
 CharSet Union(const CharSet& a, const CharSet& b);
 CharSet Intersection(const CharSet& a, const CharSet& b);
 
-const CharSet& PicturePlaceholders();    // X A # U L S Z B
-const CharSet& WordSeparators();         // blank $ ( ) * , - . / : [ \ ]
-const CharSet& WordCharacters();         // digits, letters, bytes 128..167
+const CharSet& PicturePlaceholders();  // X A # U L S Z B
+const CharSet& WordSeparators();       // blank $ ( ) * , - . / : [ \ ]
+const CharSet& WordCharacters();       // digits, letters, bytes 128..167
 // "0123456789- " and the country decimal separator.
 const CharSet& NumericEntryChars();
 
@@ -73,6 +73,5 @@ char* FormatField(char* out, const char* value, char type, int start, int length
 // attribute 0: DefaultFieldAttribute; 255: characters only.
 void ShowField(int x, int y, const char* value, char type, const char* picture, int start,
                int length, uint8_t attribute, Window* window);
-
 
 }  // namespace qv

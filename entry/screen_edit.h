@@ -27,10 +27,10 @@ inline constexpr uint8_t kHelpLineAttribute = 0x4F;  // bright white on red
 inline constexpr const char* kDatePicture = "##/##/####";
 
 struct ScreenEditState {
-  int screen = 0;             // 1..7, the screen (and file) being edited
-  int rowOffset = 0;          // list screens: row of the record (0..13), added to every row
-  Window* window = nullptr;   // the screen's window, fields are placed in it
-  int previousField = 0;      // CurrentFieldNo at the start of the pass
+  int screen = 0;            // 1..7, the screen (and file) being edited
+  int rowOffset = 0;         // list screens: row of the record (0..13), added to every row
+  Window* window = nullptr;  // the screen's window, fields are placed in it
+  int previousField = 0;     // CurrentFieldNo at the start of the pass
   bool nothingEditedAtAll = true;
   bool nothingEditedSinceFirst = true;
   bool acceptMode = false;    // F10 seen: later fields are validated, not edited
@@ -38,7 +38,7 @@ struct ScreenEditState {
   bool finished = false;
   Window* helpLine = nullptr;
   bool validationResult = true;
-  bool active = false;        // an EditScreen is running
+  bool active = false;  // an EditScreen is running
 };
 // The state of the edit in progress (or of the last one).
 ScreenEditState& ScreenEdit();

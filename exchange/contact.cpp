@@ -8,8 +8,10 @@ namespace qv {
 
 namespace {
 
-#define QV_FIELD(file, record, column, member) {file, record, column, &Contact::member, 0, nullptr}
-#define QV_ASSOCIATE(n, record, column, member) {2, record, column, nullptr, n, &Associate::member}
+#define QV_FIELD(file, record, column, member) \
+  { file, record, column, &Contact::member, 0, nullptr }
+#define QV_ASSOCIATE(n, record, column, member) \
+  { 2, record, column, nullptr, n, &Associate::member }
 
 const std::vector<ContactField> kFields = {
     QV_FIELD(1, "COMPANY", "Company", company),
@@ -122,7 +124,8 @@ std::optional<std::string> ParseIsoDate(std::string_view text) {
       if (month < 1 || month > 12) return std::nullopt;
       return digits;
     }
-    if (digits.size() == 4) return StoredOf(Number(digits.substr(0, 2)), Number(digits.substr(2, 2)), 0);
+    if (digits.size() == 4)
+      return StoredOf(Number(digits.substr(0, 2)), Number(digits.substr(2, 2)), 0);
     return std::nullopt;
   }
   std::string digits;
@@ -205,12 +208,14 @@ std::string StoredDateToIso(std::string_view stored, bool basic) {
   if (!AllDigits(stored)) return "";
   const std::string separator = basic ? "" : "-";
   if (stored.size() == 2) return "--" + std::string(stored);
-  if (stored.size() == 4) return "--" + std::string(stored.substr(0, 2)) + separator + std::string(stored.substr(2));
+  if (stored.size() == 4)
+    return "--" + std::string(stored.substr(0, 2)) + separator + std::string(stored.substr(2));
   std::string year;
   if (stored.size() == 6) year = "19" + std::string(stored.substr(4, 2));
   if (stored.size() == 8) year = std::string(stored.substr(4, 4));
   if (year.empty()) return "";
-  return year + separator + std::string(stored.substr(0, 2)) + separator + std::string(stored.substr(2, 2));
+  return year + separator + std::string(stored.substr(0, 2)) + separator +
+         std::string(stored.substr(2, 2));
 }
 
 std::optional<std::string> ParseExchangeDate(std::string_view text) {
@@ -228,8 +233,10 @@ bool PlacePhone(Contact& contact, const std::string& number, PhoneKind kind) {
   };
   switch (kind) {
     case PhoneKind::Fax: return take(contact.fax1) || take(contact.fax2);
-    case PhoneKind::Mobile: return take(contact.mobile) || take(contact.phone1) || take(contact.phone2);
-    case PhoneKind::Pager: return take(contact.pager) || take(contact.phone1) || take(contact.phone2);
+    case PhoneKind::Mobile:
+      return take(contact.mobile) || take(contact.phone1) || take(contact.phone2);
+    case PhoneKind::Pager:
+      return take(contact.pager) || take(contact.phone1) || take(contact.phone2);
     case PhoneKind::Voice: return take(contact.phone1) || take(contact.phone2);
   }
   return false;
@@ -257,7 +264,8 @@ bool PlaceSecondAddress(Contact& contact, const AddressParts& address, char kind
   if (!SecondAddressOf(contact).Empty()) return false;
   std::vector<std::string> lines = address.lines;
   const std::string_view country = TrimBlanks(address.country);
-  if (!country.empty() && !EqualsIgnoringCase(country, contact.country)) lines.emplace_back(country);
+  if (!country.empty() && !EqualsIgnoringCase(country, contact.country))
+    lines.emplace_back(country);
   std::string* fields[3] = {&contact.address12, &contact.address22, &contact.address32};
   PutLines(lines, fields);
   contact.city2 = TrimBlanks(address.city);
@@ -299,7 +307,8 @@ void SplitFullName(Contact& contact, std::string_view fullName) {
       word += c;
     }
   }
-  static const char* const kPrefixes[] = {"Mr", "Mr.", "Mrs", "Mrs.", "Ms", "Ms.", "Dr", "Dr.", "Prof", "Prof."};
+  static const char* const kPrefixes[] = {"Mr",  "Mr.", "Mrs", "Mrs.", "Ms",
+                                          "Ms.", "Dr",  "Dr.", "Prof", "Prof."};
   if (words.size() > 1) {
     for (const char* prefix : kPrefixes) {
       if (EqualsIgnoringCase(words[0], prefix)) {
@@ -316,7 +325,9 @@ void SplitFullName(Contact& contact, std::string_view fullName) {
     // The initial is the first character, whole: a UTF-8 sequence may be
     // longer than one byte.
     std::size_t length = 1;
-    while (length < words[1].size() && (static_cast<unsigned char>(words[1][length]) & 0xC0) == 0x80) ++length;
+    while (length < words[1].size() &&
+           (static_cast<unsigned char>(words[1][length]) & 0xC0) == 0x80)
+      ++length;
     contact.middleInitial = UpperAscii(words[1].substr(0, length));
   }
 }

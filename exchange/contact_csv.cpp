@@ -34,16 +34,29 @@ enum class Role {
   Categories,  // separated by ";" or Google's " ::: "
   FullName,    // used for the name when there are no name parts
   Phone,       // a telephone of the given kind
-  TypedPhoneType, TypedPhoneValue,       // Google's "Phone N - Type" / "- Value"
-  AddressPart,                           // Outlook / Google address part
-  AddressType,                           // Google "Address N - Type"
-  RelationType, RelationValue,           // Google "Relation N - ..."
-  EventType, EventValue,                 // Google "Event N - ..."
-  NoteExtra,                             // a field without a place: noted
+  TypedPhoneType,
+  TypedPhoneValue,  // Google's "Phone N - Type" / "- Value"
+  AddressPart,      // Outlook / Google address part
+  AddressType,      // Google "Address N - Type"
+  RelationType,
+  RelationValue,  // Google "Relation N - ..."
+  EventType,
+  EventValue,  // Google "Event N - ..."
+  NoteExtra,   // a field without a place: noted
   Ignored,
 };
 
-enum class AddressPart { Street, Street2, Street3, Extended, PoBox, City, Region, PostalCode, Country };
+enum class AddressPart {
+  Street,
+  Street2,
+  Street3,
+  Extended,
+  PoBox,
+  City,
+  Region,
+  PostalCode,
+  Country
+};
 
 }  // namespace
 
@@ -68,7 +81,8 @@ Dialect DialectOf(const std::vector<std::string>& header) {
         EqualsIgnoringCase(name, "E-mail Address"))
       return Dialect::Outlook;
     if (EqualsIgnoringCase(name, "Given Name") || EqualsIgnoringCase(name, "Organization Name") ||
-        EqualsIgnoringCase(name, "Organization 1 - Name") || name.find(" - Value") != std::string::npos)
+        EqualsIgnoringCase(name, "Organization 1 - Name") ||
+        name.find(" - Value") != std::string::npos)
       return Dialect::Google;
   }
   return Dialect::Own;
@@ -76,7 +90,8 @@ Dialect DialectOf(const std::vector<std::string>& header) {
 
 bool OwnColumn(const std::string& name, Column& column) {
   for (const ContactField& field : ContactFields()) {
-    if (!EqualsIgnoringCase(name, field.column) && !EqualsIgnoringCase(name, field.recordField)) continue;
+    if (!EqualsIgnoringCase(name, field.column) && !EqualsIgnoringCase(name, field.recordField))
+      continue;
     if (field.member == &Contact::fullName) {
       column.role = Role::FullName;
     } else if (field.member == &Contact::birthday || field.member == &Contact::anniversary) {
@@ -130,12 +145,12 @@ bool NumberedColumn(const std::string& name, std::string& kind, int& number, std
 
 bool AddressPartNamed(const std::string& name, AddressPart& part) {
   static const std::map<std::string, AddressPart> kParts = {
-      {"STREET", AddressPart::Street},         {"STREET 2", AddressPart::Street2},
-      {"STREET 3", AddressPart::Street3},      {"EXTENDED ADDRESS", AddressPart::Extended},
-      {"PO BOX", AddressPart::PoBox},          {"ADDRESS PO BOX", AddressPart::PoBox},
-      {"CITY", AddressPart::City},             {"REGION", AddressPart::Region},
-      {"STATE", AddressPart::Region},          {"POSTAL CODE", AddressPart::PostalCode},
-      {"COUNTRY", AddressPart::Country},       {"COUNTRY/REGION", AddressPart::Country},
+      {"STREET", AddressPart::Street},    {"STREET 2", AddressPart::Street2},
+      {"STREET 3", AddressPart::Street3}, {"EXTENDED ADDRESS", AddressPart::Extended},
+      {"PO BOX", AddressPart::PoBox},     {"ADDRESS PO BOX", AddressPart::PoBox},
+      {"CITY", AddressPart::City},        {"REGION", AddressPart::Region},
+      {"STATE", AddressPart::Region},     {"POSTAL CODE", AddressPart::PostalCode},
+      {"COUNTRY", AddressPart::Country},  {"COUNTRY/REGION", AddressPart::Country},
   };
   const auto found = kParts.find(UpperAscii(name));
   if (found == kParts.end()) return false;
@@ -145,10 +160,10 @@ bool AddressPartNamed(const std::string& name, AddressPart& part) {
 
 bool GoogleColumn(const std::string& name, Column& column) {
   static const std::map<std::string, std::string Contact::*> kSimple = {
-      {"GIVEN NAME", &Contact::firstName},      {"FIRST NAME", &Contact::firstName},
+      {"GIVEN NAME", &Contact::firstName},          {"FIRST NAME", &Contact::firstName},
       {"ADDITIONAL NAME", &Contact::middleInitial}, {"MIDDLE NAME", &Contact::middleInitial},
-      {"FAMILY NAME", &Contact::lastName},      {"LAST NAME", &Contact::lastName},
-      {"NAME PREFIX", &Contact::salutation},    {"NICKNAME", &Contact::aka},
+      {"FAMILY NAME", &Contact::lastName},          {"LAST NAME", &Contact::lastName},
+      {"NAME PREFIX", &Contact::salutation},        {"NICKNAME", &Contact::aka},
       {"ORGANIZATION 1 - NAME", &Contact::company}, {"ORGANIZATION NAME", &Contact::company},
       {"ORGANIZATION 1 - TITLE", &Contact::title},  {"ORGANIZATION TITLE", &Contact::title},
   };
@@ -186,7 +201,9 @@ bool GoogleColumn(const std::string& name, Column& column) {
   const bool isType = upperRest == "TYPE" || upperRest == "LABEL";
   column.group = number;
   if (upperKind == "PHONE") {
-    column.role = isType ? Role::TypedPhoneType : upperRest == "VALUE" ? Role::TypedPhoneValue : Role::Ignored;
+    column.role = isType                 ? Role::TypedPhoneType
+                  : upperRest == "VALUE" ? Role::TypedPhoneValue
+                                         : Role::Ignored;
     return column.role != Role::Ignored;
   }
   if (upperKind == "ADDRESS") {
@@ -213,19 +230,23 @@ bool GoogleColumn(const std::string& name, Column& column) {
 
 bool OutlookColumn(const std::string& name, Column& column) {
   static const std::map<std::string, std::string Contact::*> kSimple = {
-      {"TITLE", &Contact::salutation},         {"FIRST NAME", &Contact::firstName},
-      {"MIDDLE NAME", &Contact::middleInitial}, {"LAST NAME", &Contact::lastName},
-      {"COMPANY", &Contact::company},          {"JOB TITLE", &Contact::title},
-      {"NICKNAME", &Contact::aka},             {"SPOUSE", &Contact::spouse},
+      {"TITLE", &Contact::salutation},
+      {"FIRST NAME", &Contact::firstName},
+      {"MIDDLE NAME", &Contact::middleInitial},
+      {"LAST NAME", &Contact::lastName},
+      {"COMPANY", &Contact::company},
+      {"JOB TITLE", &Contact::title},
+      {"NICKNAME", &Contact::aka},
+      {"SPOUSE", &Contact::spouse},
       {"REFERRED BY", &Contact::referral},
   };
   static const std::map<std::string, PhoneKind> kPhones = {
-      {"BUSINESS PHONE", PhoneKind::Voice},  {"BUSINESS PHONE 2", PhoneKind::Voice},
-      {"PRIMARY PHONE", PhoneKind::Voice},   {"COMPANY MAIN PHONE", PhoneKind::Voice},
-      {"HOME PHONE", PhoneKind::Voice},      {"HOME PHONE 2", PhoneKind::Voice},
-      {"OTHER PHONE", PhoneKind::Voice},     {"CAR PHONE", PhoneKind::Voice},
-      {"BUSINESS FAX", PhoneKind::Fax},      {"HOME FAX", PhoneKind::Fax},
-      {"OTHER FAX", PhoneKind::Fax},         {"MOBILE PHONE", PhoneKind::Mobile},
+      {"BUSINESS PHONE", PhoneKind::Voice}, {"BUSINESS PHONE 2", PhoneKind::Voice},
+      {"PRIMARY PHONE", PhoneKind::Voice},  {"COMPANY MAIN PHONE", PhoneKind::Voice},
+      {"HOME PHONE", PhoneKind::Voice},     {"HOME PHONE 2", PhoneKind::Voice},
+      {"OTHER PHONE", PhoneKind::Voice},    {"CAR PHONE", PhoneKind::Voice},
+      {"BUSINESS FAX", PhoneKind::Fax},     {"HOME FAX", PhoneKind::Fax},
+      {"OTHER FAX", PhoneKind::Fax},        {"MOBILE PHONE", PhoneKind::Mobile},
       {"PAGER", PhoneKind::Pager},
   };
   const std::string upper = UpperAscii(name);
@@ -256,7 +277,8 @@ bool OutlookColumn(const std::string& name, Column& column) {
     column.role = Role::NoteExtra;
     return true;
   }
-  for (const auto& [prefix, group] : {std::pair<const char*, int>{"BUSINESS ", 1}, {"HOME ", 2}, {"OTHER ", 3}}) {
+  for (const auto& [prefix, group] :
+       {std::pair<const char*, int>{"BUSINESS ", 1}, {"HOME ", 2}, {"OTHER ", 3}}) {
     if (upper.rfind(prefix, 0) != 0) continue;
     std::string rest = upper.substr(std::string(prefix).size());
     if (rest == "ADDRESS PO BOX") rest = "PO BOX";
@@ -288,7 +310,8 @@ AddressParts AssembledAddress(const std::array<std::string, 9>& part) {
   AddressParts address;
   const auto at = [&](AddressPart which) { return part[static_cast<int>(which)]; };
   if (!at(AddressPart::PoBox).empty()) address.lines.push_back("PO Box " + at(AddressPart::PoBox));
-  for (AddressPart line : {AddressPart::Extended, AddressPart::Street, AddressPart::Street2, AddressPart::Street3})
+  for (AddressPart line :
+       {AddressPart::Extended, AddressPart::Street, AddressPart::Street2, AddressPart::Street3})
     for (const std::string& piece : SplitTrimmed(at(line), "\n")) address.lines.push_back(piece);
   address.city = at(AddressPart::City);
   address.region = at(AddressPart::Region);
@@ -300,7 +323,8 @@ AddressParts AssembledAddress(const std::array<std::string, 9>& part) {
 PhoneKind PhoneKindOfLabel(const std::string& label) {
   const std::string upper = UpperAscii(label);
   if (upper.find("FAX") != std::string::npos) return PhoneKind::Fax;
-  if (upper.find("MOBILE") != std::string::npos || upper.find("CELL") != std::string::npos) return PhoneKind::Mobile;
+  if (upper.find("MOBILE") != std::string::npos || upper.find("CELL") != std::string::npos)
+    return PhoneKind::Mobile;
   if (upper.find("PAGER") != std::string::npos) return PhoneKind::Pager;
   return PhoneKind::Voice;
 }
@@ -323,7 +347,8 @@ std::vector<std::string> ContactToCsvRow(const Contact& contact) {
     row.push_back(date ? StoredDateToIso(value, false) : value);
   }
   std::string categories;
-  for (const std::string& category : contact.categories) categories += (categories.empty() ? "" : "; ") + category;
+  for (const std::string& category : contact.categories)
+    categories += (categories.empty() ? "" : "; ") + category;
   row.push_back(categories);
   for (const ContactMemo& memo : ContactMemos()) row.push_back(contact.*memo.member);
   return row;
@@ -346,7 +371,8 @@ CsvContactReader::CsvContactReader(const std::vector<std::string>& header) {
 
 CsvContactReader::~CsvContactReader() = default;
 
-bool CsvContactReader::Read(const CsvRow& row, Contact& contact, std::vector<std::string>& messages) const {
+bool CsvContactReader::Read(const CsvRow& row, Contact& contact,
+                            std::vector<std::string>& messages) const {
   const std::string where = "line " + std::to_string(row.line);
   contact = Contact{};
   contact.source = where;
@@ -361,20 +387,25 @@ bool CsvContactReader::Read(const CsvRow& row, Contact& contact, std::vector<std
   const auto note = [&](const std::string& text) { messages.push_back(where + ": " + text); };
   for (std::size_t i = 0; i < columns_.size() && i < row.fields.size(); ++i) {
     const Column& column = columns_[i];
-    const std::string value(column.role == Role::Memo ? std::string_view(row.fields[i]) : TrimBlanks(row.fields[i]));
+    const std::string value(column.role == Role::Memo ? std::string_view(row.fields[i])
+                                                      : TrimBlanks(row.fields[i]));
     if (TrimBlanks(value).empty()) continue;
     switch (column.role) {
       case Role::Field: column.field->Of(contact) = value; break;
       case Role::Memo: contact.*column.memo->member = value; break;
       case Role::Date: {
         const std::optional<std::string> stored = ParseExchangeDate(value);
-        if (stored) contact.*column.target = *stored;
-        else note(column.name + " \"" + value + "\" is not a date; left out");
+        if (stored)
+          contact.*column.target = *stored;
+        else
+          note(column.name + " \"" + value + "\" is not a date; left out");
         break;
       }
       case Role::Categories:
-        for (std::string category : SplitTrimmed(value, value.find(":::") != std::string::npos ? ":::" : ";")) {
-          if (category.rfind("* ", 0) == 0) continue;  // Google's own groups: "* myContacts", "* starred"
+        for (std::string category :
+             SplitTrimmed(value, value.find(":::") != std::string::npos ? ":::" : ";")) {
+          if (category.rfind("* ", 0) == 0)
+            continue;  // Google's own groups: "* myContacts", "* starred"
           AddCategory(contact, category);
         }
         break;
@@ -396,13 +427,15 @@ bool CsvContactReader::Read(const CsvRow& row, Contact& contact, std::vector<std
     for (const std::string& number : SplitTrimmed(phone.value, ":::"))
       phones.emplace_back(PhoneKindOfLabel(phone.type), number);
   for (const auto& [kind, number] : phones)
-    if (!PlacePhone(contact, number, kind)) note("telephone " + number + ": no free field; left out");
+    if (!PlacePhone(contact, number, kind))
+      note("telephone " + number + ": no free field; left out");
   // Addresses: the first one (Outlook's business address) is the main one.
   for (const auto& [group, pieces] : parts.addressParts) {
     const AddressParts address = AssembledAddress(pieces);
     if (address.Empty()) continue;
     const std::string type = parts.addressTypes.count(group) ? parts.addressTypes.at(group) : "";
-    const bool isHome = EqualsIgnoringCase(TrimBlanks(type), "home") || (type.empty() && group == 2);
+    const bool isHome =
+        EqualsIgnoringCase(TrimBlanks(type), "home") || (type.empty() && group == 2);
     if (PlaceMainAddress(contact, address)) continue;
     if (PlaceSecondAddress(contact, address, isHome ? 'H' : 'W')) continue;
     note("a third address has no place; left out");
@@ -421,7 +454,8 @@ bool CsvContactReader::Read(const CsvRow& row, Contact& contact, std::vector<std
         associate.name = relation.value;
         placed = true;
       }
-      if (!placed) note("relation \"" + relation.value + "\": all three associates are taken; left out");
+      if (!placed)
+        note("relation \"" + relation.value + "\": all three associates are taken; left out");
     }
   }
   for (const auto& [group, event] : parts.events) {
@@ -430,8 +464,10 @@ bool CsvContactReader::Read(const CsvRow& row, Contact& contact, std::vector<std
       continue;
     }
     const std::optional<std::string> stored = ParseExchangeDate(event.value);
-    if (stored) contact.anniversary = *stored;
-    else note("anniversary \"" + event.value + "\" is not a date; left out");
+    if (stored)
+      contact.anniversary = *stored;
+    else
+      note("anniversary \"" + event.value + "\" is not a date; left out");
   }
   const bool hasNameParts = !contact.firstName.empty() || !contact.lastName.empty() ||
                             !contact.middleInitial.empty() || !contact.salutation.empty();

@@ -85,10 +85,15 @@ class RecordFiller {
     }
     const int width = std::atoi(field.picture);
     bool cut = false;
-    const std::string memo = TextToMemo(stored, width, kMemoBufferSize - kMemoBufferSize % width, cut);
-    if (replaced > 0) Note(std::string(name) + ": " + std::to_string(replaced) + " character(s) the program cannot show became \"?\"");
-    if (cut) Note(std::string(name) + " cut to " + std::to_string(kMemoBufferSize / width) + " lines");
-    SetMemoReference(field, WriteMemoChain(*DataFileSlot(file), 0, memo.data(), static_cast<int>(memo.size())));
+    const std::string memo =
+        TextToMemo(stored, width, kMemoBufferSize - kMemoBufferSize % width, cut);
+    if (replaced > 0)
+      Note(std::string(name) + ": " + std::to_string(replaced) +
+           " character(s) the program cannot show became \"?\"");
+    if (cut)
+      Note(std::string(name) + " cut to " + std::to_string(kMemoBufferSize / width) + " lines");
+    SetMemoReference(
+        field, WriteMemoChain(*DataFileSlot(file), 0, memo.data(), static_cast<int>(memo.size())));
   }
 
   void StartRecord(int file) {
@@ -99,7 +104,8 @@ class RecordFiller {
   // A sub-record: the contact's number and the file's mark.
   void StartSubRecord(int file, const char* markField) {
     StartRecord(file);
-    std::memcpy(FindField(file, "RECORD_NO")->value, FindField(kContactFile, "RECORD_NO")->value, kLinkLength);
+    std::memcpy(FindField(file, "RECORD_NO")->value, FindField(kContactFile, "RECORD_NO")->value,
+                kLinkLength);
     SetStored(file, markField, kMark);
   }
 
@@ -122,8 +128,10 @@ class RecordFiller {
       if (field.file == kContactFile && field.member != &Contact::fullName)
         SetText(kContactFile, field.recordField, field.Of(contact_));
     const std::string status = UpperAscii(contact_.maritalStatus);
-    if (status.empty() || std::string("YNDW?").find(status) == std::string::npos || status.size() != 1) {
-      if (!status.empty()) Note("married \"" + contact_.maritalStatus + "\" is none of Y N D W ?; taken as ?");
+    if (status.empty() || std::string("YNDW?").find(status) == std::string::npos ||
+        status.size() != 1) {
+      if (!status.empty())
+        Note("married \"" + contact_.maritalStatus + "\" is none of Y N D W ?; taken as ?");
       SetStored(kContactFile, "MARRIEDYND", "?");
     }
     char number[kKeyBufferSize];
@@ -131,7 +139,8 @@ class RecordFiller {
     SetStored(kContactFile, "RECORD_NO", number);
     SetNumber(kContactFile, "MREC", 0);
     SetStored(kContactFile, "IS1OPEN", kMark);
-    for (const char* count : {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"}) SetNumber(kContactFile, count, 0);
+    for (const char* count : {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"})
+      SetNumber(kContactFile, count, 0);
     ComposeFullName();
     SetMemo(kContactFile, "NOTES", contact_.notes);
   }
@@ -143,7 +152,8 @@ class RecordFiller {
       if (field.file == 2) SetText(2, field.recordField, field.Of(contact_));
     const std::string kind = UpperAscii(contact_.secondKind);
     if (kind != "H" && kind != "W" && kind != "2") {
-      if (!kind.empty()) Note("second address kind \"" + contact_.secondKind + "\" is none of H W 2; taken as 2");
+      if (!kind.empty())
+        Note("second address kind \"" + contact_.secondKind + "\" is none of H W 2; taken as 2");
       SetStored(2, "ADDRESS2KIND", "2");
     }
     Store(2);

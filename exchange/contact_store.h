@@ -19,12 +19,12 @@ namespace qv {
 struct StoredItem {
   int file = 0;
   int32_t recordNumber = 0;
-  std::string kind;         // "Call:", "Meeting:", "ToDo:"
-  std::string date;         // 8 digits in the country's date order
-  std::string hour;         // " 1" .. "12"
+  std::string kind;  // "Call:", "Meeting:", "ToDo:"
+  std::string date;  // 8 digits in the country's date order
+  std::string hour;  // " 1" .. "12"
   std::string tensOfMinutes, minutes, amPm;
   std::string description;
-  std::string outcome;      // history only: "Made", "Cxled", ...
+  std::string outcome;  // history only: "Made", "Cxled", ...
 };
 
 struct StoredContact {

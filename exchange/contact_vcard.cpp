@@ -39,7 +39,8 @@ class CardWriter {
 std::string AddressValue(const AddressParts& address) {
   std::string street;
   for (const std::string& line : address.lines) street += (street.empty() ? "" : "\n") + line;
-  return JoinEscaped({"", "", street, address.city, address.region, address.postalCode, address.country}, ';');
+  return JoinEscaped(
+      {"", "", street, address.city, address.region, address.postalCode, address.country}, ';');
 }
 
 // Which address is home and which work, from the second address's kind.
@@ -71,7 +72,8 @@ void WritePhones(CardWriter& card, const Contact& contact) {
   for (const Phone& phone : phones)
     // 4.0 takes a telephone as a tel: URI unless the value says it is text.
     if (!phone.number.empty())
-      card.Line(std::string(card.V4() ? "TEL;VALUE=text" : "TEL") + card.Types(phone.types, phone.preferred),
+      card.Line(std::string(card.V4() ? "TEL;VALUE=text" : "TEL") +
+                    card.Types(phone.types, phone.preferred),
                 EscapeText(phone.number));
 }
 
@@ -86,7 +88,8 @@ void WriteRelations(CardWriter& card, const Contact& contact) {
   for (int i = 0; i < 3; ++i) {
     const Associate& associate = contact.associates[i];
     const std::string group = "assoc" + std::to_string(i + 1) + ".";
-    card.Text(group + (card.V4() ? "RELATED;TYPE=co-worker;VALUE=text" : "X-QV-ASSOCIATE"), associate.name);
+    card.Text(group + (card.V4() ? "RELATED;TYPE=co-worker;VALUE=text" : "X-QV-ASSOCIATE"),
+              associate.name);
     card.Text(group + "X-QV-TITLE", associate.title);
     card.Text(group + "X-QV-PHONE", associate.phone);
     card.Text(group + "X-QV-FAX", associate.fax);
@@ -104,7 +107,9 @@ void WriteNotes(CardWriter& card, const Contact& contact) {
 
 // ---------------------------------------------------------------- reading
 
-std::string Unescaped(const VcardProperty& property) { return std::string(TrimBlanks(UnescapeText(property.value))); }
+std::string Unescaped(const VcardProperty& property) {
+  return std::string(TrimBlanks(UnescapeText(property.value)));
+}
 
 std::vector<std::string> Components(const VcardProperty& property, char separator) {
   std::vector<std::string> parts = SplitEscaped(property.value, separator);
@@ -159,8 +164,8 @@ class CardReader {
 
   void Take(const VcardProperty& property) {
     const std::string& name = property.name;
-    if (name == "BEGIN" || name == "END" || name == "VERSION" || name == "PRODID" || name == "UID" ||
-        name == "REV" || name == "KIND") {
+    if (name == "BEGIN" || name == "END" || name == "VERSION" || name == "PRODID" ||
+        name == "UID" || name == "REV" || name == "KIND") {
       return;
     }
     if (name == "N") return TakeName(property);
@@ -172,19 +177,22 @@ class CardReader {
       const std::vector<std::string> parts = Components(property, ';');
       contact_.company = Component(parts, 0);
       for (std::size_t i = 1; i < parts.size(); ++i)
-        if (!parts[i].empty()) Note(property, "ORG unit \"" + parts[i] + "\" has no field; left out");
+        if (!parts[i].empty())
+          Note(property, "ORG unit \"" + parts[i] + "\" has no field; left out");
       return;
     }
     if (name == "TITLE") return Single(property, contact_.title);
     if (name == "NICKNAME") return Single(property, contact_.aka);
     if (name == "TEL") return TakePhone(property);
     if (name == "BDAY") return TakeDate(property, contact_.birthday);
-    if (name == "ANNIVERSARY" || name == "X-ANNIVERSARY") return TakeDate(property, contact_.anniversary);
+    if (name == "ANNIVERSARY" || name == "X-ANNIVERSARY")
+      return TakeDate(property, contact_.anniversary);
     if (name == "X-QV-MARRIED") return Single(property, contact_.maritalStatus);
     if (name == "RELATED" || name == "X-QV-ASSOCIATE") return TakeRelation(property);
     if (name == "X-SPOUSE") return Single(property, contact_.spouse);
     if (name == "X-QV-REFERRAL") return Single(property, contact_.referral);
-    if (name == "X-QV-TITLE" || name == "X-QV-PHONE" || name == "X-QV-FAX") return TakeAssociateDetail(property);
+    if (name == "X-QV-TITLE" || name == "X-QV-PHONE" || name == "X-QV-FAX")
+      return TakeAssociateDetail(property);
     if (name == "CATEGORIES") {
       for (const std::string& category : Components(property, ',')) AddCategory(contact_, category);
       return;
@@ -211,7 +219,8 @@ class CardReader {
     contact_.firstName = Component(parts, 1);
     contact_.middleInitial = Component(parts, 2);
     contact_.salutation = Component(parts, 3);
-    if (!Component(parts, 4).empty()) Note(property, "name suffix \"" + parts[4] + "\" has no field; left out");
+    if (!Component(parts, 4).empty())
+      Note(property, "name suffix \"" + parts[4] + "\" has no field; left out");
     for (std::size_t i = 0; i < 4; ++i)
       if (!Component(parts, i).empty()) hasNameParts_ = true;
   }
@@ -229,10 +238,14 @@ class CardReader {
       }
     }
     PhoneKind kind = PhoneKind::Voice;
-    if (property.HasType("fax")) kind = PhoneKind::Fax;
-    else if (property.HasType("cell") || property.HasType("mobile")) kind = PhoneKind::Mobile;
-    else if (property.HasType("pager")) kind = PhoneKind::Pager;
-    if (!PlacePhone(contact_, number, kind)) Note(property, "telephone " + number + ": no free field; left out");
+    if (property.HasType("fax"))
+      kind = PhoneKind::Fax;
+    else if (property.HasType("cell") || property.HasType("mobile"))
+      kind = PhoneKind::Mobile;
+    else if (property.HasType("pager"))
+      kind = PhoneKind::Pager;
+    if (!PlacePhone(contact_, number, kind))
+      Note(property, "telephone " + number + ": no free field; left out");
   }
 
   void TakeDate(const VcardProperty& property, std::string& field) {
@@ -247,15 +260,17 @@ class CardReader {
 
   void TakeRelation(const VcardProperty& property) {
     const VcardParameter* valueType = property.Parameter("VALUE");
-    const bool text = property.name != "RELATED" ||
-                      (valueType != nullptr && !valueType->values.empty() && EqualsIgnoringCase(valueType->values[0], "text"));
+    const bool text =
+        property.name != "RELATED" || (valueType != nullptr && !valueType->values.empty() &&
+                                       EqualsIgnoringCase(valueType->values[0], "text"));
     const std::string value = Unescaped(property);
     if (value.empty()) return;
     if (!text && value.find(':') != std::string::npos) {
       ++notes_.unknownProperties["RELATED (a link)"];
       return;
     }
-    if (const int associate = GroupAssociate(property)) return Single(property, contact_.associates[associate - 1].name);
+    if (const int associate = GroupAssociate(property))
+      return Single(property, contact_.associates[associate - 1].name);
     if (property.HasType("spouse")) return Single(property, contact_.spouse);
     if (property.group == "referral") return Single(property, contact_.referral);
     if (property.HasType("co-worker") || property.HasType("colleague")) {
@@ -298,7 +313,8 @@ class CardReader {
   }
 
   static char KindOf(const VcardProperty& property) {
-    if (const VcardParameter* kind = property.Parameter("X-QV-KIND"); kind != nullptr && !kind->values.empty()) {
+    if (const VcardParameter* kind = property.Parameter("X-QV-KIND");
+        kind != nullptr && !kind->values.empty()) {
       const std::string value = UpperAscii(kind->values[0]);
       if (value == "H" || value == "W" || value == "2") return value[0];
     }
@@ -308,11 +324,13 @@ class CardReader {
   // The preferred address (else the first one) is the main address; the one
   // marked as the second address (else the next one) is the second.
   void PlaceAddresses(std::vector<const VcardProperty*> addresses) {
-    std::stable_sort(addresses.begin(), addresses.end(), [](const VcardProperty* a, const VcardProperty* b) {
-      const bool aSecond = a->Parameter("X-QV-KIND") != nullptr, bSecond = b->Parameter("X-QV-KIND") != nullptr;
-      if (aSecond != bSecond) return bSecond;
-      return Preferred(*a) && !Preferred(*b);
-    });
+    std::stable_sort(addresses.begin(), addresses.end(),
+                     [](const VcardProperty* a, const VcardProperty* b) {
+                       const bool aSecond = a->Parameter("X-QV-KIND") != nullptr,
+                                  bSecond = b->Parameter("X-QV-KIND") != nullptr;
+                       if (aSecond != bSecond) return bSecond;
+                       return Preferred(*a) && !Preferred(*b);
+                     });
     for (const VcardProperty* property : addresses) {
       const std::vector<std::string> parts = Components(*property, ';');
       AddressParts address;
@@ -323,7 +341,8 @@ class CardReader {
         while (start <= part.size()) {
           std::size_t end = part.find('\n', start);
           if (end == std::string::npos) end = part.size();
-          const std::string_view line = TrimBlanks(std::string_view(part).substr(start, end - start));
+          const std::string_view line =
+              TrimBlanks(std::string_view(part).substr(start, end - start));
           if (!line.empty()) address.lines.emplace_back(line);
           start = end + 1;
         }
@@ -362,14 +381,17 @@ std::string ContactToVcard(const Contact& contact, VcardVersion version) {
   card.Line("PRODID", "-//Quorvantel//qvio//EN");
   card.Line("UID", ContactUid(contact.number));
   card.Line("FN", EscapeText(contact.fullName.empty() ? contact.company : contact.fullName));
-  card.Line("N", JoinEscaped({contact.lastName, contact.firstName, contact.middleInitial, contact.salutation, ""}, ';'));
+  card.Line("N", JoinEscaped({contact.lastName, contact.firstName, contact.middleInitial,
+                              contact.salutation, ""},
+                             ';'));
   card.Text("NICKNAME", contact.aka);
   card.Text("ORG", contact.company);
   card.Text("TITLE", contact.title);
   WritePhones(card, contact);
   WriteAddresses(card, contact);
   const bool v4 = version == VcardVersion::V4;
-  if (const std::string birthday = StoredDateToIso(contact.birthday, v4); !birthday.empty()) card.Line("BDAY", birthday);
+  if (const std::string birthday = StoredDateToIso(contact.birthday, v4); !birthday.empty())
+    card.Line("BDAY", birthday);
   if (const std::string married = StoredDateToIso(contact.anniversary, v4); !married.empty())
     card.Line(v4 ? "ANNIVERSARY" : "X-ANNIVERSARY", married);
   card.Text("X-QV-MARRIED", contact.maritalStatus);
@@ -380,6 +402,8 @@ std::string ContactToVcard(const Contact& contact, VcardVersion version) {
   return card.Take();
 }
 
-Contact CardToContact(const VcardCard& card, CardNotes& notes) { return CardReader(card, notes).Read(); }
+Contact CardToContact(const VcardCard& card, CardNotes& notes) {
+  return CardReader(card, notes).Read();
+}
 
 }  // namespace qv

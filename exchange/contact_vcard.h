@@ -48,7 +48,7 @@ std::string ContactToVcard(const Contact& contact, VcardVersion version);
 
 // What reading a card passed over.
 struct CardNotes {
-  std::vector<std::string> messages;          // values that had no place
+  std::vector<std::string> messages;             // values that had no place
   std::map<std::string, int> unknownProperties;  // by property name
   int binaryValues = 0;
 };

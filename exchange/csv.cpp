@@ -68,7 +68,8 @@ bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, CsvProblem& probl
           }
           field += c;
           if (field.size() > kMaxCsvFieldLength) {
-            problem = {opened, "field longer than " + std::to_string(kMaxCsvFieldLength) + " bytes"};
+            problem = {opened,
+                       "field longer than " + std::to_string(kMaxCsvFieldLength) + " bytes"};
             return false;
           }
         }

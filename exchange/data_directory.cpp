@@ -87,7 +87,8 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     return false;
   }
   if (platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts)) {
-    reason = "the data files in " + directory + " are in use by Quorvantel (or another tool): close it first";
+    reason = "the data files in " + directory +
+             " are in use by Quorvantel (or another tool): close it first";
     return false;
   }
   for (int file = 1; file <= kApplicationFileCount; ++file) BuildFieldTable(file);
@@ -100,10 +101,13 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     reason = recovery.message;
     return false;
   }
-  if (recovery.outcome == RecoveryOutcome::Recovered) std::fprintf(stderr, "qvio: %s\n", recovery.message.c_str());
+  if (recovery.outcome == RecoveryOutcome::Recovered)
+    std::fprintf(stderr, "qvio: %s\n", recovery.message.c_str());
   if (!OpenAllFiles()) {
     reason = "cannot open the data files in " + directory +
-             (access == DataAccess::Read ? " (is the categories list " + std::string(kCategoriesData) + " there?)" : "");
+             (access == DataAccess::Read
+                  ? " (is the categories list " + std::string(kCategoriesData) + " there?)"
+                  : "");
     return false;
   }
   SetFatalErrorHook(CloseAllFiles);

@@ -17,8 +17,8 @@ std::string DateText(const CalendarItem& item) {
 
 std::string DateTimeText(const CalendarItem& item) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d00", item.year, item.month, item.day, item.hour,
-                item.minute);
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d00", item.year, item.month, item.day,
+                item.hour, item.minute);
   return text;
 }
 
@@ -36,8 +36,8 @@ std::string UtcTimeOf(const CalendarItem& item) {
   std::tm utc = {};
   gmtime_r(&when, &utc);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   return text;
 }
 
@@ -57,9 +57,11 @@ void AppendItem(std::string& out, const CalendarItem& item, const std::string& s
   if (event && item.timed && item.durationMinutes > 0)
     AppendFoldedLine(out, "DURATION:PT" + std::to_string(item.durationMinutes) + "M");
   AppendFoldedLine(out, "SUMMARY:" + EscapeText(item.summary));
-  if (!item.description.empty()) AppendFoldedLine(out, "DESCRIPTION:" + EscapeText(item.description));
+  if (!item.description.empty())
+    AppendFoldedLine(out, "DESCRIPTION:" + EscapeText(item.description));
   if (!item.contact.empty()) AppendFoldedLine(out, "CONTACT:" + EscapeText(item.contact));
-  if (!item.categories.empty()) AppendFoldedLine(out, "CATEGORIES:" + JoinEscaped(item.categories, ','));
+  if (!item.categories.empty())
+    AppendFoldedLine(out, "CATEGORIES:" + JoinEscaped(item.categories, ','));
   if (!item.status.empty()) AppendFoldedLine(out, "STATUS:" + item.status);
   if (!event && item.completed) AppendFoldedLine(out, "COMPLETED:" + UtcTimeOf(item));
   AppendFoldedLine(out, event ? "END:VEVENT" : "END:VTODO");

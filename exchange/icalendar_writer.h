@@ -14,11 +14,11 @@ struct CalendarItem {
   std::string uid;  // stable from one export to the next
   int year = 0, month = 0, day = 0;
   bool timed = false;
-  int hour = 0, minute = 0;     // 24-hour
-  int durationMinutes = 0;      // events with a time; 0: none given
-  std::string summary;          // UTF-8, as all texts here
+  int hour = 0, minute = 0;  // 24-hour
+  int durationMinutes = 0;   // events with a time; 0: none given
+  std::string summary;       // UTF-8, as all texts here
   std::string description;
-  std::string contact;          // the CONTACT property: who the item is with
+  std::string contact;  // the CONTACT property: who the item is with
   std::vector<std::string> categories;
   // Event: "CONFIRMED", "TENTATIVE", "CANCELLED"; to-do: "NEEDS-ACTION",
   // "COMPLETED", "CANCELLED"; "" for none.

@@ -9,22 +9,25 @@
 namespace qv {
 
 // Contacts from a vCard file; false (with the reason) when it is refused.
-bool PlanVcardFile(const std::string& path, const std::string& text, const std::string& charset, ImportPlan& plan,
-                   std::string& reason) {
+bool PlanVcardFile(const std::string& path, const std::string& text, const std::string& charset,
+                   ImportPlan& plan, std::string& reason) {
   VcardFile file;
   VcardProblem refusal;
   if (!ReadVcardFile(text, charset, file, refusal)) {
-    reason = path + ":" + std::to_string(refusal.line) + ": " + refusal.message + "; nothing imported";
+    reason =
+        path + ":" + std::to_string(refusal.line) + ": " + refusal.message + "; nothing imported";
     return false;
   }
-  for (const VcardProblem& skipped : file.skippedCards) plan.messages.push_back(path + ": " + skipped.message);
+  for (const VcardProblem& skipped : file.skippedCards)
+    plan.messages.push_back(path + ": " + skipped.message);
   for (const VcardProblem& note : file.notes) plan.messages.push_back(path + ": " + note.message);
   plan.skippedEntries += static_cast<int>(file.skippedCards.size());
   for (const VcardCard& card : file.cards) {
     CardNotes notes;
     Contact contact = CardToContact(card, notes);
     contact.source = path + ": " + contact.source;
-    for (const std::string& message : notes.messages) plan.messages.push_back(path + ": " + message);
+    for (const std::string& message : notes.messages)
+      plan.messages.push_back(path + ": " + message);
     for (const auto& [name, count] : notes.unknownProperties) plan.unknown[name] += count;
     plan.binaryValues += notes.binaryValues;
     plan.contacts.push_back(std::move(contact));
@@ -32,8 +35,8 @@ bool PlanVcardFile(const std::string& path, const std::string& text, const std::
   return true;
 }
 
-bool PlanCsvFile(const std::string& path, const std::string& text, const std::string& charset, ImportPlan& plan,
-                 std::string& reason) {
+bool PlanCsvFile(const std::string& path, const std::string& text, const std::string& charset,
+                 ImportPlan& plan, std::string& reason) {
   std::string utf8;
   if (!CharsetToUtf8(text, charset, utf8)) {
     reason = "character set " + charset + " is not known";
@@ -42,12 +45,14 @@ bool PlanCsvFile(const std::string& path, const std::string& text, const std::st
   std::vector<CsvRow> rows;
   CsvProblem problem;
   if (!ReadCsv(utf8, rows, problem)) {
-    reason = path + ":" + std::to_string(problem.line) + ": " + problem.message + "; nothing imported";
+    reason =
+        path + ":" + std::to_string(problem.line) + ": " + problem.message + "; nothing imported";
     return false;
   }
   if (rows.empty()) return true;
   const CsvContactReader reader(rows[0].fields);
-  for (const std::string& column : reader.UnknownColumns()) plan.unknown["column \"" + column + "\""] += 0;
+  for (const std::string& column : reader.UnknownColumns())
+    plan.unknown["column \"" + column + "\""] += 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     Contact contact;
     std::vector<std::string> messages;
@@ -62,6 +67,5 @@ bool PlanCsvFile(const std::string& path, const std::string& text, const std::st
   }
   return true;
 }
-
 
 }  // namespace qv

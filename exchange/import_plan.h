@@ -23,9 +23,9 @@ struct ImportPlan {
 // to the plan.  Values without a CHARSET of their own (a CSV file as a
 // whole) are read in `charset`.  False, with the reason naming the file and
 // line, when the file is refused as a whole.
-bool PlanVcardFile(const std::string& path, const std::string& text, const std::string& charset, ImportPlan& plan,
-                   std::string& reason);
-bool PlanCsvFile(const std::string& path, const std::string& text, const std::string& charset, ImportPlan& plan,
-                 std::string& reason);
+bool PlanVcardFile(const std::string& path, const std::string& text, const std::string& charset,
+                   ImportPlan& plan, std::string& reason);
+bool PlanCsvFile(const std::string& path, const std::string& text, const std::string& charset,
+                 ImportPlan& plan, std::string& reason);
 
 }  // namespace qv

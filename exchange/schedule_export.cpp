@@ -19,7 +19,8 @@ struct ItemTime {
 ItemTime TimeOf(const StoredItem& item) {
   ItemTime time;
   const std::string_view hourText = TrimBlanks(item.hour);
-  if (hourText.empty() || hourText.find_first_not_of("0123456789") != std::string_view::npos) return time;
+  if (hourText.empty() || hourText.find_first_not_of("0123456789") != std::string_view::npos)
+    return time;
   const int hour = std::atoi(std::string(hourText).c_str());
   const int tens = item.tensOfMinutes.empty() ? 0 : item.tensOfMinutes[0] - '0';
   const int units = item.minutes.empty() ? 0 : item.minutes[0] - '0';
@@ -45,7 +46,8 @@ std::string KindWord(const std::string& kind) {
 
 std::string ContactLabel(const Contact& contact) {
   std::string label = contact.DisplayName();
-  if (!contact.company.empty() && contact.company != label) label += (label.empty() ? "" : ", ") + contact.company;
+  if (!contact.company.empty() && contact.company != label)
+    label += (label.empty() ? "" : ", ") + contact.company;
   return label;
 }
 
@@ -57,9 +59,12 @@ struct Outcome {
   const char* todoStatus;
 };
 constexpr Outcome kOutcomes[] = {
-    {"Made", "Made", "CONFIRMED", "COMPLETED"},     {"Rcvd", "Received", "CONFIRMED", "COMPLETED"},
-    {"Tried", "Tried", "TENTATIVE", "NEEDS-ACTION"}, {"Cxled", "Cancelled", "CANCELLED", "CANCELLED"},
-    {"Held", "Held", "CONFIRMED", "COMPLETED"},      {"Skipped", "Skipped", "CANCELLED", "CANCELLED"},
+    {"Made", "Made", "CONFIRMED", "COMPLETED"},
+    {"Rcvd", "Received", "CONFIRMED", "COMPLETED"},
+    {"Tried", "Tried", "TENTATIVE", "NEEDS-ACTION"},
+    {"Cxled", "Cancelled", "CANCELLED", "CANCELLED"},
+    {"Held", "Held", "CONFIRMED", "COMPLETED"},
+    {"Skipped", "Skipped", "CANCELLED", "CANCELLED"},
     {"Done", "Done", "CONFIRMED", "COMPLETED"},
 };
 
@@ -76,8 +81,9 @@ CalendarItem ItemOf(const StoredContact& stored, const StoredItem& item, const D
   CalendarItem entry;
   entry.kind = todo ? CalendarItem::Kind::Todo : CalendarItem::Kind::Event;
   char uid[96];
-  std::snprintf(uid, sizeof uid, "qv-%s-%d-contact-%ld@quorvantel", history ? "history" : "scheduled",
-                static_cast<int>(item.recordNumber), stored.contact.number);
+  std::snprintf(uid, sizeof uid, "qv-%s-%d-contact-%ld@quorvantel",
+                history ? "history" : "scheduled", static_cast<int>(item.recordNumber),
+                stored.contact.number);
   entry.uid = uid;
   entry.year = date.year;
   entry.month = date.month;
@@ -88,7 +94,8 @@ CalendarItem ItemOf(const StoredContact& stored, const StoredItem& item, const D
   entry.minute = time.minute;
   entry.durationMinutes = EqualsIgnoringCase(kind, "Meeting") ? 60 : 15;
   const std::string who = ContactLabel(stored.contact);
-  entry.summary = (kind.empty() ? "Item" : kind) + ": " + item.description + (who.empty() ? "" : " - " + who);
+  entry.summary =
+      (kind.empty() ? "Item" : kind) + ": " + item.description + (who.empty() ? "" : " - " + who);
   entry.contact = who;
   entry.categories.push_back(todo ? "To-do" : kind.empty() ? "Item" : kind);
   entry.description = item.description;
@@ -97,7 +104,8 @@ CalendarItem ItemOf(const StoredContact& stored, const StoredItem& item, const D
     const Outcome* outcome = OutcomeOf(item.outcome);
     if (outcome != nullptr) {
       entry.status = todo ? outcome->todoStatus : outcome->eventStatus;
-      entry.description += std::string(entry.description.empty() ? "" : "\n") + "Outcome: " + outcome->words;
+      entry.description +=
+          std::string(entry.description.empty() ? "" : "\n") + "Outcome: " + outcome->words;
       entry.completed = todo && entry.status == std::string("COMPLETED");
     }
   } else {
@@ -109,15 +117,16 @@ CalendarItem ItemOf(const StoredContact& stored, const StoredItem& item, const D
 std::string Trimmed(const std::string& text) { return std::string(TrimBlanks(text)); }
 
 // Day numbers of the given month and day in the years the range touches.
-void AddYearly(std::vector<AgendaEntry>& entries, const std::string& stored, DayNumber first, int days,
-               const std::string& what) {
+void AddYearly(std::vector<AgendaEntry>& entries, const std::string& stored, DayNumber first,
+               int days, const std::string& what) {
   if (stored.size() < 4) return;
   const int month = std::atoi(stored.substr(0, 2).c_str());
   const int day = std::atoi(stored.substr(2, 2).c_str());
   const int year = stored.size() >= 8 ? std::atoi(stored.substr(4, 4).c_str()) : 0;
   for (DayNumber n = first; n < first + days; ++n) {
     const DateParts today = DayNumberToDate(n);
-    const bool leapDayMoved = month == 2 && day == 29 && !IsLeapYear(today.year) && today.month == 2 && today.day == 28;
+    const bool leapDayMoved =
+        month == 2 && day == 29 && !IsLeapYear(today.year) && today.month == 2 && today.day == 28;
     if (!(today.month == month && today.day == day) && !leapDayMoved) continue;
     std::string text = what;
     if (year > 0 && today.year > year) text += " (" + std::to_string(today.year - year) + ")";
@@ -127,7 +136,8 @@ void AddYearly(std::vector<AgendaEntry>& entries, const std::string& stored, Day
 
 }  // namespace
 
-std::vector<CalendarItem> CalendarItemsOf(const StoredContact& stored, std::vector<std::string>& skipped) {
+std::vector<CalendarItem> CalendarItemsOf(const StoredContact& stored,
+                                          std::vector<std::string>& skipped) {
   std::vector<CalendarItem> items;
   for (const std::vector<StoredItem>* list : {&stored.scheduled, &stored.history}) {
     for (const StoredItem& item : *list) {
@@ -135,7 +145,8 @@ std::vector<CalendarItem> CalendarItemsOf(const StoredContact& stored, std::vect
       if (!DateOf(item, date)) {
         skipped.push_back("contact " + std::to_string(stored.contact.number) + ", " +
                           (item.file == 7 ? "history" : "scheduled") + " record " +
-                          std::to_string(item.recordNumber) + ": date \"" + item.date + "\" cannot be read; left out");
+                          std::to_string(item.recordNumber) + ": date \"" + item.date +
+                          "\" cannot be read; left out");
         continue;
       }
       items.push_back(ItemOf(stored, item, date));
@@ -158,8 +169,9 @@ std::vector<AgendaEntry> AgendaEntriesOf(const StoredContact& stored, DayNumber 
     if (day < first || day >= first + days) continue;
     const ItemTime time = TimeOf(item);
     const std::string kind = KindWord(item.kind);
-    entries.push_back({day, time.timed ? time.hour * 60 + time.minute : -1,
-                       (kind.empty() ? "Item" : kind) + ": " + Trimmed(item.description) + " - " + who});
+    entries.push_back(
+        {day, time.timed ? time.hour * 60 + time.minute : -1,
+         (kind.empty() ? "Item" : kind) + ": " + Trimmed(item.description) + " - " + who});
   }
   return entries;
 }
@@ -184,8 +196,8 @@ std::string FormatAgenda(std::vector<AgendaEntry> entries) {
     char when[16] = "        ";
     if (entry.minuteOfDay >= 0) {
       const int hour = entry.minuteOfDay / 60;
-      std::snprintf(when, sizeof when, "%2d:%02d %s", hour % 12 == 0 ? 12 : hour % 12, entry.minuteOfDay % 60,
-                    hour >= 12 ? "pm" : "am");
+      std::snprintf(when, sizeof when, "%2d:%02d %s", hour % 12 == 0 ? 12 : hour % 12,
+                    entry.minuteOfDay % 60, hour >= 12 ? "pm" : "am");
     }
     out += "  ";
     out += when;

@@ -20,7 +20,8 @@ namespace qv {
 
 // The items of one contact; an item whose date cannot be read goes to
 // `skipped` as a message instead.
-std::vector<CalendarItem> CalendarItemsOf(const StoredContact& stored, std::vector<std::string>& skipped);
+std::vector<CalendarItem> CalendarItemsOf(const StoredContact& stored,
+                                          std::vector<std::string>& skipped);
 
 struct AgendaEntry {
   DayNumber day = 0;

@@ -47,7 +47,8 @@ bool SplitLines(std::string_view bytes, std::vector<PhysicalLine>& lines, VcardP
 }
 
 bool IsNameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
 }
 
 bool IsBase64Line(std::string_view line) {
@@ -91,7 +92,8 @@ VcardParameter ParseParameter(std::string_view text) {
   if (equals == std::string_view::npos) {
     // 2.1: a value without its name.
     const std::string value = UpperAscii(TrimBlanks(text));
-    const bool encoding = value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "8BIT" || value == "7BIT";
+    const bool encoding =
+        value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "8BIT" || value == "7BIT";
     parameter.name = encoding ? "ENCODING" : "TYPE";
     parameter.values.push_back(std::string(TrimBlanks(text)));
     return parameter;
@@ -113,16 +115,19 @@ VcardParameter ParseParameter(std::string_view text) {
 std::optional<VcardProperty> ParseContentLine(std::string_view line, int number) {
   const long colon = FindValueColon(line);
   if (colon < 0) return std::nullopt;
-  std::vector<std::string> head = SplitOutsideQuotes(line.substr(0, static_cast<std::size_t>(colon)), ';');
+  std::vector<std::string> head =
+      SplitOutsideQuotes(line.substr(0, static_cast<std::size_t>(colon)), ';');
   VcardProperty property;
   property.line = number;
   std::string_view name = TrimBlanks(head[0]);
   if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
-    for (char c : name.substr(0, dot)) property.group += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char c : name.substr(0, dot))
+      property.group += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     name.remove_prefix(dot + 1);
   }
   if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameCharacter)) return std::nullopt;
-  if (!std::all_of(property.group.begin(), property.group.end(), IsNameCharacter)) return std::nullopt;
+  if (!std::all_of(property.group.begin(), property.group.end(), IsNameCharacter))
+    return std::nullopt;
   property.name = UpperAscii(name);
   for (std::size_t i = 1; i < head.size(); ++i)
     if (!TrimBlanks(head[i]).empty()) property.parameters.push_back(ParseParameter(head[i]));
@@ -142,7 +147,9 @@ bool IsBinary(const VcardProperty& property) {
   return HasEncoding(property, "BASE64") || HasEncoding(property, "B");
 }
 
-bool IsQuotedPrintable(const VcardProperty& property) { return HasEncoding(property, "QUOTED-PRINTABLE"); }
+bool IsQuotedPrintable(const VcardProperty& property) {
+  return HasEncoding(property, "QUOTED-PRINTABLE");
+}
 
 class Reader {
  public:
@@ -155,7 +162,8 @@ class Reader {
     }
     if (inCard_) Skip(card_.line, "card cut short: the file ends before its END:VCARD");
     if (!sawBegin_) {
-      refusal = {firstStrayLine_ > 0 ? firstStrayLine_ : 1, "not a vCard file: no BEGIN:VCARD line"};
+      refusal = {firstStrayLine_ > 0 ? firstStrayLine_ : 1,
+                 "not a vCard file: no BEGIN:VCARD line"};
       return false;
     }
     return true;
@@ -187,10 +195,14 @@ class Reader {
     int number = 0;
     std::string line = TakeLogicalLine(number);
     std::optional<VcardProperty> parsed = ParseContentLine(line, number);
-    const bool begin = parsed && parsed->name == "BEGIN" && EqualsIgnoringCase(TrimBlanks(parsed->value), "VCARD");
-    const bool end = parsed && parsed->name == "END" && EqualsIgnoringCase(TrimBlanks(parsed->value), "VCARD");
+    const bool begin =
+        parsed && parsed->name == "BEGIN" && EqualsIgnoringCase(TrimBlanks(parsed->value), "VCARD");
+    const bool end =
+        parsed && parsed->name == "END" && EqualsIgnoringCase(TrimBlanks(parsed->value), "VCARD");
     if (begin) {
-      if (inCard_) Skip(card_.line, "card cut short: BEGIN:VCARD at " + LineLabel(number) + " before its END:VCARD");
+      if (inCard_)
+        Skip(card_.line,
+             "card cut short: BEGIN:VCARD at " + LineLabel(number) + " before its END:VCARD");
       sawBegin_ = true;
       inCard_ = true;
       broken_ = false;
@@ -200,7 +212,8 @@ class Reader {
     }
     if (!inCard_) {
       if (firstStrayLine_ == 0) firstStrayLine_ = number;
-      if (sawBegin_) file_.notes.push_back({number, LineLabel(number) + ": text outside a card passed over"});
+      if (sawBegin_)
+        file_.notes.push_back({number, LineLabel(number) + ": text outside a card passed over"});
       return true;
     }
     if (end) {
@@ -241,12 +254,14 @@ class Reader {
       property.value = DecodeQuotedPrintable(property.value);
     }
     const VcardParameter* charset = property.Parameter("CHARSET");
-    const std::string_view setName =
-        charset != nullptr && !charset->values.empty() ? std::string_view(charset->values[0]) : defaultCharset_;
+    const std::string_view setName = charset != nullptr && !charset->values.empty()
+                                         ? std::string_view(charset->values[0])
+                                         : defaultCharset_;
     std::string converted;
     if (!CharsetToUtf8(property.value, setName, converted)) {
-      file_.notes.push_back({property.line, LineLabel(property.line) + ": character set " + std::string(setName) +
-                                                " not known; " + property.name + " passed over"});
+      file_.notes.push_back({property.line, LineLabel(property.line) + ": character set " +
+                                                std::string(setName) + " not known; " +
+                                                property.name + " passed over"});
       return true;
     }
     if (const std::size_t bad = FindInvalidUtf8(converted); bad != kValidUtf8) {
@@ -292,7 +307,8 @@ bool VcardProperty::HasType(std::string_view type) const {
 bool ReadVcardFile(std::string_view bytes, std::string_view defaultCharset, VcardFile& file,
                    VcardProblem& refusal) {
   file = VcardFile{};
-  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
     refusal = {1, "UTF-16 text: save the file as UTF-8 first"};
     return false;
   }

@@ -49,7 +49,7 @@ struct MenuItemRecord {
   std::string text;
   std::array<char, 3> keyText{' ', ' ', ' '};
   bool hasHelp = false;
-  WindowRecord help;       // when read with its help
+  WindowRecord help;          // when read with its help
   int64_t helpPosition = -1;  // file position of the help record, when skipped
 };
 

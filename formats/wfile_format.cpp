@@ -38,9 +38,7 @@ ReadStatus ReadInside(ByteSource& source, uint8_t* into, std::size_t count) {
   return status == ReadStatus::End ? ReadStatus::Truncated : status;
 }
 
-int16_t Int16At(const uint8_t* bytes) {
-  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
-}
+int16_t Int16At(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | (bytes[1] << 8)); }
 
 void PutInt16(std::string& out, int16_t value) {
   auto bits = static_cast<uint16_t>(value);

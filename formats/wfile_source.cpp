@@ -139,10 +139,10 @@ bool ReadFrame(const Layers& layers, WindowRecord& record, std::string& error) {
       return false;
     }
   }
-  record.frame = {static_cast<uint8_t>(top),     static_cast<uint8_t>(d[0][w - 1]),
-                  static_cast<uint8_t>(right),   static_cast<uint8_t>(d[h - 1][w - 1]),
-                  static_cast<uint8_t>(bottom),  static_cast<uint8_t>(d[h - 1][0]),
-                  static_cast<uint8_t>(left),    static_cast<uint8_t>(d[0][0])};
+  record.frame = {static_cast<uint8_t>(top),    static_cast<uint8_t>(d[0][w - 1]),
+                  static_cast<uint8_t>(right),  static_cast<uint8_t>(d[h - 1][w - 1]),
+                  static_cast<uint8_t>(bottom), static_cast<uint8_t>(d[h - 1][0]),
+                  static_cast<uint8_t>(left),   static_cast<uint8_t>(d[0][0])};
   if (top == 0) {
     error = "a frame's top edge cannot be character 0";
     return false;
@@ -243,7 +243,7 @@ bool ParseHexByte(const std::string& text, uint8_t& value) {
   if (text.size() != 2) return false;
   unsigned result = 0;
   for (char c : text) {
-    int digit = (c >= '0' && c <= '9') ? c - '0'
+    int digit = (c >= '0' && c <= '9')   ? c - '0'
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                                          : -1;

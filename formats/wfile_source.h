@@ -70,8 +70,8 @@ struct WindowFileSource {
 
 // The line-level reader the window and menu sources share.
 struct SourceLines {
-  std::vector<std::string> lines;  // UTF-8, without line ends
-  std::size_t next = 0;            // index of the next line to read
+  std::vector<std::string> lines;                            // UTF-8, without line ends
+  std::size_t next = 0;                                      // index of the next line to read
   int LineNumber() const { return static_cast<int>(next); }  // of the last line read
 };
 SourceLines SplitSourceLines(std::string_view text);

@@ -21,8 +21,8 @@ namespace qv {
 namespace {
 
 constexpr int kRowTextLength = kListRowTextSize - 1;  // 255
-constexpr int kSlotBytes = 4 + kListRowTextSize;       // 260
-constexpr int kMinWidth = 44;                          // the help line
+constexpr int kSlotBytes = 4 + kListRowTextSize;      // 260
+constexpr int kMinWidth = 44;                         // the help line
 constexpr int kFullWidth = 78;
 constexpr int kMaxTyped = 41;
 constexpr int kKeyBufferBytes = 42;
@@ -407,8 +407,10 @@ void ResizeMode() {
   const int oldHeight = list.geometry.height;
   list.geometry = g;
   list.beforeZoom = g;
-  if (g.height != oldHeight) RefillAfterHeightChange(oldHeight);
-  else Redraw();
+  if (g.height != oldHeight)
+    RefillAfterHeightChange(oldHeight);
+  else
+    Redraw();
 }
 
 void MoveMode() {
@@ -493,11 +495,14 @@ void ScrollSideways(bool towardEnd, bool byTen) {
     return;
   }
   const int width = list.geometry.width;
-  if (towardEnd && !byTen) ++list.offset;
+  if (towardEnd && !byTen)
+    ++list.offset;
   else if (towardEnd)
     list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
-  else if (!byTen) --list.offset;
-  else list.offset = list.offset < 11 ? 1 : list.offset - 10;
+  else if (!byTen)
+    --list.offset;
+  else
+    list.offset = list.offset < 11 ? 1 : list.offset - 10;
   Redraw();
 }
 
@@ -507,30 +512,16 @@ bool HandleKey(uint8_t key, int32_t& result) {
   if (extended || key == key::Enter) list.typed.clear();
   if (!extended) {
     switch (key) {
-      case key::Enter:
-        result = std::abs(SlotRecord(SlotOfRow(list.middle)));
-        return false;
-      case key::Esc:
-        result = 0;
-        return false;
-      case key::Tab:
-        ScrollSideways(true, true);
-        return true;
-      default:
-        IncrementalSearch(key);
-        return true;
+      case key::Enter: result = std::abs(SlotRecord(SlotOfRow(list.middle))); return false;
+      case key::Esc: result = 0; return false;
+      case key::Tab: ScrollSideways(true, true); return true;
+      default: IncrementalSearch(key); return true;
     }
   }
   switch (key) {
-    case key::F10:
-      result = std::abs(SlotRecord(SlotOfRow(list.middle)));
-      return false;
-    case key::Up:
-      ScrollTowardStart();
-      break;
-    case key::Down:
-      ScrollTowardEnd();
-      break;
+    case key::F10: result = std::abs(SlotRecord(SlotOfRow(list.middle))); return false;
+    case key::Up: ScrollTowardStart(); break;
+    case key::Down: ScrollTowardEnd(); break;
     case key::PgUp:
       for (int i = 0; i < kPageSteps && ScrollTowardStart(); ++i) {
       }
@@ -541,29 +532,18 @@ bool HandleKey(uint8_t key, int32_t& result) {
       break;
     case key::Left:
     case key::ShiftTab:
-    case key::CtrlLeft:
-      ScrollSideways(false, key != key::Left);
-      break;
+    case key::CtrlLeft: ScrollSideways(false, key != key::Left); break;
     case key::Right:
-    case key::CtrlRight:
-      ScrollSideways(true, key != key::Right);
-      break;
+    case key::CtrlRight: ScrollSideways(true, key != key::Right); break;
     case key::AltB:
       list.brief = !list.brief;
       list.offset = 1;
       FillList();
       break;
-    case key::AltZ:
-      Zoom();
-      break;
-    case key::AltR:
-      ResizeMode();
-      break;
-    case key::AltM:
-      MoveMode();
-      break;
-    default:
-      break;
+    case key::AltZ: Zoom(); break;
+    case key::AltR: ResizeMode(); break;
+    case key::AltM: MoveMode(); break;
+    default: break;
   }
   return true;
 }

@@ -17,18 +17,18 @@
 namespace qv {
 
 struct MenuItem {
-  MenuItemRecord fields;       // as read; fields.help is not used after loading
-  int menu = 0;                // the owning menu's number
-  Window* help = nullptr;      // the help window when loaded with the menu
-  int64_t helpPosition = -1;   // else its record's place in the kept-open file
+  MenuItemRecord fields;      // as read; fields.help is not used after loading
+  int menu = 0;               // the owning menu's number
+  Window* help = nullptr;     // the help window when loaded with the menu
+  int64_t helpPosition = -1;  // else its record's place in the kept-open file
 };
 
 struct Menu {
-  MenuRecord header;           // geometry, colours, frame, title; no items
-  Window* window = nullptr;    // while shown
-  int parent = 0;              // the menu it was opened from, 0 = none
-  int highlighted = -1;        // index of the item last highlighted
-  int remembered = 0;          // index of the item to come back to
+  MenuRecord header;         // geometry, colours, frame, title; no items
+  Window* window = nullptr;  // while shown
+  int parent = 0;            // the menu it was opened from, 0 = none
+  int highlighted = -1;      // index of the item last highlighted
+  int remembered = 0;        // index of the item to come back to
   // The items as a ring: the item after the last is the first.
   std::vector<MenuItem> items;
   bool Horizontal() const { return header.horizontal; }
@@ -45,8 +45,8 @@ struct MenuSet {
   Window* topBar = nullptr;
   Window* bottomBar = nullptr;
   std::array<std::unique_ptr<Menu>, 256> menus;  // slot n = menu n; 0 unused
-  int currentMenu = 0;   // 0 = none
-  int currentItem = -1;  // index into the current menu's items, -1 = none
+  int currentMenu = 0;                           // 0 = none
+  int currentItem = -1;                          // index into the current menu's items, -1 = none
   int autoOpenDepth = 0;
   std::vector<HotKeyEntry> hotKeys;  // items with a key text, in menu order
   std::bitset<256> keySet;           // first characters of those key texts
@@ -84,10 +84,10 @@ int MenuOperatorLevel();
 
 enum class MenuLoadResult {
   Loaded,
-  NotFound,      // nothing loaded
-  DefaultBars,   // the file could not be opened or is shorter than 4 bytes
-  TooFewLines,   // the screen has fewer lines than the menus need
-  Truncated,     // the file ends inside a record: loaded up to there
+  NotFound,     // nothing loaded
+  DefaultBars,  // the file could not be opened or is shorter than 4 bytes
+  TooFewLines,  // the screen has fewer lines than the menus need
+  Truncated,    // the file ends inside a record: loaded up to there
 };
 
 // Loads the menus numbered from firstMenu (0 = 1) until menuCount menus

@@ -141,9 +141,10 @@ bool StartTestClockFromEnvironment(std::string* problem) {
   char end = 0;
   const bool read = std::sscanf(value, "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour,
                                 &minute, &second, &end) == 6;
-  if (!read || year < 1900 || month < 1 || month > 12 || hour > 23 || minute > 59 ||
-      second > 59 || LocalCalendarTime(year, month, day, hour, minute, second) == -1) {
-    *problem = std::string(kTestClockVariable) + " is not a local time YYYY-MM-DD HH:MM:SS: " + value;
+  if (!read || year < 1900 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59 ||
+      LocalCalendarTime(year, month, day, hour, minute, second) == -1) {
+    *problem =
+        std::string(kTestClockVariable) + " is not a local time YYYY-MM-DD HH:MM:SS: " + value;
     return false;
   }
   StartTestClock(year, month, day, hour, minute, second);

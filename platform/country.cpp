@@ -26,9 +26,12 @@ void ReadDateFormat(const char* format, CountryInfo& info) {
       separator = *p;
     }
   }
-  if (order.rfind("dm", 0) == 0) info.dateOrder = 1;
-  else if (order.rfind("y", 0) == 0) info.dateOrder = 2;
-  else info.dateOrder = 0;
+  if (order.rfind("dm", 0) == 0)
+    info.dateOrder = 1;
+  else if (order.rfind("y", 0) == 0)
+    info.dateOrder = 2;
+  else
+    info.dateOrder = 0;
   if (separator) info.dateSeparator = separator;
 }
 

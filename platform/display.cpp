@@ -156,8 +156,10 @@ void ShutdownDisplay() {
 void KeepFinalMessage(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
-    if (c == '\n' || c == '\t') out += static_cast<char>(c);
-    else if (c != '\r') AppendUtf8(out, kCp437ToUnicode[c]);
+    if (c == '\n' || c == '\t')
+      out += static_cast<char>(c);
+    else if (c != '\r')
+      AppendUtf8(out, kCp437ToUnicode[c]);
   }
   State().finalMessages.push_back(out);
 }

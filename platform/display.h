@@ -29,7 +29,7 @@ struct HardwareCursor {
 
 // Text-mode information as the BIOS would report it.
 struct TextModeInfo {
-  uint8_t mode = 3;        // 3 colour, 7 monochrome
+  uint8_t mode = 3;  // 3 colour, 7 monochrome
   uint8_t columns = kColumns;
   uint8_t rows = kMinRows;
   uint8_t attribute = 0x07;  // the "normal" attribute at start-up

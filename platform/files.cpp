@@ -264,8 +264,7 @@ long WriteFile(int handle, const void* buffer, std::size_t count, int* dosError)
   return WriteResult(done, dosError);
 }
 
-long WriteFileAt(int handle, const void* buffer, std::size_t count, int64_t offset,
-                 int* dosError) {
+long WriteFileAt(int handle, const void* buffer, std::size_t count, int64_t offset, int* dosError) {
   SetError(dosError, 0);
   if (offset < 0) {
     SetError(dosError, kDosInvalidFunction);
@@ -353,7 +352,8 @@ bool ReadWholeFile(const char* name, std::size_t maxBytes, std::string& bytes, i
   if (fd < 0) return FailWithErrno(dosError);
   struct stat status = {};
   int failure = 0;
-  if (fstat(fd, &status) != 0) failure = DosErrorFromErrno(errno);
+  if (fstat(fd, &status) != 0)
+    failure = DosErrorFromErrno(errno);
   else if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > maxBytes)
     failure = kDosAccessDenied;
   if (failure == 0) {
@@ -363,9 +363,12 @@ bool ReadWholeFile(const char* name, std::size_t maxBytes, std::string& bytes, i
     while (failure == 0 && done < bytes.size()) {
       ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failure = DosErrorFromErrno(errno);
-      else if (got == 0) bytes.resize(done);  // the file shrank meanwhile
-      else done += static_cast<std::size_t>(got);
+      if (got < 0)
+        failure = DosErrorFromErrno(errno);
+      else if (got == 0)
+        bytes.resize(done);  // the file shrank meanwhile
+      else
+        done += static_cast<std::size_t>(got);
     }
   }
   close(fd);

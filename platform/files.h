@@ -58,8 +58,7 @@ long WriteFile(int handle, const void* buffer, std::size_t count, int* dosError)
 // handle's file position is left where it was.  Nothing that reads records
 // relies on that position; sequential readers use ReadFile.
 long ReadFileAt(int handle, void* buffer, std::size_t count, int64_t offset, int* dosError);
-long WriteFileAt(int handle, const void* buffer, std::size_t count, int64_t offset,
-                 int* dosError);
+long WriteFileAt(int handle, const void* buffer, std::size_t count, int64_t offset, int* dosError);
 // DOS 42h from the start, the current position or the end (0, 1, 2).
 // Returns the new position or -1.
 int64_t SeekFile(int handle, int64_t offset, int origin, int* dosError);

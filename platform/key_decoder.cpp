@@ -56,9 +56,17 @@ constexpr uint8_t AltScan(uint8_t c) {
     case '0': return scan::AltDigit0;
     case '-': return scan::AltMinus;
     case '=': return scan::AltEquals;
-    case '[': case ']': case ';': case '\'': case '`': case '\\': case ',': case '.': case '/':
-      return kAsciiScan[c];
-    case 0x7F: case '\b': return scan::Backspace;
+    case '[':
+    case ']':
+    case ';':
+    case '\'':
+    case '`':
+    case '\\':
+    case ',':
+    case '.':
+    case '/': return kAsciiScan[c];
+    case 0x7F:
+    case '\b': return scan::Backspace;
     case '\r': return scan::Enter;
     case '\t': return scan::AltTab;
     default: return 0;
@@ -198,10 +206,12 @@ Match X10Mouse(const uint8_t* b) {
 // ESC [ n ~ (and rxvt's ESC [ n ^ for Ctrl): the editing keys and F1..F12.
 Match TildeKey(int code, Modifiers m, std::size_t length) {
   switch (code) {
-    case 1: case 7: return Emit(length, CursorEvent(CursorKey::Home, m));
+    case 1:
+    case 7: return Emit(length, CursorEvent(CursorKey::Home, m));
     case 2: return Emit(length, CursorEvent(CursorKey::Ins, m));
     case 3: return Emit(length, CursorEvent(CursorKey::Del, m));
-    case 4: case 8: return Emit(length, CursorEvent(CursorKey::End, m));
+    case 4:
+    case 8: return Emit(length, CursorEvent(CursorKey::End, m));
     case 5: return Emit(length, CursorEvent(CursorKey::PgUp, m));
     case 6: return Emit(length, CursorEvent(CursorKey::PgDn, m));
     default: break;
@@ -311,16 +321,16 @@ Match ParseEscape(const uint8_t* b, std::size_t n) {
 // One UTF-8 character, converted to CP437.
 Match ParseUtf8(const uint8_t* b, std::size_t n) {
   const uint8_t lead = b[0];
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4                        ? 4
-                                                                                   : 0;
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
   if (length == 0) return Drop(1);  // a stray continuation byte or an invalid lead
   for (std::size_t i = 1; i < n && i < length; ++i)
     if ((b[i] & 0xC0) != 0x80) return Drop(i);
   if (n < length) return NeedMore();
   std::size_t pos = 0;
-  const char32_t code =
-      DecodeUtf8(std::string_view(reinterpret_cast<const char*>(b), length), pos);
+  const char32_t code = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(b), length), pos);
   static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
     return Drop(length);  // over-long form or not a character

@@ -93,7 +93,8 @@ class PowerLossRecorder final : public FileRecorder {
   void BeforeRename(const char* from, const char* to) override {
     Count();
     std::string source = Absolute(from);
-    std::string target = DirectoryOf(source) + "/" + std::string(to).substr(std::string(to).rfind('/') + 1);
+    std::string target =
+        DirectoryOf(source) + "/" + std::string(to).substr(std::string(to).rfind('/') + 1);
     renames_.push_back({source, target});
     // The file's history follows its name.
     auto found = files_.find(source);

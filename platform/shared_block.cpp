@@ -42,8 +42,7 @@ void* AttachSharedBlock(uint32_t tag, std::size_t size) {
   void* block = nullptr;
   // Mapping beyond the object's end would fault on access, so a short
   // object is refused rather than mapped.
-  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
-      info.st_size >= static_cast<off_t>(size))
+  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && info.st_size >= static_cast<off_t>(size))
     block = MapObject(fd, size);
   close(fd);
   return block;

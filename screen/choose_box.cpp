@@ -97,15 +97,19 @@ int HotItem(const ChooseBoxState& s, uint8_t key) {
 void MoveUp(ChooseBoxState& s) {
   if (s.current <= 1) return;
   --s.current;
-  if (s.barRow > 1) --s.barRow;
-  else DrawItemsFrom(s, s.current);
+  if (s.barRow > 1)
+    --s.barRow;
+  else
+    DrawItemsFrom(s, s.current);
 }
 
 void MoveDown(ChooseBoxState& s) {
   if (s.current >= s.count) return;
   ++s.current;
-  if (s.barRow < s.visibleRows) ++s.barRow;
-  else DrawItemsFrom(s, s.current - s.visibleRows + 1);
+  if (s.barRow < s.visibleRows)
+    ++s.barRow;
+  else
+    DrawItemsFrom(s, s.current - s.visibleRows + 1);
 }
 
 // A left click on an item of the box chooses it, as Enter on it would.

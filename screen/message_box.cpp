@@ -190,12 +190,12 @@ bool HooksInstalled() {
 
 // Returns the key that ended the prompt.
 uint8_t EditUntilAnswered(char* value, char type, const PromptLayout& p, const char* errorMessage,
-                       PromptValidator validator, PromptHelpAction helpAction, Window* box) {
+                          PromptValidator validator, PromptHelpAction helpAction, Window* box) {
   const int fieldColumn = static_cast<int>(p.label.size()) + 1;
   const uint8_t fieldAttribute = FieldAttributes().active;
   for (;;) {
-    const uint8_t key = promptField.edit(fieldColumn, 1, value, type, p.picture.c_str(),
-                                         p.visible, fieldAttribute, box);
+    const uint8_t key = promptField.edit(fieldColumn, 1, value, type, p.picture.c_str(), p.visible,
+                                         fieldAttribute, box);
     bool accepted = true;
     if (key != key::Esc && key != key::F1) {
       accepted = validator ? validator(value) : true;
@@ -232,8 +232,7 @@ char* Prompt(char* result, char type, const char* label, const char* defaultValu
     Window* box = TopWindow();
     WriteText(p.label.c_str(), kPromptAttribute, 1, 1, box);
     ShowWindow(Visibility::Shown, box);
-    const uint8_t key =
-        EditUntilAnswered(value, type, p, errorMessage, validator, helpAction, box);
+    const uint8_t key = EditUntilAnswered(value, type, p, errorMessage, validator, helpAction, box);
     CloseWindow(box);
     CursorOp(CursorOperation::Move, saved);
     CursorOp(CursorOperation::SetShape, saved);

@@ -14,13 +14,13 @@
 
 namespace qv {
 
-inline constexpr uint8_t kMessageBoxAttribute = 0x4E;       // yellow on red
-inline constexpr uint8_t kMessageBoxTextAttribute = 0x4F;   // bright white on red
+inline constexpr uint8_t kMessageBoxAttribute = 0x4E;      // yellow on red
+inline constexpr uint8_t kMessageBoxTextAttribute = 0x4F;  // bright white on red
 inline constexpr uint8_t kMessageBoxShadowAttribute = 0x08;
 inline constexpr uint8_t kNoteAttribute = 0x4F;
-inline constexpr uint8_t kNoteMarkAttribute = 0xCF;         // blinking bright white on red
+inline constexpr uint8_t kNoteMarkAttribute = 0xCF;  // blinking bright white on red
 inline constexpr uint8_t kPromptAttribute = 0x4E;
-inline constexpr uint8_t kPromptFrameAttribute = 0x40;      // black on red
+inline constexpr uint8_t kPromptFrameAttribute = 0x40;  // black on red
 inline constexpr int kMessageWidth = 78;
 inline constexpr int kNoteTextLimit = 76;
 inline constexpr int kPromptLabelLimit = 70;
@@ -51,8 +51,8 @@ struct PromptFieldHooks {
   // the key that ended the edit.
   uint8_t (*edit)(int x, int y, char* value, char type, const char* picture, int displayWidth,
                   uint8_t finalAttribute, Window* window) = nullptr;
-  void (*show)(int x, int y, const char* value, char type, const char* picture,
-               uint8_t attribute, Window* window) = nullptr;
+  void (*show)(int x, int y, const char* value, char type, const char* picture, uint8_t attribute,
+               Window* window) = nullptr;
 };
 void SetPromptFieldHooks(const PromptFieldHooks& hooks);
 

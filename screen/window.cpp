@@ -134,8 +134,8 @@ void DrawRun(const Target& t, const std::string& cells, int x, int y, bool verti
              uint8_t attribute) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const int offset = static_cast<int>(i);
-    PutCell(t, vertical ? x : x + offset, vertical ? y + offset : y,
-            static_cast<uint8_t>(cells[i]), attribute);
+    PutCell(t, vertical ? x : x + offset, vertical ? y + offset : y, static_cast<uint8_t>(cells[i]),
+            attribute);
   }
 }
 
@@ -524,8 +524,7 @@ void StepWindow(WindowStep direction, Window* w) {
       if (w->viewX >= Columns()) return;
       dx = 1;
       break;
-    default:
-      return;
+    default: return;
   }
   if (w != manager.top) {
     Hide(w);

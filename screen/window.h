@@ -38,8 +38,16 @@ inline constexpr int kCompositeRows = 50;
 inline constexpr const auto& kSingleFrame = "─┐│┘─└│┌"_cp437;
 inline constexpr const auto& kDoubleFrame = "═╗║╝═╚║╔"_cp437;
 
-enum FrameSlot { kTopEdge, kTopRight, kRightEdge, kBottomRight, kBottomEdge, kBottomLeft,
-                 kLeftEdge, kTopLeft };
+enum FrameSlot {
+  kTopEdge,
+  kTopRight,
+  kRightEdge,
+  kBottomRight,
+  kBottomEdge,
+  kBottomLeft,
+  kLeftEdge,
+  kTopLeft
+};
 
 // Title positions: 0-2 top edge, 3-5 bottom edge, 6-8 left column, 9-11
 // right column (side columns read top to bottom); within each group: after
@@ -49,12 +57,12 @@ inline constexpr int kTitleTopCentred = 1;
 struct Window {
   // The first fields (number .. title) are also the on-disk window header
   // of a window file.
-  uint8_t number = 0;           // 1..255 from a window file, else 0
-  int16_t canvasX = 1;          // screen column of the buffer's first cell
-  int16_t canvasY = 1;          // screen row of the buffer's first cell
-  uint8_t canvasWidth = 1;      // 1..screen columns
-  uint8_t canvasHeight = 1;     // 1..screen rows
-  uint8_t attribute = 0x07;     // fill attribute
+  uint8_t number = 0;        // 1..255 from a window file, else 0
+  int16_t canvasX = 1;       // screen column of the buffer's first cell
+  int16_t canvasY = 1;       // screen row of the buffer's first cell
+  uint8_t canvasWidth = 1;   // 1..screen columns
+  uint8_t canvasHeight = 1;  // 1..screen rows
+  uint8_t attribute = 0x07;  // fill attribute
   uint8_t frameAttribute = 0x07;
   uint8_t shadowAttribute = 0;  // 0 = no shadow
   uint8_t frame[8] = {};
@@ -65,13 +73,13 @@ struct Window {
   int16_t viewY = 1;
   uint8_t viewWidth = 1;
   uint8_t viewHeight = 1;
-  uint16_t bufferBytes = 0;     // canvasWidth * canvasHeight * 2
+  uint16_t bufferBytes = 0;  // canvasWidth * canvasHeight * 2
   // Cell (c, r) of the canvas, 1-based, is at ((r-1)*canvasWidth + c-1)*2.
   uint8_t* buffer = nullptr;
-  CursorState cursor;           // screen coordinates
+  CursorState cursor;  // screen coordinates
   bool visible = false;
-  Window* above = nullptr;      // null for the top window
-  Window* below = nullptr;      // null for the bottom window
+  Window* above = nullptr;  // null for the top window
+  Window* below = nullptr;  // null for the bottom window
 };
 
 // Start-up (once): the video start-up, the composite buffer filled with
@@ -144,8 +152,7 @@ void WriteText(const char* text, uint8_t attribute, int x, int y, Window* w);
 int ReadCells(int x, int y, int count, char* characters, char* attributes, Window* w);
 // Stores count cells (cut to the row end and to the shorter string) from
 // the two strings at (x, y) and redraws w if visible.
-void WriteCells(int x, int y, int count, const char* characters, const char* attributes,
-                Window* w);
+void WriteCells(int x, int y, int count, const char* characters, const char* attributes, Window* w);
 
 // Puts the view's top-left cell at screen (x, y), canvas and cursor moving
 // alike; ignored (the window is still redrawn) when the whole view would

@@ -22,8 +22,8 @@ const char* NoSearchPath() { return ""; }
 constexpr std::size_t kMaxResourceFileBytes = 16u << 20;
 
 void ReportTooFewLines(int needed) {
-  std::string message = "\r\nUnsupported Video Mode, Not Enough Lines Available.  Needs :" +
-                        std::to_string(needed);
+  std::string message =
+      "\r\nUnsupported Video Mode, Not Enough Lines Available.  Needs :" + std::to_string(needed);
   ConsoleWrite(message.c_str());
   DelayMs(4000);
   ConsoleWrite("\r\n");

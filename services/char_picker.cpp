@@ -26,12 +26,47 @@ PickerMap BuildMap() {
     for (const Placed& p : cells) map[row - 1][p.cell - 1] = p.character;
   };
   place(1, {{8, 196}, {20, 179}, {32, 186}, {44, 205}, {56, 254}});
-  place(3, {{6, 218}, {8, 194}, {10, 191}, {18, 213}, {20, 209}, {22, 184}, {30, 214},
-            {32, 210}, {34, 183}, {42, 201}, {44, 203}, {46, 187}, {56, 220}});
-  place(5, {{6, 195}, {8, 197}, {10, 180}, {18, 198}, {20, 216}, {22, 181}, {30, 199}, {32, 215},
-            {34, 182}, {42, 204}, {44, 206}, {46, 185}, {54, 221}, {56, 219}, {58, 222}});
-  place(7, {{6, 192}, {8, 193}, {10, 217}, {18, 212}, {20, 207}, {22, 190}, {30, 211},
-            {32, 208}, {34, 189}, {42, 200}, {44, 202}, {46, 188}, {56, 223}});
+  place(3, {{6, 218},
+            {8, 194},
+            {10, 191},
+            {18, 213},
+            {20, 209},
+            {22, 184},
+            {30, 214},
+            {32, 210},
+            {34, 183},
+            {42, 201},
+            {44, 203},
+            {46, 187},
+            {56, 220}});
+  place(5, {{6, 195},
+            {8, 197},
+            {10, 180},
+            {18, 198},
+            {20, 216},
+            {22, 181},
+            {30, 199},
+            {32, 215},
+            {34, 182},
+            {42, 204},
+            {44, 206},
+            {46, 185},
+            {54, 221},
+            {56, 219},
+            {58, 222}});
+  place(7, {{6, 192},
+            {8, 193},
+            {10, 217},
+            {18, 212},
+            {20, 207},
+            {22, 190},
+            {30, 211},
+            {32, 208},
+            {34, 189},
+            {42, 200},
+            {44, 202},
+            {46, 188},
+            {56, 223}});
   const auto run = [&map](int row, int first, int last) {
     for (int c = first, cell = 2; c <= last; ++c, cell += 2)
       map[row - 1][cell - 1] = static_cast<uint8_t>(c);
@@ -101,12 +136,18 @@ int PickCharacter(uint8_t& result) {
     ShowCode(w, p);
     const uint8_t key = ReadKey();
     DrawCell(w, p, kPickerAttribute);
-    if (key == key::Enter) picked = ShownCharacter(p);
-    else if (key >= 32 && key <= 126) picked = key;
-    else if (key == key::F2) picked = kF2Code;
-    else if (key == key::Esc) break;
-    else if (key == key::F1) PickCharacterHelp();
-    else p = PickerStep(p, key);
+    if (key == key::Enter)
+      picked = ShownCharacter(p);
+    else if (key >= 32 && key <= 126)
+      picked = key;
+    else if (key == key::F2)
+      picked = kF2Code;
+    else if (key == key::Esc)
+      break;
+    else if (key == key::F1)
+      PickCharacterHelp();
+    else
+      p = PickerStep(p, key);
   }
   CloseWindow(w);
   if (picked < 0) return 0;

@@ -49,8 +49,8 @@ const uint8_t* Frame(const char* characters) {
 
 void ShowBuiltInHelp(int x, int y, int width, const char* const* lines, int count,
                      const std::string& title, int titlePosition) {
-  Window* box = OpenHelpBox(x, y, width, count, Frame(kSingleFrame.c_str()), titlePosition,
-                            title.c_str());
+  Window* box =
+      OpenHelpBox(x, y, width, count, Frame(kSingleFrame.c_str()), titlePosition, title.c_str());
   if (!box) return;
   for (int row = 0; row < count; ++row) WriteText(lines[row], 0, 2, row + 1, box);
   ShowHelp(box);

@@ -81,7 +81,8 @@ std::string Trimmed(const char* text) {
 void EditOnce(int screen) {
   ShowScreen(screen);
   const qv::FieldTable& table = qv::ApplicationFieldTable(screen);
-  const std::vector<char> saved(qv::RecordBuffer(screen), qv::RecordBuffer(screen) + table.recordLength);
+  const std::vector<char> saved(qv::RecordBuffer(screen),
+                                qv::RecordBuffer(screen) + table.recordLength);
   qv::SetFieldWaitHook(qv::ClockHook);
   qv::EditScreen(screen, 0, 0);
   qv::SetFieldWaitHook(nullptr);
@@ -89,7 +90,10 @@ void EditOnce(int screen) {
     if (screen == 1) qv::ComposeFullName();
     Paint(screen);
     const std::string name = Trimmed(qv::FindField(1, "NAME")->value);
-    qv::ShowTimedNotice("Accepted", ("Kept in memory: " + (name.empty() ? "screen " + std::to_string(screen) : name)).c_str(), 0);
+    qv::ShowTimedNotice(
+        "Accepted",
+        ("Kept in memory: " + (name.empty() ? "screen " + std::to_string(screen) : name)).c_str(),
+        0);
   } else {
     std::memcpy(qv::RecordBuffer(screen), saved.data(), saved.size());
     Paint(screen);
@@ -105,9 +109,7 @@ void ShowDate() {
   qv::WriteText(text.c_str(), 0, date.column, date.row, qv::ScreenWindows().mainWindow);
 }
 
-void ShowHint() {
-  qv::WriteText(kHint, kHintAttribute, 1, qv::Video().rows, nullptr);
-}
+void ShowHint() { qv::WriteText(kHint, kHintAttribute, 1, qv::Video().rows, nullptr); }
 
 }  // namespace
 

@@ -139,9 +139,10 @@ void RunViewer() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qv::AnswerHelpOrVersion(argc, argv, "keyview",
-                              "usage: keyview\n"
-                              "Shows every glyph and colour and the code of every key pressed; Esc twice quits.\n"))
+  if (qv::AnswerHelpOrVersion(
+          argc, argv, "keyview",
+          "usage: keyview\n"
+          "Shows every glyph and colour and the code of every key pressed; Esc twice quits.\n"))
     return 0;
   qv::platform::SetArguments(argc, argv);
   qv::platform::InstallSignalHandlers();

@@ -72,8 +72,10 @@ uint8_t EndAfterFatalError() {
     if (line.rfind("File: ", 0) == 0) where = "in " + line.substr(6);
     if (line.rfind("Record: ", 0) == 0) where += ", record " + line.substr(8);
   }
-  if (where.empty()) where = "(no report written)";
-  else where += " (report in " + std::string(qv::kErrorReportName) + ")";
+  if (where.empty())
+    where = "(no report written)";
+  else
+    where += " (report in " + std::string(qv::kErrorReportName) + ")";
   qv::platform::KeepFinalMessage("qvdb: " + where);
   qv::platform::ExitProgram(1);
 }

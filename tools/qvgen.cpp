@@ -64,30 +64,40 @@ class Random {
 };
 
 const std::vector<std::string> kFirstNames = {
-    "James", "Mary", "Robert", "Linda", "Michael", "Susan", "William", "Karen", "David",
-    "Nancy", "Richard", "Lisa", "Joseph", "Betty", "Thomas", "Sandra", "Charles", "Ashley",
-    "Daniel", "Emily", "Matthew", "Donna", "Anthony", "Carol", "Mark", "Ruth", "Paul",
-    "Sharon", "Steven", "Laura", "Andrew", "Helen", "Kenneth", "Amy", "George", "Anna"};
+    "James",  "Mary",    "Robert",  "Linda",  "Michael", "Susan",   "William", "Karen",   "David",
+    "Nancy",  "Richard", "Lisa",    "Joseph", "Betty",   "Thomas",  "Sandra",  "Charles", "Ashley",
+    "Daniel", "Emily",   "Matthew", "Donna",  "Anthony", "Carol",   "Mark",    "Ruth",    "Paul",
+    "Sharon", "Steven",  "Laura",   "Andrew", "Helen",   "Kenneth", "Amy",     "George",  "Anna"};
 const std::vector<std::string> kLastNames = {
-    "Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis",
-    "Rodriguez", "Martinez", "Hernandez", "Lopez", "Wilson", "Anderson", "Thomas", "Taylor",
-    "Moore", "Jackson", "Martin", "Lee", "Thompson", "White", "Harris", "Sanchez", "Clark",
-    "Ramirez", "Lewis", "Robinson", "Walker", "Young", "Allen", "King", "Wright", "Scott",
-    "Torres", "Nguyen", "Hill", "Flores", "Green", "Adams", "Nelson", "Baker", "Hall",
-    "Rivera", "Campbell", "Mitchell", "Carter", "Roberts", "Whitfield", "Okafor"};
+    "Smith",     "Johnson",  "Williams",  "Brown",    "Jones",    "Garcia",   "Miller", "Davis",
+    "Rodriguez", "Martinez", "Hernandez", "Lopez",    "Wilson",   "Anderson", "Thomas", "Taylor",
+    "Moore",     "Jackson",  "Martin",    "Lee",      "Thompson", "White",    "Harris", "Sanchez",
+    "Clark",     "Ramirez",  "Lewis",     "Robinson", "Walker",   "Young",    "Allen",  "King",
+    "Wright",    "Scott",    "Torres",    "Nguyen",   "Hill",     "Flores",   "Green",  "Adams",
+    "Nelson",    "Baker",    "Hall",      "Rivera",   "Campbell", "Mitchell", "Carter", "Roberts",
+    "Whitfield", "Okafor"};
 const std::vector<std::string> kCompanyWords = {
-    "Acme", "Summit", "Harbor", "Pioneer", "Granite", "Beacon", "Cedar", "Atlas", "Orion",
-    "Keystone", "Meridian", "Sterling", "Falcon", "Riverside", "Northwind", "Bluewater",
-    "Evergreen", "Ironwood", "Lakeside", "Redstone", "Silverline", "Westgate", "Crescent",
-    "Highland", "Maple", "Oakridge", "Prairie", "Quarry", "Sunrise", "Tidewater"};
+    "Acme",     "Summit",    "Harbor",     "Pioneer",   "Granite",   "Beacon",
+    "Cedar",    "Atlas",     "Orion",      "Keystone",  "Meridian",  "Sterling",
+    "Falcon",   "Riverside", "Northwind",  "Bluewater", "Evergreen", "Ironwood",
+    "Lakeside", "Redstone",  "Silverline", "Westgate",  "Crescent",  "Highland",
+    "Maple",    "Oakridge",  "Prairie",    "Quarry",    "Sunrise",   "Tidewater"};
 const std::vector<std::string> kCompanyKinds = {
-    "Supply", "Logistics", "Consulting", "Foods", "Systems", "Builders", "Media", "Labs",
-    "Insurance", "Motors", "Design", "Health", "Partners", "Energy", "Textiles"};
+    "Supply",    "Logistics", "Consulting", "Foods",  "Systems",  "Builders", "Media",   "Labs",
+    "Insurance", "Motors",    "Design",     "Health", "Partners", "Energy",   "Textiles"};
 const std::vector<std::string> kCompanySuffixes = {"Inc.", "Co.", "LLC", "Corp.", "Ltd.", "Group"};
-const std::vector<std::string> kTitles = {
-    "President", "Vice President", "Sales Manager", "Purchasing Agent", "Office Manager",
-    "Controller", "Engineer", "Account Executive", "Director of Operations", "Owner",
-    "Marketing Director", "Buyer"};
+const std::vector<std::string> kTitles = {"President",
+                                          "Vice President",
+                                          "Sales Manager",
+                                          "Purchasing Agent",
+                                          "Office Manager",
+                                          "Controller",
+                                          "Engineer",
+                                          "Account Executive",
+                                          "Director of Operations",
+                                          "Owner",
+                                          "Marketing Director",
+                                          "Buyer"};
 struct Place {
   const char* city;
   const char* state;
@@ -102,7 +112,7 @@ const std::vector<Place> kPlaces = {
     {"Phoenix", "Arizona", "85004", "602"},      {"Raleigh", "North Carolina", "27601", "919"},
     {"Tampa", "Florida", "33602", "813"},        {"Omaha", "Nebraska", "68102", "402"},
     {"Burlington", "Vermont", "05401", "802"},   {"Santa Fe", "New Mexico", "87501", "505"}};
-const std::vector<std::string> kStreets = {"Main St.", "Oak Ave.", "Elm St.", "Park Blvd.",
+const std::vector<std::string> kStreets = {"Main St.", "Oak Ave.", "Elm St.",    "Park Blvd.",
                                            "Lake Dr.", "Hill Rd.", "Market St.", "First Ave."};
 const std::vector<std::string> kSalutations = {"", "", "Mr.", "Ms.", "Dr.", "Mrs."};
 const std::vector<std::string> kKinds = {"Call:   ", "Meeting:", "ToDo:   "};
@@ -111,9 +121,9 @@ const std::vector<std::vector<std::string>> kOutcomes = {
     {"Held   ", "Skipped", "Cxled  "},
     {"Done   ", "Skipped", "Cxled  "}};
 const std::vector<std::string> kTopics = {
-    "Follow up on the quote", "Discuss the new contract", "Send the price list",
-    "Review the spring order", "Confirm delivery dates", "Introduce the new line",
-    "Annual account review", "Check on the invoice", "Plan the trade show visit",
+    "Follow up on the quote",         "Discuss the new contract", "Send the price list",
+    "Review the spring order",        "Confirm delivery dates",   "Introduce the new line",
+    "Annual account review",          "Check on the invoice",     "Plan the trade show visit",
     "Thank-you note for the referral"};
 const std::string kMark(1, kOpenMark);
 
@@ -198,7 +208,8 @@ void AddMemo(int file, const char* name, int lines, Random& random) {
     words.resize(kMemoWidth, ' ');
     text += words;
   }
-  const int32_t first = WriteMemoChain(*DataFileSlot(file), 0, text.data(), static_cast<int>(text.size()));
+  const int32_t first =
+      WriteMemoChain(*DataFileSlot(file), 0, text.data(), static_cast<int>(text.size()));
   SetMemoReference(Field(file, name), first);
 }
 
@@ -455,7 +466,8 @@ int Usage() {
 int main(int argc, char** argv) {
   if (qv::AnswerHelpOrVersion(argc, argv, "qvgen",
                               "usage: qvgen DIR N [SEED]\n"
-                              "Fills the data directory DIR with N generated contacts (the same SEED, the same files).\n"))
+                              "Fills the data directory DIR with N generated contacts (the same "
+                              "SEED, the same files).\n"))
     return 0;
   using namespace qv;
   if (argc < 3 || argc > 4) return Usage();

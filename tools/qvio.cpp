@@ -83,7 +83,8 @@ int Fail(const std::string& message) {
 // The fatal database error screen waits for a key; a tool has nobody at the
 // keyboard, so it ends there.  The report file names what failed.
 uint8_t EndAfterFatalError() {
-  platform::KeepFinalMessage(std::string("qvio: database error (report in ") + kErrorReportName + ")");
+  platform::KeepFinalMessage(std::string("qvio: database error (report in ") + kErrorReportName +
+                             ")");
   platform::ExitProgram(kFailed);
 }
 
@@ -172,7 +173,8 @@ int ExportVcard(const Options& options, std::vector<std::string> words) {
   if (!TakeOption(words, "--version", version) || !TakeOutput(words, output))
     return Usage("an option lacks its value");
   if (!words.empty()) return Usage("unexpected " + words[0]);
-  if (version != "4.0" && version != "3.0") return Usage("vCard version " + version + " is not written (4.0 or 3.0)");
+  if (version != "4.0" && version != "3.0")
+    return Usage("vCard version " + version + " is not written (4.0 or 3.0)");
   std::string reason;
   if (!OpenForReading(options, reason)) return Fail(reason);
   std::string text;
@@ -183,7 +185,8 @@ int ExportVcard(const Options& options, std::vector<std::string> words) {
   });
   CloseDataDirectory();
   if (!WriteOutput(output, text, reason)) return Fail(reason);
-  std::fprintf(stderr, "qvio: %d contact%s exported as vCard %s\n", count, count == 1 ? "" : "s", version.c_str());
+  std::fprintf(stderr, "qvio: %d contact%s exported as vCard %s\n", count, count == 1 ? "" : "s",
+               version.c_str());
   return kDone;
 }
 
@@ -229,7 +232,8 @@ int ExportIcal(const Options& options, std::vector<std::string> words) {
   CloseDataDirectory();
   for (const std::string& message : skipped) std::fprintf(stderr, "qvio: %s\n", message.c_str());
   if (!WriteOutput(output, WriteCalendar(items, UtcStamp()), reason)) return Fail(reason);
-  std::fprintf(stderr, "qvio: %zu item%s exported as iCalendar\n", items.size(), items.size() == 1 ? "" : "s");
+  std::fprintf(stderr, "qvio: %zu item%s exported as iCalendar\n", items.size(),
+               items.size() == 1 ? "" : "s");
   return kDone;
 }
 
@@ -237,7 +241,8 @@ int ExportIcal(const Options& options, std::vector<std::string> words) {
 bool ParseIsoDay(const std::string& text, DayNumber& day) {
   int year = 0, month = 0, dayOfMonth = 0;
   char end = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &dayOfMonth, &end) != 3) return false;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &dayOfMonth, &end) != 3)
+    return false;
   const std::string stored = ComposeStoredDate(dayOfMonth, month, year);
   if (!IsCompleteDate(stored)) return false;
   day = DateToDayNumber(stored);
@@ -251,7 +256,8 @@ int Agenda(const Options& options, std::vector<std::string> words) {
   if (!words.empty()) {
     char* end = nullptr;
     const long value = std::strtol(words[0].c_str(), &end, 10);
-    if (*end != 0 || value < 1 || value > 3660) return Usage("DAYS must be a number from 1 to 3660");
+    if (*end != 0 || value < 1 || value > 3660)
+      return Usage("DAYS must be a number from 1 to 3660");
     days = static_cast<int>(value);
     words.erase(words.begin());
   }
@@ -265,7 +271,8 @@ int Agenda(const Options& options, std::vector<std::string> words) {
   }
   std::vector<AgendaEntry> entries;
   ForEachStoredContact(true, [&](const StoredContact& stored) {
-    for (AgendaEntry& entry : AgendaEntriesOf(stored, first, days)) entries.push_back(std::move(entry));
+    for (AgendaEntry& entry : AgendaEntriesOf(stored, first, days))
+      entries.push_back(std::move(entry));
   });
   CloseDataDirectory();
   const std::string text = FormatAgenda(std::move(entries));
@@ -296,24 +303,30 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
     if (!planned) return Fail(reason);
   }
   std::string reason;
-  if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason)) return Fail(reason);
+  if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason))
+    return Fail(reason);
   ImportResult result;
   AddImportedContacts(plan.contacts, result);
   CloseDataDirectory();
-  for (const std::string& message : plan.messages) std::fprintf(stderr, "qvio: %s\n", message.c_str());
-  for (const std::string& message : result.messages) std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  for (const std::string& message : plan.messages)
+    std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  for (const std::string& message : result.messages)
+    std::fprintf(stderr, "qvio: %s\n", message.c_str());
   std::string summary = "qvio: " + std::to_string(result.contactsAdded) + " contact" +
                         (result.contactsAdded == 1 ? "" : "s") + " imported";
-  if (result.categoriesAdded > 0) summary += ", " + std::to_string(result.categoriesAdded) + " new categories";
+  if (result.categoriesAdded > 0)
+    summary += ", " + std::to_string(result.categoriesAdded) + " new categories";
   if (plan.skippedEntries > 0)
     summary += ", " + std::to_string(plan.skippedEntries) + (vcard ? " card" : " row") +
                (plan.skippedEntries == 1 ? "" : "s") + " skipped";
   if (plan.binaryValues > 0)
     summary += ", " + std::to_string(plan.binaryValues) +
-               (plan.binaryValues == 1 ? " photo or other binary value skipped" : " photos or other binary values skipped");
+               (plan.binaryValues == 1 ? " photo or other binary value skipped"
+                                       : " photos or other binary values skipped");
   std::string unknown;
   for (const auto& [name, count] : plan.unknown)
-    unknown += (unknown.empty() ? "" : ", ") + name + (count > 0 ? " " + std::to_string(count) : "");
+    unknown +=
+        (unknown.empty() ? "" : ", ") + name + (count > 0 ? " " + std::to_string(count) : "");
   if (!unknown.empty()) summary += "; not read: " + unknown;
   std::fprintf(stderr, "%s\n", summary.c_str());
   return plan.skippedEntries > 0 ? kPartlyImported : kDone;
@@ -332,7 +345,8 @@ int Run(int argc, char** argv) {
   const std::string format = words.size() > 1 ? words[1] : "";
   if (command == "agenda") return Agenda(options, {words.begin() + 1, words.end()});
   if (command != "export" && command != "import") return Usage("unknown command " + command);
-  const std::vector<std::string> rest(words.begin() + std::min<std::size_t>(2, words.size()), words.end());
+  const std::vector<std::string> rest(words.begin() + std::min<std::size_t>(2, words.size()),
+                                      words.end());
   if (command == "export") {
     if (format == "vcard") return ExportVcard(options, rest);
     if (format == "csv") return ExportCsv(options, rest);

@@ -105,9 +105,10 @@ int RunChild(const std::vector<std::string>& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qv::AnswerHelpOrVersion(argc, argv, "qvparent",
-                              "usage: qvparent [--name NAME] [--level N] [--pascal] -- PROGRAM [ARGS...]\n"
-                              "Starts PROGRAM as a parent menu program would, handing over an operator block.\n"))
+  if (qv::AnswerHelpOrVersion(
+          argc, argv, "qvparent",
+          "usage: qvparent [--name NAME] [--level N] [--pascal] -- PROGRAM [ARGS...]\n"
+          "Starts PROGRAM as a parent menu program would, handing over an operator block.\n"))
     return 0;
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();

@@ -105,18 +105,14 @@ bool RunItem() {
   if (item == nullptr) return false;
   const int parameter = qv::ItemParameter(*item);
   switch (item->fields.kind) {
-    case 'M':
-      qv::EnterSubmenu(menus, parameter);
-      return false;
-    case 'Q':
-      return true;
+    case 'M': qv::EnterSubmenu(menus, parameter); return false;
+    case 'Q': return true;
     case 'P':
       if (parameter >= 101 && parameter <= 107) SwitchScreen(parameter - 100);
       while (qv::LeaveSubmenu(menus)) {
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -124,36 +120,21 @@ bool HandleKey(uint8_t key) {
   qv::Menu* menu = menus.Current();
   const bool vertical = menu != nullptr && !menu->Horizontal();
   switch (key) {
-    case qv::key::AltX:
-      return true;
-    case qv::key::Enter:
-      return RunItem();
-    case qv::key::Esc:
-      return !qv::LeaveSubmenu(menus);
-    case qv::key::F1:
-      qv::ShowItemHelp(menus);
-      return false;
-    case qv::key::F2:
-      ShowFieldHelps();
-      return false;
-    case qv::key::Left:
-      qv::MoveBarSideways(menus, qv::SidewaysStep::Left);
-      return false;
-    case qv::key::Right:
-      qv::MoveBarSideways(menus, qv::SidewaysStep::Right);
-      return false;
+    case qv::key::AltX: return true;
+    case qv::key::Enter: return RunItem();
+    case qv::key::Esc: return !qv::LeaveSubmenu(menus);
+    case qv::key::F1: qv::ShowItemHelp(menus); return false;
+    case qv::key::F2: ShowFieldHelps(); return false;
+    case qv::key::Left: qv::MoveBarSideways(menus, qv::SidewaysStep::Left); return false;
+    case qv::key::Right: qv::MoveBarSideways(menus, qv::SidewaysStep::Right); return false;
     case qv::key::Up:
     case qv::key::Down:
       if (vertical)
         qv::MoveBarVertical(menus,
                             key == qv::key::Down ? qv::VerticalStep::Down : qv::VerticalStep::Up);
       return false;
-    case qv::key::PgDn:
-      SwitchScreen(currentScreen + 1);
-      return false;
-    case qv::key::PgUp:
-      SwitchScreen(currentScreen - 1);
-      return false;
+    case qv::key::PgDn: SwitchScreen(currentScreen + 1); return false;
+    case qv::key::PgUp: SwitchScreen(currentScreen - 1); return false;
     default:
       if (key >= '1' && key <= '7' && !vertical) {
         SwitchScreen(key - '0');
@@ -166,9 +147,10 @@ bool HandleKey(uint8_t key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qv::AnswerHelpOrVersion(argc, argv, "screendemo",
-                              "usage: screendemo\n"
-                              "The seven screens and the menus; 1..7 switch screens, Alt-X ends.\n"))
+  if (qv::AnswerHelpOrVersion(
+          argc, argv, "screendemo",
+          "usage: screendemo\n"
+          "The seven screens and the menus; 1..7 switch screens, Alt-X ends.\n"))
     return 0;
   qv::platform::SetArguments(argc, argv);
   qv::platform::InstallSignalHandlers();

@@ -106,9 +106,10 @@ void CalendarStage() {
 }  // namespace qv
 
 int main(int argc, char** argv) {
-  if (qv::AnswerHelpOrVersion(argc, argv, "windemo",
-                              "usage: windemo\n"
-                              "The windows, boxes, prompt, choose box and calendar; Enter steps on, Esc ends.\n"))
+  if (qv::AnswerHelpOrVersion(
+          argc, argv, "windemo",
+          "usage: windemo\n"
+          "The windows, boxes, prompt, choose box and calendar; Enter steps on, Esc ends.\n"))
     return 0;
   qv::platform::SetArguments(argc, argv);
   qv::platform::InstallSignalHandlers();
@@ -121,8 +122,7 @@ int main(int argc, char** argv) {
   qv::SetFillPattern(0xB0, 0x17);
   qv::RefreshScreen();
   qv::Window* moving = nullptr;
-  if (qv::WindowsStage(moving) && qv::PromptStage(moving) && qv::ChooseStage())
-    qv::CalendarStage();
+  if (qv::WindowsStage(moving) && qv::PromptStage(moving) && qv::ChooseStage()) qv::CalendarStage();
   qv::CloseAllWindows();
   qv::platform::ShutdownDisplay();
   return 0;

@@ -127,9 +127,10 @@ bool CompileCategories(const std::string& source, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qv::AnswerHelpOrVersion(argc, argv, "zvc",
-                              "usage: zvc <resource folder> <output folder>\n"
-                              "Compiles the screens, help texts, menus and categories of the resource folder.\n"))
+  if (qv::AnswerHelpOrVersion(
+          argc, argv, "zvc",
+          "usage: zvc <resource folder> <output folder>\n"
+          "Compiles the screens, help texts, menus and categories of the resource folder.\n"))
     return 0;
   if (argc != 3) {
     std::fprintf(stderr, "usage: zvc <resource folder> <output folder>\n");

@@ -111,8 +111,10 @@ std::string_view CenturyDigits() {
 
 std::string ExpandStoredDate(std::string_view stored) {
   std::string text(stored);
-  if (text.size() >= 7 && text[6] == ' ') text.resize(6);
-  else if (text.size() >= 8 && text[7] == ' ') text.resize(7);
+  if (text.size() >= 7 && text[6] == ' ')
+    text.resize(6);
+  else if (text.size() >= 8 && text[7] == ' ')
+    text.resize(7);
   if (text.size() <= 6) {
     // Inserting past the end appends, as a counted-string insert does.
     const std::size_t at = static_cast<std::size_t>(DatePositions().year - 1);
@@ -242,8 +244,8 @@ std::string DateSortKeyDescending(std::string_view stored) {
 std::string CurrentTimeDigits() {
   const platform::ClockTime t = platform::Now();
   char text[32];
-  std::snprintf(text, sizeof text, "%02d%02d%02d%02d", t.hour % 100, t.minute % 100,
-                t.second % 100, t.hundredths % 100);
+  std::snprintf(text, sizeof text, "%02d%02d%02d%02d", t.hour % 100, t.minute % 100, t.second % 100,
+                t.hundredths % 100);
   return text;
 }
 

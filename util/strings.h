@@ -28,7 +28,7 @@ char* Concat(char* out, Parts... parts) {
 void DeleteChars(char* s, int start, int count);
 void InsertString(const char* sub, char* s, int pos);
 int FindString(const char* sub, const char* s);  // -1 if none
-int FindChar(char c, const char* s);              // -1 if none
+int FindChar(char c, const char* s);             // -1 if none
 char* CharToString(char* out, char c);
 void AppendChar(char* s, char c);
 // A length-prefixed string (first byte = length, up to 255) becomes

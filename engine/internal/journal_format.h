@@ -69,9 +69,9 @@ struct ParsedJournal {
   std::map<uint16_t, std::string> fileNames;
   std::vector<JournalWrite> committedWrites;  // in journal order
   int committedGroups = 0;
-  bool unfinishedGroup = false;   // frames or bytes after the last commit
-  int64_t committedEnd = 0;       // offset just after the last commit frame
-  uint32_t committedEndCrc = 0;   // CRC chain value there
+  bool unfinishedGroup = false;  // frames or bytes after the last commit
+  int64_t committedEnd = 0;      // offset just after the last commit frame
+  uint32_t committedEndCrc = 0;  // CRC chain value there
 };
 
 ParsedJournal ParseJournal(const std::vector<uint8_t>& bytes);

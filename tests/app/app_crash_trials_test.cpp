@@ -61,7 +61,8 @@ class ApplicationTrials : public CrashTrialsBase {
     CrashSubject subject;
     subject.steps = static_cast<int>(operations.size());
     subject.prepare = [source = template_](const std::string& directory) {
-      fs::copy(source, directory, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      fs::copy(source, directory,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     };
     subject.run = [operations](const std::string& directory, uint32_t seed,
                                const std::function<void(int)>& afterCommit) {
@@ -99,9 +100,10 @@ TEST_F(ApplicationTrials, KilledAtAnyMomentKeepsEveryFinishedOperationAndNoUnfin
   const int trials = TrialCount(12);
   const KillFigures figures = RunKillTrials(Subject(), trials, 100, 20261223);
   EXPECT_EQ(figures.trials, trials);
-  std::printf("%d application kill trials: %d before the first commit, %d after the last, %d "
-              "with the operation in flight found committed\n",
-              figures.trials, figures.beforeFirst, figures.afterLast, figures.committing);
+  std::printf(
+      "%d application kill trials: %d before the first commit, %d after the last, %d "
+      "with the operation in flight found committed\n",
+      figures.trials, figures.beforeFirst, figures.afterLast, figures.committing);
 }
 
 class ApplicationPowerLossTrials : public ApplicationTrials,
@@ -110,13 +112,13 @@ class ApplicationPowerLossTrials : public ApplicationTrials,
 TEST_P(ApplicationPowerLossTrials, PowerLostAtAnyWriteKeepsEverySyncedOperation) {
   const platform::PowerLossMode mode = GetParam();
   const int trials = TrialCount(12);
-  const PowerLossFigures figures =
-      RunPowerLossTrials(Subject(), mode, trials, 7000,
-                         mode == platform::PowerLossMode::DropUnsynced ? 13 : 17);
+  const PowerLossFigures figures = RunPowerLossTrials(
+      Subject(), mode, trials, 7000, mode == platform::PowerLossMode::DropUnsynced ? 13 : 17);
   EXPECT_EQ(figures.trials, trials);
-  std::printf("%d application power-loss trials (%s): %d cut, %d with the operation in flight "
-              "found committed\n",
-              figures.trials, ModeName(mode), figures.cut, figures.committing);
+  std::printf(
+      "%d application power-loss trials (%s): %d cut, %d with the operation in flight "
+      "found committed\n",
+      figures.trials, ModeName(mode), figures.cut, figures.committing);
 }
 
 // The long run only: whole random workloads cut at every change in turn,

@@ -48,8 +48,8 @@ Step Command(int command) {
 // compiled read-only files from the build and a settings folder beside the
 // data directory (shared by the trials there, and never part of the data).
 void PrepareProgram(const std::string& directory) {
-  PrepareCommandLine(directory, fs::path(directory).parent_path() / "settings", directory, 1995,
-                     3, 14, 9, 0);
+  PrepareCommandLine(directory, fs::path(directory).parent_path() / "settings", directory, 1995, 3,
+                     14, 9, 0);
   StartAllModules();
   Engine().MultiUserMode = false;
   RegisterListRoutines();
@@ -141,10 +141,10 @@ class Workload {
   // contact's own add, edit and delete.
   Operation Drawn() {
     static constexpr Operation kDraws[] = {
-        Operation::AddContact,      Operation::AddContact,     Operation::CopyContact,
-        Operation::EditContact,     Operation::DeleteContact,  Operation::ContactNotes,
-        Operation::SecondAddress,   Operation::ScheduledItem,  Operation::ScheduledItem,
-        Operation::FinishItem,      Operation::HistoryItem,    Operation::Category,
+        Operation::AddContact,      Operation::AddContact,    Operation::CopyContact,
+        Operation::EditContact,     Operation::DeleteContact, Operation::ContactNotes,
+        Operation::SecondAddress,   Operation::ScheduledItem, Operation::ScheduledItem,
+        Operation::FinishItem,      Operation::HistoryItem,   Operation::Category,
         Operation::ScreenFiveNotes, Operation::ScreenSixNotes};
     return kDraws[Draw(std::size(kDraws))];
   }
@@ -333,7 +333,8 @@ std::string CheckFiles(const fs::path& directory) {
     const fs::path data = directory / ApplicationFileOf(file).dataFileName;
     const CheckResult result = CheckDataFileAt(data.c_str(), length);
     if (!result.Ok()) return data.filename().string() + ": " + result.problems.front();
-    const std::vector<std::string> chains = CheckMemoChains(data.c_str(), length, MemoOffsets(file));
+    const std::vector<std::string> chains =
+        CheckMemoChains(data.c_str(), length, MemoOffsets(file));
     if (!chains.empty()) return data.filename().string() + ": " + chains.front();
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
       const KeyDefinition& definition = KeyDefinitionOf(file, key);
@@ -368,7 +369,8 @@ std::string RunScript(const std::string& directory, Workload& workload, Script s
   platform::SetStarvedInputHook(FeedOrEnd);
   std::string problem = RunProgramSteps();
   if (problem.empty()) problem = workload.Problem();
-  if (problem.empty() && nextStep != script.size()) problem = "the program quit before the script's end";
+  if (problem.empty() && nextStep != script.size())
+    problem = "the program quit before the script's end";
   return problem;
 }
 
@@ -413,7 +415,8 @@ uint64_t ApplicationFilesDigest(const std::string& directory) {
   for (const fs::path& file : files) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    for (char c : file.filename().string()) digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    for (char c : file.filename().string())
+      digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
     digest = (digest ^ bytes.size()) * 1099511628211ull;
     for (char byte : bytes) digest = (digest ^ static_cast<uint8_t>(byte)) * 1099511628211ull;
   }

@@ -236,7 +236,6 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   EXPECT_EQ(std::string(back + 4, 4), "kept");
 }
 
-
 // The names in a directory, sorted.
 std::vector<std::string> Names(const fs::path& directory) {
   std::vector<std::string> names;

@@ -40,9 +40,9 @@ inline Step ListOpens() { return Idle(); }
 
 // A directory made by qvgen once per count and seed, copied for each test.
 inline fs::path GeneratedData(int contacts, int seed) {
-  const fs::path made = fs::temp_directory_path() /
-                        ("qv-gen-" + std::to_string(contacts) + "-" + std::to_string(seed) + "-" +
-                         std::to_string(::getpid()));
+  const fs::path made =
+      fs::temp_directory_path() / ("qv-gen-" + std::to_string(contacts) + "-" +
+                                   std::to_string(seed) + "-" + std::to_string(::getpid()));
   if (!fs::exists(made / "LS1.DAT")) {
     const std::string command = std::string(QV_BUILD_DIR) + "/qvgen " + made.string() + " " +
                                 std::to_string(contacts) + " " + std::to_string(seed) +

@@ -37,28 +37,26 @@ TEST_F(CategoryRuleTest, ACategoryOfTheFilePasses) {
   std::vector<Step> steps = Typed("Customer");
   // Enter passes the field; past the last entry the edit wraps to it
   // again, with no list over the screen.
-  steps.insert(steps.end(), {Key(key::Enter), InField(4), Check([] {
-                               EXPECT_EQ(TopWindow(), ScreenEdit().helpLine);
-                             }),
-                             Key(key::Esc)});
+  steps.insert(steps.end(),
+               {Key(key::Enter), InField(4),
+                Check([] { EXPECT_EQ(TopWindow(), ScreenEdit().helpLine); }), Key(key::Esc)});
   Edit(steps);
 }
 
 TEST_F(CategoryRuleTest, AnotherOpensTheListAndThePickIsConfirmedInTheField) {
   std::vector<Step> steps = Typed("Cust");
-  steps.insert(steps.end(), {Key(key::Enter), ListOpens(), Key(key::Enter), InField(4),
-                             Check([this] {
-                               EXPECT_EQ(FieldText(4, "CTGRY").substr(0, 9), "Customer ");
-                             }),
-                             Key(key::Enter), InField(4), Key(key::Esc)});
+  steps.insert(steps.end(),
+               {Key(key::Enter), ListOpens(), Key(key::Enter), InField(4),
+                Check([this] { EXPECT_EQ(FieldText(4, "CTGRY").substr(0, 9), "Customer "); }),
+                Key(key::Enter), InField(4), Key(key::Esc)});
   Edit(steps);
 }
 
 TEST_F(CategoryRuleTest, EscInTheFormForANewCategoryStaysInTheField) {
   std::vector<Step> steps = Typed("Zebra");
   // Esc in the list offers the form; Esc there too: back in the field.
-  steps.insert(steps.end(), {Key(key::Enter), ListOpens(), Key(key::Esc), Key(key::Esc),
-                             InField(4), Key(key::Esc)});
+  steps.insert(steps.end(), {Key(key::Enter), ListOpens(), Key(key::Esc), Key(key::Esc), InField(4),
+                             Key(key::Esc)});
   Edit(steps);
   EXPECT_EQ(LastExitKey, key::Esc);
 }

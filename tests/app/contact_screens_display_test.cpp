@@ -152,12 +152,12 @@ class ContactScreensDisplay : public ::testing::Test {
     for (const ScreenField& place : kScreenFields) {
       if (place.screen != screen || place.memoRows > 0 || IsListScreen(screen)) continue;
       const bool recordNo = std::strcmp(place.name, "RECORD_NO") == 0;
-      expected_.push_back({place.column, place.row, Expected(place, screen),
-                           recordNo ? uint8_t{0x1F} : kActive});
+      expected_.push_back(
+          {place.column, place.row, Expected(place, screen), recordNo ? uint8_t{0x1F} : kActive});
     }
     // Marks: screen 3 on show takes the contact's IS3OPEN, and so on.
-    const char* flags[] = {"", "IS1OPEN", "IS2OPEN", "IS3OPEN", "IS4OPEN",
-                           "IS5OPEN", "IS6OPEN", "IS7OPEN"};
+    const char* flags[] = {"",        "IS1OPEN", "IS2OPEN", "IS3OPEN",
+                           "IS4OPEN", "IS5OPEN", "IS6OPEN", "IS7OPEN"};
     for (int marked = 1; marked <= kScreenCount; ++marked) {
       const int from = (marked == screen && IsListScreen(screen)) ? 1 : marked;
       expected_.push_back({ScreenMarkColumn(marked), ScreenMarkRow(screen),
@@ -171,8 +171,8 @@ class ContactScreensDisplay : public ::testing::Test {
       for (std::size_t i = 0; i < e.text.size(); ++i) {
         const int column = e.column + static_cast<int>(i);
         const Cell cell = At(w, column, e.row);
-        EXPECT_EQ(cell.character, e.text[i]) << "column " << column << " row " << e.row << " in "
-                                             << e.text;
+        EXPECT_EQ(cell.character, e.text[i])
+            << "column " << column << " row " << e.row << " in " << e.text;
         EXPECT_EQ(cell.attribute, e.attribute) << "column " << column << " row " << e.row;
         covered[static_cast<std::size_t>((e.row - 1) * w->canvasWidth + column - 1)] = true;
       }
@@ -180,8 +180,8 @@ class ContactScreensDisplay : public ::testing::Test {
     // Nothing else changed: no field runs over a label or the frame.
     for (std::size_t i = 0; i < background.size(); ++i) {
       if (covered[i]) continue;
-      const Cell now = At(w, static_cast<int>(i % w->canvasWidth) + 1,
-                          static_cast<int>(i / w->canvasWidth) + 1);
+      const Cell now =
+          At(w, static_cast<int>(i % w->canvasWidth) + 1, static_cast<int>(i / w->canvasWidth) + 1);
       EXPECT_EQ(now.character, background[i].character)
           << "column " << i % w->canvasWidth + 1 << " row " << i / w->canvasWidth + 1;
       EXPECT_EQ(now.attribute, background[i].attribute);
@@ -304,9 +304,15 @@ TEST_F(ContactScreensDisplay, StoredBytesOutsideThePictureAreShownAsTheyAre) {
   // Written by another program: a byte the coded text would take as an
   // escape, control characters and a zero byte in the middle of a field.
   FieldVar* company = FindField(1, "COMPANY");
-  std::memcpy(company->value, "\xFF\x01\x1B" "ab\0cd", 8);
+  std::memcpy(company->value,
+              "\xFF\x01\x1B"
+              "ab\0cd",
+              8);
   FieldVar* birthday = FindField(1, "BIRTHDAY");
-  std::memcpy(birthday->value, "1x\xFF" "5", 4);
+  std::memcpy(birthday->value,
+              "1x\xFF"
+              "5",
+              4);
   ShowScreenFields(1, 1, 0);
   Window* w = ScreenWindows().windows[1];
   EXPECT_EQ(static_cast<uint8_t>(At(w, 12, 3).character), 0xFF);

@@ -121,8 +121,12 @@ TEST_F(GlobalBlockTest, HandOversThatNameNoUsableBlockAreIgnored) {
   const uint32_t missing = 0x5EADBEEFu;
   platform::RemoveSharedBlock(missing);
   const std::vector<std::vector<std::string>> commandLines = {
-      {HandOver(missing)}, {HandOver(small.tag())}, {HandOver(wrongName.tag())},
-      {"ZVGV123"},         {"ZVGV"},                {"zvgv" + EncodeBlockAddress(wrongName.tag())},
+      {HandOver(missing)},
+      {HandOver(small.tag())},
+      {HandOver(wrongName.tag())},
+      {"ZVGV123"},
+      {"ZVGV"},
+      {"zvgv" + EncodeBlockAddress(wrongName.tag())},
   };
   for (const auto& commandLine : commandLines) {
     SCOPED_TRACE(commandLine[0]);

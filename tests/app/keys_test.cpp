@@ -66,13 +66,10 @@ TEST_F(KeysTest, TypedSearchTextKeepsItsLength) {
     const char* typed;
     const char* stored;
   } cases[] = {
-      {1, 2, "5", " "},                   // right-justified, then cut back
-      {1, 2, "12", "  "},
-      {1, 2, "0000000042", "        42"},
-      {2, 1, "7", " "},
-      {1, 1, "ACME", "ACME"},             // keys without a number part stay
-      {1, 3, "5", "5"},
-      {4, 2, "", ""},
+      {1, 2, "5", " "},  // right-justified, then cut back
+      {1, 2, "12", "  "}, {1, 2, "0000000042", "        42"},
+      {2, 1, "7", " "},   {1, 1, "ACME", "ACME"},  // keys without a number part stay
+      {1, 3, "5", "5"},   {4, 2, "", ""},
       {1, 99, "5", "5"},
   };
   for (const Case& c : cases)
@@ -149,8 +146,12 @@ TEST_F(KeysTest, HistoryLinkKeyListsNewestFirstAndTheDateKeyOldestFirst) {
 }
 
 TEST_F(KeysTest, KeyFormNeverLengthensAnyText) {
-  const std::string texts[] = {"", "9", std::string(17, '1'), std::string(26, 'Z'),
-                               std::string(255, '\xFE'), "-99999999999999999999"};
+  const std::string texts[] = {"",
+                               "9",
+                               std::string(17, '1'),
+                               std::string(26, 'Z'),
+                               std::string(255, '\xFE'),
+                               "-99999999999999999999"};
   for (int file = 1; file <= kApplicationFileCount; ++file)
     for (int key = 1; key <= kMaxKeysPerFile; ++key)
       for (const std::string& text : texts)

@@ -92,17 +92,54 @@ TEST_F(ListLinesTest, EveryHeadingIsTheFixedTextPaddedTo255) {
     std::vector<int> keys;
     const char* text;
   } headings[] = {
-      {1, {1, 2, 14}, " Company↓     (Use ↔↕ to Move: More►)     │ Last, First Name↓        (More►)       │ Title↓          (◄More►)                 │ Phone↓      (◄More►)      │ City↓             (◄More)"},
-      {1, {3}, " Last, First Name↓         (Use ↔↕)     │ Company↓              (More►)            │ Title↓              (◄More►)             │ Phone↓       (◄More►)     │ City↓           (◄More)"},
-      {1, {4}, " First, Last Name↓     (Use ↔↕)        │ Company↓         (More►)                 │ Title↓             (◄More►)              │ Phone↓      (◄More►)      │ City↓         (◄More)"},
-      {1, {5}, " A/K/A↓    (Use ↔↕ to Navigate: More►)    │ First, Last Name↓       (More►)       │ Phone↓      (◄More)"},
-      {1, {6}, " Title↓    (Use ↔↕ to Navigate: More►)    │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Phone↓      (◄More►)      │ City↓             (◄More)"},
-      {1, {7}, " City↓ (↔↕) │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Title↓          (◄More►)                 │ Phone↓          (◄More)"},
-      {1, {8}, " State↓│ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        (◄More►)     │ Title↓           (◄More)"},
-      {1, {9}, " Zip Code↓ │ City↓                                    │ State↓         (More►)                   │ Company↓                    (◄More►)     │ First, Last Name↓                  (◄More)"},
-      {1, {10}, " Country↓   (Use ↔↕ to Navigate: More►)   │ Company↓             (More►)             │ First, Last Name↓        (◄More►)     │ Phone↓               (◄More)"},
-      {1, {11}, " Birthday↓  │ First, Last Name↓   (Use↔↑↓)          │ Phone↓        (More►)     │ Company↓             (◄More►)            │ Title:           (◄More)"},
-      {1, {12}, " Married↓   │ First, Last Name↓   (Use↔↑↓)          │ Phone↓         (More►)    │ Company↓              (◄More►)           │ Title↓        (◄More)"},
+      {1,
+       {1, 2, 14},
+       " Company↓     (Use ↔↕ to Move: More►)     │ Last, First Name↓        (More►)       │ "
+       "Title↓          (◄More►)                 │ Phone↓      (◄More►)      │ City↓             "
+       "(◄More)"},
+      {1,
+       {3},
+       " Last, First Name↓         (Use ↔↕)     │ Company↓              (More►)            │ "
+       "Title↓              (◄More►)             │ Phone↓       (◄More►)     │ City↓           "
+       "(◄More)"},
+      {1,
+       {4},
+       " First, Last Name↓     (Use ↔↕)        │ Company↓         (More►)                 │ Title↓ "
+       "            (◄More►)              │ Phone↓      (◄More►)      │ City↓         (◄More)"},
+      {1,
+       {5},
+       " A/K/A↓    (Use ↔↕ to Navigate: More►)    │ First, Last Name↓       (More►)       │ Phone↓ "
+       "     (◄More)"},
+      {1,
+       {6},
+       " Title↓    (Use ↔↕ to Navigate: More►)    │ Company↓             (More►)             │ "
+       "First, Last Name↓       (◄More►)      │ Phone↓      (◄More►)      │ City↓             "
+       "(◄More)"},
+      {1,
+       {7},
+       " City↓ (↔↕) │ Company↓             (More►)             │ First, Last Name↓       (◄More►)  "
+       "    │ Title↓          (◄More►)                 │ Phone↓          (◄More)"},
+      {1,
+       {8},
+       " State↓│ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        "
+       "(◄More►)     │ Title↓           (◄More)"},
+      {1,
+       {9},
+       " Zip Code↓ │ City↓                                    │ State↓         (More►)             "
+       "      │ Company↓                    (◄More►)     │ First, Last Name↓                  "
+       "(◄More)"},
+      {1,
+       {10},
+       " Country↓   (Use ↔↕ to Navigate: More►)   │ Company↓             (More►)             │ "
+       "First, Last Name↓        (◄More►)     │ Phone↓               (◄More)"},
+      {1,
+       {11},
+       " Birthday↓  │ First, Last Name↓   (Use↔↑↓)          │ Phone↓        (More►)     │ Company↓ "
+       "            (◄More►)            │ Title:           (◄More)"},
+      {1,
+       {12},
+       " Married↓   │ First, Last Name↓   (Use↔↑↓)          │ Phone↓         (More►)    │ Company↓ "
+       "             (◄More►)           │ Title↓        (◄More)"},
       {1, {13}, " Name of Spouse↓ │ Name of Contact↓     (Use ↔↕ keys)    │ Company↓"},
       {2, {1, 2}, " Secondary City↓     (Use ↔↕ to Move:)    │ State↓"},
       {2, {3}, " Secondary State↓     (Use ↔↕ to Move)    │ Secondary City↓ "},
@@ -111,15 +148,25 @@ TEST_F(ListLinesTest, EveryHeadingIsTheFixedTextPaddedTo255) {
       {2, {6}, " Associate #1↓     (Use ↕ to Choose)"},
       {2, {7}, " Associate #2↓     (Use ↕ to Choose)"},
       {2, {8}, " Associate #3↓     (Use ↕ to Choose)"},
-      {3, {1, 2}, " Scheduled Items↓        (use ↕↔ to navigate)     │ Name↓           (more►)                 │ Company↓             (◄More)"},
-      {4, {1, 2}, " Category↓                                │ Name↓                     (◄More►)       │ Company↓               (◄More)"},
-      {7, {1, 2}, " Activity History↓           (use ↕↔ to navigate)         │ Name↓      (more►)                      │ Company↓          (◄More)"},
+      {3,
+       {1, 2},
+       " Scheduled Items↓        (use ↕↔ to navigate)     │ Name↓           (more►)                "
+       " │ Company↓             (◄More)"},
+      {4,
+       {1, 2},
+       " Category↓                                │ Name↓                     (◄More►)       │ "
+       "Company↓               (◄More)"},
+      {7,
+       {1, 2},
+       " Activity History↓           (use ↕↔ to navigate)         │ Name↓      (more►)             "
+       "         │ Company↓          (◄More)"},
       {8, {1}, "Categories↓"},
       {5, {1}, "Displayed in Sequence : "},
       {6, {1}, "Displayed in Sequence : "},
   };
   for (const auto& h : headings)
-    for (int key : h.keys) EXPECT_EQ(Line('H', h.file, key), Pad(Cp(h.text), 255)) << h.file << "/" << key;
+    for (int key : h.keys)
+      EXPECT_EQ(Line('H', h.file, key), Pad(Cp(h.text), 255)) << h.file << "/" << key;
   // The arrows are the low glyphs of the character set.
   EXPECT_EQ(Line('H', 1, 11).substr(0, 13), " Birthday\x19  \xB3");
   EXPECT_EQ(Line('H', 1, 1).substr(14, 23), "(Use \x1D\x12 to Move: More\x10)");
@@ -148,7 +195,9 @@ TEST_F(ListLinesTest, EveryDisplayLineOfAKnownRecord) {
       {1, {8}, " Illin" + more + S + "Springfiel" + more + S + company + S + firstLast + S + title},
       {1, {9}, Pad("62701", 10) + S + city + S + Pad("Illinois", 40) + S + company + S + firstLast},
       {1, {10}, " " + Pad("USA", 40) + S + company + S + firstLast + S + phone},
-      {1, {11}, " " + ListDateText(birthday_) + S + firstLast + S + phone + S + company + S + title},
+      {1,
+       {11},
+       " " + ListDateText(birthday_) + S + firstLast + S + phone + S + company + S + title},
       {1, {12}, " " + ListDateText(married_) + S + firstLast + S + phone + S + company + S + title},
       {1, {13}, " " + Pad("John", 15) + S + firstLast + S + company},
       {2, {1, 2}, " " + Pad("Columbus", 40) + S + Pad("Ohio", 40)},
@@ -158,15 +207,20 @@ TEST_F(ListLinesTest, EveryDisplayLineOfAKnownRecord) {
       {2, {6}, Pad("Bob Ray", 40)},
       {2, {7}, Pad("Cy Young", 40)},
       {2, {8}, Pad("Di Fox", 40)},
-      {3, {1, 2}, " " + ListDateText(when_) + "  9:30am Call:    Discuss the new cont" + more + Cp("│ ") +
-                      Pad("Jane Smith", 40) + Cp("│ ") + company},
+      {3,
+       {1, 2},
+       " " + ListDateText(when_) + "  9:30am Call:    Discuss the new cont" + more + Cp("│ ") +
+           Pad("Jane Smith", 40) + Cp("│ ") + company},
       {4, {1, 2}, " " + Pad("Customer", 40) + S + Pad("Jane Smith", 40) + S + company},
-      {7, {1, 2}, " " + ListDateText(when_) + "  9:30am Call:    Made    Discuss the new cont" + more +
-                      Cp("│ ") + Pad("Jane Smith", 40) + Cp("│ ") + company},
+      {7,
+       {1, 2},
+       " " + ListDateText(when_) + "  9:30am Call:    Made    Discuss the new cont" + more +
+           Cp("│ ") + Pad("Jane Smith", 40) + Cp("│ ") + company},
       {8, {1}, " " + Pad("Customer", 40)},
   };
   for (const auto& l : lines)
-    for (int key : l.keys) EXPECT_EQ(Line('D', l.file, key), Pad(l.line, 255)) << l.file << "/" << key;
+    for (int key : l.keys)
+      EXPECT_EQ(Line('D', l.file, key), Pad(l.line, 255)) << l.file << "/" << key;
 }
 
 TEST_F(ListLinesTest, ShortFieldsFitWithABlankAndNamesJoinWithoutTheirBlanks) {

@@ -64,9 +64,8 @@ class MainLoopTest : public ::testing::Test {
 
 TEST_F(MainLoopTest, StartsOnScreenOneWithTheBarAndStatusItemsAndQuitsOnAltX) {
   std::string shown;
-  Run({Check([&] { shown = Screen(); }), Key(key::AltX), Check([&] {
-         EXPECT_NE(Screen().find("Quit Database {Y/N} ?"), std::string::npos);
-       }),
+  Run({Check([&] { shown = Screen(); }), Key(key::AltX),
+       Check([&] { EXPECT_NE(Screen().find("Quit Database {Y/N} ?"), std::string::npos); }),
        Key('Y'), Key(key::Enter)});
   EXPECT_NE(shown.find("1 Contact"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Browse"), std::string::npos);
@@ -92,8 +91,7 @@ TEST_F(MainLoopTest, EscInTheTopMenuAsksToQuitAndNOrEscCarryOn) {
 
 TEST_F(MainLoopTest, EscInAPullDownReturnsToTheBar) {
   int barMenu = 0;
-  Run({Check([&] { barMenu = ApplicationMenus().currentMenu; }), Key(key::Enter),
-       Check([&] {
+  Run({Check([&] { barMenu = ApplicationMenus().currentMenu; }), Key(key::Enter), Check([&] {
          EXPECT_NE(ApplicationMenus().currentMenu, barMenu) << "Enter opened the pull-down";
        }),
        Key(key::Esc), Check([&] {
@@ -204,7 +202,10 @@ TEST_F(MainLoopTest, TheDataLocationShowsAUtf8PathInTheCodePage) {
        Key(key::AltX), Key('Y'), Key(key::Enter)});
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_NE(rows[0].find("/x/d\xc3\xa9 Kontakte/LS"), std::string::npos) << rows[0];
-  EXPECT_NE(rows[1].find("/x/?" "?/LS"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find("/x/?"
+                         "?/LS"),
+            std::string::npos)
+      << rows[1];
 }
 
 TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
@@ -215,10 +216,14 @@ TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
     int file, screen;
     const char* expected;
   } cases[] = {
-      {0, 1, "F1 F2 F3 F4 F5 F6 F7"}, {5, 6, "F1 F2 F3 F4 F5 F6 F7"},
-      {3, 3, "F1 F2 L3 F4 F5 F6 F7"}, {4, 3, "F1 F2 F4 F5 F6 F7"},
-      {0, 4, "F1 F2 F3 L4 F5 F6 F7"}, {5, 4, "F1 F2 F3 F5 F6 F7"},
-      {7, 7, "F1 F2 F3 F4 F5 F6 L7"}, {1, 7, "F1 F2 F3 F4 F5 F6 L7"},
+      {0, 1, "F1 F2 F3 F4 F5 F6 F7"},
+      {5, 6, "F1 F2 F3 F4 F5 F6 F7"},
+      {3, 3, "F1 F2 L3 F4 F5 F6 F7"},
+      {4, 3, "F1 F2 F4 F5 F6 F7"},
+      {0, 4, "F1 F2 F3 L4 F5 F6 F7"},
+      {5, 4, "F1 F2 F3 F5 F6 F7"},
+      {7, 7, "F1 F2 F3 F4 F5 F6 L7"},
+      {1, 7, "F1 F2 F3 F4 F5 F6 L7"},
       {0, 8, ""},
   };
   for (const auto& c : cases) {

@@ -151,7 +151,9 @@ TEST_F(MemoFieldTest, AnOwnerNotYetStoredIsNotWritten) {
 }
 
 TEST_F(MemoFieldTest, ShowMemoWritesTheFirstRowsOfTheChain) {
-  std::string text = std::string(76, 'a') + std::string(76, 'b') + "c\x01\x02" "d";
+  std::string text = std::string(76, 'a') + std::string(76, 'b') +
+                     "c\x01\x02"
+                     "d";
   SetMemoReference(*notes_,
                    WriteMemoChain(Contacts(), 0, text.data(), static_cast<int>(text.size())));
   ShowMemo(3, 13, 0x1E, *notes_, Contacts(), nullptr);

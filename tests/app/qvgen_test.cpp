@@ -53,8 +53,8 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
       const fs::path index = first / definition.fileName;
       const CheckResult indexResult =
           CheckIndexFileAt(index.c_str(), definition.length, definition.duplicates);
-      EXPECT_TRUE(indexResult.Ok()) << index << ": "
-                                    << (indexResult.Ok() ? "" : indexResult.problems.front());
+      EXPECT_TRUE(indexResult.Ok())
+          << index << ": " << (indexResult.Ok() ? "" : indexResult.problems.front());
     }
   }
   const fs::path other = fs::temp_directory_path() / ("qv-gen-other-" + std::to_string(::getpid()));

@@ -109,10 +109,10 @@ TEST_F(ScreenEditTest, EnterOnTheLastFieldWrapsToTheFirst) {
   EXPECT_EQ(LastExitKey, key::Esc);
   // Screen 1: past the memo (no memo editor here) and the two computed
   // marks to the company.
-  Edit(1, 24, {InField(24), Key(key::Enter), InField(3), Check([] {
-                 EXPECT_TRUE(OnScreen("Esc - Abort, F10 - Accept, F1 - Help"));
-               }),
-               Key(key::Esc)});
+  Edit(1, 24,
+       {InField(24), Key(key::Enter), InField(3),
+        Check([] { EXPECT_TRUE(OnScreen("Esc - Abort, F10 - Accept, F1 - Help")); }),
+        Key(key::Esc)});
   EXPECT_FALSE(OnScreen("Esc - Abort, F10 - Accept, F1 - Help")) << "the help line closes";
 }
 
@@ -160,8 +160,7 @@ TEST_F(ScreenEditTest, AnEndingKeyWithoutMeaningValidatesAndStaysInTheField) {
     Edit(1, 21,
          {InField(21), Key(k), InField(21),
           Check([] { EXPECT_TRUE(OnScreen("Month/Day INVALID")); }), Key(key::F5), Key(k),
-          InField(21), Check([] { EXPECT_FALSE(OnScreen("Month/Day INVALID")); }),
-          Key(key::Esc)});
+          InField(21), Check([] { EXPECT_FALSE(OnScreen("Month/Day INVALID")); }), Key(key::Esc)});
     nextStep = 0;
   }
 }
@@ -169,7 +168,10 @@ TEST_F(ScreenEditTest, AnEndingKeyWithoutMeaningValidatesAndStaysInTheField) {
 TEST_F(ScreenEditTest, AStoredValueOutsideItsPictureCanBeCorrected) {
   // Written by another program: bytes the picture would refuse.
   FieldVar* birthday = FindField(1, "BIRTHDAY");
-  std::memcpy(birthday->value, "1x\xFF" "5\x01   ", 8);
+  std::memcpy(birthday->value,
+              "1x\xFF"
+              "5\x01   ",
+              8);
   Edit(1, 21,
        Join({{InField(21), Key(key::Enter), InField(21),
               Check([] { EXPECT_TRUE(OnScreen("Month/Day INVALID")); }), Key(key::F5)},
@@ -287,16 +289,15 @@ TEST_F(ScreenEditTest, F2OpensTheCalendarAtTheFieldsDateAndStoresThePick) {
   // A partial date is no date for the calendar: it opens at today, and a
   // pick replaces the field.
   Set(1, "BIRTHDAY", "0704");
-  Edit(1, 21,
-       Join({{InField(21), Key(key::F2),
-              Check([] { EXPECT_TRUE(OnScreen("December 25, 1990:")); })},
-             CalendarKey(key::Enter),
-             {Key(key::Esc)}}));
+  Edit(
+      1, 21,
+      Join({{InField(21), Key(key::F2), Check([] { EXPECT_TRUE(OnScreen("December 25, 1990:")); })},
+            CalendarKey(key::Enter),
+            {Key(key::Esc)}}));
   EXPECT_EQ(Value(1, "BIRTHDAY"), "12251990");
   // In a field that is no date the calendar stores nothing.
   Edit(1, 3,
-       Join({{InField(3), Key(key::F2),
-              Check([] { EXPECT_TRUE(OnScreen("December 25, 1990:")); })},
+       Join({{InField(3), Key(key::F2), Check([] { EXPECT_TRUE(OnScreen("December 25, 1990:")); })},
              CalendarKey(key::Enter),
              {Key(key::Esc)}}));
   EXPECT_EQ(Value(1, "COMPANY").find_first_not_of(' '), std::string::npos);
@@ -319,10 +320,10 @@ TEST(ScreenChecks, PartialAndFullDates) {
     const char* value;
     bool partial, full;
   } cases[] = {
-      {"", true, false},          {"12", true, false},       {"13", false, false},
-      {"0229", true, false},      {"0230", false, false},    {"0431", false, false},
-      {"1231", true, false},      {"1", false, false},       {"123", false, false},
-      {"12345", false, false},    {"122590", true, true},    {"1225199", false, false},
+      {"", true, false},          {"12", true, false},        {"13", false, false},
+      {"0229", true, false},      {"0230", false, false},     {"0431", false, false},
+      {"1231", true, false},      {"1", false, false},        {"123", false, false},
+      {"12345", false, false},    {"122590", true, true},     {"1225199", false, false},
       {"12251990", true, true},   {"02291900", false, false}, {"02292000", true, true},
       {"12 51990", false, false}, {"1225    ", true, false},
   };
@@ -412,9 +413,7 @@ TEST_F(ScreenEditTest, ChooseOutcomeOnlyForAKind) {
 }
 
 TEST_F(ScreenEditTest, TheRecordFormEditsEveryFieldOfTheFile) {
-  script = Join({{Check([] {
-                   EXPECT_TRUE(OnScreen("CATEGORIES : ")) << Screen();
-                 })},
+  script = Join({{Check([] { EXPECT_TRUE(OnScreen("CATEGORIES : ")) << Screen(); })},
                  Type("Golf"),
                  {Key(key::Down), Key(key::F10)}});
   CurrentFieldNo = 7;

@@ -63,12 +63,13 @@ TEST_P(VideoSwitches, AreRecognisedWithEitherLeadAndAnyCase) {
   EXPECT_EQ(Video().attributeMap, GetParam().lcd ? MonochromeMap() : IdentityMap());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VideoSwitches,
-    ::testing::Values(SwitchCase{{"/lcd"}, true, false}, SwitchCase{{"-LCD"}, true, false},
-                      SwitchCase{{"LCD"}, false, false}, SwitchCase{{"-Cs", "/data"}, false, true},
-                      SwitchCase{{"-lcdx", "--cs"}, false, false},
-                      SwitchCase{{"/cs", "-lCd"}, true, true}));
+INSTANTIATE_TEST_SUITE_P(Cases, VideoSwitches,
+                         ::testing::Values(SwitchCase{{"/lcd"}, true, false},
+                                           SwitchCase{{"-LCD"}, true, false},
+                                           SwitchCase{{"LCD"}, false, false},
+                                           SwitchCase{{"-Cs", "/data"}, false, true},
+                                           SwitchCase{{"-lcdx", "--cs"}, false, false},
+                                           SwitchCase{{"/cs", "-lCd"}, true, true}));
 
 // A 80 x 25 buffer of blanks in attribute 07h.
 std::vector<uint8_t> Blank() {
@@ -95,7 +96,9 @@ TEST(WriteCoded, RepeatsColoursAndStopsOnAShortEscape) {
   EXPECT_EQ(Row(buffer, 1, 1, 9), "AB-----C ");
   EXPECT_EQ(AttributeAt(buffer, 7, 1), 0x1E);
 
-  WriteCoded(1, 2, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(), "ab\xFF\x02\x4F" "cd");
+  WriteCoded(1, 2, 0x07, RunDirection::Horizontal, 80, limit, buffer.data(),
+             "ab\xFF\x02\x4F"
+             "cd");
   EXPECT_EQ(Row(buffer, 2, 1, 4), "abcd");
   EXPECT_EQ(AttributeAt(buffer, 2, 2), 0x07);
   EXPECT_EQ(AttributeAt(buffer, 3, 2), 0x4F);

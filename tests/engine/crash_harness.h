@@ -56,7 +56,8 @@ inline std::vector<uint8_t> ReadPipe(int pipeRead) {
   std::vector<uint8_t> bytes;
   uint8_t chunk[4096];
   ssize_t got;
-  while ((got = read(pipeRead, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  while ((got = read(pipeRead, chunk, sizeof chunk)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
   close(pipeRead);
   return bytes;
 }
@@ -143,13 +144,16 @@ class CrashTrialsBase : public ::testing::Test {
     int pipeRead = -1;
     int pid = ForkChild(
         [&](int out) {
-          auto send = [&](uint64_t digest) { return write(out, &digest, sizeof digest) == sizeof digest; };
+          auto send = [&](uint64_t digest) {
+            return write(out, &digest, sizeof digest) == sizeof digest;
+          };
           send(subject.digest(directory));
           std::string problem = subject.run(directory, seed, [&](int step) {
             send(subject.digest(directory));
             KeepCopy(directory, ".s" + std::to_string(step));
           });
-          if (!problem.empty()) std::fprintf(stderr, "reference run of seed %u: %s\n", seed, problem.c_str());
+          if (!problem.empty())
+            std::fprintf(stderr, "reference run of seed %u: %s\n", seed, problem.c_str());
           return problem.empty() ? 0 : 1;
         },
         pipeRead);
@@ -163,7 +167,8 @@ class CrashTrialsBase : public ::testing::Test {
   // The steps the child reported committed (the last number it wrote).
   static int LastAcknowledged(const std::vector<uint8_t>& bytes) {
     int last = 0;
-    if (bytes.size() >= sizeof last) std::memcpy(&last, &bytes[bytes.size() - sizeof last], sizeof last);
+    if (bytes.size() >= sizeof last)
+      std::memcpy(&last, &bytes[bytes.size() - sizeof last], sizeof last);
     return last;
   }
 
@@ -201,7 +206,8 @@ class CrashTrialsBase : public ::testing::Test {
     EXPECT_EQ(problem, "") << trial;
     if (!problem.empty()) return -1;
     if (digest == reference[acknowledged]) return 0;
-    if (acknowledged + 1 < static_cast<int>(reference.size()) && digest == reference[acknowledged + 1])
+    if (acknowledged + 1 < static_cast<int>(reference.size()) &&
+        digest == reference[acknowledged + 1])
       return 1;
     KeepCopy(directory, ".failed");
     ADD_FAILURE() << trial << ": files match no committed state after " << acknowledged
@@ -219,8 +225,8 @@ class CrashTrialsBase : public ::testing::Test {
         [&](int) { return subject.run(timing, seed, [](int) {}).empty() ? 0 : 1; }, timingRead);
     ReadPipe(timingRead);
     EXPECT_EQ(WaitChild(timingPid), 0) << "the timing run failed";
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - started);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 started);
   }
 
   // Trials killed with SIGKILL at a moment drawn evenly over the length of
@@ -229,7 +235,7 @@ class CrashTrialsBase : public ::testing::Test {
   // caches, the files created), and a length drawn from it alone would put
   // many kills after the run has already ended.
   KillFigures RunKillTrials(const CrashSubject& subject, int trials, uint32_t firstSeed,
-                         uint32_t randomSeed) {
+                            uint32_t randomSeed) {
     KillFigures figures;
     std::mt19937 random(randomSeed);
     std::chrono::microseconds fullRun = TimedRun(subject, firstSeed);
@@ -279,13 +285,14 @@ class CrashTrialsBase : public ::testing::Test {
         pipeRead);
     std::vector<uint8_t> bytes = ReadPipe(pipeRead);
     long changes = 0;
-    if (WaitChild(pid) == 0 && bytes.size() == sizeof changes) std::memcpy(&changes, bytes.data(), sizeof changes);
+    if (WaitChild(pid) == 0 && bytes.size() == sizeof changes)
+      std::memcpy(&changes, bytes.data(), sizeof changes);
     return changes;
   }
 
   // Trials that lose power at a change drawn evenly over a whole run's.
   PowerLossFigures RunPowerLossTrials(const CrashSubject& subject, platform::PowerLossMode mode,
-                                   int trials, uint32_t firstSeed, uint32_t randomSeed) {
+                                      int trials, uint32_t firstSeed, uint32_t randomSeed) {
     PowerLossFigures figures;
     std::mt19937 random(randomSeed);
     for (int trial = 0; trial < trials; ++trial) {
@@ -315,7 +322,8 @@ class CrashTrialsBase : public ::testing::Test {
       if (code != platform::kPowerLossExitCode && code != 0) return figures;
       figures.cut += code == platform::kPowerLossExitCode;
       std::string name = "trial " + std::to_string(trial) + " (seed " + std::to_string(seed) +
-                         ", cut at change " + std::to_string(at) + " of " + std::to_string(changes) + ")";
+                         ", cut at change " + std::to_string(at) + " of " +
+                         std::to_string(changes) + ")";
       int which = ExpectRecovered(subject, directory, reference, acknowledged, name);
       if (which < 0) return figures;
       ++figures.trials;
@@ -348,8 +356,10 @@ class CrashTrialsBase : public ::testing::Test {
       int code = WaitChild(pid);
       EXPECT_EQ(code, platform::kPowerLossExitCode) << "cut at change " << at;
       if (code != platform::kPowerLossExitCode) return static_cast<int>(at);
-      const std::string name = "cut at change " + std::to_string(at) + " of " + std::to_string(changes);
-      if (ExpectRecovered(subject, directory, reference, acknowledged, name) < 0) return static_cast<int>(at);
+      const std::string name =
+          "cut at change " + std::to_string(at) + " of " + std::to_string(changes);
+      if (ExpectRecovered(subject, directory, reference, acknowledged, name) < 0)
+        return static_cast<int>(at);
     }
     return static_cast<int>(changes);
   }

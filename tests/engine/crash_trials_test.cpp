@@ -44,9 +44,10 @@ TEST_F(CrashTrials, KilledAtAnyMomentKeepsEveryCommittedGroupAndNoUnfinishedOne)
   const int trials = TrialCount(12);
   const KillFigures figures = RunKillTrials(EngineWorkload(), trials, 1000, 20261222);
   EXPECT_EQ(figures.trials, trials);
-  std::printf("%d kill trials: %d before the first commit, %d after the last, %d with the "
-              "group in flight found committed\n",
-              figures.trials, figures.beforeFirst, figures.afterLast, figures.committing);
+  std::printf(
+      "%d kill trials: %d before the first commit, %d after the last, %d with the "
+      "group in flight found committed\n",
+      figures.trials, figures.beforeFirst, figures.afterLast, figures.committing);
 }
 
 class PowerLossTrials : public CrashTrialsBase,
@@ -55,9 +56,8 @@ class PowerLossTrials : public CrashTrialsBase,
 TEST_P(PowerLossTrials, PowerLostAtAnyWriteKeepsEverySyncedCommit) {
   const platform::PowerLossMode mode = GetParam();
   const int trials = TrialCount(12);
-  const PowerLossFigures figures =
-      RunPowerLossTrials(EngineWorkload(), mode, trials, 5000,
-                      mode == platform::PowerLossMode::DropUnsynced ? 7 : 11);
+  const PowerLossFigures figures = RunPowerLossTrials(
+      EngineWorkload(), mode, trials, 5000, mode == platform::PowerLossMode::DropUnsynced ? 7 : 11);
   EXPECT_EQ(figures.trials, trials);
   std::printf("%d power-loss trials (%s): %d cut, %d with the group in flight found committed\n",
               figures.trials, ModeName(mode), figures.cut, figures.committing);

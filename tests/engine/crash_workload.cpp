@@ -32,7 +32,8 @@ void Encode(const Record& record, uint8_t* bytes) {
   std::memset(bytes, 0, kRecordLength);
   std::memcpy(bytes + 4, record.key1.c_str(), record.key1.size());
   std::memcpy(bytes + 16, record.key2.c_str(), record.key2.size());
-  for (int i = 24; i < kRecordLength; ++i) bytes[i] = static_cast<uint8_t>(record.payload >> (i % 4 * 8)) ^ i;
+  for (int i = 24; i < kRecordLength; ++i)
+    bytes[i] = static_cast<uint8_t>(record.payload >> (i % 4 * 8)) ^ i;
 }
 
 class Workload {
@@ -47,9 +48,12 @@ class Workload {
     BeginUpdate();
     for (int i = 0; i < operations; ++i) {
       unsigned choice = random_() % 10;
-      if (choice < 5 || model_.empty()) Add();
-      else if (choice < 7) Rewrite();
-      else Delete();
+      if (choice < 5 || model_.empty())
+        Add();
+      else if (choice < 7)
+        Rewrite();
+      else
+        Delete();
     }
     CommitUpdate();
   }

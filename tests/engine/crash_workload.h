@@ -41,5 +41,4 @@ uint64_t FilesDigest(const std::string& directory);
 // else the first problem.
 std::string CheckWorkloadFiles(const std::string& directory);
 
-
 }  // namespace qv::testing

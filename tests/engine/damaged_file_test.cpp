@@ -179,17 +179,18 @@ TEST_P(DamagedDataTest, CheckerNamesTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedDataTest,
-    ::testing::Values(
-        DataDamage{"RecordLengthZero", [](auto& b) { EngineTest::PutInt32At(b, 16, 0); },
-                   "gives record length 0, expected 20"},
-        DataDamage{"ChainLoop", [](auto& b) { EngineTest::PutInt32At(b, 2 * 20, 3); },
-                   "loop back to record 3"},
-        DataDamage{"LinkOutOfRange", [](auto& b) { EngineTest::PutInt32At(b, 2 * 20, 77); },
-                   "link 77 in record 2 is outside the file"},
-        DataDamage{"FreeCountWrong", [](auto& b) { EngineTest::PutInt32At(b, 4, 5); },
-                   "holds 2 records but the free count is 5"},
-        DataDamage{"ShorterThanTheStatusRecord", [](auto& b) { b.resize(12); },
-                   "shorter than its status record"}),
+    ::testing::Values(DataDamage{"RecordLengthZero",
+                                 [](auto& b) { EngineTest::PutInt32At(b, 16, 0); },
+                                 "gives record length 0, expected 20"},
+                      DataDamage{"ChainLoop", [](auto& b) { EngineTest::PutInt32At(b, 2 * 20, 3); },
+                                 "loop back to record 3"},
+                      DataDamage{"LinkOutOfRange",
+                                 [](auto& b) { EngineTest::PutInt32At(b, 2 * 20, 77); },
+                                 "link 77 in record 2 is outside the file"},
+                      DataDamage{"FreeCountWrong", [](auto& b) { EngineTest::PutInt32At(b, 4, 5); },
+                                 "holds 2 records but the free count is 5"},
+                      DataDamage{"ShorterThanTheStatusRecord", [](auto& b) { b.resize(12); },
+                                 "shorter than its status record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DamagedDataTest, EngineReportsBadStatusRecords) {

@@ -71,7 +71,7 @@ TEST_F(DataFileTest, DeletedRecordsAreReusedLastDeletedFirst) {
   EXPECT_EQ(LiveRecordCount(file), 3);
   FlushDataFile(file);
   std::vector<uint8_t> bytes = FileBytes(Path("D.DAT"));
-  EXPECT_EQ(Int32At(bytes, 0), 5);       // chain head
+  EXPECT_EQ(Int32At(bytes, 0), 5);  // chain head
   EXPECT_EQ(Int32At(bytes, 4), 2);
   EXPECT_EQ(Int32At(bytes, 5 * 20), 3);  // record 5 links to 3
   EXPECT_EQ(Int32At(bytes, 3 * 20), -1);

@@ -51,7 +51,6 @@ class EngineTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return directory_ + "/" + name; }
 
  public:
-
   static std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

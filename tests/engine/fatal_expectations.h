@@ -38,12 +38,12 @@ inline std::string FatalScreen(int number, const std::string& text) {
 
 // Runs `statement` in a child that must end with exit code 1 on the fatal
 // screen described by `regex`.
-#define EXPECT_FATAL(statement, regex)                                       \
-  EXPECT_EXIT(                                                               \
-      {                                                                      \
-        ::qv::testing::PrepareFatalChild();                                  \
-        statement;                                                           \
-        std::fprintf(stderr, "returned instead of ending\n");                \
-        std::_Exit(99);                                                      \
-      },                                                                     \
+#define EXPECT_FATAL(statement, regex)                        \
+  EXPECT_EXIT(                                                \
+      {                                                       \
+        ::qv::testing::PrepareFatalChild();                   \
+        statement;                                            \
+        std::fprintf(stderr, "returned instead of ending\n"); \
+        std::_Exit(99);                                       \
+      },                                                      \
       ::testing::ExitedWithCode(1), regex)

@@ -236,12 +236,18 @@ class IndexModelTest : public EngineTest, public ::testing::WithParamInterface<M
       int roll = static_cast<int>(rng_() % 100);
       int inserts = growing ? 55 : 20, removes = growing ? 20 : 60;
       bool nearEnd = tailHeavy && rng_() % 2 == 0;
-      if (roll < inserts) DoInsert(nearEnd);
-      else if (roll < inserts + removes) DoRemove(nearEnd);
-      else if (roll < inserts + removes + 6) DoLookup();
-      else if (roll < inserts + removes + 12) DoSeek();
-      else if (roll < inserts + removes + 19) DoStep(true);
-      else DoStep(false);
+      if (roll < inserts)
+        DoInsert(nearEnd);
+      else if (roll < inserts + removes)
+        DoRemove(nearEnd);
+      else if (roll < inserts + removes + 6)
+        DoLookup();
+      else if (roll < inserts + removes + 12)
+        DoSeek();
+      else if (roll < inserts + removes + 19)
+        DoStep(true);
+      else
+        DoStep(false);
       if (HasFatalFailure()) return;
       if (step_ % 700 == 699) Reopen();
       if (HasFatalFailure()) return;

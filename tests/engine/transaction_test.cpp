@@ -261,15 +261,17 @@ TEST_F(HotJournalTest, AJournalThatCannotBeAppliedChangesNothing) {
     WriteBytes(Path("T.K1"), std::vector<uint8_t>(before_.begin() + kLength, before_.end()));
     WriteBytes(Path(kJournalName), journal_);
     std::string directory = bad.spoil(directory_, journal_);
-    std::vector<uint8_t> files = access((directory + "/T.K1").c_str(), F_OK) == 0 ? Files(directory)
-                                                                                 : FileBytes(directory + "/T.DAT");
+    std::vector<uint8_t> files = access((directory + "/T.K1").c_str(), F_OK) == 0
+                                     ? Files(directory)
+                                     : FileBytes(directory + "/T.DAT");
     std::vector<uint8_t> journal = FileBytes(directory + "/" + kJournalName);
     RecoveryReport report = RecoverJournal(directory.c_str());
     EXPECT_EQ(report.outcome, RecoveryOutcome::Refused);
     EXPECT_NE(report.message.find(bad.messagePart), std::string::npos) << report.message;
     EXPECT_NE(report.message.find("no file was changed"), std::string::npos) << report.message;
-    std::vector<uint8_t> after = access((directory + "/T.K1").c_str(), F_OK) == 0 ? Files(directory)
-                                                                                : FileBytes(directory + "/T.DAT");
+    std::vector<uint8_t> after = access((directory + "/T.K1").c_str(), F_OK) == 0
+                                     ? Files(directory)
+                                     : FileBytes(directory + "/T.DAT");
     EXPECT_EQ(after, files);
     EXPECT_EQ(FileBytes(directory + "/" + kJournalName), journal);
   }

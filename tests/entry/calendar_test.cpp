@@ -21,9 +21,9 @@ namespace {
 struct Script {
   std::vector<uint8_t> keys;
   std::size_t next = 0;
-  std::vector<std::string> shots;   // the calendar's area before each key
-  std::vector<int> heights;         // the calendar window's height then
-  std::vector<std::string> stored;  // dates handed to the store hook
+  std::vector<std::string> shots;             // the calendar's area before each key
+  std::vector<int> heights;                   // the calendar window's height then
+  std::vector<std::string> stored;            // dates handed to the store hook
   std::vector<std::vector<uint8_t>> screens;  // video memory before each key
   CalendarTarget target{1, 21};
 };
@@ -135,8 +135,7 @@ TEST_F(CalendarTest, MonthLayouts) {
       {"03151991", 6, 31, 6},  // March 1991, 31 days from a Friday: six
       {"06011991", 7, 30, 6},  // June 1991, 30 days from a Saturday: six
       {"04301995", 7, 30, 6},  // 30 days from a Saturday: six
-      {"02012000", 3, 29, 5},
-      {"02281900", 4, 28, 5},  // the formulas' weekday, one off before 1901
+      {"02012000", 3, 29, 5}, {"02281900", 4, 28, 5},  // the formulas' weekday, one off before 1901
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date);

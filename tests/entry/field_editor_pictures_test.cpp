@@ -17,9 +17,15 @@ TEST(Pictures, ExpansionOfCounts) {
     const char* picture;
     std::string expanded;
   } cases[] = {
-      {"40X", std::string(40, 'X')}, {"##/##/####", "##/##/####"}, {"0X", kBadPicture},
-      {"256X", kBadPicture},         {"X40", "X"},                 {"U.", "U."},
-      {"3X3 ", "XXX"},               {"2U5#", "UU#####"},          {"", ""},
+      {"40X", std::string(40, 'X')},
+      {"##/##/####", "##/##/####"},
+      {"0X", kBadPicture},
+      {"256X", kBadPicture},
+      {"X40", "X"},
+      {"U.", "U."},
+      {"3X3 ", "XXX"},
+      {"2U5#", "UU#####"},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ExpandPicture(c.picture), c.expanded) << c.picture;
 }

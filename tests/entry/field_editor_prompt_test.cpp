@@ -150,9 +150,8 @@ TEST_F(PromptBox, RejectedValueWithoutMessageJustAsksAgain) {
   Press(key::Enter);
   Type("300");
   Press(key::F10);
-  Prompt(result_, 'N',
-         "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save]", "60", "3#", "",
-         DelayInRange, nullptr);
+  Prompt(result_, 'N', "Delay Before Screen Save, 5..600 secs. [0 == Disable Screen Save]", "60",
+         "3#", "", DelayInRange, nullptr);
   EXPECT_STREQ(result_, "300");
   EXPECT_EQ(LastExitKey, key::F10);
 }

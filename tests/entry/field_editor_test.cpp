@@ -128,9 +128,9 @@ struct ExitCase {
 
 TEST_F(FieldEditor, EndingKeysAreMappedAndMoveTheFieldCounter) {
   const ExitCase cases[] = {
-      {key::Tab, key::Down, 2},     {key::Down, key::Down, 2}, {key::ShiftTab, key::Up, 1},
-      {key::Up, key::Up, 1},        {key::CtrlEnter, key::F10, 1}, {key::F10, key::F10, 1},
-      {key::Enter, key::Enter, 2},  {key::PgDn, key::PgDn, 1}, {key::F1, key::F1, 1},
+      {key::Tab, key::Down, 2},    {key::Down, key::Down, 2},     {key::ShiftTab, key::Up, 1},
+      {key::Up, key::Up, 1},       {key::CtrlEnter, key::F10, 1}, {key::F10, key::F10, 1},
+      {key::Enter, key::Enter, 2}, {key::PgDn, key::PgDn, 1},     {key::F1, key::F1, 1},
   };
   for (const ExitCase& c : cases) {
     CurrentFieldNo = 1;

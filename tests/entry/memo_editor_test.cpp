@@ -169,7 +169,7 @@ TEST_F(MemoEditor, EnterAndInsertNeverPushTextOutOfTheBuffer) {
   Press(key::Right, 2);
   Press(key::Enter);  // no line can open: the cursor only moves down
   Press(key::Up);
-  Type("X");          // the line is full: refused
+  Type("X");  // the line is full: refused
   Strings lines = Edit(full);
   EXPECT_EQ(lines.front(), "abcdefghij");
   EXPECT_EQ(lines.back(), "last");
@@ -201,21 +201,49 @@ TEST_F(MemoEditor, DelAndBackspaceJoinLines) {
     int line, column;
   } cases[] = {
       {"Del within the line", {"abcd"}, {key::Right, key::Del}, {"acd"}, 1, 2},
-      {"Del at the end pulls up the words that fit", {"one", "two three", "four"},
-       {key::End, key::Right, key::Del}, {"one two", "three", "four"}, 1, 5},
-      {"Del pulls up a whole line and removes it", {"one", "ab", "four"}, {key::End, key::Del},
-       {"oneab", "four"}, 1, 4},
-      {"Del on a blank line removes it", {"one", "", "three"}, {key::Down, key::Del},
-       {"one", "three"}, 2, 1},
-      {"Del with a first word too long moves nothing", {"abcdefgh", "longword"},
-       {key::End, key::Del}, {"abcdefgh", "longword"}, 1, 9},
+      {"Del at the end pulls up the words that fit",
+       {"one", "two three", "four"},
+       {key::End, key::Right, key::Del},
+       {"one two", "three", "four"},
+       1,
+       5},
+      {"Del pulls up a whole line and removes it",
+       {"one", "ab", "four"},
+       {key::End, key::Del},
+       {"oneab", "four"},
+       1,
+       4},
+      {"Del on a blank line removes it",
+       {"one", "", "three"},
+       {key::Down, key::Del},
+       {"one", "three"},
+       2,
+       1},
+      {"Del with a first word too long moves nothing",
+       {"abcdefgh", "longword"},
+       {key::End, key::Del},
+       {"abcdefgh", "longword"},
+       1,
+       9},
       {"Backspace inside the line", {"abcd"}, {key::End, key::Backspace}, {"abc"}, 1, 4},
-      {"Backspace in column 1 joins the words that fit", {"hi", "there you", "x"},
-       {key::Down, key::Backspace}, {"hi there", "you", "x"}, 1, 4},
-      {"Backspace in column 1 moves no part of a word", {"hello", "world"},
-       {key::Down, key::Backspace}, {"hello", "world"}, 1, 7},
-      {"Backspace in column 1 joins a short line whole", {"one", "two", "x"},
-       {key::Down, key::Backspace}, {"one two", "x"}, 1, 5},
+      {"Backspace in column 1 joins the words that fit",
+       {"hi", "there you", "x"},
+       {key::Down, key::Backspace},
+       {"hi there", "you", "x"},
+       1,
+       4},
+      {"Backspace in column 1 moves no part of a word",
+       {"hello", "world"},
+       {key::Down, key::Backspace},
+       {"hello", "world"},
+       1,
+       7},
+      {"Backspace in column 1 joins a short line whole",
+       {"one", "two", "x"},
+       {key::Down, key::Backspace},
+       {"one two", "x"},
+       1,
+       5},
       {"Backspace at position 1 does nothing", {"abc"}, {key::Backspace}, {"abc"}, 1, 1},
   };
   for (const Case& c : cases) {
@@ -321,7 +349,10 @@ TEST_F(MemoEditor, ShowsTheTopLinesAndTheBarWhileEditing) {
 }
 
 TEST_F(MemoEditor, ControlBytesShowAsBlanks) {
-  std::string text = "a\x01" "b\x1b" "c";
+  std::string text =
+      "a\x01"
+      "b\x1b"
+      "c";
   text.resize(4028, ' ');
   ShowMemoText(text, MemoLayoutOf("76*9"), 1, 3, 13, 0x70, nullptr);
   EXPECT_EQ(platform::RenderRow(13).substr(2, 6), "a b c ");
@@ -333,9 +364,9 @@ TEST_F(MemoEditor, EndingKeys) {
     uint8_t reported;
     bool backward;
   } cases[] = {
-      {key::Esc, key::Esc, false},         {key::CtrlPgUp, key::CtrlPgUp, true},
+      {key::Esc, key::Esc, false},           {key::CtrlPgUp, key::CtrlPgUp, true},
       {key::CtrlPgDn, key::CtrlPgDn, false}, {key::F10, key::F10, false},
-      {key::CtrlEnter, key::F10, false},   {key::F3, key::F3, false},
+      {key::CtrlEnter, key::F10, false},     {key::F3, key::F3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

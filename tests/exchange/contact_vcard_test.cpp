@@ -24,7 +24,8 @@ std::vector<Contact> ReadContacts(const std::string& text, CardNotes& notes) {
 void ExpectSameFields(const Contact& read, const Contact& written) {
   for (const ContactField& field : ContactFields())
     EXPECT_EQ(field.Of(read), field.Of(written)) << field.recordField;
-  for (const ContactMemo& memo : ContactMemos()) EXPECT_EQ(read.*memo.member, written.*memo.member) << memo.recordField;
+  for (const ContactMemo& memo : ContactMemos())
+    EXPECT_EQ(read.*memo.member, written.*memo.member) << memo.recordField;
   EXPECT_EQ(read.categories, written.categories);
 }
 
@@ -46,15 +47,18 @@ TEST(ContactVcard, EveryFieldComesBackFromVersion4And3) {
 TEST(ContactVcard, WritesTheStandardPropertiesEachVersionDefines) {
   const Contact contact = FullContact();
   const std::string v4 = ContactToVcard(contact, VcardVersion::V4);
-  for (const char* line : {"VERSION:4.0\r\n", "N:Ångström;Jürgen;Q;Dr.;\r\n", "FN:Dr. Jürgen Q. Ångström\r\n",
-                           "ORG:Müller\\, Söhne\\; Partner\r\n", "TEL;VALUE=text;TYPE=work,voice;PREF=1:+49 30 1234\r\n",
-                           "TEL;VALUE=text;TYPE=cell:+49 170 5555\r\n", "BDAY:--0229\r\n", "ANNIVERSARY:19950618\r\n",
-                           "RELATED;TYPE=spouse;VALUE=text:Maria\r\n", "CATEGORIES:Customers,Golf\\, Tennis,VIP\r\n",
-                           "ADR;TYPE=home;X-QV-KIND=H:;;Seeweg 1;Potsdam;Brandenburg;14467;\r\n"})
+  for (const char* line :
+       {"VERSION:4.0\r\n", "N:Ångström;Jürgen;Q;Dr.;\r\n", "FN:Dr. Jürgen Q. Ångström\r\n",
+        "ORG:Müller\\, Söhne\\; Partner\r\n",
+        "TEL;VALUE=text;TYPE=work,voice;PREF=1:+49 30 1234\r\n",
+        "TEL;VALUE=text;TYPE=cell:+49 170 5555\r\n", "BDAY:--0229\r\n", "ANNIVERSARY:19950618\r\n",
+        "RELATED;TYPE=spouse;VALUE=text:Maria\r\n", "CATEGORIES:Customers,Golf\\, Tennis,VIP\r\n",
+        "ADR;TYPE=home;X-QV-KIND=H:;;Seeweg 1;Potsdam;Brandenburg;14467;\r\n"})
     EXPECT_NE(v4.find(line), std::string::npos) << line;
   const std::string v3 = ContactToVcard(contact, VcardVersion::V3);
-  for (const char* line : {"VERSION:3.0\r\n", "TEL;TYPE=work,voice,pref:+49 30 1234\r\n", "BDAY:--02-29\r\n",
-                           "X-ANNIVERSARY:1995-06-18\r\n", "X-SPOUSE:Maria\r\n", "assoc1.X-QV-ASSOCIATE:Anna Alt\r\n"})
+  for (const char* line :
+       {"VERSION:3.0\r\n", "TEL;TYPE=work,voice,pref:+49 30 1234\r\n", "BDAY:--02-29\r\n",
+        "X-ANNIVERSARY:1995-06-18\r\n", "X-SPOUSE:Maria\r\n", "assoc1.X-QV-ASSOCIATE:Anna Alt\r\n"})
     EXPECT_NE(v3.find(line), std::string::npos) << line;
   EXPECT_EQ(v3.find("RELATED"), std::string::npos);
   EXPECT_EQ(ContactUid(42), ContactUid(42));
@@ -75,7 +79,8 @@ TEST(ContactVcard, CardsOfOtherProgramsFillTheFieldsByTheirTypes) {
   EXPECT_EQ(qp[0].address1, "Hauptstraße 5");
   EXPECT_EQ(qp[0].city, "Berlin");
   EXPECT_EQ(qp[0].country, "Germany");
-  EXPECT_EQ(qp[0].notes, "Erste Zeile mit einem langen Text, der weich umbrochen wird\r\nZweite Zeile äöü");
+  EXPECT_EQ(qp[0].notes,
+            "Erste Zeile mit einem langen Text, der weich umbrochen wird\r\nZweite Zeile äöü");
 
   const std::vector<Contact> photos = ReadContacts(ReadFixture("photos.vcf"), notes);
   EXPECT_EQ(notes.binaryValues, 2);
@@ -112,7 +117,8 @@ TEST(ContactVcard, DatesWithoutAYearKeepMonthAndDay) {
 
 TEST(ContactVcard, TwoHundredCategoriesAllArrive) {
   CardNotes notes;
-  const std::vector<Contact> contacts = ReadContacts(ReadFixture("two_hundred_categories.vcf"), notes);
+  const std::vector<Contact> contacts =
+      ReadContacts(ReadFixture("two_hundred_categories.vcf"), notes);
   ASSERT_EQ(contacts[0].categories.size(), 200u);
   EXPECT_EQ(contacts[0].categories.front(), "Category 001");
   EXPECT_EQ(contacts[0].categories.back(), "Category 200");
@@ -121,7 +127,8 @@ TEST(ContactVcard, TwoHundredCategoriesAllArrive) {
 TEST(ContactVcard, WhatHasNoFieldIsCountedOrNamed) {
   CardNotes notes;
   const std::string card =
-      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane;;;Jr.\nEMAIL:jane@example.com\nEMAIL:j@example.org\nURL:x\n"
+      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane;;;Jr.\nEMAIL:jane@example.com\nEMAIL:j@example."
+      "org\nURL:x\n"
       "TEL:1\nTEL:2\nTEL:3\nADR:;;a;;;;\nADR:;;b;;;;\nADR:;;c;;;;\nEND:VCARD\n";
   const std::vector<Contact> contacts = ReadContacts(card, notes);
   EXPECT_EQ(notes.unknownProperties["EMAIL"], 2);

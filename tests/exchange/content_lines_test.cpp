@@ -26,8 +26,7 @@ TEST(FoldedLines, NoLineIsLongerThan75OctetsNoFoldSplitsACharacterAndUnfoldingGi
       // fall between the bytes of one of them.
       "NOTE:" + std::string(66, 'x') + "ééééééééééééééééééééééééééééééééééééééé",
       "FN:" + std::string(40, 'y') + "日本語のテキストがここに続きます日本語のテキスト",
-      "SHORT:value",
-      "EXACT:" + std::string(69, 'z'),  // 75 octets: no fold
+      "SHORT:value", "EXACT:" + std::string(69, 'z'),  // 75 octets: no fold
   };
   for (const std::string& line : cases) {
     std::string out;
@@ -68,9 +67,12 @@ TEST(TextEncoding, InvalidUtf8IsFoundWhereItStarts) {
     std::size_t invalidAt;
   };
   const Case cases[] = {
-      {"plain", kValidUtf8},        {"caf\xC3\xA9", kValidUtf8},   {"caf\xE9!", 3},
-      {"\xC3", 0},                  {"ab\xC0\xAF", 2},  // over-long "/"
-      {"\xED\xA0\x80", 0},          // a surrogate
+      {"plain", kValidUtf8},
+      {"caf\xC3\xA9", kValidUtf8},
+      {"caf\xE9!", 3},
+      {"\xC3", 0},
+      {"ab\xC0\xAF", 2},               // over-long "/"
+      {"\xED\xA0\x80", 0},             // a surrogate
       {"ok\xEF\xBF\xBD", kValidUtf8},  // a real U+FFFD
   };
   for (const Case& c : cases) EXPECT_EQ(FindInvalidUtf8(c.text), c.invalidAt) << c.text;
@@ -94,7 +96,9 @@ TEST(TextEncoding, StoredTextRoundTripsAndReportsWhatCp437Lacks) {
   EXPECT_EQ(StoredToUtf8(stored), "Müller ¢ ß √");
   EXPECT_EQ(Utf8ToStored("Müller ¢ ß √").bytes, stored);
   const StoredText lacking = Utf8ToStored("Łódź\tok");
-  EXPECT_EQ(lacking.bytes, "?\xA2" "d? ok");
+  EXPECT_EQ(lacking.bytes,
+            "?\xA2"
+            "d? ok");
   EXPECT_EQ(lacking.replaced, 2);
 }
 

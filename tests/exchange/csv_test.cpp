@@ -19,8 +19,9 @@ std::vector<CsvRow> ReadOrFail(const std::string& text) {
 }
 
 TEST(Csv, QuotedFieldsHoldSeparatorsQuotesAndLineEnds) {
-  const std::vector<CsvRow> rows =
-      ReadOrFail("\xEF\xBB\xBF" "a,b,c\r\n\"x, y\",\"say \"\"hi\"\"\",\"two\r\nlines\"\n\nlast,,\n");
+  const std::vector<CsvRow> rows = ReadOrFail(
+      "\xEF\xBB\xBF"
+      "a,b,c\r\n\"x, y\",\"say \"\"hi\"\"\",\"two\r\nlines\"\n\nlast,,\n");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"x, y", "say \"hi\"", "two\nlines"}));
@@ -31,7 +32,8 @@ TEST(Csv, QuotedFieldsHoldSeparatorsQuotesAndLineEnds) {
 }
 
 TEST(Csv, WrittenFieldsReadBack) {
-  const std::vector<std::string> fields = {"plain", "with, comma", "with \"quote\"", "two\nlines", " padded ", ""};
+  const std::vector<std::string> fields = {"plain",      "with, comma", "with \"quote\"",
+                                           "two\nlines", " padded ",    ""};
   std::string out;
   AppendCsvRow(out, fields);
   AppendCsvRow(out, {"x"});
@@ -74,7 +76,8 @@ TEST(ContactCsv, EveryFieldComesBackThroughTheOwnColumns) {
   std::vector<std::string> messages;
   ASSERT_TRUE(reader.Read(rows[1], read, messages));
   EXPECT_TRUE(messages.empty()) << messages[0];
-  for (const ContactField& field : ContactFields()) EXPECT_EQ(field.Of(read), field.Of(written)) << field.column;
+  for (const ContactField& field : ContactFields())
+    EXPECT_EQ(field.Of(read), field.Of(written)) << field.column;
   for (const ContactMemo& memo : ContactMemos()) EXPECT_EQ(read.*memo.member, written.*memo.member);
   EXPECT_EQ(read.categories, (std::vector<std::string>{"Customers", "Golf, Tennis", "VIP"}));
 }
@@ -82,7 +85,9 @@ TEST(ContactCsv, EveryFieldComesBackThroughTheOwnColumns) {
 TEST(ContactCsv, GoogleContactsColumns) {
   const std::vector<CsvRow> rows = ReadOrFail(ReadFixture("google.csv"));
   const CsvContactReader reader(rows[0].fields);
-  EXPECT_EQ(reader.UnknownColumns(), (std::vector<std::string>{"E-mail 1 - Type", "E-mail 1 - Value", "Organization 1 - Type"}));
+  EXPECT_EQ(
+      reader.UnknownColumns(),
+      (std::vector<std::string>{"E-mail 1 - Type", "E-mail 1 - Value", "Organization 1 - Type"}));
   Contact c;
   std::vector<std::string> messages;
   ASSERT_TRUE(reader.Read(rows[1], c, messages));

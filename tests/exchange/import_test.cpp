@@ -46,7 +46,8 @@ class Import : public ::testing::Test {
     newCategories_ = result.categoriesAdded;
     messages_.insert(messages_.end(), result.messages.begin(), result.messages.end());
     ASSERT_TRUE(OpenDataDirectory(scratch_.Path(), DataAccess::Read, reason)) << reason;
-    ForEachStoredContact(false, [&](const StoredContact& stored) { contacts_.push_back(stored.contact); });
+    ForEachStoredContact(false,
+                         [&](const StoredContact& stored) { contacts_.push_back(stored.contact); });
     CloseDataDirectory();
   }
 
@@ -78,7 +79,8 @@ TEST_F(Import, QuotedPrintablePhotosAndFoldedCharactersArriveInTheRecords) {
   EXPECT_EQ(mueller.phone1, "+49 30 1234");
   EXPECT_EQ(mueller.mobile, "+49 170 5555");
   EXPECT_EQ(mueller.address1, "Hauptstraße 5");
-  EXPECT_EQ(mueller.notes, "Erste Zeile mit einem langen Text, der weich umbrochen wird\nZweite Zeile äöü");
+  EXPECT_EQ(mueller.notes,
+            "Erste Zeile mit einem langen Text, der weich umbrochen wird\nZweite Zeile äöü");
   EXPECT_EQ(contacts_[1].lastName, "Photo");
   EXPECT_EQ(contacts_[1].phone1, "555-0101");
   EXPECT_EQ(contacts_[2].phone1, "555-0202");
@@ -169,7 +171,8 @@ TEST(ImportRefusal, FilesThatCannotBeReadAreRefusedWhole) {
       {"not_a_vcard.txt", false, "not_a_vcard.txt:1: not a vCard file"},
       {"nul_byte.vcf", false, "nul_byte.vcf:3: NUL byte"},
       {"invalid_utf8.vcf", false, "invalid_utf8.vcf:7: invalid UTF-8"},
-      {"unbalanced_quotes.csv", true, "unbalanced_quotes.csv:2: a quoted field opened here never ends"},
+      {"unbalanced_quotes.csv", true,
+       "unbalanced_quotes.csv:2: a quoted field opened here never ends"},
   };
   for (const Case& c : cases) {
     ImportPlan plan;
@@ -196,8 +199,9 @@ TEST(ImportTransaction, AFailureHalfWayLeavesTheFilesWholeOrAsTheyWere) {
   testing::ScratchDirectory scratch;
   ImportPlan plan;
   std::string reason;
-  ASSERT_TRUE(PlanVcardFile("cards", ReadFixture("two_hundred_categories.vcf") + ReadFixture("names.vcf") +
-                                         ReadFixture("quoted_printable_21.vcf"),
+  ASSERT_TRUE(PlanVcardFile("cards",
+                            ReadFixture("two_hundred_categories.vcf") + ReadFixture("names.vcf") +
+                                ReadFixture("quoted_printable_21.vcf"),
                             "UTF-8", plan, reason));
   const auto countContacts = [&] {
     std::string why;
@@ -227,10 +231,14 @@ TEST(ImportTransaction, AFailureHalfWayLeavesTheFilesWholeOrAsTheyWere) {
           CloseDataDirectory();
           std::_Exit(0);
         },
-        [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1); }, "")
+        [](int status) {
+          return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+        },
+        "")
         << "write " << nth;
     const int count = countContacts();
-    EXPECT_TRUE(count == 1 || count == 1 + static_cast<int>(plan.contacts.size())) << "write " << nth << ": " << count;
+    EXPECT_TRUE(count == 1 || count == 1 + static_cast<int>(plan.contacts.size()))
+        << "write " << nth << ": " << count;
     (count == 1 ? untouched : whole) += 1;
     if (count != 1) break;
   }

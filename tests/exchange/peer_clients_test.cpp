@@ -36,8 +36,8 @@ class PeerClients : public ::testing::Test {
     ASSERT_EQ(made.exitCode, 0) << made.output;
   }
   std::string Export(const std::string& what, const std::string& file) {
-    const testing::RunResult run =
-        RunCommand(BuiltProgram("qvio") + " --data " + Quoted(data_) + " export " + what + " -o " + Quoted(scratch_ / file));
+    const testing::RunResult run = RunCommand(BuiltProgram("qvio") + " --data " + Quoted(data_) +
+                                              " export " + what + " -o " + Quoted(scratch_ / file));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     return scratch_ / file;
   }
@@ -63,7 +63,8 @@ std::vector<std::string> Values(const std::string& cards, const std::string& pro
   const std::string unfolded = std::regex_replace(cards, std::regex("\r\n "), "");
   std::vector<std::string> values;
   const std::regex line("(^|\n)" + property + "[;:][^\r]*?:([^\r]*)\r");
-  for (auto it = std::sregex_iterator(unfolded.begin(), unfolded.end(), line); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(unfolded.begin(), unfolded.end(), line);
+       it != std::sregex_iterator(); ++it)
     values.push_back((*it)[2]);
   return values;
 }
@@ -71,7 +72,8 @@ std::vector<std::string> Values(const std::string& cards, const std::string& pro
 TEST_F(PeerClients, KhardListsEveryContactWithItsPhonesAndAddresses) {
   if (!ProgramInstalled("khard")) GTEST_SKIP() << "khard is not installed";
   for (const char* version : {"4.0", "3.0"}) {
-    const std::string cards = ReadWholeFile(Export(std::string("vcard --version ") + version, "all.vcf"));
+    const std::string cards =
+        ReadWholeFile(Export(std::string("vcard --version ") + version, "all.vcf"));
     const std::string book = scratch_ / (std::string("book-") + version);
     SplitIntoFolder(cards, book);
     std::ofstream(scratch_ / "khard.conf") << "[addressbooks]\n[[book]]\npath = " << book
@@ -80,19 +82,22 @@ TEST_F(PeerClients, KhardListsEveryContactWithItsPhonesAndAddresses) {
     const testing::RunResult list = RunCommand(khard + "list --parsable");
     ASSERT_EQ(list.exitCode, 0) << list.output;
     EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), kContacts) << list.output;
-    for (const std::string& name : Values(cards, "FN")) EXPECT_NE(list.output.find(name), std::string::npos) << name;
+    for (const std::string& name : Values(cards, "FN"))
+      EXPECT_NE(list.output.find(name), std::string::npos) << name;
 
     const testing::RunResult phones = RunCommand(khard + "phone --parsable");
     ASSERT_EQ(phones.exitCode, 0) << phones.output;
     const std::vector<std::string> numbers = Values(cards, "TEL");
     ASSERT_FALSE(numbers.empty());
-    for (const std::string& number : numbers) EXPECT_NE(phones.output.find(number), std::string::npos) << number;
+    for (const std::string& number : numbers)
+      EXPECT_NE(phones.output.find(number), std::string::npos) << number;
 
     const testing::RunResult addresses = RunCommand(khard + "postaddress --parsable");
     ASSERT_EQ(addresses.exitCode, 0) << addresses.output;
     for (const std::string& address : Values(cards, "ADR")) {
       const std::string street = address.substr(2, address.find(';', 2) - 2);  // after ";;"
-      EXPECT_NE(addresses.output.find(street.substr(0, street.find('\\'))), std::string::npos) << street;
+      EXPECT_NE(addresses.output.find(street.substr(0, street.find('\\'))), std::string::npos)
+          << street;
     }
   }
 }
@@ -102,15 +107,19 @@ TEST_F(PeerClients, CalcurseImportsTheCalendarWithoutSkippingAnything) {
   const std::string file = Export("ical", "all.ics");
   const std::string calendar = ReadWholeFile(file);
   std::filesystem::create_directories(scratch_ / "calcurse");
-  const testing::RunResult run = RunCommand("calcurse -D " + Quoted(scratch_ / "calcurse") + " -i " + Quoted(file));
+  const testing::RunResult run =
+      RunCommand("calcurse -D " + Quoted(scratch_ / "calcurse") + " -i " + Quoted(file));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(" 0 skipped"), std::string::npos) << run.output;
   std::smatch counts;
-  ASSERT_TRUE(std::regex_search(run.output, counts, std::regex("(\\d+) apps / (\\d+) events / (\\d+) todos")))
+  ASSERT_TRUE(std::regex_search(run.output, counts,
+                                std::regex("(\\d+) apps / (\\d+) events / (\\d+) todos")))
       << run.output;
   const auto count = [&](const char* what) {
     std::size_t n = 0;
-    for (std::size_t at = calendar.find(what); at != std::string::npos; at = calendar.find(what, at + 1)) ++n;
+    for (std::size_t at = calendar.find(what); at != std::string::npos;
+         at = calendar.find(what, at + 1))
+      ++n;
     return n;
   };
   EXPECT_EQ(std::stoul(counts[1]) + std::stoul(counts[2]), count("BEGIN:VEVENT"));
@@ -118,7 +127,8 @@ TEST_F(PeerClients, CalcurseImportsTheCalendarWithoutSkippingAnything) {
 }
 
 TEST_F(PeerClients, PythonParsersReadTheCardsAndTheCalendar) {
-  if (!PythonHas("vobject") || !PythonHas("icalendar")) GTEST_SKIP() << "python3-vobject or python3-icalendar missing";
+  if (!PythonHas("vobject") || !PythonHas("icalendar"))
+    GTEST_SKIP() << "python3-vobject or python3-icalendar missing";
   const std::string v4 = Export("vcard", "v4.vcf");
   const std::string v3 = Export("vcard --version 3.0", "v3.vcf");
   const std::string ics = Export("ical", "all.ics");
@@ -132,13 +142,15 @@ TEST_F(PeerClients, PythonParsersReadTheCardsAndTheCalendar) {
       "text = open(sys.argv[3], encoding='utf-8').read()\n"
       "calendar = icalendar.Calendar.from_ical(text)\n"
       "items = calendar.walk('VEVENT') + calendar.walk('VTODO')\n"
-      "assert all(item.get('UID') and item.get('SUMMARY') and item.get('CONTACT') for item in items)\n"
+      "assert all(item.get('UID') and item.get('SUMMARY') and item.get('CONTACT') for item in "
+      "items)\n"
       "parsed = vobject.readOne(text)\n"
-      "print(len(items), len(parsed.contents.get('vevent', [])) + len(parsed.contents.get('vtodo', [])))\n";
+      "print(len(items), len(parsed.contents.get('vevent', [])) + len(parsed.contents.get('vtodo', "
+      "[])))\n";
   std::ofstream(scratch_ / "check.py") << script;
-  const testing::RunResult run = RunCommand(std::string(kPython) + " " + Quoted(scratch_ / "check.py") + " " +
-                                            Quoted(v4) + " " + Quoted(v3) + " " + Quoted(ics) + " " +
-                                            std::to_string(kContacts));
+  const testing::RunResult run =
+      RunCommand(std::string(kPython) + " " + Quoted(scratch_ / "check.py") + " " + Quoted(v4) +
+                 " " + Quoted(v3) + " " + Quoted(ics) + " " + std::to_string(kContacts));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::istringstream counts(run.output);
   std::size_t byIcalendar = 0, byVobject = 0;
@@ -148,7 +160,8 @@ TEST_F(PeerClients, PythonParsersReadTheCardsAndTheCalendar) {
 }
 
 std::vector<Contact> ImportedContacts(const std::string& data, const std::string& cards) {
-  const testing::RunResult run = RunCommand(BuiltProgram("qvio") + " --data " + Quoted(data) + " import vcard " + cards);
+  const testing::RunResult run =
+      RunCommand(BuiltProgram("qvio") + " --data " + Quoted(data) + " import vcard " + cards);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   std::vector<Contact> contacts;
   std::string reason;
@@ -156,7 +169,8 @@ std::vector<Contact> ImportedContacts(const std::string& data, const std::string
     ADD_FAILURE() << reason;
     return contacts;
   }
-  ForEachStoredContact(false, [&](const StoredContact& stored) { contacts.push_back(stored.contact); });
+  ForEachStoredContact(false,
+                       [&](const StoredContact& stored) { contacts.push_back(stored.contact); });
   CloseDataDirectory();
   return contacts;
 }
@@ -168,18 +182,20 @@ TEST(PeerCards, CardsKhardMakesImport) {
     const std::string book = scratch / (std::string("book") + version);
     std::filesystem::create_directories(book);
     std::ofstream(scratch / "khard.conf") << "[addressbooks]\n[[book]]\npath = " << book
-                                           << "\n[general]\neditor = true\nmerge_editor = true\n"
-                                           << "[vcard]\npreferred_version = " << version << "\n";
-    std::ofstream(scratch / "new.yaml") << "First name: Greta\nLast name: Garbo\nOrganisation: Studio Nord\n"
-                                           "Title: Actress\nNickname: GG\nBirthday: '1905-09-18'\n"
-                                           "Phone:\n  work: \"+46 8 123 456\"\n  cell: \"+46 70 111 222\"\n"
-                                           "Address:\n  home:\n    Street: Storgatan 1\n    City: Stockholm\n"
-                                           "    Code: \"111 22\"\n    Country: Sweden\n"
-                                           "Categories:\n  - Film\n  - Sweden\nNote: Called in March, twice\n";
-    const testing::RunResult made =
-        RunCommand("khard -c " + Quoted(scratch / "khard.conf") + " new -i " + Quoted(scratch / "new.yaml"));
+                                          << "\n[general]\neditor = true\nmerge_editor = true\n"
+                                          << "[vcard]\npreferred_version = " << version << "\n";
+    std::ofstream(scratch / "new.yaml")
+        << "First name: Greta\nLast name: Garbo\nOrganisation: Studio Nord\n"
+           "Title: Actress\nNickname: GG\nBirthday: '1905-09-18'\n"
+           "Phone:\n  work: \"+46 8 123 456\"\n  cell: \"+46 70 111 222\"\n"
+           "Address:\n  home:\n    Street: Storgatan 1\n    City: Stockholm\n"
+           "    Code: \"111 22\"\n    Country: Sweden\n"
+           "Categories:\n  - Film\n  - Sweden\nNote: Called in March, twice\n";
+    const testing::RunResult made = RunCommand("khard -c " + Quoted(scratch / "khard.conf") +
+                                               " new -i " + Quoted(scratch / "new.yaml"));
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    const std::vector<Contact> contacts = ImportedContacts(scratch / (std::string("data") + version), Quoted(book) + "/*.vcf");
+    const std::vector<Contact> contacts =
+        ImportedContacts(scratch / (std::string("data") + version), Quoted(book) + "/*.vcf");
     ASSERT_EQ(contacts.size(), 1u) << version;
     const Contact& c = contacts[0];
     EXPECT_EQ(c.fullName, "Greta Garbo");
@@ -205,12 +221,15 @@ TEST(PeerCards, CardsVobjectWritesImport) {
       "import sys, vobject, datetime\n"
       "out = open(sys.argv[1], 'w', encoding='utf-8', newline='')\n"
       "card = vobject.vCard()\n"
-      "card.add('n').value = vobject.vcard.Name(family='Ørsted', given='Hans', additional='Christian', prefix='Dr.')\n"
+      "card.add('n').value = vobject.vcard.Name(family='Ørsted', given='Hans', "
+      "additional='Christian', prefix='Dr.')\n"
       "card.add('fn').value = 'Dr. Hans C. Ørsted'\n"
       "card.add('org').value = ['Universitet', 'Fysik']\n"
       "tel = card.add('tel'); tel.value = '+45 1111'; tel.type_param = 'WORK'\n"
       "fax = card.add('tel'); fax.value = '+45 2222'; fax.type_paramlist = ['WORK', 'FAX']\n"
-      "adr = card.add('adr'); adr.value = vobject.vcard.Address(street='Nörregade 10\\nBagbygning', city='Köbenhavn', code='1165', country='Danmark'); adr.type_param = 'WORK'\n"
+      "adr = card.add('adr'); adr.value = vobject.vcard.Address(street='Nörregade "
+      "10\\nBagbygning', city='Köbenhavn', code='1165', country='Danmark'); adr.type_param = "
+      "'WORK'\n"
       "card.add('bday').value = '1777-08-14'\n"
       "card.add('note').value = 'Electromagnetism; compass needle,\\nsecond line'\n"
       "card.add('categories').value = ['Science', 'Denmark']\n"
@@ -221,13 +240,16 @@ TEST(PeerCards, CardsVobjectWritesImport) {
       "other.add('n').value = vobject.vcard.Name(family='Name', given='Solo')\n"
       "out.write(other.serialize())\n";
   std::ofstream(scratch / "make.py") << script;
-  const testing::RunResult made = RunCommand(std::string(kPython) + " " + Quoted(scratch / "make.py") + " " +
-                                             Quoted(scratch / "cards.vcf"));
+  const testing::RunResult made =
+      RunCommand(std::string(kPython) + " " + Quoted(scratch / "make.py") + " " +
+                 Quoted(scratch / "cards.vcf"));
   ASSERT_EQ(made.exitCode, 0) << made.output;
-  const std::vector<Contact> contacts = ImportedContacts(scratch / "data", Quoted(scratch / "cards.vcf"));
+  const std::vector<Contact> contacts =
+      ImportedContacts(scratch / "data", Quoted(scratch / "cards.vcf"));
   ASSERT_EQ(contacts.size(), 2u);
   const Contact& c = contacts[0];
-  EXPECT_EQ(c.fullName, "Dr. Hans C. ?rsted");  // the character set has no Ø: reported, stored as "?"
+  EXPECT_EQ(c.fullName,
+            "Dr. Hans C. ?rsted");  // the character set has no Ø: reported, stored as "?"
   EXPECT_EQ(c.company, "Universitet");
   EXPECT_EQ(c.phone1, "+45 1111");
   EXPECT_EQ(c.fax1, "+45 2222");
@@ -237,7 +259,8 @@ TEST(PeerCards, CardsVobjectWritesImport) {
   EXPECT_EQ(c.country, "Danmark");
   EXPECT_EQ(c.birthday, "08141777");
   EXPECT_EQ(c.notes, "Electromagnetism; compass needle,\nsecond line");
-  EXPECT_EQ(c.categories, (std::vector<std::string>{"Denmark", "Science"}));  // in the order of the file's key
+  EXPECT_EQ(c.categories,
+            (std::vector<std::string>{"Denmark", "Science"}));  // in the order of the file's key
   EXPECT_EQ(contacts[1].fullName, "Solo Name");
 }
 

@@ -25,14 +25,16 @@ std::string Qvio(const std::string& data, const std::string& arguments) {
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
   return count;
 }
 
 class QvioTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    const testing::RunResult made = RunCommand(BuiltProgram("qvgen") + " " + Quoted(data_) + " 60 5");
+    const testing::RunResult made =
+        RunCommand(BuiltProgram("qvgen") + " " + Quoted(data_) + " 60 5");
     ASSERT_EQ(made.exitCode, 0) << made.output;
   }
   ScratchDirectory scratch_;
@@ -41,8 +43,9 @@ class QvioTool : public ::testing::Test {
 
 TEST_F(QvioTool, ExportsEveryContactInEachFormat) {
   for (const char* version : {"4.0", "3.0"}) {
-    const testing::RunResult run = RunCommand(Qvio(data_, std::string("export vcard --version ") + version + " -o " +
-                                                        Quoted(scratch_ / "out.vcf")));
+    const testing::RunResult run =
+        RunCommand(Qvio(data_, std::string("export vcard --version ") + version + " -o " +
+                                   Quoted(scratch_ / "out.vcf")));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string cards = ReadWholeFile(scratch_ / "out.vcf");
     EXPECT_EQ(Count(cards, "BEGIN:VCARD\r\n"), 60u);
@@ -51,7 +54,8 @@ TEST_F(QvioTool, ExportsEveryContactInEachFormat) {
   const testing::RunResult csv = RunCommand(Qvio(data_, "export csv"));
   ASSERT_EQ(csv.exitCode, 0) << csv.output;
   EXPECT_EQ(Count(csv.output, "\r\n"), 61u);  // the header and 60 rows
-  const testing::RunResult ical = RunCommand(Qvio(data_, "export ical --output " + Quoted(scratch_ / "out.ics")));
+  const testing::RunResult ical =
+      RunCommand(Qvio(data_, "export ical --output " + Quoted(scratch_ / "out.ics")));
   ASSERT_EQ(ical.exitCode, 0) << ical.output;
   const std::string calendar = ReadWholeFile(scratch_ / "out.ics");
   EXPECT_EQ(Count(calendar, "BEGIN:VEVENT") + Count(calendar, "BEGIN:VTODO"),
@@ -66,7 +70,8 @@ TEST_F(QvioTool, TheSameDataGivesTheSameUids) {
   EXPECT_EQ(first, second);
   const auto uids = [](const std::string& text) {
     std::vector<std::string> found;
-    for (std::size_t at = text.find("\r\nUID:"); at != std::string::npos; at = text.find("\r\nUID:", at + 1))
+    for (std::size_t at = text.find("\r\nUID:"); at != std::string::npos;
+         at = text.find("\r\nUID:", at + 1))
       found.push_back(text.substr(at + 6, text.find("\r\n", at + 2) - at - 6));
     return found;
   };
@@ -75,7 +80,8 @@ TEST_F(QvioTool, TheSameDataGivesTheSameUids) {
   EXPECT_EQ(a, b);
   std::vector<std::string> sorted = a;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two items share a UID";
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+      << "two items share a UID";
 }
 
 TEST_F(QvioTool, AgendaListsTheComingDaysInOrder) {
@@ -100,7 +106,8 @@ TEST_F(QvioTool, RefusesWhileTheProgramHoldsTheFiles) {
   platform::CloseFile(handle, &error);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("in use by Quorvantel"), std::string::npos) << run.output;
-  EXPECT_EQ(RunCommand(Qvio(data_, "export vcard -o " + Quoted(scratch_ / "after.vcf"))).exitCode, 0);
+  EXPECT_EQ(RunCommand(Qvio(data_, "export vcard -o " + Quoted(scratch_ / "after.vcf"))).exitCode,
+            0);
 }
 
 // A file is replaced whole; a pipe (like a device) is written to, never
@@ -109,7 +116,8 @@ TEST_F(QvioTool, OutputGoesIntoFilesPipesAndLinksWithoutReplacingThem) {
   const std::string fifo = scratch_ / "pipe", copy = scratch_ / "copy.vcf";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const testing::RunResult run =
-      RunCommand("cat " + Quoted(fifo) + " > " + Quoted(copy) + " & " + Qvio(data_, "export vcard -o " + Quoted(fifo)) + "; wait");
+      RunCommand("cat " + Quoted(fifo) + " > " + Quoted(copy) + " & " +
+                 Qvio(data_, "export vcard -o " + Quoted(fifo)) + "; wait");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_EQ(Count(ReadWholeFile(copy), "BEGIN:VCARD"), 60u);
@@ -128,23 +136,29 @@ int ExportedContacts(const std::string& data) {
 
 TEST_F(QvioTool, ABadFileAmongGoodOnesImportsNothing) {
   for (const char* bad : {"nul_byte.vcf", "invalid_utf8.vcf", "not_a_vcard.txt"}) {
-    const testing::RunResult run = RunCommand(
-        Qvio(data_, "import vcard " + Quoted(testing::FixturePath("line_ends_lf.vcf")) + " " + Quoted(testing::FixturePath(bad))));
+    const testing::RunResult run =
+        RunCommand(Qvio(data_, "import vcard " + Quoted(testing::FixturePath("line_ends_lf.vcf")) +
+                                   " " + Quoted(testing::FixturePath(bad))));
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find(std::string(bad) + ":"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("nothing imported"), std::string::npos) << run.output;
   }
-  const testing::RunResult csv = RunCommand(Qvio(data_, "import csv " + Quoted(testing::FixturePath("unbalanced_quotes.csv"))));
+  const testing::RunResult csv = RunCommand(
+      Qvio(data_, "import csv " + Quoted(testing::FixturePath("unbalanced_quotes.csv"))));
   EXPECT_EQ(csv.exitCode, 1) << csv.output;
   EXPECT_EQ(ExportedContacts(data_), 60);
   // Skipped cards: the others go in, and the exit code says some were left.
-  const testing::RunResult partly = RunCommand(Qvio(data_, "import vcard " + Quoted(testing::FixturePath("truncated_last_card.vcf"))));
+  const testing::RunResult partly = RunCommand(
+      Qvio(data_, "import vcard " + Quoted(testing::FixturePath("truncated_last_card.vcf"))));
   EXPECT_EQ(partly.exitCode, 3) << partly.output;
-  EXPECT_NE(partly.output.find("1 contact imported, 1 card skipped"), std::string::npos) << partly.output;
+  EXPECT_NE(partly.output.find("1 contact imported, 1 card skipped"), std::string::npos)
+      << partly.output;
   EXPECT_EQ(ExportedContacts(data_), 61);
   // A new data directory is made with the categories list.
   const std::string fresh = scratch_ / "fresh";
-  EXPECT_EQ(RunCommand(Qvio(fresh, "import vcard " + Quoted(testing::FixturePath("names.vcf")))).exitCode, 0);
+  EXPECT_EQ(
+      RunCommand(Qvio(fresh, "import vcard " + Quoted(testing::FixturePath("names.vcf")))).exitCode,
+      0);
   EXPECT_EQ(ExportedContacts(fresh), 3);
 }
 
@@ -172,7 +186,8 @@ TEST_F(QvioTool, WrongArgumentsAndMissingDataAreClearErrors) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.output.find("holds no contacts"), std::string::npos) << missing.output;
   EXPECT_EQ(RunCommand(BuiltProgram("qvio") + " --help").exitCode, 0);
-  EXPECT_NE(RunCommand(BuiltProgram("qvio") + " --version").output.find("qvio "), std::string::npos);
+  EXPECT_NE(RunCommand(BuiltProgram("qvio") + " --version").output.find("qvio "),
+            std::string::npos);
 }
 
 }  // namespace

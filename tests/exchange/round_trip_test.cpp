@@ -26,16 +26,19 @@ constexpr int kMemoText = 4028;
 // A memo of a few lines, different for every record.
 std::string MemoText(int32_t seed) {
   std::string text(kMemoText, ' ');
-  const std::string lines[] = {"Met at the trade fair in spring " + std::to_string(seed) + ".",
-                               "", "  Wants the catalogue; call back after the 15th,", "ask for Ms. O'Brien."};
-  for (int i = 0; i < 4; ++i) text.replace(static_cast<std::size_t>(i) * 76, lines[i].size(), lines[i]);
+  const std::string lines[] = {"Met at the trade fair in spring " + std::to_string(seed) + ".", "",
+                               "  Wants the catalogue; call back after the 15th,",
+                               "ask for Ms. O'Brien."};
+  for (int i = 0; i < 4; ++i)
+    text.replace(static_cast<std::size_t>(i) * 76, lines[i].size(), lines[i]);
   return text;
 }
 
 // Every third contact gets notes on screen 1, every record of files 5 and
 // 6 its memo.
 void AddMemos() {
-  for (const auto& [file, field] : {std::pair<int, const char*>{1, "NOTES"}, {5, "NOTES_SCRN5"}, {6, "NOTES_SCRN6"}}) {
+  for (const auto& [file, field] :
+       {std::pair<int, const char*>{1, "NOTES"}, {5, "NOTES_SCRN5"}, {6, "NOTES_SCRN6"}}) {
     const std::vector<int32_t> records = testing::LiveRecords(file);
     for (int32_t record : records) {
       if (file == 1 && record % 3 != 0) continue;
@@ -52,7 +55,8 @@ std::vector<Contact> ContactsOf(const std::string& directory) {
   std::string reason;
   EXPECT_TRUE(OpenDataDirectory(directory, DataAccess::Read, reason)) << reason;
   std::vector<Contact> contacts;
-  ForEachStoredContact(false, [&](const StoredContact& stored) { contacts.push_back(stored.contact); });
+  ForEachStoredContact(false,
+                       [&](const StoredContact& stored) { contacts.push_back(stored.contact); });
   testing::ExpectIndexesConsistent();
   CloseDataDirectory();
   return contacts;
@@ -61,7 +65,8 @@ std::vector<Contact> ContactsOf(const std::string& directory) {
 TEST(RoundTrip, QvgenContactsComeBackFieldForFieldFromEachFormat) {
   testing::ScratchDirectory scratch;
   const std::string original = scratch / "original";
-  const testing::RunResult made = RunCommand(BuiltProgram("qvgen") + " " + Quoted(original) + " 120 3");
+  const testing::RunResult made =
+      RunCommand(BuiltProgram("qvgen") + " " + Quoted(original) + " 120 3");
   ASSERT_EQ(made.exitCode, 0) << made.output;
   std::string reason;
   ASSERT_TRUE(OpenDataDirectory(original, DataAccess::Write, reason)) << reason;
@@ -88,12 +93,14 @@ TEST(RoundTrip, QvgenContactsComeBackFieldForFieldFromEachFormat) {
     const char* name;
     const char* exportArguments;
     const char* importFormat;
-  } formats[] = {{"vcard4", "vcard", "vcard"}, {"vcard3", "vcard --version 3.0", "vcard"}, {"csv", "csv", "csv"}};
+  } formats[] = {{"vcard4", "vcard", "vcard"},
+                 {"vcard3", "vcard --version 3.0", "vcard"},
+                 {"csv", "csv", "csv"}};
   for (const auto& format : formats) {
     const std::string file = scratch / (std::string(format.name) + ".out");
     const std::string copy = scratch / format.name;
-    const testing::RunResult exported =
-        RunCommand(qvio + Quoted(original) + " export " + format.exportArguments + " -o " + Quoted(file));
+    const testing::RunResult exported = RunCommand(qvio + Quoted(original) + " export " +
+                                                   format.exportArguments + " -o " + Quoted(file));
     ASSERT_EQ(exported.exitCode, 0) << exported.output;
     const testing::RunResult imported =
         RunCommand(qvio + Quoted(copy) + " import " + format.importFormat + " " + Quoted(file));
@@ -104,9 +111,11 @@ TEST(RoundTrip, QvgenContactsComeBackFieldForFieldFromEachFormat) {
     for (std::size_t i = 0; i < back.size(); ++i) {
       EXPECT_EQ(back[i].number, expected[i].number) << format.name;
       for (const ContactField& field : ContactFields())
-        EXPECT_EQ(field.Of(back[i]), field.Of(expected[i])) << format.name << " contact " << i + 1 << " " << field.recordField;
+        EXPECT_EQ(field.Of(back[i]), field.Of(expected[i]))
+            << format.name << " contact " << i + 1 << " " << field.recordField;
       for (const ContactMemo& memo : ContactMemos())
-        EXPECT_EQ(back[i].*memo.member, expected[i].*memo.member) << format.name << " contact " << i + 1 << " " << memo.recordField;
+        EXPECT_EQ(back[i].*memo.member, expected[i].*memo.member)
+            << format.name << " contact " << i + 1 << " " << memo.recordField;
       EXPECT_EQ(back[i].categories, expected[i].categories) << format.name << " contact " << i + 1;
     }
   }

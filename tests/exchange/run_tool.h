@@ -27,13 +27,16 @@ inline RunResult RunCommand(const std::string& command) {
   if (pipe == nullptr) return result;
   char buffer[4096];
   std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    result.output.append(buffer, count);
   const int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 
-inline std::string BuiltProgram(const std::string& name) { return std::string(QV_BUILD_DIR) + "/" + name; }
+inline std::string BuiltProgram(const std::string& name) {
+  return std::string(QV_BUILD_DIR) + "/" + name;
+}
 
 inline std::string Quoted(const std::string& text) {
   std::string out = "'";

@@ -82,8 +82,9 @@ TEST_F(ScheduleExport, TheCalendarFileHasItsStructureAndFoldedLines) {
   stored.history = {Item(7, "ToDo:", "01022025", "12", "0", "0", "pm", "Done")};
   std::vector<std::string> skipped;
   const std::string text = WriteCalendar(CalendarItemsOf(stored, skipped), "20261222T100000Z");
-  for (const char* line : {"BEGIN:VCALENDAR\r\n", "VERSION:2.0\r\n", "BEGIN:VTODO\r\n", "DUE:20261223T000500\r\n",
-                           "STATUS:COMPLETED\r\n", "DTSTAMP:20261222T100000Z\r\n", "END:VCALENDAR\r\n"})
+  for (const char* line :
+       {"BEGIN:VCALENDAR\r\n", "VERSION:2.0\r\n", "BEGIN:VTODO\r\n", "DUE:20261223T000500\r\n",
+        "STATUS:COMPLETED\r\n", "DTSTAMP:20261222T100000Z\r\n", "END:VCALENDAR\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("DTSTART"), std::string::npos);  // a to-do has its date as DUE
   std::size_t start = 0;

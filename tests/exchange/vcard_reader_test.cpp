@@ -12,7 +12,8 @@ using testing::ReadFixture;
 VcardFile ReadOrFail(const std::string& fixture) {
   VcardFile file;
   VcardProblem refusal;
-  EXPECT_TRUE(ReadVcardFile(ReadFixture(fixture), "UTF-8", file, refusal)) << fixture << ": " << refusal.message;
+  EXPECT_TRUE(ReadVcardFile(ReadFixture(fixture), "UTF-8", file, refusal))
+      << fixture << ": " << refusal.message;
   return file;
 }
 
@@ -30,7 +31,8 @@ TEST(VcardReader, Version21QuotedPrintableSoftBreaksCharsetsBareParametersAndGro
   EXPECT_EQ(Find(card, "N")->value, "Müller;Jürgen;;;");
   EXPECT_EQ(Find(card, "FN")->value, "Jürgen Müller");
   EXPECT_EQ(Find(card, "ORG")->value, "Brückenbau");
-  EXPECT_EQ(Find(card, "NOTE")->value, "Erste Zeile mit einem langen Text, der weich umbrochen wird\r\nZweite Zeile äöü");
+  EXPECT_EQ(Find(card, "NOTE")->value,
+            "Erste Zeile mit einem langen Text, der weich umbrochen wird\r\nZweite Zeile äöü");
   EXPECT_EQ(Find(card, "ADR")->value, ";;Hauptstraße 5;Berlin;;10115;Germany");
   EXPECT_TRUE(Find(card, "TEL", 0)->HasType("work"));
   EXPECT_TRUE(Find(card, "TEL", 1)->HasType("CELL"));
@@ -87,7 +89,8 @@ TEST(VcardReader, UnreadableCardsAreSkippedByTheirLineAndTheOthersRead) {
   EXPECT_EQ(Find(broken.cards[1], "FN")->value, "Second Good");
   ASSERT_EQ(broken.skippedCards.size(), 1u);
   EXPECT_EQ(broken.skippedCards[0].line, 6);
-  EXPECT_NE(broken.skippedCards[0].message.find("line 9"), std::string::npos) << broken.skippedCards[0].message;
+  EXPECT_NE(broken.skippedCards[0].message.find("line 9"), std::string::npos)
+      << broken.skippedCards[0].message;
 }
 
 TEST(VcardReader, FilesThatAreNotCardsAreRefusedNamingTheLine) {
@@ -96,13 +99,17 @@ TEST(VcardReader, FilesThatAreNotCardsAreRefusedNamingTheLine) {
     int line;
     const char* words;
   };
-  const std::string longLine = "BEGIN:VCARD\nNOTE:" + std::string(kMaxVcardLineLength, 'x') + "\nEND:VCARD\n";
+  const std::string longLine =
+      "BEGIN:VCARD\nNOTE:" + std::string(kMaxVcardLineLength, 'x') + "\nEND:VCARD\n";
   const Case cases[] = {
       {ReadFixture("not_a_vcard.txt"), 1, "not a vCard"},
       {ReadFixture("nul_byte.vcf"), 3, "NUL"},
       {ReadFixture("invalid_utf8.vcf"), 7, "UTF-8"},
       {longLine, 2, "longer than"},
-      {std::string("\xFF\xFE" "B\0E\0", 6), 1, "UTF-16"},
+      {std::string("\xFF\xFE"
+                   "B\0E\0",
+                   6),
+       1, "UTF-16"},
       {"", 1, "not a vCard"},
   };
   for (const Case& c : cases) {
@@ -119,7 +126,8 @@ TEST(VcardReader, ADefaultCharsetReadsEightBitCardsAndAnUnknownOneSkipsOnlyItsPr
   VcardProblem refusal;
   ASSERT_TRUE(ReadVcardFile(ReadFixture("invalid_utf8.vcf"), "ISO-8859-1", file, refusal));
   EXPECT_EQ(Find(file.cards[1], "FN")->value, "Bad é Latin-1");
-  ASSERT_TRUE(ReadVcardFile("BEGIN:VCARD\nFN;CHARSET=KOI8-R:x\nN:A;B\nEND:VCARD\n", "UTF-8", file, refusal));
+  ASSERT_TRUE(ReadVcardFile("BEGIN:VCARD\nFN;CHARSET=KOI8-R:x\nN:A;B\nEND:VCARD\n", "UTF-8", file,
+                            refusal));
   EXPECT_EQ(Find(file.cards[0], "FN"), nullptr);
   ASSERT_NE(Find(file.cards[0], "N"), nullptr);
   ASSERT_EQ(file.notes.size(), 1u);

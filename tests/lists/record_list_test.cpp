@@ -168,10 +168,18 @@ struct ListModel {
   bool Apply(uint8_t key) {
     if (key >= 128 || key == key::Enter) typed.clear();
     switch (key) {
-      case key::Up: if (Above() > 0) --current; break;
-      case key::Down: if (Below() > 0) ++current; break;
-      case key::PgUp: for (int i = 0; i < 10 && Above() > 0; ++i) --current; break;
-      case key::PgDn: for (int i = 0; i < 10 && Below() > 0; ++i) ++current; break;
+      case key::Up:
+        if (Above() > 0) --current;
+        break;
+      case key::Down:
+        if (Below() > 0) ++current;
+        break;
+      case key::PgUp:
+        for (int i = 0; i < 10 && Above() > 0; ++i) --current;
+        break;
+      case key::PgDn:
+        for (int i = 0; i < 10 && Below() > 0; ++i) ++current;
+        break;
       case key::AltB: brief = !brief; break;
       case key::AltZ: height = height == 21 ? 7 : 21; break;
       case key::Enter: return false;
@@ -250,15 +258,17 @@ TEST_P(ListAgainstModel, RandomKeysShowWhatTheModelShows) {
     entries.push_back({key, 100 + i});
   }
   Fill(entries);
-  const std::vector<uint8_t> choices = {key::Up,   key::Down,  key::PgUp, key::PgDn, 'a', 'b', 's',
-                                        'S',       'c',        'C',       key::Backspace,
-                                        key::AltB, key::AltZ,  key::Up,   key::Down, key::Enter};
+  const std::vector<uint8_t> choices = {
+      key::Up, key::Down, key::PgUp,      key::PgDn, 'a',       'b',     's',       'S',
+      'c',     'C',       key::Backspace, key::AltB, key::AltZ, key::Up, key::Down, key::Enter};
   for (int round = 0; round < 12; ++round) {
     ListModel model;
     model.entries = &model_;
     model.current = count == 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(count));
-    if (count > 0) StandOn(model.current);
-    else ResetIndexPosition(index_);
+    if (count > 0)
+      StandOn(model.current);
+    else
+      ResetIndexPosition(index_);
     keys.clear();
     nextKey = 0;
     for (int k = 0; k < 40; ++k) keys.push_back(choices[random() % choices.size()]);
@@ -268,8 +278,8 @@ TEST_P(ListAgainstModel, RandomKeysShowWhatTheModelShows) {
     beforeEachKey = [&] {
       // Keys up to nextKey have been handled: move the model along.
       while (checked < nextKey) running = model.Apply(keys[checked++]) && running;
-      ExpectListMatches(model, "round " + std::to_string(round) + " after key " +
-                                   std::to_string(checked));
+      ExpectListMatches(model,
+                        "round " + std::to_string(round) + " after key " + std::to_string(checked));
     };
     const int32_t result = Run(10, 3, 50, 7);
     while (checked < nextKey && model.Apply(keys[checked++])) {
@@ -286,11 +296,11 @@ TEST_F(RecordListTest, GeometryIsAdjustedToTheScreen) {
     int left, top, width, height;
     int expectLeft, expectTop, expectWidth, expectHeight;
   } cases[] = {
-      {20, 10, 40, 8, 20, 10, 44, 7},   // even height down by one, width up to the help line
-      {20, 10, 60, 3, 20, 10, 60, 5},   // too low
-      {2, 2, 78, 30, 2, 2, 78, 21},     // taller than the screen allows
-      {1, 1, 90, 9, 2, 2, 78, 9},       // corner and width inside the screen
-      {70, 22, 44, 9, 2, 2, 44, 9},     // past the right and bottom edges
+      {20, 10, 40, 8, 20, 10, 44, 7},  // even height down by one, width up to the help line
+      {20, 10, 60, 3, 20, 10, 60, 5},  // too low
+      {2, 2, 78, 30, 2, 2, 78, 21},    // taller than the screen allows
+      {1, 1, 90, 9, 2, 2, 78, 9},      // corner and width inside the screen
+      {70, 22, 44, 9, 2, 2, 44, 9},    // past the right and bottom edges
   };
   for (const auto& c : cases) {
     StandOn(0);
@@ -319,7 +329,8 @@ TEST_F(RecordListTest, TheSecondEntryCurrentLeavesTwoEmptyRowsAboveTheFirst) {
   };
   EXPECT_EQ(Run(20, 10, 44, 7), 2);
   EXPECT_EQ(rows, (std::vector<int32_t>{0, 0, 1, 2, 3, 0, 0}));
-  EXPECT_EQ(help, "Alt: B>rief Z>oom R>esize M>ove \x11\xC4\xD9 = Select") << "the help line, 44 wide";
+  EXPECT_EQ(help, "Alt: B>rief Z>oom R>esize M>ove \x11\xC4\xD9 = Select")
+      << "the help line, 44 wide";
   EXPECT_EQ(static_cast<uint8_t>(helpAttributes[0]), FieldAttributes().edit);
 }
 
@@ -394,7 +405,7 @@ TEST_F(RecordListTest, ZoomTwiceReturnsAndResizeAndMoveChangeTheGeometryTheyRetu
   Fill(entries);
   StandOn(10);
   const int32_t middleRecord = slots[kFile];
-  keys = {key::AltZ, key::AltZ, key::AltR, key::Up, key::Right, key::Enter,
+  keys = {key::AltZ, key::AltZ,  key::AltR, key::Up,  key::Right, key::Enter,
           key::AltM, key::Right, key::Down, key::Esc, key::Enter};
   std::vector<RecordListView> views;
   std::vector<int32_t> middles;
@@ -453,15 +464,18 @@ TEST_F(RecordListTest, ARecordReadUnderAnotherUsersLockBlinks) {
 }
 
 TEST(RecordLine, FieldsFollowInTableOrderWithoutMemosOrHiddenFieldsAndStopAt252) {
-  const RecordLineField fields[] = {
-      {'C', 0, "5X", "Smith"}, {'M', 0, "76*9", "\x01\x00\x00\x00"}, {'C', 5, "3X", "Top"},
-      {'N', 0, "3#", " 42"}};
+  const RecordLineField fields[] = {{'C', 0, "5X", "Smith"},
+                                    {'M', 0, "76*9", "\x01\x00\x00\x00"},
+                                    {'C', 5, "3X", "Top"},
+                                    {'N', 0, "3#", " 42"}};
   char line[256];
   BuildRecordLine(line, fields, 4, 1);
   EXPECT_EQ(std::string(line), " \xB3 Smith \xB3  42");
   std::string wide(80, 'W');
-  const RecordLineField many[] = {{'C', 0, "80X", wide.c_str()}, {'C', 0, "80X", wide.c_str()},
-                                  {'C', 0, "80X", wide.c_str()}, {'C', 0, "80X", wide.c_str()}};
+  const RecordLineField many[] = {{'C', 0, "80X", wide.c_str()},
+                                  {'C', 0, "80X", wide.c_str()},
+                                  {'C', 0, "80X", wide.c_str()},
+                                  {'C', 0, "80X", wide.c_str()}};
   BuildRecordLine(line, many, 4, 0);
   EXPECT_EQ(std::strlen(line), 252u);
 }

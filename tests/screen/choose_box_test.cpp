@@ -89,13 +89,8 @@ TEST_F(ChooseBoxTest, OpensLeftOfAFieldNearTheRightEdge) {
   EXPECT_EQ(value, "Rcvd   ");
   const std::vector<uint8_t>& shot = script.screens[0];
   const std::vector<std::string> expected = {
-      "┌─Choose──┐ ",
-      "│Made     │ ",
-      "│Received │ ",
-      "│Tried    │ ",
-      "│Cancelled│ ",
-      "└─────────┘ ",
-      "            ",
+      "┌─Choose──┐ ", "│Made     │ ", "│Received │ ", "│Tried    │ ",
+      "│Cancelled│ ", "└─────────┘ ", "            ",
   };
   for (int i = 0; i < 7; ++i) EXPECT_EQ(Cells(shot, 4 + i, 59, 70), expected[i]) << 4 + i;
   EXPECT_EQ(AttributeAt(shot, 60, 5), FieldAttributes().active);  // the bar on item 1

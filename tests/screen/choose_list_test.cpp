@@ -17,7 +17,9 @@ TEST(ChooseListTest, NormalisePadsItemsToTheLongest) {
       {"|A|Bb|Ccc|", "A  |Bb |Ccc"},
       {"Made   |Rcvd   |Tried  |Cxled  ", "Made   |Rcvd   |Tried  |Cxled  "},
       {"One", "One"},
-      {"A||B", "A|" " |B"},
+      {"A||B",
+       "A|"
+       " |B"},
       {"", ""},
       {"|", ""},
   };

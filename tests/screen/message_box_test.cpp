@@ -90,11 +90,10 @@ TEST_F(Messages, BoxGoesTwoRowsBelowTheCursorOrNearTheTop) {
 TEST_F(Messages, BoxShowsTitleAndCentredMessageInItsColours) {
   PutCursorOnRow(5);
   MessageBox("Note", "Disk is full", 0);
-  EXPECT_EQ(Line(shownWhileWaiting, 6),
-            "┌" + Repeat("─", 35) + " Note " + Repeat("─", 37) + "┐");
+  EXPECT_EQ(Line(shownWhileWaiting, 6), "┌" + Repeat("─", 35) + " Note " + Repeat("─", 37) + "┐");
   // d = 66: 33 blanks before, 33 after.
-  EXPECT_EQ(Line(shownWhileWaiting, 7), "│" + std::string(33, ' ') + "Disk is full" +
-                                            std::string(33, ' ') + "│");
+  EXPECT_EQ(Line(shownWhileWaiting, 7),
+            "│" + std::string(33, ' ') + "Disk is full" + std::string(33, ' ') + "│");
   ReadKey();
 }
 
@@ -174,8 +173,8 @@ TEST_P(Notes, GoToTheFirstCornerClearOfTheNearWindow) {
   EXPECT_EQ(NoteWindow()->canvasY, c.row);
   EXPECT_EQ(Line(screen, c.row).substr(c.column == 1 ? 0 : 63), "► Record locked ◄");
   const uint8_t* cells = platform::VideoMemory() + ((c.row - 1) * 80 + c.column - 1) * 2;
-  EXPECT_EQ(cells[1], 0xCF);   // the marks blink
-  EXPECT_EQ(cells[5], 0x4F);   // the text does not
+  EXPECT_EQ(cells[1], 0xCF);  // the marks blink
+  EXPECT_EQ(cells[5], 0x4F);  // the text does not
   EXPECT_EQ(cells[33], 0xCF);
 }
 

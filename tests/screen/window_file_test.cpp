@@ -116,9 +116,9 @@ TEST_F(WindowFileTest, FirstFlagZeroMeansNoMainWindowAndKeepsStatusItems) {
 
 TEST_F(WindowFileTest, TextItemsBeyondTheWidthAreIgnoredAndLongOnesWrap) {
   WindowRecord window = Record(1, 1, 1, 10, 3);
-  window.items.push_back({0x1F, 11, 1, "X"});            // column past the width
-  window.items.push_back({0x1F, 8, 2, "ABCDE"});         // runs past the right edge
-  window.items.push_back({0x1F, 1, 4, "below"});         // row past the height
+  window.items.push_back({0x1F, 11, 1, "X"});     // column past the width
+  window.items.push_back({0x1F, 8, 2, "ABCDE"});  // runs past the right edge
+  window.items.push_back({0x1F, 1, 4, "below"});  // row past the height
   ASSERT_EQ(Load(FileWith(WindowFileHeader{}, {window})), WindowFileResult::Loaded);
   char chars[16] = {}, attrs[16] = {};
   ReadCells(1, 1, 10, chars, attrs, set_.windows[1]);
@@ -185,16 +185,16 @@ TEST_F(WindowFileTest, TruncatedFilesAreReadErrorsAndLeaveNoWindows) {
   std::string lengthBeyondEnd = FileWith(header, {});
   std::string record;
   WriteWindowRecord(Record(1, 1, 1, 20, 3), record);
-  record.pop_back();                       // no final flag ...
+  record.pop_back();  // no final flag ...
   record +=
       std::string("\x01\x1F\x01\x01\xC8", 5) + "short";  // ... but an item longer than the file
   lengthBeyondEnd += record;
   const std::string cases[] = {
-      good.substr(0, good.size() - 1),  // missing final flag
-      good.substr(0, 2),                // inside the header
-      good.substr(0, 3),                // header without its flag
-      good.substr(0, 40),               // inside the main window
-      good.substr(0, good.size() - 30), // inside a window record
+      good.substr(0, good.size() - 1),   // missing final flag
+      good.substr(0, 2),                 // inside the header
+      good.substr(0, 3),                 // header without its flag
+      good.substr(0, 40),                // inside the main window
+      good.substr(0, good.size() - 30),  // inside a window record
       lengthBeyondEnd,
   };
   for (const std::string& bytes : cases) {

@@ -81,7 +81,10 @@ class Painter {
     for (int x = left; x <= right; ++x) {
       const bool first = x == left, last = x == right;
       Raw(x, top, first ? f(kTopLeft) : last ? f(kTopRight) : f(kTopEdge), w.frameAttribute);
-      Raw(x, bottom, first ? f(kBottomLeft) : last ? f(kBottomRight) : f(kBottomEdge),
+      Raw(x, bottom,
+          first  ? f(kBottomLeft)
+          : last ? f(kBottomRight)
+                 : f(kBottomEdge),
           w.frameAttribute);
     }
     for (int y = top + 1; y < bottom; ++y) {
@@ -92,8 +95,9 @@ class Painter {
     const int length = group < 2 ? right - left + 1 : bottom - top + 1;
     const int titleLength = std::min<int>(w.title.size(), length - 2);
     if (group > 3 || length <= 2 || titleLength <= 0) return;
-    int start = alignment == 0 ? 2 : alignment == 1 ? (length - titleLength + 1) / 2
-                                                    : length - titleLength;
+    int start = alignment == 0   ? 2
+                : alignment == 1 ? (length - titleLength + 1) / 2
+                                 : length - titleLength;
     start = std::max(start, 2);
     for (int k = 0; k < titleLength; ++k) {
       const int along = start + k - 1;  // 0-based cell of the line
@@ -240,12 +244,12 @@ class WindowModel {
     w.titlePosition = Pick(0, 11);
     const std::string title = Chance(30) ? "" : Text(Pick(1, 50));
     what << "open " << width << "x" << height << " at " << x << "," << y << " frame "
-         << !w.frame.empty() << " shadow " << int(w.shadowAttribute) << " title "
-         << title.size() << "@" << w.titlePosition;
+         << !w.frame.empty() << " shadow " << int(w.shadowAttribute) << " title " << title.size()
+         << "@" << w.titlePosition;
     const std::vector<uint8_t> screenBefore = Screen(), compositeBefore = Composite();
-    const int opened = OpenWindow(0, x, y, width, height, w.attribute, w.frameAttribute,
-                                  w.shadowAttribute, w.frame.c_str(), w.titlePosition,
-                                  title.c_str());
+    const int opened =
+        OpenWindow(0, x, y, width, height, w.attribute, w.frameAttribute, w.shadowAttribute,
+                   w.frame.c_str(), w.titlePosition, title.c_str());
     if (width < 1 || width > 80 || height < 1 || height > Rows()) {
       EXPECT_EQ(opened, 0);
       EXPECT_EQ(Screen(), screenBefore);

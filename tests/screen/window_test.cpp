@@ -30,9 +30,9 @@ class WindowScreen : public ::testing::Test {
   static Window* Open(int x, int y, int width, int height, uint8_t attribute = 0x1F,
                       const char* frame = kSingleFrame.c_str(), uint8_t shadow = 0,
                       int titlePosition = kTitleTopCentred, const char* title = "") {
-    EXPECT_EQ(OpenWindow(0, x, y, width, height, attribute, 0x1E, shadow, frame, titlePosition,
-                         title),
-              1);
+    EXPECT_EQ(
+        OpenWindow(0, x, y, width, height, attribute, 0x1E, shadow, frame, titlePosition, title),
+        1);
     Window* w = TopWindow();
     ShowWindow(Visibility::Shown, w);
     return w;
@@ -56,11 +56,12 @@ class WindowScreen : public ::testing::Test {
 TEST_F(WindowScreen, FullWidthFramedLineLosesOnlyTheOffScreenShadowColumn) {
   Window* w = Open(2, 2, 78, 1, 0x4E, kSingleFrame.c_str(), 0x08);
   WriteText("message", 0x4F, 36, 1, w);
-  EXPECT_EQ(Row(1), "┌" + std::string() + [] {
-    std::string s;
-    for (int i = 0; i < 78; ++i) s += "─";
-    return s;
-  }() + "┐");
+  EXPECT_EQ(
+      Row(1), "┌" + std::string() + [] {
+        std::string s;
+        for (int i = 0; i < 78; ++i) s += "─";
+        return s;
+      }() + "┐");
   EXPECT_EQ(Row(2).substr(0, 5), "│  ");
   EXPECT_EQ(Attribute(80, 2), 0x1E);  // the frame's colour, not the shadow's
   // The shadow's bottom row runs from column 2 to 80 (its column would be 81).
@@ -112,7 +113,7 @@ TEST_F(WindowScreen, LongTitleIsCutToTheLineAndLeavesTheCorners) {
 
 struct TitleCase {
   int position;
-  int column, row;    // where the title's first character lands
+  int column, row;  // where the title's first character lands
   bool vertical;
 };
 
@@ -153,8 +154,7 @@ TEST_F(WindowScreen, SizesOutOfRangeAreRefusedAndChangeNothing) {
   const std::string screen = platform::RenderText();
   const int sizes[][2] = {{0, 1}, {1, 0}, {81, 1}, {1, 26}, {-3, 2}, {200, 2}};
   for (const auto& size : sizes) {
-    EXPECT_EQ(OpenWindow(0, 1, 1, size[0], size[1], 0x1F, 0x1F, 0, kSingleFrame.c_str(), 1, ""),
-              0);
+    EXPECT_EQ(OpenWindow(0, 1, 1, size[0], size[1], 0x1F, 0x1F, 0, kSingleFrame.c_str(), 1, ""), 0);
     EXPECT_EQ(TopWindow(), w);
     EXPECT_EQ(platform::RenderText(), screen);
   }

@@ -123,12 +123,9 @@ TEST_F(HelpTest, EditKeysLineAtTheBottomOrTheTop) {
 TEST_F(HelpTest, ChooseHelpBox) {
   ChooseHelp();
   ASSERT_EQ(script.screens.size(), 1u);
-  EXPECT_EQ(Cells(script.screens[0], 9, 19, 60),
-            "┌───────────── Choose Help ──────────────┐");
-  EXPECT_EQ(Cells(script.screens[0], 10, 19, 60),
-            "│ Move the highlight bar over the        │");
-  EXPECT_EQ(Cells(script.screens[0], 16, 19, 60),
-            "└────────────────────────────────────────┘");
+  EXPECT_EQ(Cells(script.screens[0], 9, 19, 60), "┌───────────── Choose Help ──────────────┐");
+  EXPECT_EQ(Cells(script.screens[0], 10, 19, 60), "│ Move the highlight bar over the        │");
+  EXPECT_EQ(Cells(script.screens[0], 16, 19, 60), "└────────────────────────────────────────┘");
   EXPECT_EQ(TopWindow(), nullptr);
 }
 

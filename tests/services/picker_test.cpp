@@ -62,10 +62,10 @@ TEST_F(PickerTest, MapCells) {
     int column, row;
     uint8_t character;
   };
-  const Case cases[] = {{8, 1, 196},   {56, 1, 254}, {6, 3, 218},   {58, 5, 222}, {46, 7, 188},
-                        {2, 9, 1},     {64, 9, 32},  {2, 10, 128},  {64, 12, 223},
-                        {62, 13, 254}, {64, 13, 127}, {1, 1, 0},    {3, 9, 0},    {65, 13, 0},
-                        {0, 1, 0},     {66, 1, 0},   {1, 14, 0}};
+  const Case cases[] = {{8, 1, 196},   {56, 1, 254}, {6, 3, 218},  {58, 5, 222},  {46, 7, 188},
+                        {2, 9, 1},     {64, 9, 32},  {2, 10, 128}, {64, 12, 223}, {62, 13, 254},
+                        {64, 13, 127}, {1, 1, 0},    {3, 9, 0},    {65, 13, 0},   {0, 1, 0},
+                        {66, 1, 0},    {1, 14, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(PickerMapCell(c.column, c.row), c.character) << c.column << "," << c.row;
 }
@@ -78,10 +78,9 @@ TEST_F(PickerTest, ArrowsGoToTheNearestCharacterInLine) {
   };
   const Case cases[] = {
       {{64, 13}, key::Right, {64, 13}},  // the last of its row: stays
-      {{1, 1}, key::Right, {8, 1}},      {{8, 1}, key::Down, {8, 3}},
-      {{8, 7}, key::Down, {8, 9}},       {{2, 9}, key::Up, {2, 9}},
-      {{6, 3}, key::Left, {6, 3}},       {{54, 5}, key::Right, {56, 5}},
-      {{2, 13}, key::Down, {2, 13}},     {{8, 1}, 'x', {8, 1}},
+      {{1, 1}, key::Right, {8, 1}},     {{8, 1}, key::Down, {8, 3}}, {{8, 7}, key::Down, {8, 9}},
+      {{2, 9}, key::Up, {2, 9}},        {{6, 3}, key::Left, {6, 3}}, {{54, 5}, key::Right, {56, 5}},
+      {{2, 13}, key::Down, {2, 13}},    {{8, 1}, 'x', {8, 1}},
   };
   for (const Case& c : cases) {
     const PickerPosition to = PickerStep(c.from, c.key);

@@ -23,9 +23,7 @@ class SettingsStore : public ::testing::Test {
     fs::create_directories(directory_);
     setenv("XDG_CONFIG_HOME", directory_.c_str(), 1);
   }
-  void TearDown() override {
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { fs::remove_all(directory_); }
   fs::path directory_;
 };
 
@@ -112,7 +110,7 @@ TEST_F(SettingsStore, SavingReplacesTheStoreWhole) {
 }
 
 TEST(SettingsDelay, StoredDelaysOutsideTheAcceptedOnesGiveTheDelivered) {
-  const std::pair<int, int> cases[] = {{0, 0},     {1, 150}, {4, 150},     {5, 5},
+  const std::pair<int, int> cases[] = {{0, 0},     {1, 150},   {4, 150},     {5, 5},
                                        {600, 600}, {601, 150}, {65535, 150}, {150, 150}};
   for (const auto& [stored, used] : cases) EXPECT_EQ(UsableSaverDelay(stored), used) << stored;
 }

@@ -107,7 +107,10 @@ TEST_F(SetupFileTest, ReportedLinesAndReadingGoesOn) {
 
 TEST_F(SetupFileTest, OverlongAndBinaryLinesAreReportedOneByOne) {
   const std::string overlong = "AV=31" + std::string(100, 'X');
-  std::string binary("\x01\x00\xFF\x02\x4F" "EV=5", 9);
+  std::string binary(
+      "\x01\x00\xFF\x02\x4F"
+      "EV=5",
+      9);
   Read(overlong + "\n" + "AV=31" + std::string(200, ' ') + "\n" + binary + "\n" +
        std::string(5000, '\x7F') + "\nIV=30");
   ASSERT_EQ(reports.size(), 3u);

@@ -18,8 +18,9 @@ struct Entry {
 
 // The entries of an index in key order, as the database tool lists them.
 std::vector<Entry> ListIndex(const std::string& path, int keyLength, bool duplicates) {
-  const CommandResult listed = RunShell(kDatabaseTool + " list-index " + Quoted(path) + " " +
-                                        std::to_string(keyLength) + (duplicates ? " dup" : " nodup"));
+  const CommandResult listed =
+      RunShell(kDatabaseTool + " list-index " + Quoted(path) + " " + std::to_string(keyLength) +
+               (duplicates ? " dup" : " nodup"));
   std::vector<Entry> entries;
   std::istringstream lines(listed.output);
   for (std::string line; std::getline(lines, line);) {
@@ -45,11 +46,14 @@ class BrowsingWalk : public ProgramTest {
     byCompany_ = ListIndex(data_ + "/LS1.K1", 40, true);
     byName_ = ListIndex(data_ + "/LS1.K3", 26, true);
     // The files are the program's while it runs: read the indexes now.
-    for (const Entry& e : ListIndex(data_ + "/LS1.K2", 10, false)) recordOfContact_[std::stoi(e.key)] = e.record;
+    for (const Entry& e : ListIndex(data_ + "/LS1.K2", 10, false))
+      recordOfContact_[std::stoi(e.key)] = e.record;
     ASSERT_EQ(byCompany_.size(), 10000u);
   }
   // The line "Company: ..." of screen 1 for the contact of a key 1 entry.
-  static std::string CompanyLine(const Entry& e) { return "Company: " + Trimmed(e.key.substr(0, 30)); }
+  static std::string CompanyLine(const Entry& e) {
+    return "Company: " + Trimmed(e.key.substr(0, 30));
+  }
   std::vector<Entry> byCompany_, byName_;
   std::map<int, int> recordOfContact_;
 };
@@ -112,8 +116,9 @@ TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
       << tmux.Screen();
   for (int i = 0; i < downs; ++i) ASSERT_TRUE(tmux.SendKey("Down"));
   ASSERT_TRUE(tmux.SendKey("Enter"));
-  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("List of Records") == std::string::npos; },
-                           TmuxSession::kDefaultTimeoutMs));
+  ASSERT_TRUE(
+      tmux.WaitFor([&] { return tmux.Screen().find("List of Records") == std::string::npos; },
+                   TmuxSession::kDefaultTimeoutMs));
   ASSERT_TRUE(tmux.WaitForText(kScreenOneTitle)) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitForText(lastName)) << tmux.Screen();
 
@@ -121,13 +126,15 @@ TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
   // The Find pull-down is still open: Esc closes it (and the next key
   // waits for that, or Esc and the letter would read as an Alt key).
   ASSERT_TRUE(tmux.SendKey("Escape"));
-  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("Search this screen") == std::string::npos; },
-                           TmuxSession::kDefaultTimeoutMs));
+  ASSERT_TRUE(
+      tmux.WaitFor([&] { return tmux.Screen().find("Search this screen") == std::string::npos; },
+                   TmuxSession::kDefaultTimeoutMs));
   ASSERT_TRUE(tmux.SendText("s"));
   ASSERT_TRUE(tmux.WaitForText("3 Schedule")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendText("3"));
   ASSERT_TRUE(tmux.WaitForText("─ 3 Scheduled calls")) << tmux.Screen();
-  ASSERT_TRUE(tmux.WaitForText(lastName.substr(0, 6))) << "the header names the contact\n" << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForText(lastName.substr(0, 6))) << "the header names the contact\n"
+                                                       << tmux.Screen();
   // Back on the bar, where the arrows move through the rows.
   ASSERT_TRUE(tmux.SendKey("Escape"));
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("7 History") == std::string::npos; },
@@ -137,8 +144,10 @@ TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
   EXPECT_NE(firstRow.find("/20"), std::string::npos) << firstRow;
   EXPECT_NE(lastRow.find("/20"), std::string::npos) << "fourteen rows filled\n" << tmux.Screen();
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(tmux.SendKey("Down"));
-  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Lines()[6] != firstRow; }, TmuxSession::kDefaultTimeoutMs))
-      << "the rows moved\n" << tmux.Screen();
+  ASSERT_TRUE(
+      tmux.WaitFor([&] { return tmux.Lines()[6] != firstRow; }, TmuxSession::kDefaultTimeoutMs))
+      << "the rows moved\n"
+      << tmux.Screen();
   ASSERT_TRUE(tmux.SendText("s"));
   ASSERT_TRUE(tmux.WaitForText("1 Contact        ")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendText("1"));
@@ -150,7 +159,8 @@ TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
   // on the same first contact.
   for (const StoredFile& file : DataDirectoryFiles()) {
     const std::string command = kDatabaseTool + (file.index ? " check-index " : " check ") +
-                                Quoted(data_ + "/" + file.name) + " " + std::to_string(file.length) +
+                                Quoted(data_ + "/" + file.name) + " " +
+                                std::to_string(file.length) +
                                 (file.index ? (file.duplicates ? " dup" : " nodup") : "");
     const CommandResult checked = RunShell(command);
     EXPECT_EQ(checked.status, 0) << file.name << ": " << checked.output;

@@ -36,8 +36,8 @@ class EntrydemoTest : public ::testing::Test {
     return text;
   }
   bool WaitAt(int row, int column, const std::string& text) {
-    return TmuxSession::WaitFor([&] { return At(row, column, static_cast<int>(text.size())) == text; },
-                                kWaitMs);
+    return TmuxSession::WaitFor(
+        [&] { return At(row, column, static_cast<int>(text.size())) == text; }, kWaitMs);
   }
   void Down(int times) {
     for (int i = 0; i < times; ++i) tmux_.SendKey("Down");

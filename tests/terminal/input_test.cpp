@@ -160,11 +160,11 @@ TEST_F(ProgramTest, KeysTypedAfterPausesAllReachTheFields) {
     const char* text;
   };
   const Burst bursts[] = {
-      {0, nullptr, "Acme"},    {700, "Space", nullptr}, {0, nullptr, "Widgets"},
-      {1200, "Enter", nullptr}, {300, nullptr, "Ann"},    {900, "Enter", nullptr},
-      {150, "Enter", nullptr},  {1600, nullptr, "Lee"},   {450, "Enter", nullptr},
-      {1100, nullptr, "Dr"},    {250, "Enter", nullptr},  {2000, nullptr, "x"},
-      {600, "Space", nullptr},  {0, nullptr, "y z"},      {1400, "Enter", nullptr},
+      {0, nullptr, "Acme"},     {700, "Space", nullptr}, {0, nullptr, "Widgets"},
+      {1200, "Enter", nullptr}, {300, nullptr, "Ann"},   {900, "Enter", nullptr},
+      {150, "Enter", nullptr},  {1600, nullptr, "Lee"},  {450, "Enter", nullptr},
+      {1100, nullptr, "Dr"},    {250, "Enter", nullptr}, {2000, nullptr, "x"},
+      {600, "Space", nullptr},  {0, nullptr, "y z"},     {1400, "Enter", nullptr},
   };
   ProgramSession tmux;
   ASSERT_TRUE(tmux.Start({kProgram, data_}, Options()));
@@ -175,8 +175,8 @@ TEST_F(ProgramTest, KeysTypedAfterPausesAllReachTheFields) {
     ASSERT_TRUE(burst.keyName ? tmux.SendKey(burst.keyName) : tmux.SendText(burst.text));
   }
   const auto shows = [&tmux](const std::string& text) {
-    return TmuxSession::WaitFor(
-        [&] { return tmux.Screen().find(text) != std::string::npos; }, 10000);
+    return TmuxSession::WaitFor([&] { return tmux.Screen().find(text) != std::string::npos; },
+                                10000);
   };
   EXPECT_TRUE(shows("Company: Acme Widgets ")) << tmux.Screen();
   EXPECT_TRUE(shows("Name:    Ann           Lee             Salutation: Dr ")) << tmux.Screen();

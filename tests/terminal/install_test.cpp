@@ -20,8 +20,8 @@ class Installed : public ::testing::Test {
     char name[] = "/tmp/qvinstall.XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     root_ = name;
-    const CommandResult install =
-        RunShell("DESTDIR=" + Quoted(root_) + " cmake --install " + Quoted(kBuild) + " --prefix /usr/local");
+    const CommandResult install = RunShell("DESTDIR=" + Quoted(root_) + " cmake --install " +
+                                           Quoted(kBuild) + " --prefix /usr/local");
     ASSERT_EQ(install.status, 0) << install.output;
   }
   void TearDown() override {
@@ -41,7 +41,8 @@ TEST_F(Installed, ProgramsFilesAndManualPagesAreInTheirPlaces) {
     EXPECT_EQ(version.output, std::string(program) + " " + QV_VERSION + "\n");
     const CommandResult help = RunShell(Quoted(path) + " --help");
     EXPECT_EQ(help.status, 0) << program;
-    EXPECT_NE(help.output.find("sage: " + std::string(program)), std::string::npos) << help.output;  // Usage / usage
+    EXPECT_NE(help.output.find("sage: " + std::string(program)), std::string::npos)
+        << help.output;  // Usage / usage
   }
   for (const char* file : {"CCUA.MEN", "LS.ZVW", "LS.ZVH", "CTGRIE1.DAT", "CTGRIE1.K1"})
     EXPECT_TRUE(fs::exists(Prefix() + "/share/quorvantel/" + file)) << file;
@@ -79,7 +80,8 @@ TEST_F(Installed, TheInstalledProgramStartsOnANewDataDirectory) {
   EXPECT_EQ(*status, 0);
   for (const char* file : {"LS1.DAT", "LS7.K2", "CTGRIE1.DAT", "CTGRIE1.K1"})
     EXPECT_TRUE(fs::exists(data + "/" + file)) << file;
-  EXPECT_EQ(fs::file_size(data + "/CTGRIE1.DAT"), fs::file_size(Prefix() + "/share/quorvantel/CTGRIE1.DAT"));
+  EXPECT_EQ(fs::file_size(data + "/CTGRIE1.DAT"),
+            fs::file_size(Prefix() + "/share/quorvantel/CTGRIE1.DAT"));
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ TEST(QvioBesideTheProgram, RefusedWhileTheProgramHoldsTheFiles) {
     options.environment = {"XDG_CONFIG_HOME=" + root + "/config"};
     ASSERT_TRUE(tmux.Start({kProgram, data}, options));
     ASSERT_TRUE(tmux.WaitForText(kBarText)) << tmux.Screen();
-    const std::string cards = Quoted(std::string(QV_SOURCE_DIR) + "/tests/exchange/fixtures/names.vcf");
-    for (const std::string& command : {std::string("export vcard"), std::string("agenda"), "import vcard " + cards}) {
+    const std::string cards =
+        Quoted(std::string(QV_SOURCE_DIR) + "/tests/exchange/fixtures/names.vcf");
+    for (const std::string& command :
+         {std::string("export vcard"), std::string("agenda"), "import vcard " + cards}) {
       const CommandResult refused = RunShell(qvio + " " + command);
       EXPECT_EQ(refused.status, 1) << command << ": " << refused.output;
       EXPECT_NE(refused.output.find("in use by Quorvantel"), std::string::npos) << refused.output;

@@ -49,8 +49,10 @@ class RecoveryTest : public ProgramTest {
     close(input[0]);
     close(output[1]);
     std::string commands;
-    for (int n = 1; n <= keys; ++n) commands += "+ " + std::to_string(n) + " AKA" + std::to_string(n) + "\n";
-    ASSERT_EQ(write(input[1], commands.data(), commands.size()), static_cast<ssize_t>(commands.size()));
+    for (int n = 1; n <= keys; ++n)
+      commands += "+ " + std::to_string(n) + " AKA" + std::to_string(n) + "\n";
+    ASSERT_EQ(write(input[1], commands.data(), commands.size()),
+              static_cast<ssize_t>(commands.size()));
     // Every answer is printed only after its command committed.
     std::string answers;
     char chunk[256];

@@ -46,9 +46,9 @@ TEST_F(DatesTest, DayNumbersAndWeekdaysOfKnownDates) {
     const char* weekday;
   };
   const Case cases[] = {
-      {"12251990", 726841, "Tuesday  "},  {"01011990", 726483, "Monday   "},
-      {"01012000", 730135, "Saturday "},  {"02292000", 730194, "Tuesday  "},
-      {"01010001", 1, "Sunday   "},     {"03011991", 726907, "Friday   "},
+      {"12251990", 726841, "Tuesday  "}, {"01011990", 726483, "Monday   "},
+      {"01012000", 730135, "Saturday "}, {"02292000", 730194, "Tuesday  "},
+      {"01010001", 1, "Sunday   "},      {"03011991", 726907, "Friday   "},
       {"12312100", 767024, "Friday   "},
   };
   for (const Case& c : cases) {

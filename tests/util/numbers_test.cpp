@@ -49,7 +49,10 @@ TEST_F(Numbers, FormatRealCutsWideValuesAndSurvivesExtremes) {
 }
 
 TEST_F(Numbers, ParseRealReadsTheLeadingValidPart) {
-  struct Case { const char* text; double value; };
+  struct Case {
+    const char* text;
+    double value;
+  };
   for (const Case& c :
        {Case{" 1 2.5 ", 12.5}, Case{"-3.25", -3.25}, Case{"+4", 4.0}, Case{"7abc", 7.0},
         Case{"abc", 0.0}, Case{"", 0.0}, Case{"+-1", 0.0}, Case{"1e-999", 0.0}})
@@ -58,7 +61,10 @@ TEST_F(Numbers, ParseRealReadsTheLeadingValidPart) {
 }
 
 TEST_F(Numbers, ParseLongSaturatesInsteadOfOverflowing) {
-  struct Case { const char* text; int32_t value; };
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
   for (const Case& c : {Case{"  42", 42}, Case{"-17x", -17}, Case{"+5", 5}, Case{"x5", 0},
                         Case{"", 0}, Case{"99999999999", std::numeric_limits<int32_t>::max()},
                         Case{"-2147483648", std::numeric_limits<int32_t>::min()},

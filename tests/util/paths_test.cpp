@@ -38,7 +38,10 @@ class Paths : public ::testing::Test {
 };
 
 TEST_F(Paths, NormalizePathResolvesDotsAndDoubledSlashes) {
-  struct Case { const char* path; std::string expected; };
+  struct Case {
+    const char* path;
+    std::string expected;
+  };
   const std::string a = root_ + "/a";
   for (const Case& c :
        {Case{"/A/B/../C", "/A/C"}, Case{"/x//y/./z/", "/x/y/z"}, Case{"/../../x", "/x"},
@@ -100,7 +103,13 @@ TEST_F(Paths, SearchProgramLooksHereThenAlongTheList) {
 }
 
 TEST(SplitPath, PartsAndFlags) {
-  struct Case { const char* path; const char* dir; const char* name; const char* ext; int flags; };
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+    int flags;
+  };
   const Case cases[] = {
       {"/data/LS1.DAT", "/data/", "LS1", ".DAT", kSplitDirectory | kSplitName | kSplitExtension},
       {"LS1.K1", "", "LS1", ".K1", kSplitName | kSplitExtension},

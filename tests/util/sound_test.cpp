@@ -26,7 +26,9 @@ class SoundAndWaits : public ::testing::Test {
 };
 
 TEST_F(SoundAndWaits, BeepKindsSoundTheirTones) {
-  struct Case { int kind, frequency, durationMs; };
+  struct Case {
+    int kind, frequency, durationMs;
+  };
   for (const Case& c : {Case{0, 897, 500}, Case{1, 897, 500}, Case{2, 200, 50}, Case{3, 3500, 25},
                         Case{4, 30, 25}}) {
     platform::ClearToneHistory();

@@ -40,7 +40,10 @@ TEST(Concat, JoinsUntilTheNullPartAndNeverPast255) {
 }
 
 TEST(DeleteChars, RemovesToTheEndWhenFewerRemain) {
-  struct Case { int start, count; const char* expected; };
+  struct Case {
+    int start, count;
+    const char* expected;
+  };
   for (const Case& c :
        {Case{2, 10, "AB"}, Case{2, 2, "ABEF"}, Case{0, 0, "ABCDEF"}, Case{6, 1, "ABCDEF"}}) {
     char s[kStringBuffer] = "ABCDEF";
@@ -50,7 +53,11 @@ TEST(DeleteChars, RemovesToTheEndWhenFewerRemain) {
 }
 
 TEST(InsertString, AppendsPastTheEndAndIgnoresEmpty) {
-  struct Case { const char* sub; int pos; const char* expected; };
+  struct Case {
+    const char* sub;
+    int pos;
+    const char* expected;
+  };
   for (const Case& c : {Case{"XY", 7, "ABCXY"}, Case{"XY", 0, "XYABC"}, Case{"XY", 1, "AXYBC"},
                         Case{"", 1, "ABC"}}) {
     char s[kStringBuffer] = "ABC";
@@ -81,10 +88,14 @@ TEST(Find, ReportsFirstPositionOrMinusOne) {
 }
 
 TEST(PascalToC, LengthPrefixBecomesTerminator) {
-  char s[kStringBuffer] = "\x03" "ABCDE";
+  char s[kStringBuffer] =
+      "\x03"
+      "ABCDE";
   PascalToC(s);
   EXPECT_STREQ(s, "ABC");
-  char empty[kStringBuffer] = "\x00" "ABC";
+  char empty[kStringBuffer] =
+      "\x00"
+      "ABC";
   PascalToC(empty);
   EXPECT_STREQ(empty, "");
 }
