@@ -42,6 +42,10 @@ constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_
 // no column limit and is what tmux and xterm send when asked.
 constexpr char kMouseReportsOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr char kMouseReportsOff[] = "\x1b[?1006l\x1b[?1000l";
+// Bracketed paste (xterm mode 2004): pasted text comes between markers, so
+// that it can be told from typing (see platform/key_decoder.h).
+constexpr char kPasteMarkersOn[] = "\x1b[?2004h";
+constexpr char kPasteMarkersOff[] = "\x1b[?2004l";
 
 constexpr std::size_t kReadChunk = 4096;
 
@@ -242,6 +246,7 @@ bool TerminalBackend::Start(std::string* whyNot) {
   erase();
   refresh();
   WriteToTerminal(kMouseReportsOn);
+  WriteToTerminal(kPasteMarkersOn);
   PrepareHandOver();
   return true;
 }
@@ -250,11 +255,13 @@ void TerminalBackend::PrepareHandOver() {
   tcgetattr(STDIN_FILENO, &handOver.programModes);
   handOver.leave[0] = handOver.enter[0] = 0;
   AppendBounded(handOver.leave, sizeof handOver.leave, kMouseReportsOff);
+  AppendBounded(handOver.leave, sizeof handOver.leave, kPasteMarkersOff);
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("sgr0"));
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("cnorm"));
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("rmcup"));
   AppendBounded(handOver.enter, sizeof handOver.enter, Capability("smcup"));
   AppendBounded(handOver.enter, sizeof handOver.enter, kMouseReportsOn);
+  AppendBounded(handOver.enter, sizeof handOver.enter, kPasteMarkersOn);
   handOver.ready = true;
   SetTerminalHandOver(HandOverTerminal);
   InstallTerminalSignalHandlers();
@@ -521,6 +528,7 @@ void TerminalBackend::Shutdown() {
   SetTerminalHandOver(nullptr);
   if (!terminalLost_) {
     WriteToTerminal(kMouseReportsOff);
+    WriteToTerminal(kPasteMarkersOff);
     // Without an alternate screen (vt100, the Linux console) the program's
     // screen would stay behind under the shell's prompt.
     if (!hasAlternateScreen_) {

@@ -34,6 +34,31 @@ TEST_F(ProgramTest, APasteOfRefusedCharactersDoesNotHoldUpTheKeysAfterIt) {
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
 }
 
+// Pasted text goes into the field being edited and nowhere else: "rdy"
+// pasted on the menu bar would open Record, pick Delete and answer Yes.
+TEST_F(ProgramTest, PastedTextGoesIntoTheFieldBeingEditedAndRunsNoCommand) {
+  ProgramSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  ASSERT_TRUE(tmux.SendKey("IC"));
+  WAIT_FOR(kEditing);
+  ASSERT_TRUE(tmux.PasteText("Pasted Ltd"));
+  WAIT_FOR("Pasted Ltd");
+  ASSERT_TRUE(tmux.SendKey("F10"));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find(kEditing) == std::string::npos; }, kWaitMs))
+      << tmux.Screen();
+  WAIT_FOR_AREA("Company: Pasted Ltd");
+
+  ASSERT_TRUE(tmux.PasteText("rdy"));
+  // Keys are read in order: once the Screens pull-down is up, the paste
+  // has been dealt with.
+  ASSERT_TRUE(tmux.SendText("s"));
+  WAIT_FOR("│ 7 History        │");
+  ASSERT_TRUE(tmux.SendKey("Escape"));
+  EXPECT_TRUE(AreaShows(tmux, "Company: Pasted Ltd")) << tmux.Screen();
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+}
+
 // The message shown while the terminal is too small can be left: Esc or
 // Ctrl-C there ends the program cleanly, its files closed.
 TEST_F(ProgramTest, TheSizeMessageCanBeLeftWithEscOrCtrlC) {
