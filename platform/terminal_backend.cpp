@@ -463,6 +463,19 @@ void TerminalBackend::LoseTerminal() {
   RequestTermination();
 }
 
+namespace {
+
+// Ctrl-Z typed (raw mode delivers it as a byte, not as the signal): the
+// program stops as any terminal program would.  No field of the program
+// takes a typed control character (they are editing keys there), so it is
+// never text; a pasted one never arrives as a key.
+bool IsCtrlZ(const InputEvent& event) {
+  constexpr uint8_t kCtrlZ = 0x1A;
+  return event.kind == InputEvent::Kind::Key && event.character == kCtrlZ && !event.pasted;
+}
+
+}  // namespace
+
 void TerminalBackend::ReadInput(uint64_t nowMs, std::vector<InputEvent>& events) {
   uint8_t bytes[kReadChunk];
   const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
@@ -509,7 +522,12 @@ void TerminalBackend::PumpInput(int timeoutMs) {
     // Keys typed while the screen cannot be shown would act unseen; only
     // Esc and Ctrl-C there are taken, as the wish to leave.
     if (!TooSmall())
-      for (const InputEvent& event : events) PushInput(event);
+      for (const InputEvent& event : events) {
+        if (IsCtrlZ(event))
+          SuspendAsJobControl();
+        else
+          PushInput(event);
+      }
     else if (LeavesTheSizeMessage(events))
       RequestTermination();
     if (!events.empty() || terminalLost_ || now >= deadline) return;

@@ -263,6 +263,35 @@ TEST_F(ProgramTest, SuspendGivesTheShellAPlainTerminalAndResumeTakesItBack) {
   EXPECT_TRUE(tmux.WaitForText("ended 0")) << tmux.Screen();
 }
 
+// Ctrl-Z typed at the keyboard stops the program as in any terminal
+// program, in a field being edited too (no field takes it as text); fg
+// brings it back where it was.
+TEST_F(ProgramTest, CtrlZFromTheKeyboardSuspendsTheProgram) {
+  ProgramSession tmux;
+  SessionOptions options = Options();
+  options.environment.push_back("PS1=$ ");
+  ASSERT_TRUE(tmux.Start({"/bin/bash", "--norc", "--noprofile", "-i"}, options));
+  ASSERT_TRUE(tmux.WaitForText("$")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendText(kProgram + " " + Quoted(data_)));
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  ASSERT_TRUE(tmux.SendKey("IC"));
+  ASSERT_TRUE(tmux.WaitForText(kEditing)) << tmux.Screen();
+
+  ASSERT_TRUE(tmux.SendKey("C-z"));
+  ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+  ASSERT_TRUE(tmux.SendText("fg"));
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  ASSERT_TRUE(tmux.WaitForText(kEditing)) << "back in the field\n" << tmux.Screen();
+  ASSERT_TRUE(tmux.SendText("Resumed Ltd"));
+  ASSERT_TRUE(tmux.WaitForText("Resumed Ltd")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Escape", "M-x"}));
+  ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Y", "Enter"}));
+  ASSERT_TRUE(tmux.WaitForText("$ ")) << tmux.Screen();
+}
+
 // An ending signal other than SIGHUP and SIGTERM restores the terminal and
 // closes the files too, and the run counts as failed.
 TEST_F(ProgramTest, OtherEndingSignalsRestoreTheTerminal) {
