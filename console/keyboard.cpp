@@ -124,16 +124,20 @@ void DropRefusedPaste() {
 }
 
 // What a poll does with the input that has come: clicks become their keys,
-// refused pastes go.  True when a key is then waiting.
+// refused pastes go, and what came meanwhile is sorted the same way, so
+// that ReadKey never meets a click or a paste nobody takes.  True when a
+// key is then waiting.
 bool SortPendingInput() {
   keyboard.keyActivity = true;  // a click or a paste counts, even one that means nothing
   for (;;) {
     ResolveClicks();
     DropRefusedPaste();
     platform::InputEvent event;
-    if (!platform::PeekInput(&event)) return false;
-    if (event.kind == platform::InputEvent::Kind::Mouse && event.buttons != 0) continue;
-    return true;
+    if (platform::PeekInput(&event)) {
+      if (event.kind == platform::InputEvent::Kind::Mouse && event.buttons != 0) continue;
+      return true;
+    }
+    if (!platform::InputWaiting(0)) return false;
   }
 }
 
@@ -160,7 +164,7 @@ ClickHandler SetClickHandler(ClickHandler handler) {
 bool StandardKeyPressed() {
   RunIdleHook();
   bool pending = platform::InputWaiting(kPollWaitMs);
-  if (pending) pending = SortPendingInput() || platform::InputWaiting(0);
+  if (pending) pending = SortPendingInput();
   // Once the input is gone every wait must end: a key "is waiting", and
   // ReadKey hands out Esc, the key that leaves every box and prompt.
   return pending || platform::InputGone();
@@ -181,7 +185,7 @@ bool WaitForKeyOrWakeUp() {
   const uint64_t now = platform::MonotonicMs();
   const uint64_t until = std::min(asked, now + kLongestIdleWaitMs);
   bool pending = platform::InputWaiting(until > now ? static_cast<int>(until - now) : 0);
-  if (pending) pending = SortPendingInput() || platform::InputWaiting(0);
+  if (pending) pending = SortPendingInput();
   return pending || platform::InputGone();
 }
 
