@@ -101,14 +101,8 @@ std::string PaddedKey() {
   return text;
 }
 
-bool StepBack() {
-  PrevIndexKey(*list.index, Slot(), list.keyBuffer);
-  return LastOk;
-}
-bool StepForward() {
-  NextIndexKey(*list.index, Slot(), list.keyBuffer);
-  return LastOk;
-}
+bool StepBack() { return PrevIndexKey(*list.index, Slot(), list.keyBuffer).Ok(); }
+bool StepForward() { return NextIndexKey(*list.index, Slot(), list.keyBuffer).Ok(); }
 
 void EmptySlot(int slot) {
   SlotRecord(slot) = 0;
@@ -295,8 +289,7 @@ void IncrementalSearch(uint8_t key) {
   std::memset(list.keyBuffer, 0, sizeof list.keyBuffer);
   std::memcpy(list.keyBuffer, search.data(), std::min<std::size_t>(search.size(), kMaxTyped));
   if (keyTransformer) keyTransformer(list.keyBuffer, list.file, list.key, list.keyBuffer);
-  SeekKey(*list.index, Slot(), list.keyBuffer);
-  if (!LastOk) {
+  if (!SeekKey(*list.index, Slot(), list.keyBuffer)) {
     ResetIndexPosition(*list.index);
     PrevIndexKey(*list.index, Slot(), list.keyBuffer);
   }
