@@ -110,12 +110,10 @@ std::string PaddedKey() {
 }
 
 bool StepBack() {
-  PrevIndexKey(*recordList.list.index, Slot(), recordList.list.keyBuffer);
-  return LastOk;
+  return PrevIndexKey(*recordList.list.index, Slot(), recordList.list.keyBuffer).Ok();
 }
 bool StepForward() {
-  NextIndexKey(*recordList.list.index, Slot(), recordList.list.keyBuffer);
-  return LastOk;
+  return NextIndexKey(*recordList.list.index, Slot(), recordList.list.keyBuffer).Ok();
 }
 
 void EmptySlot(int slot) {
@@ -309,8 +307,7 @@ void IncrementalSearch(uint8_t key) {
   if (recordList.keyTransformer)
     recordList.keyTransformer(recordList.list.keyBuffer, recordList.list.file, recordList.list.key,
                               recordList.list.keyBuffer);
-  SeekKey(*recordList.list.index, Slot(), recordList.list.keyBuffer);
-  if (!LastOk) {
+  if (!SeekKey(*recordList.list.index, Slot(), recordList.list.keyBuffer)) {
     ResetIndexPosition(*recordList.list.index);
     PrevIndexKey(*recordList.list.index, Slot(), recordList.list.keyBuffer);
   }
