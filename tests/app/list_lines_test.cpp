@@ -117,11 +117,13 @@ TEST_F(ListLinesTest, EveryHeadingIsTheFixedTextPaddedTo255) {
        "(◄More)"},
       {1,
        {7},
-       " City↓ (↔↕)  │ Company↓             (More►)             │ First, Last Name↓       (◄More►)  "
+       " City↓ (↔↕)  │ Company↓             (More►)             │ First, Last Name↓       (◄More►) "
+       " "
        "    │ Title↓          (◄More►)                 │ Phone↓          (◄More)"},
       {1,
        {8},
-       " State↓ │ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        "
+       " State↓ │ City↓       │ Company↓             (◄More►)            │ First, Last Name↓       "
+       " "
        "(◄More►)     │ Title↓           (◄More)"},
       {1,
        {9},
