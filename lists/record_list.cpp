@@ -150,9 +150,10 @@ std::string Visible(const char* text) {
   return shown;
 }
 
+// Stored only: Redraw draws the window once when every row is in.
 void WriteRow(int row, const std::string& text, uint8_t attribute) {
   const std::string attributes(text.size(), static_cast<char>(attribute));
-  WriteCells(1, row, static_cast<int>(text.size()), text.c_str(), attributes.c_str(),
+  StoreCells(1, row, static_cast<int>(text.size()), text.c_str(), attributes.c_str(),
              recordList.list.window);
 }
 
@@ -185,6 +186,7 @@ void Redraw() {
   help = std::string(static_cast<std::size_t>(lead), ' ') + help;
   help.resize(static_cast<std::size_t>(g.width), ' ');
   WriteRow(g.height + 2, help, colours.edit);
+  RedrawWindow(recordList.list.window);
   WriteTypedText();
 }
 
