@@ -234,13 +234,7 @@ pid_t ChildOf(pid_t parent) {
 // normal screen) and takes it back, redrawn, when it is continued.
 TEST_F(ProgramTest, SuspendGivesTheShellAPlainTerminalAndResumeTakesItBack) {
   ProgramSession tmux;
-  SessionOptions options = Options();
-  options.environment.push_back("PS1=$ ");
-  ASSERT_TRUE(tmux.Start({"/bin/bash", "--norc", "--noprofile", "-i"}, options));
-  ASSERT_TRUE(tmux.WaitForText("$")) << tmux.Screen();
-  ASSERT_TRUE(tmux.SendText(kProgram + " " + Quoted(data_)));
-  ASSERT_TRUE(tmux.SendKey("Enter"));
-  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  ASSERT_NO_FATAL_FAILURE(StartFromAShell(tmux));
   const pid_t program = ChildOf(tmux.ProgramPid());
   ASSERT_GT(program, 0);
   EXPECT_EQ(tmux.Format("#{mouse_any_flag}"), "1");
@@ -268,13 +262,7 @@ TEST_F(ProgramTest, SuspendGivesTheShellAPlainTerminalAndResumeTakesItBack) {
 // brings it back where it was.
 TEST_F(ProgramTest, CtrlZFromTheKeyboardSuspendsTheProgram) {
   ProgramSession tmux;
-  SessionOptions options = Options();
-  options.environment.push_back("PS1=$ ");
-  ASSERT_TRUE(tmux.Start({"/bin/bash", "--norc", "--noprofile", "-i"}, options));
-  ASSERT_TRUE(tmux.WaitForText("$")) << tmux.Screen();
-  ASSERT_TRUE(tmux.SendText(kProgram + " " + Quoted(data_)));
-  ASSERT_TRUE(tmux.SendKey("Enter"));
-  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  ASSERT_NO_FATAL_FAILURE(StartFromAShell(tmux));
   ASSERT_TRUE(tmux.SendKey("IC"));
   ASSERT_TRUE(tmux.WaitForText(kEditing)) << tmux.Screen();
 
