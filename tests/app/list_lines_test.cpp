@@ -179,8 +179,8 @@ TEST_F(ListLinesTest, EveryHeadingIsTheFixedTextPaddedTo255) {
 
 // The column separators of a heading stand over those of the rows.
 TEST_F(ListLinesTest, HeadingSeparatorsStandOverTheRowSeparators) {
-  const char bar = static_cast<char>(0xB3);
-  const auto separators = [bar](const std::string& line) {
+  const auto separators = [](const std::string& line) {
+    const char bar = static_cast<char>(0xB3);
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < line.size(); ++i)
       if (line[i] == bar) at.push_back(i + 1);
