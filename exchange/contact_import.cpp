@@ -187,8 +187,7 @@ class RecordFiller {
     char key[kKeyBufferSize];
     BuildKey(key, list, 1);
     int32_t reference = 0;
-    LookupKey(list.Key(1), reference, key);
-    if (LastOk) return;
+    if (LookupKey(list.Key(1), reference, key)) return;
     if (Store(FileId::Categories)) ++result_.categoriesAdded;
   }
 

@@ -53,8 +53,7 @@ bool ProvideCategories(const std::string& directory, std::string& reason) {
   if (ProvideShippedCategories(directory)) return true;
   DataFile data;
   const std::string dataName = InDirectory(directory, kCategoriesData);
-  CreateDataFile(data, dataName.c_str(), RecordLengthOf(FileId::Categories));
-  if (!LastOk) {
+  if (!CreateDataFile(data, dataName.c_str(), RecordLengthOf(FileId::Categories))) {
     reason = "cannot create " + dataName;
     return false;
   }

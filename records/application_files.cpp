@@ -130,7 +130,7 @@ void RecordFile::InsertBuffer(int32_t& recordNumber) {
 }
 
 bool RecordFile::OpenOrCreate(const std::string& directory) {
-  using IndexOperation = void (*)(IndexFile&, const char*, int, bool);
+  using IndexOperation = EngineResult (*)(IndexFile&, const char*, int, bool);
   const auto openIndexes = [&](IndexOperation operation) {
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
       if (!HasKey(key)) continue;
@@ -138,18 +138,15 @@ bool RecordFile::OpenOrCreate(const std::string& directory) {
       IndexFile*& slot = keys_[static_cast<std::size_t>(key - 1)];
       slot = NewHandle<IndexFile>();
       const std::string name = directory + definition.fileName;
-      operation(*slot, name.c_str(), definition.length, definition.duplicates);
-      if (!LastOk) return false;
+      if (!operation(*slot, name.c_str(), definition.length, definition.duplicates)) return false;
     }
     return true;
   };
   const std::string name = directory + Definition().dataFileName;
   data_ = NewHandle<DataFile>();
-  OpenDataFile(*data_, name.c_str(), RecordLength());
-  if (LastOk) return openIndexes(OpenIndexFile);
+  if (OpenDataFile(*data_, name.c_str(), RecordLength())) return openIndexes(OpenIndexFile);
   if (!Definition().createdWhenMissing) return false;
-  CreateDataFile(*data_, name.c_str(), RecordLength());
-  return LastOk && openIndexes(CreateIndexFile);
+  return CreateDataFile(*data_, name.c_str(), RecordLength()) && openIndexes(CreateIndexFile);
 }
 
 void RecordFile::CloseHandles() {

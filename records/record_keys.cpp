@@ -28,8 +28,7 @@ bool Changed(const RecordKeys& old, const RecordKeys& fresh, int key) {
 
 bool InsertOneKey(RecordFile& file, int key, int32_t recordNumber, const char* text) {
   KeyCopy copy(text);
-  InsertKey(file.Key(key), recordNumber, copy.text);
-  return LastOk;
+  return InsertKey(file.Key(key), recordNumber, copy.text).Ok();
 }
 
 void RemoveOneKey(RecordFile& file, int key, int32_t recordNumber, const char* text) {
@@ -43,8 +42,7 @@ int32_t FirstWithPrefix(RecordFile& file, const char* prefix) {
   char key[kKeyBufferSize];
   std::strcpy(key, prefix);
   int32_t reference = 0;
-  SeekKey(file.Key(1), reference, key);
-  return LastOk && StartsWith(key, prefix) ? reference : 0;
+  return SeekKey(file.Key(1), reference, key) && StartsWith(key, prefix) ? reference : 0;
 }
 
 // The contact's count and mark of a counted file, and the file's weight.
@@ -87,8 +85,7 @@ int FindDuplicateKey(RecordFile& file, int32_t recordNumber, const RecordKeys& o
       continue;
     KeyCopy copy(fresh.text[key]);
     int32_t reference = 0;
-    LookupKey(file.Key(key), reference, copy.text);
-    if (LastOk && reference != recordNumber) return key;
+    if (LookupKey(file.Key(key), reference, copy.text) && reference != recordNumber) return key;
   }
   return 0;
 }
@@ -131,8 +128,7 @@ char* NextContactNumber(char* out, RecordFile& contacts) {
   char key[kKeyBufferSize] = {};
   int32_t reference = 0;
   ResetIndexPosition(numbers);
-  PrevIndexKey(numbers, reference, key);
-  const double highest = LastOk ? ParseReal(key) : 0.0;
+  const double highest = PrevIndexKey(numbers, reference, key) ? ParseReal(key) : 0.0;
   return FormatReal(out, highest + 1, kLinkLength, 0);
 }
 
@@ -171,8 +167,8 @@ void CascadeCompanyAndName(RecordFileSet& files) {
     int32_t reference = 0;
     // Neither field is part of a key of these files: the walk along key 1
     // is not disturbed by the writes.
-    for (SeekKey(links, reference, key); LastOk && StartsWith(key, prefix);
-         NextIndexKey(links, reference, key)) {
+    for (EngineResult found = SeekKey(links, reference, key); found && StartsWith(key, prefix);
+         found = NextIndexKey(links, reference, key)) {
       ReadRecord(file.Data(), reference, file.Buffer());
       file.CopyText(target.company, contacts, contact::COMPANY);
       file.CopyText(target.name, contacts, contact::NAME);

@@ -157,8 +157,7 @@ bool StoreRecord(RecordFile& file, int32_t& recordNumber) {
     if (index == nullptr) continue;
     char text[kKeyBufferSize];
     BuildKey(text, file, key);
-    InsertKey(*index, recordNumber, text);
-    if (!LastOk) {
+    if (!InsertKey(*index, recordNumber, text)) {
       for (auto& [done, doneText] : added) {
         int32_t reference = recordNumber;
         RemoveKey(file.Key(done), reference, doneText.data());
@@ -415,7 +414,7 @@ std::vector<std::string> ReadCategories() {
   char key[kKeyBufferSize];
   int32_t number = 0;
   ResetIndexPosition(index);
-  for (NextIndexKey(index, number, key); LastOk; NextIndexKey(index, number, key)) {
+  while (NextIndexKey(index, number, key)) {
     ReadRecord(file.Data(), number, file.Buffer());
     categories.push_back(Trim(std::string(file.Text(category_list::CATEGORIES))));
   }
