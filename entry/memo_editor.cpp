@@ -427,7 +427,7 @@ void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, in
     line.resize(width, ' ');
     for (char& c : line)
       if (static_cast<uint8_t>(c) < 32) c = ' ';
-    WriteText(AsPlainCodedText(line).c_str(), attribute, x, y + row, window);
+    WritePlainText(line.data(), static_cast<int>(line.size()), attribute, x, y + row, window);
   }
 }
 
