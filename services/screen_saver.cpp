@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "util/dates.h"
 #include "platform/clock.h"
@@ -29,6 +30,9 @@ int delaySeconds = kSaverDefaultDelay;
 double lastActivity = 0;
 bool timing = false;  // lastActivity has been set by a first poll
 SaverRoutine saverRoutine = RunSaver;
+SaverInterruption interruption = nullptr;
+
+bool Interrupted() { return interruption != nullptr && interruption(); }
 
 int BoxWidth() {
   const int longest = std::max<int>({11, static_cast<int>(std::strlen(kSaverTitle)),
@@ -71,6 +75,9 @@ void ClearScreen() { FillCells(Video().rows * Video().columns, ' ', 0x07, Video(
 int SaverDelay() { return delaySeconds; }
 void SetSaverDelay(int seconds) { delaySeconds = seconds; }
 void SetSaverRoutine(SaverRoutine routine) { saverRoutine = routine ? routine : RunSaver; }
+SaverInterruption SetSaverInterruption(SaverInterruption check) {
+  return std::exchange(interruption, check);
+}
 
 void SaverIdle() {
   if (delaySeconds < 1) return;
@@ -103,7 +110,8 @@ void SaverIdle() {
   // timing left as it was, so the next poll tries again.
   if (saverRoutine()) {
     keyboard.keyActivity = true;
-    ReadKey();
+    // An interruption leaves no key to take.
+    if (KeyPressed()) ReadKey();
   }
   ClearScreen();
   std::memcpy(Video().screen, saved, static_cast<std::size_t>(bytes));
@@ -138,13 +146,13 @@ bool RunSaver() {
   std::srand(static_cast<unsigned>(platform::CalendarSeconds() % 37));
   const int columnRange = std::max(1, Video().columns - width - 3);
   const int rowRange = std::max(1, Video().rows - height - 3);
-  while (!KeyPressed()) {
+  while (!KeyPressed() && !Interrupted()) {
     // The column is drawn before the row.
     const int column = std::rand() % columnRange + 2;
     const int row = std::rand() % rowRange + 2;
     WanderTo(column, row, box);
     for (int i = 0; i < 50; ++i) {
-      if (KeyPressed()) break;
+      if (KeyPressed() || Interrupted()) break;
       WriteCentred(TimeOfDayText(kTimeStyleTwelveHour).c_str(), 1, width, box);
       DelayMs(100);
     }
