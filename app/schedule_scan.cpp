@@ -28,7 +28,7 @@ std::string FieldOf(const std::vector<char>& record, const char* name, bool trim
 
 bool ReadItem(DataFile& data, int32_t recordNumber, std::vector<char>& record,
               ScheduledItem& item) {
-  ReadRecord(data, recordNumber, record.data());
+  if (!ReadRecord(data, recordNumber, record.data()).Ok()) return false;
   const int32_t status =
       static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(record[0])) |
                            static_cast<uint32_t>(static_cast<uint8_t>(record[1])) << 8 |
@@ -61,7 +61,8 @@ std::vector<ScheduledItem> ScheduledItemsBetween(DayNumber first, DayNumber last
   IndexFile& byDate = *IndexFileSlot(kScheduleFile, kDateKey);
   DataFile& data = *DataFileSlot(kScheduleFile);
   // The walk leaves the index and the result flag as it found them: the
-  // search of the schedule stands on this index too.
+  // search of the schedule stands on this index too, and the screens read
+  // the flag.
   const IndexFile before = byDate;
   const bool lastOk = LastOk;
   char key[kKeyBufferSize] = {};
@@ -71,7 +72,8 @@ std::vector<ScheduledItem> ScheduledItemsBetween(DayNumber first, DayNumber last
   }
   std::vector<char> record(data.recordLength);
   int32_t reference = 0;
-  for (SeekKey(byDate, reference, key); LastOk; NextIndexKey(byDate, reference, key)) {
+  for (EngineResult step = SeekKey(byDate, reference, key); step.Ok();
+       step = NextIndexKey(byDate, reference, key)) {
     const long day = std::atol(std::string(key, kSortKeyLength).c_str());
     if (day > last) break;
     ScheduledItem item;

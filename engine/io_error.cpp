@@ -6,14 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "engine/internal/journal.h"
 #include "engine/locking.h"
 #include "platform/clock.h"
-#include "platform/display.h"
 #include "platform/files.h"
-#include "platform/input.h"
 #include "platform/process.h"
-#include "console/console.h"
-#include "console/keyboard.h"
 
 namespace qv {
 
@@ -22,20 +19,25 @@ uint16_t IoErrorPending = 0;
 
 namespace {
 
-FatalErrorFunction fatalErrorHook = nullptr;
-bool hookCalled = false;
-// Set once the fatal path has begun: from then on an error (in the hook's
-// closing, or while the screen waits) is not reported again.
-bool reportingFatalError = false;
-
-// What the last reported error concerned, for the one-line cause printed on
-// standard error as the program ends.
+// What the last reported error concerned, for the cause handed to the fatal
+// error handler.
 struct ReportedError {
   std::string fileName;
   int32_t recordNumber = 0;
   int systemError = 0;
 };
-ReportedError lastReported;
+
+// The fatal path: the program's hook and handler, whether the hook has run,
+// and whether the path has begun (from then on an error, in the hook's
+// closing or while the handler waits, is not reported again).
+struct FatalPath {
+  FatalErrorFunction hook = nullptr;
+  FatalErrorHandler handler = nullptr;
+  bool hookCalled = false;
+  bool reporting = false;
+  ReportedError lastReported;
+};
+FatalPath fatal;
 
 struct ErrorEntry {
   unsigned number;
@@ -107,43 +109,29 @@ void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber
   platform::CloseFile(handle, &dosError);
 }
 
-void WriteScreenLine(int row, const std::string& text) {
-  ConsoleGotoXY(1, row);
-  ConsoleClearToEndOfLine();
-  ConsoleWrite(text.c_str());
+// What the fatal path tells the handler: the error as the check recorded it.
+FatalError DescribeError(unsigned number) {
+  FatalError error;
+  error.number = number;
+  error.fileName = fatal.lastReported.fileName;
+  error.recordNumber = fatal.lastReported.recordNumber;
+  error.systemError = fatal.lastReported.systemError;
+  error.changeSaved = CommittedChangesAwaitNextStart();
+  return error;
 }
 
-// "Database I/O Fatal Error 100 (Disk read error) in /x/LS1.DAT, record 0",
-// with the system's reason when there was one.
-std::string CauseLine(unsigned number) {
-  std::string cause =
-      "Database I/O Fatal Error " + std::to_string(number) + " (" + ErrorText(number) + ")";
-  if (!lastReported.fileName.empty())
-    cause +=
-        " in " + lastReported.fileName + ", record " + std::to_string(lastReported.recordNumber);
-  if (lastReported.systemError != 0)
-    cause += std::string(": ") + std::strerror(lastReported.systemError);
-  return cause;
-}
-
-[[noreturn]] void ShowFatalErrorScreen(unsigned number) {
-  reportingFatalError = true;
-  platform::NoteFailure(CauseLine(number));
-  if (fatalErrorHook != nullptr && !hookCalled) {
-    hookCalled = true;
+[[noreturn]] void EndOnFatalError(unsigned number) {
+  fatal.reporting = true;
+  const FatalError error = DescribeError(number);
+  if (fatal.hook != nullptr && !fatal.hookCalled) {
+    fatal.hookCalled = true;
     ClearIoError();
-    fatalErrorHook();  // an error in here is dropped (see CheckedCall)
+    fatal.hook();  // an error in here is dropped (see CheckedCall)
   }
-  // Without a terminal nobody could read the screen or answer it.
-  if (!platform::InputGone()) {
-    const std::string first = "Database I/O Fatal Error generated at  " + std::to_string(number);
-    WriteScreenLine(1, first);
-    WriteScreenLine(2, ErrorText(number));
-    WriteScreenLine(3, "Press Any Key to Continue");
-    platform::KeepFinalMessage(first);  // one line each: the text is CP437
-    platform::KeepFinalMessage(ErrorText(number));
-    if (ReadKey != nullptr) ReadKey();
-  }
+  if (fatal.handler != nullptr)
+    fatal.handler(error);
+  else
+    std::fprintf(stderr, "%s\n", error.Cause().c_str());
   platform::ExitProgram(1);
 }
 
@@ -151,8 +139,8 @@ std::string CauseLine(unsigned number) {
 
 // Called by InitEngine.
 void ResetErrorStateForStart() {
-  hookCalled = false;
-  reportingFatalError = false;
+  fatal.hookCalled = false;
+  fatal.reporting = false;
 }
 
 const char* ErrorText(unsigned number) {
@@ -184,18 +172,28 @@ void ClearIoError() {
 }
 
 FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook) {
-  return std::exchange(fatalErrorHook, hook);
+  return std::exchange(fatal.hook, hook);
+}
+
+FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler) {
+  return std::exchange(fatal.handler, handler);
+}
+
+std::string FatalError::Cause() const {
+  std::string cause =
+      "Database I/O Fatal Error " + std::to_string(number) + " (" + ErrorText(number) + ")";
+  if (!fileName.empty()) cause += " in " + fileName + ", record " + std::to_string(recordNumber);
+  if (systemError != 0) cause += std::string(": ") + std::strerror(systemError);
+  return cause;
 }
 
 void CheckIoError(const DataFile* file, int32_t recordNumber) {
   if (IoErrorPending != 0 || IoError == 0) return;
   bool lockConflict = IoError == kErrorDiskRead && Engine().MultiUserMode;
-  if (!lockConflict) {
-    lastReported.systemError = platform::LastSystemError();
-    lastReported.fileName = file ? file->name : "";
-    lastReported.recordNumber = recordNumber;
-    WriteReportFile(IoError, file, recordNumber);
-  }
+  fatal.lastReported.systemError = platform::LastSystemError();
+  fatal.lastReported.fileName = file ? file->name : "";
+  fatal.lastReported.recordNumber = recordNumber;
+  if (!lockConflict) WriteReportFile(IoError, file, recordNumber);
   IoErrorPending = IoError;
 }
 
@@ -220,12 +218,12 @@ bool CheckedCall(int16_t& retryCounter, bool promptAllowed) {
     // program is ending on a signal: no screen (the fatal path never runs
     // twice, and may have no terminal).  The operation counts as done, so
     // that the closing goes on with the other files.
-    if (reportingFatalError || platform::TerminationInProgress()) {
-      if (!reportingFatalError) platform::NoteFailure(CauseLine(pending));
+    if (fatal.reporting || platform::TerminationInProgress()) {
+      if (!fatal.reporting) platform::NoteFailure(DescribeError(pending).Cause());
       ClearIoError();
       return false;
     }
-    ShowFatalErrorScreen(pending);
+    EndOnFatalError(pending);
   }
   return true;
 }

@@ -19,7 +19,7 @@ FrameWriter StartFrames();
 // The file's number in the journal, its name frame added to `frames` the
 // first time since the last cut.
 uint16_t JournalFileNumber(const DataFile& file, FrameWriter& frames);
-// Appends the frames and syncs the journal (SyncCommits): the commit point.
+// Appends the frames and syncs the journal (Engine().SyncCommits): the commit point.
 void AppendToJournal(const FrameWriter& frames);
 int64_t JournalSize();
 // The file holds committed bytes that only the journal has made durable.
@@ -30,5 +30,8 @@ void CheckpointJournal();
 // After a commit whose writes to the files failed: the journal is never cut
 // back in this run.
 void KeepJournalForRecovery();
+// The journal holds committed groups that this run could not complete in
+// their files: the next start does (the fatal path says so).
+bool CommittedChangesAwaitNextStart();
 
 }  // namespace qv
