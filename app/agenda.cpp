@@ -38,14 +38,17 @@ std::string Padded(std::string text, std::size_t width) {
 const std::string kColumnHeading = "   " + Padded("Date", 11) + Padded("Time", 10) +
                                    Padded("Kind", 9) + Padded("Description", 25) +
                                    kColumnSeparator + " Contact";
-const std::string kHelpLine = std::string("↑↓ PgUp PgDn Home End   "_cp437.c_str()) +
-                              "◄─┘"_cp437.c_str() + " = Go to the contact   Esc = Close";
+// Code-page literals are named before they are used (clang 14 cannot take
+// them as temporaries in an initializer).
+constexpr const auto& kHelpLine =
+    "↑↓ PgUp PgDn Home End   ◄─┘ = Go to the contact   Esc = Close"_cp437;
+constexpr const auto& kCutMark = "»"_cp437;
 
 // The first n characters and "»" when the text is longer, else a blank.
 std::string Fit(const std::string& text, std::size_t n) {
   std::string fitted = text.substr(0, n);
   fitted.resize(n, ' ');
-  return fitted + (text.size() > n ? "»"_cp437.c_str() : " ");
+  return fitted + (text.size() > n ? kCutMark.c_str() : " ");
 }
 
 std::string WhoOf(const ScheduledItem& item) {

@@ -36,6 +36,11 @@ constexpr int kWidestNotice = 78;
 constexpr int kTopRow = 3;      // the first row inside the frame
 constexpr int kStatusRows = 2;  // the status line and the bar stay in view
 constexpr const char* kDamagedLogName = "QVREMIND.BAD";
+// Code-page literals are named before they are used (clang 14 cannot take
+// them as temporaries in an initializer).
+constexpr const auto& kAnswerKeys = "◄─┘ or Esc = Seen    F1 = Help"_cp437;
+constexpr const auto& kTitleStart = "▌"_cp437;
+constexpr const auto& kTitleEnd = "▐"_cp437;
 
 // An item whose reminder is still to be seen, and how far it has been
 // announced: 0 not yet, 1 at its lead time, 2 at its time.
@@ -140,7 +145,7 @@ std::string LineOf(const ScheduledItem& item, DayNumber today) {
 }
 
 std::string Footer() {
-  if (State().takingKeys) return "◄─┘ or Esc = Seen    F1 = Help"_cp437.c_str();
+  if (State().takingKeys) return kAnswerKeys.c_str();
   return "Seen at the menu bar";
 }
 
@@ -183,7 +188,7 @@ void DrawNotice() {
   int top = kTopRow;
   if (!state.takingKeys && cursor.row >= top - 1 && cursor.row <= top + height)
     top = rows - kStatusRows - height;
-  const std::string title = "▌"_cp437.c_str() + std::string(kReminderTitle) + "▐"_cp437.c_str();
+  const std::string title = std::string(kTitleStart.c_str()) + kReminderTitle + kTitleEnd.c_str();
   if (!OpenWindow(0, (Video().columns - width) / 2 + 1, top, width, height, kNoticeAttribute,
                   kNoticeAttribute, kNoticeShadow, kDoubleFrame.c_str(), kTitleTopCentred,
                   title.c_str())) {
