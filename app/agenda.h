@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/schedule_scan.h"
+#include "records/schedule_scan.h"
 
 namespace qv {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/application_files.h"
+#include "records/application_files.h"
 #include "app/main_loop.h"
-#include "app/program_paths.h"
-#include "app/reminder_log.h"
-#include "app/schedule_scan.h"
-#include "app/schedule_times.h"
+#include "records/program_paths.h"
+#include "records/reminder_log.h"
+#include "records/schedule_scan.h"
+#include "records/schedule_times.h"
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "entry/clock_hook.h"

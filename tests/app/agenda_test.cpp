@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/application_files.h"
+#include "records/application_files.h"
 #include "app/main_loop.h"
-#include "app/program_paths.h"
+#include "records/program_paths.h"
 #include "app/record_state.h"
 #include "app/startup_files.h"
 #include "console/keyboard.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/application_files.h"
+#include "records/application_files.h"
 #include "app/main_loop.h"
-#include "app/program_paths.h"
-#include "app/reminder_log.h"
+#include "records/program_paths.h"
+#include "records/reminder_log.h"
 #include "app/startup_files.h"
 #include "console/keyboard.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "app/reminder_log.h"
+#include "records/reminder_log.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/schedule_times.h"
+#include "records/schedule_times.h"
 #include "platform/fs.h"
 
 namespace qv {

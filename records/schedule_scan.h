@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/schedule_times.h"
+#include "records/schedule_times.h"
 #include "util/dates.h"
 
 namespace qv {

@@ -1,24 +1,24 @@
-#include "app/schedule_scan.h"
+#include "records/schedule_scan.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 
 namespace qv {
 namespace {
 
-constexpr int kScheduleFile = 3;
 constexpr int kDateKey = 2;
 constexpr int kSortKeyLength = 8;
 
-std::string FieldOf(const std::vector<char>& record, const char* name, bool trim) {
-  const FieldVar* field = FindField(kScheduleFile, name);
-  std::string_view text(record.data() + field->offset, field->length);
+// A field's stored characters in a record of file 3 read into `record`.
+std::string FieldOf(const std::vector<char>& record, schedule::Field name, bool trim) {
+  const FieldRef field(name);
+  std::string_view text(record.data() + FieldOffsetOf(field), field.Layout().length);
   if (trim) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -36,16 +36,19 @@ bool ReadItem(DataFile& data, int32_t recordNumber, std::vector<char>& record,
                            static_cast<uint32_t>(static_cast<uint8_t>(record[3])) << 24);
   if (status != 0) return false;  // an index entry for a record not in use
   item.record = recordNumber;
-  item.date = FieldOf(record, "WHDY", false);
+  item.date = FieldOf(record, schedule::WHDY, false);
   if (!IsCompleteDate(item.date)) return false;
   item.day = DateToDayNumber(item.date);
-  item.contact = static_cast<int32_t>(std::atol(FieldOf(record, "RECORD_NO", true).c_str()));
-  item.kind = FieldOf(record, "WHT", true);
-  item.description = FieldOf(record, "DSC", true);
-  item.name = FieldOf(record, "NAME", true);
-  item.company = FieldOf(record, "CO", true);
-  const std::string hour = FieldOf(record, "HR", false), tens = FieldOf(record, "TMIN", false),
-                    minutes = FieldOf(record, "MIN", false), amPm = FieldOf(record, "AM", false);
+  item.contact =
+      static_cast<int32_t>(std::atol(FieldOf(record, schedule::RECORD_NO, true).c_str()));
+  item.kind = FieldOf(record, schedule::WHT, true);
+  item.description = FieldOf(record, schedule::DSC, true);
+  item.name = FieldOf(record, schedule::NAME, true);
+  item.company = FieldOf(record, schedule::CO, true);
+  const std::string hour = FieldOf(record, schedule::HR, false),
+                    tens = FieldOf(record, schedule::TMIN, false),
+                    minutes = FieldOf(record, schedule::MIN, false),
+                    amPm = FieldOf(record, schedule::AM, false);
   item.timed = ReadItemTime({item.date, hour, tens, minutes, amPm}, item.wall);
   if (!item.timed) {
     const DateParts parts = ReadDateParts(item.date);
@@ -58,8 +61,9 @@ bool ReadItem(DataFile& data, int32_t recordNumber, std::vector<char>& record,
 
 std::vector<ScheduledItem> ScheduledItemsBetween(DayNumber first, DayNumber last) {
   std::vector<ScheduledItem> items;
-  IndexFile& byDate = *IndexFileSlot(kScheduleFile, kDateKey);
-  DataFile& data = *DataFileSlot(kScheduleFile);
+  RecordFile& file = FileOf(FileId::Schedule);
+  IndexFile& byDate = file.Key(kDateKey);
+  DataFile& data = file.Data();
   // The walk leaves the index and the result flag as it found them: the
   // search of the schedule stands on this index too, and the screens read
   // the flag.

@@ -1,4 +1,4 @@
-#include "app/reminder_log.h"
+#include "records/reminder_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/schedule_times.h"
+#include "records/schedule_times.h"
 
 namespace qv {
 namespace {

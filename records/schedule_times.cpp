@@ -1,4 +1,4 @@
-#include "app/schedule_times.h"
+#include "records/schedule_times.h"
 
 #include <cstdio>
 
