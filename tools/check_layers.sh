@@ -4,7 +4,7 @@
 # of any folder below it; tools/, tests/ and bench/ stand above everything.
 # Usage: tools/check_layers.sh [SOURCE-DIR]
 cd "${1:-$(dirname "$0")/..}" || exit 2
-layers="platform console util engine formats screen services menu entry lists app exchange"
+layers="platform console util engine formats screen services menu entry lists app exchange sync"
 
 rank() {
   i=0
