@@ -1,5 +1,7 @@
 #include "fault_proxy.h"
 
+#include "radicale_server.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,14 +14,6 @@
 
 namespace qv::testing {
 namespace {
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
 
 bool SendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -87,7 +81,7 @@ std::string Closing(const std::string& head) {
 
 std::string Relay(int upstreamPort, const std::string& head, const std::string& body) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in address = Loopback(upstreamPort);
+  const sockaddr_in address = LoopbackAddress(upstreamPort);
   std::string answerHead, answerBody;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       !SendAll(fd, Closing(head) + "\r\n" + body) || !ReadMessage(fd, answerHead, answerBody, true))
@@ -116,7 +110,7 @@ std::string Reason(int status) {
 FaultProxy::FaultProxy(int upstreamPort) : upstreamPort_(upstreamPort) {
   if (pipe(wake_) != 0) return;
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = LoopbackAddress(0);
   socklen_t length = sizeof address;
   if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener_, 16) != 0 ||

@@ -4,6 +4,7 @@
 // made for the run.
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <string>
@@ -47,6 +48,8 @@ class RadicaleServer {
   pid_t pid_ = -1;
 };
 
+// 127.0.0.1:port, for bind and connect.
+sockaddr_in LoopbackAddress(int port);
 // A port on 127.0.0.1 that nobody listens on right now.
 int FreeLocalPort();
 // Whether something accepts connections on 127.0.0.1:port.
