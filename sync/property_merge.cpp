@@ -12,10 +12,26 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-Lines Named(const Lines& all, const std::string& name) {
+// Where a line belongs in the merge.  A property that occurs once is one
+// slot per group and per own identifying parameter (NOTE of screen 1 and
+// NOTE;X-QV-SCREEN=5 are two fields, so are assoc1.X-QV-TITLE and
+// assoc2.X-QV-TITLE); the lines of a set go together under their name.
+std::string SlotOf(const ContentLine& line, CardinalityOf cardinality) {
+  if (cardinality(line.name) != Cardinality::Once) return line.name;
+  std::string slot = line.group + "." + line.name;
+  std::size_t at = 0;
+  while ((at = line.parameters.find(";X-QV-", at)) != std::string::npos) {
+    const std::size_t end = line.parameters.find(';', at + 1);
+    slot += line.parameters.substr(at, end == std::string::npos ? end : end - at);
+    at += 1;
+  }
+  return slot;
+}
+
+Lines InSlot(const Lines& all, const std::string& slot, CardinalityOf cardinality) {
   Lines out;
   for (const ContentLine& line : all)
-    if (line.name == name) out.push_back(line);
+    if (SlotOf(line, cardinality) == slot) out.push_back(line);
   return out;
 }
 
@@ -47,14 +63,16 @@ Lines MergeSets(const Lines& base, const Lines& local, const Lines& remote) {
   return out;
 }
 
-// The property names in the order they first appear in a, then in b.
-std::vector<std::string> Names(const Lines& a, const Lines& b) {
-  std::vector<std::string> names;
+// The slots in the order they first appear in a, then in b.
+std::vector<std::string> Slots(const Lines& a, const Lines& b, CardinalityOf cardinality) {
+  std::vector<std::string> slots;
   for (const Lines* lines : {&a, &b})
-    for (const ContentLine& line : *lines)
-      if (std::find(names.begin(), names.end(), line.name) == names.end())
-        names.push_back(line.name);
-  return names;
+    for (const ContentLine& line : *lines) {
+      std::string slot = SlotOf(line, cardinality);
+      if (std::find(slots.begin(), slots.end(), slot) == slots.end())
+        slots.push_back(std::move(slot));
+    }
+  return slots;
 }
 
 Lines WithoutIgnored(const Lines& lines, CardinalityOf cardinality) {
@@ -92,15 +110,16 @@ MergedProperties MergeProperties(const std::vector<ContentLine>* base,
                                  CardinalityOf cardinality) {
   MergedProperties merged;
   const Lines none;
-  for (const std::string& name : Names(local, remote)) {
-    const Lines mine = Named(local, name);
+  for (const std::string& slot : Slots(local, remote, cardinality)) {
+    const Lines mine = InSlot(local, slot, cardinality);
+    const Lines theirs = InSlot(remote, slot, cardinality);
+    const std::string& name = mine.empty() ? theirs.front().name : mine.front().name;
     const Cardinality kind = cardinality(name);
     if (kind == Cardinality::Ignored) {
       merged.properties.insert(merged.properties.end(), mine.begin(), mine.end());
       continue;
     }
-    const Lines theirs = Named(remote, name);
-    const Lines agreed = base ? Named(*base, name) : none;
+    const Lines agreed = base ? InSlot(*base, slot, cardinality) : none;
     const Lines* taken = &mine;
     Lines combined;
     if (SameSet(mine, theirs) || (base && SameSet(theirs, agreed))) {

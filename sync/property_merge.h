@@ -5,7 +5,8 @@
 // both sides changed differently is merged as a set where it may occur any
 // number of times (e-mail addresses, phones: additions from both sides
 // stay, a removal on either side goes) and is a conflict where it occurs
-// once (the name, the birthday): the merged record keeps this side's value
+// once (the name, the birthday; each group and each X-QV- parameter makes
+// another field of one name): the merged record keeps this side's value
 // and the conflict carries both, so that neither is lost.
 #pragma once
 
@@ -28,7 +29,7 @@ Cardinality CardProperty(std::string_view name);
 Cardinality CalendarProperty(std::string_view name);
 
 struct PropertyConflict {
-  std::string name;
+  std::string name;  // of the property (its lines tell group and parameters)
   std::vector<ContentLine> local;   // what the merged record holds
   std::vector<ContentLine> remote;  // what the server held instead
 };
