@@ -29,7 +29,7 @@ Cardinality CardProperty(std::string_view name);
 Cardinality CalendarProperty(std::string_view name);
 
 struct PropertyConflict {
-  std::string name;  // of the property (its lines tell group and parameters)
+  std::string name;                 // of the property (its lines tell group and parameters)
   std::vector<ContentLine> local;   // what the merged record holds
   std::vector<ContentLine> remote;  // what the server held instead
 };
