@@ -150,42 +150,73 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
   }
 }
 
+namespace {
+
+std::size_t FirstWordLength(std::string_view line) {
+  const std::size_t blank = line.find(' ');
+  return blank == std::string_view::npos ? line.size() : blank;
+}
+
+// Whether `line` (trimmed of trailing blanks) ended because the first word
+// of `next` would not fit on it: the break of a wrap, not a line end.
+bool WrapsOnto(std::string_view line, std::string_view next, std::size_t width) {
+  return !line.empty() && !next.empty() && next.front() != ' ' &&
+         line.size() + 1 + FirstWordLength(next) > width;
+}
+
+// A line cut inside a word of its full width goes on without a blank.
+bool CutInsideAWord(std::string_view line, std::size_t width) {
+  return line.size() == width && line.find(' ') == std::string_view::npos;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
 std::string MemoToText(std::string_view stored, int width) {
+  const std::size_t w = static_cast<std::size_t>(width);
   std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < stored.size(); start += static_cast<std::size_t>(width)) {
-    std::string_view line = stored.substr(start, static_cast<std::size_t>(width));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
-    lines.push_back(line);
-  }
+  for (std::size_t start = 0; start < stored.size(); start += w)
+    lines.push_back(WithoutTrailingBlanks(stored.substr(start, w)));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
+    if (i > 0) {
+      if (!WrapsOnto(lines[i - 1], lines[i], w))
+        text += '\n';
+      else if (!CutInsideAWord(lines[i - 1], w))
+        text += ' ';
+    }
     text.append(lines[i]);
   }
   return text;
 }
 
-std::string TextToMemo(std::string_view text, int width, int capacity, bool& cut) {
+MemoLines TextToMemo(std::string_view text, int width, int capacity) {
   const std::size_t w = static_cast<std::size_t>(width);
-  std::string memo;
-  cut = false;
+  MemoLines result;
+  std::string& memo = result.memo;
   const auto addLine = [&](std::string_view line) {
     if (memo.size() + w > static_cast<std::size_t>(capacity)) {
-      if (!TrimBlanks(line).empty()) cut = true;
+      if (!TrimBlanks(line).empty()) result.cut = true;
       return;
     }
     std::string padded(line);
     padded.resize(w, ' ');
     memo += padded;
   };
+  std::string lastLine;  // of the paragraph before, as stored
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    line = WithoutTrailingBlanks(line);
+    if (start > 0 && WrapsOnto(lastLine, line, w)) ++result.lineEndsAsWraps;
     // Wrap at the last blank that fits, else cut at the width.
     while (line.size() > w) {
       std::size_t breakAt = line.rfind(' ', w);
@@ -195,12 +226,13 @@ std::string TextToMemo(std::string_view text, int width, int capacity, bool& cut
       while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     }
     addLine(line);
+    lastLine = line;
     start = end + 1;
   }
   // Trailing blank lines carry nothing.
   while (memo.size() >= w && TrimBlanks(std::string_view(memo).substr(memo.size() - w)).empty())
     memo.resize(memo.size() - w);
-  return memo;
+  return result;
 }
 
 }  // namespace qv

@@ -54,6 +54,22 @@ std::size_t FindInvalidUtf8(std::string_view text) {
   return kValidUtf8;
 }
 
+std::string ReplaceInvalidUtf8(std::string_view text, char replacement) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t bad = FindInvalidUtf8(text);
+    if (bad == kValidUtf8) {
+      out.append(text);
+      break;
+    }
+    out.append(text.substr(0, bad));
+    out += replacement;
+    text.remove_prefix(bad + 1);
+  }
+  return out;
+}
+
 std::string DecodeQuotedPrintable(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -14,6 +14,8 @@ inline constexpr std::size_t kValidUtf8 = std::string_view::npos;
 // The offset of the first byte that does not start or continue a well-formed
 // UTF-8 sequence (over-long forms and surrogates included), or kValidUtf8.
 std::size_t FindInvalidUtf8(std::string_view text);
+// The text with each byte that FindInvalidUtf8 would stop at replaced.
+std::string ReplaceInvalidUtf8(std::string_view text, char replacement);
 
 // Quoted-printable to bytes: "=XY" becomes the byte XY, a soft line break
 // ("=" at the end of a line) is removed; an "=" not followed by two hex

@@ -139,8 +139,10 @@ TEST(ContactCsv, OutlookColumns) {
   EXPECT_EQ(c.referral, "Mary Major");
   EXPECT_EQ(c.spouse, "Jane");
   EXPECT_EQ(c.notes, "Prefers mornings");
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(messages);
   EXPECT_NE(messages[0].find("Jr."), std::string::npos);
+  EXPECT_NE(messages[1].find("country \"USA\" has no field; left out"), std::string::npos);
+  EXPECT_EQ(messages[2], "line 2 (John Public): no field for Department, E-mail Address; left out");
 }
 
 TEST(ContactCsv, ARowWithMoreFieldsThanTheHeaderIsSkipped) {
