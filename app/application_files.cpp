@@ -53,7 +53,7 @@ void CloseAndFree(IndexFile*& index) {
   FreeHandle(index);
 }
 
-using IndexOperation = void (*)(IndexFile&, const char*, int, bool);
+using IndexOperation = EngineResult (*)(IndexFile&, const char*, int, bool);
 
 // Opens (or creates) the file's indexes in key order while all goes well.
 void OpenIndexes(int file, const std::string& directory, IndexOperation operation) {
@@ -62,8 +62,9 @@ void OpenIndexes(int file, const std::string& directory, IndexOperation operatio
     const KeyDefinition& definition = KeyDefinitionOf(file, key);
     IndexSlot(file, key) = NewHandle<IndexFile>();
     const std::string name = directory + definition.fileName;
-    operation(*IndexSlot(file, key), name.c_str(), definition.length, definition.duplicates);
-    allFilesOpen = LastOk;
+    allFilesOpen =
+        operation(*IndexSlot(file, key), name.c_str(), definition.length, definition.duplicates)
+            .Ok();
   }
 }
 
@@ -71,15 +72,13 @@ void OpenOrCreate(int file, const std::string& directory) {
   const int recordLength = ApplicationFieldTable(file).recordLength;
   const std::string name = directory + kFiles[file - 1].dataFileName;
   DataSlot(file) = NewHandle<DataFile>();
-  OpenDataFile(*DataSlot(file), name.c_str(), recordLength);
-  allFilesOpen = LastOk;
+  allFilesOpen = OpenDataFile(*DataSlot(file), name.c_str(), recordLength).Ok();
   if (allFilesOpen) {
     OpenIndexes(file, directory, OpenIndexFile);
     return;
   }
   if (!kFiles[file - 1].createdWhenMissing) return;
-  CreateDataFile(*DataSlot(file), name.c_str(), recordLength);
-  allFilesOpen = LastOk;
+  allFilesOpen = CreateDataFile(*DataSlot(file), name.c_str(), recordLength).Ok();
   if (allFilesOpen) OpenIndexes(file, directory, CreateIndexFile);
 }
 

@@ -130,10 +130,8 @@ bool StandOnRecord(int file, int32_t& neighbour, char* neighbourKey) {
   IndexFile& index = KeyFileOf(file, 1);
   neighbour = 0;
   int32_t reference = record;
-  PrevIndexKey(index, reference, neighbourKey);
-  if (LastOk) neighbour = reference;
-  NextIndexKey(index, reference, key);
-  return LastOk && reference == record;
+  if (PrevIndexKey(index, reference, neighbourKey)) neighbour = reference;
+  return NextIndexKey(index, reference, key) && reference == record;
 }
 
 void PaintCurrent(int file) { PaintFile(file); }
@@ -144,8 +142,7 @@ bool FirstLinkedRecord(int child) {
   char prefix[kKeyBufferSize], key[kKeyBufferSize];
   LinkPrefix(prefix, child);
   std::strcpy(key, prefix);
-  SeekKey(KeyFileOf(child, 1), CurrentRecordNo[child], key);
-  return LastOk && StartsWith(key, prefix);
+  return SeekKey(KeyFileOf(child, 1), CurrentRecordNo[child], key) && StartsWith(key, prefix);
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ int StoreWithKeys(int file, int32_t& recordNumber) {
     if (KeyLength(file, key) == 0) continue;
     char text[kKeyBufferSize];
     BuildKey(text, file, key);
-    InsertKey(KeyFileOf(file, key), recordNumber, text);
-    if (LastOk) {
+    if (InsertKey(KeyFileOf(file, key), recordNumber, text)) {
       added.emplace_back(key, text);
       continue;
     }
@@ -79,12 +78,11 @@ void PickFromFile(std::string& status, int file, int key, char* value) {
   KeyForm(text, file, key);
   const std::string trimmed = TrimmedRight(text);
   IndexFile& index = KeyFileOf(file, key);
-  SeekKey(index, CurrentRecordNo[file], text);
-  if (!LastOk) {
+  bool entryFound = SeekKey(index, CurrentRecordNo[file], text).Ok();
+  if (!entryFound) {
     ResetIndexPosition(index);
-    NextIndexKey(index, CurrentRecordNo[file], text);
+    entryFound = NextIndexKey(index, CurrentRecordNo[file], text).Ok();
   }
-  const bool entryFound = LastOk;
   const std::string start = StartsWith(text, trimmed.c_str()) ? trimmed : "";
   int32_t picked = -1;
   if (entryFound) picked = ListRecords(file, key, start.c_str(), index, 20, 10, 40, 11);

@@ -34,14 +34,12 @@ bool SeekFirstOfContact(int file) {
   char key[kKeyBufferSize];
   if (!HasParent(file)) {
     ResetIndexPosition(index);
-    NextIndexKey(index, CurrentRecordNo[file], key);
-    return LastOk;
+    return NextIndexKey(index, CurrentRecordNo[file], key).Ok();
   }
   char prefix[kKeyBufferSize];
   LinkPrefix(prefix, file);
   std::strcpy(key, prefix);
-  SeekKey(index, CurrentRecordNo[file], key);
-  return LastOk && prefix[0] != 0 && StartsWith(key, prefix);
+  return SeekKey(index, CurrentRecordNo[file], key) && prefix[0] != 0 && StartsWith(key, prefix);
 }
 
 bool SeekLastOfContact(int file) {
@@ -49,16 +47,16 @@ bool SeekLastOfContact(int file) {
   char key[kKeyBufferSize];
   if (!HasParent(file)) {
     ResetIndexPosition(index);
-    PrevIndexKey(index, CurrentRecordNo[file], key);
-    return LastOk;
+    return PrevIndexKey(index, CurrentRecordNo[file], key).Ok();
   }
   char prefix[kKeyBufferSize];
   LinkPrefix(prefix, file);
   std::strcpy(key, prefix);
-  SeekKey(index, CurrentRecordNo[file], key);
-  while (LastOk && StartsWith(key, prefix)) NextIndexKey(index, CurrentRecordNo[file], key);
-  PrevIndexKey(index, CurrentRecordNo[file], key);
-  return LastOk && prefix[0] != 0 && StartsWith(key, prefix);
+  for (EngineResult found = SeekKey(index, CurrentRecordNo[file], key);
+       found && StartsWith(key, prefix);)
+    found = NextIndexKey(index, CurrentRecordNo[file], key);
+  return PrevIndexKey(index, CurrentRecordNo[file], key) && prefix[0] != 0 &&
+         StartsWith(key, prefix);
 }
 
 // The top row of a list screen read and key 1 standing on it; a top row

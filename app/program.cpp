@@ -14,6 +14,7 @@
 #include "app/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
+#include "engine/fatal_screen.h"
 #include "engine/io_error.h"
 #include "util/dates.h"
 #include "entry/field_editor.h"
@@ -97,6 +98,7 @@ void StartAllModules() {
   ServicesInit();
   ChooseInit();
   InitEngine();
+  SetFatalErrorHandler(ShowFatalErrorScreen);
   RecordListInit();
   ContactScreensInit();
   MemosInit();

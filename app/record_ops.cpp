@@ -121,8 +121,7 @@ int RowsWithRecords(int file) {
   int32_t slot = top;
   if (StartsWith(key, prefix) && AlignKey(file, slot, key)) {
     for (rows = 1; rows < kListScreenRows; ++rows) {
-      NextIndexKey(KeyFileOf(file, 1), slot, key);
-      if (!LastOk || !StartsWith(key, prefix)) break;
+      if (!NextIndexKey(KeyFileOf(file, 1), slot, key) || !StartsWith(key, prefix)) break;
     }
   }
   std::memcpy(RecordBuffer(file), saved.data(), length);

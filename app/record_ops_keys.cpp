@@ -32,8 +32,7 @@ bool Changed(const RecordKeys& old, const RecordKeys& fresh, int key) {
 
 bool InsertOneKey(int file, int key, int32_t recordNumber, const char* text) {
   KeyCopy copy(text);
-  InsertKey(*IndexFileSlot(file, key), recordNumber, copy.text);
-  return LastOk;
+  return InsertKey(*IndexFileSlot(file, key), recordNumber, copy.text).Ok();
 }
 
 void RemoveOneKey(int file, int key, int32_t recordNumber, const char* text) {
@@ -73,8 +72,8 @@ int32_t FirstWithPrefix(int file, const char* prefix) {
   char key[kKeyBufferSize];
   std::strcpy(key, prefix);
   int32_t reference = 0;
-  SeekKey(*IndexFileSlot(file, 1), reference, key);
-  return LastOk && StartsWith(key, prefix) ? reference : 0;
+  return SeekKey(*IndexFileSlot(file, 1), reference, key) && StartsWith(key, prefix) ? reference
+                                                                                     : 0;
 }
 
 const char* const kCountFields[] = {"", "", "", "OPEN3COUNT", "OPEN4COUNT", "", "", "OPEN7COUNT"};
@@ -100,8 +99,8 @@ int FindDuplicateKey(int file, int32_t recordNumber, const RecordKeys& old,
       continue;
     KeyCopy copy(fresh.text[key]);
     int32_t reference = 0;
-    LookupKey(*IndexFileSlot(file, key), reference, copy.text);
-    if (LastOk && reference != recordNumber) return key;
+    if (LookupKey(*IndexFileSlot(file, key), reference, copy.text) && reference != recordNumber)
+      return key;
   }
   return 0;
 }
@@ -144,8 +143,7 @@ char* NextContactNumber(char* out) {
   char key[kKeyBufferSize] = {};
   int32_t reference = 0;
   ResetIndexPosition(numbers);
-  PrevIndexKey(numbers, reference, key);
-  const double highest = LastOk ? ParseReal(key) : 0.0;
+  const double highest = PrevIndexKey(numbers, reference, key) ? ParseReal(key) : 0.0;
   return FormatReal(out, highest + 1, kLinkLength, 0);
 }
 
@@ -179,8 +177,8 @@ void CascadeCompanyAndName() {
     int32_t reference = 0;
     // Neither field is part of a key of these files: the walk along key 1
     // is not disturbed by the writes.
-    for (SeekKey(links, reference, key); LastOk && StartsWith(key, prefix);
-         NextIndexKey(links, reference, key)) {
+    for (EngineResult found = SeekKey(links, reference, key); found && StartsWith(key, prefix);
+         found = NextIndexKey(links, reference, key)) {
       ReadInto(target.file, reference);
       SetText(Field(target.file, target.companyField), company.value);
       SetText(Field(target.file, "NAME"), name.value);

@@ -110,8 +110,8 @@ void BringChildAlong(int child) {
     char key[kKeyBufferSize];
     LinkPrefix(prefix, child);
     std::strcpy(key, prefix);
-    SeekKey(KeyFileOf(child, 1), CurrentRecordNo[child], key);
-    LastOk = LastOk && prefix[0] != 0 && StartsWith(key, prefix);
+    LastOk = SeekKey(KeyFileOf(child, 1), CurrentRecordNo[child], key) && prefix[0] != 0 &&
+             StartsWith(key, prefix);
   }
   LoadRecord(child);
 }

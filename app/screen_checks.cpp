@@ -78,8 +78,7 @@ bool InCategories(const char* value) {
   char key[kStringBuffer];
   Substring(key, value, 0, kMaxString);
   int32_t reference = 0;
-  LookupKey(*categories, reference, key);
-  return LastOk;
+  return LookupKey(*categories, reference, key).Ok();
 }
 
 bool CategoryRule() {

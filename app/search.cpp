@@ -199,16 +199,15 @@ void FindByKey(int file, int key, const SearchValue& value, int32_t remembered) 
   int32_t& slot = CurrentRecordNo[file];
   char found[kKeyBufferSize] = {};
   std::strncpy(found, value.prefix.c_str(), kKeyBufferSize - 1);
-  SeekKey(index, slot, found);
-  const bool sought = LastOk;
+  const bool sought = SeekKey(index, slot, found).Ok();
   const bool matches = sought && StartsWith(found, value.prefix.c_str());
   if (!matches) NoExactMatch(value.formatted);
   bool unique = false;
   if (sought) {
     const int32_t record = slot;
     char next[kKeyBufferSize] = {};
-    NextIndexKey(index, slot, next);
-    const bool nextMatches = LastOk && StartsWith(next, value.prefix.c_str());
+    const bool nextMatches =
+        NextIndexKey(index, slot, next) && StartsWith(next, value.prefix.c_str());
     PrevIndexKey(index, slot, next);
     slot = record;
     unique = !value.prefix.empty() && matches && !nextMatches;

@@ -35,15 +35,13 @@ bool AlignKey(int file, int32_t& slot, const char* key) {
   char found[kKeyBufferSize];
   std::strcpy(found, prefix);
   IndexFile& index = KeyFileOf(file, 1);
-  SeekKey(index, slot, found);
-  bool matches = LastOk && StartsWith(found, prefix);
+  bool matches = SeekKey(index, slot, found) && StartsWith(found, prefix);
   // With duplicates the entries of one key are walked until the record
   // number matches.
   for (;;) {
     LastOk = matches && slot == target;
     if (LastOk || !matches) return LastOk;
-    NextIndexKey(index, slot, found);
-    matches = LastOk && StartsWith(found, prefix);
+    matches = NextIndexKey(index, slot, found) && StartsWith(found, prefix);
   }
 }
 
@@ -92,8 +90,8 @@ void TraceBack(int file) {
     prefix[link.length] = 0;
     char key[kKeyBufferSize];
     std::strcpy(key, prefix);
-    SeekKey(KeyFileOf(parent, link.key), CurrentRecordNo[parent], key);
-    traced = LastOk && StartsWith(key, prefix);
+    traced = SeekKey(KeyFileOf(parent, link.key), CurrentRecordNo[parent], key) &&
+             StartsWith(key, prefix);
     if (traced) {
       LastOk = true;
       LoadRecord(parent);
@@ -134,8 +132,7 @@ void PlaceCurrentRow(int file) {
   int row = 1;
   bool counts = true;
   do {
-    PrevIndexKey(index, CurrentRecordNo[file], key);
-    counts = LastOk && StartsWith(key, prefix);
+    counts = PrevIndexKey(index, CurrentRecordNo[file], key) && StartsWith(key, prefix);
     if (counts) ++row;
   } while (row <= kListScreenRows && counts);
   if (!counts) NextIndexKey(index, CurrentRecordNo[file], key);

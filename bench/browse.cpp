@@ -123,7 +123,7 @@ std::vector<std::string> SomeLastNames(int count) {
   char key[qv::kKeyBufferSize];
   int32_t reference = 0;
   qv::ResetIndexPosition(index);
-  for (qv::NextIndexKey(index, reference, key); qv::LastOk; qv::NextIndexKey(index, reference, key))
+  while (qv::NextIndexKey(index, reference, key))
     if (names.empty() || names.back() != key) names.push_back(key);
   std::mt19937 random(7);
   std::vector<std::string> picked;

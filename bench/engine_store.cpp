@@ -46,23 +46,21 @@ class EngineStore final : public Store {
   const char* Name() const override { return "engine"; }
 
   void Create() override {
-    CreateDataFile(data_, kDataName, kRecordLength);
-    if (!LastOk) throw std::runtime_error("engine: cannot create the data file");
-    CreateIndexFile(index_, kIndexName, kKeyLength, false);
-    if (!LastOk) throw std::runtime_error("engine: cannot create the index file");
+    if (!CreateDataFile(data_, kDataName, kRecordLength))
+      throw std::runtime_error("engine: cannot create the data file");
+    if (!CreateIndexFile(index_, kIndexName, kKeyLength, false))
+      throw std::runtime_error("engine: cannot create the index file");
   }
 
   bool Insert(const char* key, const uint8_t* record) override {
     int32_t number = 0;
     InsertRecord(data_, number, record);
-    InsertKey(index_, number, CopyKey(key));
-    return LastOk;
+    return InsertKey(index_, number, CopyKey(key)).Ok();
   }
 
   bool Find(const char* key, uint8_t* record) override {
     int32_t number = 0;
-    LookupKey(index_, number, CopyKey(key));
-    if (!LastOk) return false;
+    if (!LookupKey(index_, number, CopyKey(key))) return false;
     ReadRecord(data_, number, record);
     return true;
   }
@@ -71,7 +69,7 @@ class EngineStore final : public Store {
     uint8_t record[kRecordLength];
     int32_t number = 0;
     ResetIndexPosition(index_);
-    for (NextIndexKey(index_, number, key_); LastOk; NextIndexKey(index_, number, key_)) {
+    while (NextIndexKey(index_, number, key_)) {
       ReadRecord(data_, number, record);
       visit(key_, record);
     }
@@ -79,8 +77,7 @@ class EngineStore final : public Store {
 
   bool Remove(const char* key) override {
     int32_t number = 0;
-    RemoveKey(index_, number, CopyKey(key));
-    if (!LastOk) return false;
+    if (!RemoveKey(index_, number, CopyKey(key))) return false;
     DeleteRecord(data_, number);
     return true;
   }
@@ -91,10 +88,10 @@ class EngineStore final : public Store {
   }
 
   void Reopen() override {
-    OpenDataFile(data_, kDataName, kRecordLength);
-    if (!LastOk) throw std::runtime_error("engine: cannot reopen the data file");
-    OpenIndexFile(index_, kIndexName, kKeyLength, false);
-    if (!LastOk) throw std::runtime_error("engine: cannot reopen the index file");
+    if (!OpenDataFile(data_, kDataName, kRecordLength))
+      throw std::runtime_error("engine: cannot reopen the data file");
+    if (!OpenIndexFile(index_, kIndexName, kKeyLength, false))
+      throw std::runtime_error("engine: cannot reopen the index file");
   }
 
   long long BytesOnDisk() const override {

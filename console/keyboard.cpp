@@ -22,20 +22,30 @@ constexpr int kPollWaitMs = 10;
 // A key wait with nothing to update on screen still looks up this often.
 constexpr uint64_t kLongestIdleWaitMs = 5000;
 
-KeyboardState keyboard;
-IdleHookFunction idleHook = nullptr;
-bool inIdleHook = false;
-bool keyboardStarted = false;
-bool breakStarted = false;
+// The keyboard module: the state callers read (KeyboardState) and what only
+// the module itself keeps: the idle hook and its re-entry guard, the click
+// handler of the loop waiting for a key, the earliest wake-up asked for and
+// the once-only flags of the two start-ups.
+struct KeyboardModule : KeyboardState {
+  IdleHookFunction idleHook = nullptr;
+  bool inIdleHook = false;
+  bool keyboardStarted = false;
+  bool breakStarted = false;
+  ClickHandler clickHandler;
+  // The earliest moment something shown must change while the program waits
+  // (the clock item, the saver); UINT64_MAX when nothing asked.
+  uint64_t wakeAt = UINT64_MAX;
+};
+KeyboardModule keyboard;
 
 constexpr uint8_t kLowestToneFrequency = 18;  // the timer's divisor 0
 
 // The idle hook does not run inside itself (the saver polls for keys).
 void RunIdleHook() {
-  if (!idleHook || inIdleHook) return;
-  inIdleHook = true;
-  idleHook();
-  inIdleHook = false;
+  if (!keyboard.idleHook || keyboard.inIdleHook) return;
+  keyboard.inIdleHook = true;
+  keyboard.idleHook();
+  keyboard.inIdleHook = false;
 }
 
 void BuildCaseTables(KeyboardState& k) {
@@ -81,8 +91,6 @@ uint8_t WheelKey(const platform::InputEvent& event) {
   return 0;
 }
 
-ClickHandler clickHandler;
-
 // A click at the front of the input becomes the key its handler says it
 // stands for, or goes; so that a poll never reports a key that ReadKey
 // would then not find.
@@ -92,8 +100,9 @@ void ResolveClicks() {
          event.buttons != 0) {
     platform::TakeInput(&event);
     uint8_t code = 0;
-    if (!keyboard.mousePresent || !clickHandler ||
-        !clickHandler(MouseClick{event.column, event.row, event.buttons}, &code) || code == 0)
+    if (!keyboard.mousePresent || !keyboard.clickHandler ||
+        !keyboard.clickHandler(MouseClick{event.column, event.row, event.buttons}, &code) ||
+        code == 0)
       continue;
     platform::PushFrontInput(code >= 128
                                  ? platform::InputEvent::Key(0, static_cast<uint8_t>(code & 0x7F))
@@ -109,10 +118,12 @@ KeyPressedFunction KeyPressed = StandardKeyPressed;
 
 KeyboardState& Keyboard() { return keyboard; }
 
-IdleHookFunction SetIdleHook(IdleHookFunction hook) { return std::exchange(idleHook, hook); }
+IdleHookFunction SetIdleHook(IdleHookFunction hook) {
+  return std::exchange(keyboard.idleHook, hook);
+}
 
 ClickHandler SetClickHandler(ClickHandler handler) {
-  return std::exchange(clickHandler, std::move(handler));
+  return std::exchange(keyboard.clickHandler, std::move(handler));
 }
 
 bool StandardKeyPressed() {
@@ -128,16 +139,8 @@ bool StandardKeyPressed() {
   return pending || platform::InputGone();
 }
 
-namespace {
-
-// The earliest moment something shown must change while the program waits
-// (the clock item, the saver); UINT64_MAX when nothing asked.
-uint64_t wakeAt = UINT64_MAX;
-
-}  // namespace
-
 void WakeNoLaterThan(uint64_t monotonicMs) {
-  if (monotonicMs < wakeAt) wakeAt = monotonicMs;
+  if (monotonicMs < keyboard.wakeAt) keyboard.wakeAt = monotonicMs;
 }
 
 bool WaitForKeyOrWakeUp() {
@@ -146,8 +149,8 @@ bool WaitForKeyOrWakeUp() {
   RunIdleHook();  // may ask for its next moment
   // Moments asked for before this call (the clock item's) count as much as
   // the idle hook's; each is used by one wait and then forgotten.
-  const uint64_t asked = wakeAt;
-  wakeAt = UINT64_MAX;
+  const uint64_t asked = keyboard.wakeAt;
+  keyboard.wakeAt = UINT64_MAX;
   const uint64_t now = platform::MonotonicMs();
   const uint64_t until = std::min(asked, now + kLongestIdleWaitMs);
   bool pending = platform::InputWaiting(until > now ? static_cast<int>(until - now) : 0);
@@ -190,12 +193,12 @@ uint8_t StandardReadKey() {
 }
 
 void KeyboardInit() {
-  if (keyboardStarted) return;
-  keyboardStarted = true;
+  if (keyboard.keyboardStarted) return;
+  keyboard.keyboardStarted = true;
   ReadKey = StandardReadKey;
   KeyPressed = StandardKeyPressed;
-  idleHook = nullptr;
-  inIdleHook = keyboard.keyActivity = keyboard.lastKeyExtended = false;
+  keyboard.idleHook = nullptr;
+  keyboard.inIdleHook = keyboard.keyActivity = keyboard.lastKeyExtended = false;
   keyboard.lastKeyFromMouse = keyboard.ctrlHeld = keyboard.altHeld = false;
   keyboard.lastMouseKey = 0;
   keyboard.enhanced = !KeyboardSwitchOff();
@@ -206,8 +209,8 @@ void KeyboardInit() {
 }
 
 void BreakAndErrorInit() {
-  if (breakStarted) return;
-  breakStarted = true;
+  if (keyboard.breakStarted) return;
+  keyboard.breakStarted = true;
   platform::InstallSignalHandlers();
 }
 

@@ -58,11 +58,16 @@ struct CursorShapes {
   CursorState hidden{0x36, 7, 1, 1};
 };
 
-VideoState state{};
-CursorShapes shapes{};
-bool started = false;
-bool insertMode = false;
-long snowWaits = 0;
+// The video module: the mode found at start-up, the cursor shapes, the
+// insert flag and the count of retrace waits under snow avoidance.
+struct VideoModule {
+  VideoState state{};
+  CursorShapes shapes{};
+  bool started = false;
+  bool insertMode = false;
+  long snowWaits = 0;
+};
+VideoModule video;
 
 bool SwitchGiven(const char* name) {
   const auto& arguments = platform::Arguments();
@@ -76,13 +81,14 @@ bool SwitchGiven(const char* name) {
   return false;
 }
 
-void RestoreStartupCursor() { CursorOp(CursorOperation::SetShape, shapes.startup); }
-void RestoreStartAttribute() { ConsoleTextAttribute(state.startAttribute); }
+void RestoreStartupCursor() { CursorOp(CursorOperation::SetShape, video.shapes.startup); }
+void RestoreStartAttribute() { ConsoleTextAttribute(video.state.startAttribute); }
 
 // Under snow avoidance a CGA screen could only be written during retraces;
 // a terminal has no retrace, so the wait is only counted.
 bool SnowAvoided(const uint8_t* target) {
-  if (!state.snowCheck || target != state.screen || state.startMode == 7) return false;
+  if (!video.state.snowCheck || target != video.state.screen || video.state.startMode == 7)
+    return false;
   return true;
 }
 
@@ -98,44 +104,47 @@ void PutCell(uint8_t* cell, uint8_t character, uint8_t attribute) {
 }  // namespace
 
 const VideoState& Video() {
-  if (!state.screen) {
+  if (!video.state.screen) {
     // Before start-up the layer still works on the platform's geometry.
-    state.screen = platform::VideoMemory();
-    state.attributeMap = kIdentity.data();
-    state.rows = platform::Display().ModeInfo().rows;
+    video.state.screen = platform::VideoMemory();
+    video.state.attributeMap = kIdentity.data();
+    video.state.rows = platform::Display().ModeInfo().rows;
   }
-  return state;
+  return video.state;
 }
 
 void VideoInit() {
-  if (started) return;
-  started = true;
+  if (video.started) return;
+  video.started = true;
   CursorState found;
   CursorOp(CursorOperation::Read, found);
-  shapes.startup = shapes.normal = found;
-  shapes.block = found;
-  shapes.block.startLine = 0;
-  shapes.hidden = found;
-  shapes.hidden.startLine = static_cast<uint8_t>(found.startLine | 0x30);
+  video.shapes.startup = video.shapes.normal = found;
+  video.shapes.block = found;
+  video.shapes.block.startLine = 0;
+  video.shapes.hidden = found;
+  video.shapes.hidden.startLine = static_cast<uint8_t>(found.startLine | 0x30);
   platform::RegisterExitAction(RestoreStartupCursor);
 
-  GetTextInfo(state.startMode, state.columns, state.rows, state.startAttribute);
+  GetTextInfo(video.state.startMode, video.state.columns, video.state.rows,
+              video.state.startAttribute);
   ConsoleTextAttribute(0x0F);
-  const bool monochromeMode = state.startMode == 0 || state.startMode == 2 || state.startMode == 7;
-  state.screen = platform::VideoMemory();
-  state.lcd = SwitchGiven("LCD");
-  state.snowCheck = SwitchGiven("CS");
-  state.attributeMap = (monochromeMode || state.lcd) ? kMonochrome.data() : kIdentity.data();
+  const bool monochromeMode =
+      video.state.startMode == 0 || video.state.startMode == 2 || video.state.startMode == 7;
+  video.state.screen = platform::VideoMemory();
+  video.state.lcd = SwitchGiven("LCD");
+  video.state.snowCheck = SwitchGiven("CS");
+  video.state.attributeMap =
+      (monochromeMode || video.state.lcd) ? kMonochrome.data() : kIdentity.data();
   platform::RegisterExitAction(RestoreStartAttribute);
 }
 
 const uint8_t* IdentityMap() { return kIdentity.data(); }
 const uint8_t* MonochromeMap() { return kMonochrome.data(); }
 uint8_t MapAttribute(uint8_t attribute) { return Video().attributeMap[attribute]; }
-long SnowWaitCount() { return snowWaits; }
+long SnowWaitCount() { return video.snowWaits; }
 void SetSnowCheck(bool on) {
   Video();
-  state.snowCheck = on;
+  video.state.snowCheck = on;
 }
 
 void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target,
@@ -153,7 +162,7 @@ void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target
       uint8_t* to = target + ((row - 1) * v.columns + (column - 1)) * 2;
       to[0] = from[c * 2];
       to[1] = snow ? from[c * 2 + 1] : v.attributeMap[from[c * 2 + 1]];
-      if (snow) ++snowWaits;
+      if (snow) ++video.snowWaits;
     }
   }
 }
@@ -168,7 +177,7 @@ void CopyLine(int x, int y, int count, RunDirection direction, uint8_t* target,
   if (count <= 0 || offset < 0 || offset >= cells) return;
   // The run stops where it would leave the screen.
   const int copied = std::min(count, (cells - 1 - offset) / step + 1);
-  if (snow) snowWaits += copied;
+  if (snow) video.snowWaits += copied;
   const bool attributesAsTheyAre = snow || v.attributeMap == kIdentity.data();
   if (step == 1 && attributesAsTheyAre) {
     // Windows are saved and restored a row at a time: one block copy.
@@ -206,7 +215,7 @@ void WriteCoded(int x, int y, uint8_t attribute, RunDirection direction, int row
   auto put = [&](uint8_t character) {
     if (offset < 0 || offset + 1 >= limit) return false;
     PutCell(target + offset, character, attribute);
-    if (snow) ++snowWaits;
+    if (snow) ++video.snowWaits;
     offset += step;
     return offset < limit;
   };
@@ -271,17 +280,17 @@ void CursorOp(CursorOperation op, CursorState& cursorState) {
 }
 
 void ToggleInsertCursor(CursorState& cursorState) {
-  insertMode = !insertMode;
-  const CursorState& shape = insertMode ? shapes.block : shapes.normal;
+  video.insertMode = !video.insertMode;
+  const CursorState& shape = video.insertMode ? video.shapes.block : video.shapes.normal;
   cursorState.startLine = shape.startLine;
   cursorState.endLine = shape.endLine;
   CursorOp(CursorOperation::SetShape, cursorState);
 }
 
-bool InsertMode() { return insertMode; }
-const CursorState& HiddenCursor() { return shapes.hidden; }
-const CursorState& NormalCursor() { return shapes.normal; }
-const CursorState& BlockCursor() { return shapes.block; }
+bool InsertMode() { return video.insertMode; }
+const CursorState& HiddenCursor() { return video.shapes.hidden; }
+const CursorState& NormalCursor() { return video.shapes.normal; }
+const CursorState& BlockCursor() { return video.shapes.block; }
 
 void ShowInsertModeCursor() {
   CursorState c;

@@ -25,8 +25,11 @@ int ClampRecordLength(int recordLength) {
   return std::clamp(recordLength, kMinRecordLength, kMaxRecordLength);
 }
 
-void FlushIfWanted(DataFile& file) {
-  if (Engine().FlushDataAfterWrite) FlushDataFile(file);
+// After a change: the flush the settings ask for, unless the change failed.
+EngineResult FlushIfWanted(DataFile& file, uint16_t failed) {
+  if (failed != 0) return ResultOf(failed);
+  if (Engine().FlushDataAfterWrite) return FlushDataFile(file);
+  return {};
 }
 
 // Record 0 is the status record: only the engine itself writes it.
@@ -52,36 +55,42 @@ void InitEngine() {
   ResetPageStack();
 }
 
-void CreateDataFile(DataFile& file, const char* name, int recordLength) {
+EngineResult CreateDataFile(DataFile& file, const char* name, int recordLength) {
   int length = ClampRecordLength(recordLength);
-  RunDataOperation([&] { InnerCreateFile(file, name, length, kMaxRecordLength); });
+  Refusal refusal;
+  uint16_t failed =
+      RunDataOperation([&] { refusal = InnerCreateFile(file, name, length, kMaxRecordLength); });
+  return ResultOf(failed, refusal);
 }
 
-void OpenDataFile(DataFile& file, const char* name, int recordLength) {
+EngineResult OpenDataFile(DataFile& file, const char* name, int recordLength) {
   int length = ClampRecordLength(recordLength);
-  RunDataOperation(
-      [&] { InnerOpenFile(file, name, length, kMaxRecordLength, kErrorRecordSizeChanged); });
+  Refusal refusal;
+  uint16_t failed = RunDataOperation([&] {
+    refusal = InnerOpenFile(file, name, length, kMaxRecordLength, kErrorRecordSizeChanged);
+  });
+  return ResultOf(failed, refusal);
 }
 
-void CloseDataFile(DataFile& file) {
-  RunDataOperation([&] { InnerCloseFile(file); });
+EngineResult CloseDataFile(DataFile& file) {
+  return ResultOf(RunDataOperation([&] { InnerCloseFile(file); }));
 }
 
-void FlushDataFile(DataFile& file) {
-  RunDataOperation([&] { InnerFlushFile(file); });
+EngineResult FlushDataFile(DataFile& file) {
+  return ResultOf(RunDataOperation([&] { InnerFlushFile(file); }));
 }
 
-void EraseDataFile(DataFile& file) {
-  RunDataOperation([&] {
+EngineResult EraseDataFile(DataFile& file) {
+  return ResultOf(RunDataOperation([&] {
     InnerCloseFile(file);
     if (ErrorPending()) return;
     int dosError = 0;
     platform::DeleteFile(file.name, &dosError);  // a file already gone is no loss
-  });
+  }));
 }
 
-void InsertRecord(DataFile& file, int32_t& recordNumber, const void* buffer) {
-  RunDataOperation([&] {
+EngineResult InsertRecord(DataFile& file, int32_t& recordNumber, const void* buffer) {
+  uint16_t failed = RunDataOperation([&] {
     if (ErrorPending()) return;
     RefreshStatusIfShared(file);
     int32_t taken = TakeRecordNumber(file);
@@ -91,11 +100,11 @@ void InsertRecord(DataFile& file, int32_t& recordNumber, const void* buffer) {
     recordNumber = taken;
     if (Engine().MultiUserMode) WriteStatusRecord(file);
   });
-  FlushIfWanted(file);
+  return FlushIfWanted(file, failed);
 }
 
-void ReadRecord(DataFile& file, int32_t recordNumber, void* buffer) {
-  RunDataOperation([&] {
+EngineResult ReadRecord(DataFile& file, int32_t recordNumber, void* buffer) {
+  return ResultOf(RunDataOperation([&] {
     InnerReadRecord(file, recordNumber, buffer);
     if (!Engine().MultiUserMode) return;
     if (IoErrorPending == kErrorDiskRead) {
@@ -106,23 +115,23 @@ void ReadRecord(DataFile& file, int32_t recordNumber, void* buffer) {
     } else {
       StatusFieldLocked = false;
     }
-  });
+  }));
 }
 
-void WriteRecord(DataFile& file, int32_t recordNumber, const void* buffer) {
-  RunDataOperation([&] {
+EngineResult WriteRecord(DataFile& file, int32_t recordNumber, const void* buffer) {
+  uint16_t failed = RunDataOperation([&] {
     if (RefuseStatusRecord(file, recordNumber)) return;
     InnerWriteRecord(file, recordNumber, buffer);
   });
-  FlushIfWanted(file);
+  return FlushIfWanted(file, failed);
 }
 
-void DeleteRecord(DataFile& file, int32_t recordNumber) {
-  RunDataOperation([&] {
+EngineResult DeleteRecord(DataFile& file, int32_t recordNumber) {
+  uint16_t failed = RunDataOperation([&] {
     if (RefuseStatusRecord(file, recordNumber)) return;
     InnerDeleteRecord(file, recordNumber);
   });
-  FlushIfWanted(file);
+  return FlushIfWanted(file, failed);
 }
 
 int32_t RecordCount(DataFile& file) {

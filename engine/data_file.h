@@ -21,11 +21,14 @@
 //
 // Every operation runs inside the checked-call loop (engine/io_error.h): in
 // single-user operation a failure never returns to the caller, it ends the
-// program with the fatal error screen.  Results come back through
-// out-parameters and `LastOk`.
+// program through the fatal path.  Each operation returns what it came to
+// (engine/engine_result.h); `LastOk` is also kept for the application's
+// record flows that read it after the operation.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/engine_result.h"
 
 namespace qv {
 
@@ -69,33 +72,35 @@ struct EngineSettings {
   int16_t DataRetryCount = 0;
 };
 EngineSettings& Engine();
-// Result of the last create, open or key operation (found, added, opened).
+// Result of the last create, open or key operation (found, added, opened),
+// for the application flows that read it later; new code uses the values
+// the operations return.
 extern bool LastOk;
 
 // Once at start-up: settings, error state, work buffer and page stack.  A
 // second call does nothing.
 void InitEngine();
 
-// Both clamp the record length to 20..1024.  LastOk false (and no error) when
-// the system refuses to create or open the file.
-void CreateDataFile(DataFile& file, const char* name, int recordLength);
-void OpenDataFile(DataFile& file, const char* name, int recordLength);
-void CloseDataFile(DataFile& file);  // writes the status record, closes
-void FlushDataFile(DataFile& file);  // writes the status record, commits
-void EraseDataFile(DataFile& file);  // closes, then deletes the file
+// Both clamp the record length to 20..1024.  Refused (LastOk false, no error)
+// when the system refuses to create or open the file.
+EngineResult CreateDataFile(DataFile& file, const char* name, int recordLength);
+EngineResult OpenDataFile(DataFile& file, const char* name, int recordLength);
+EngineResult CloseDataFile(DataFile& file);  // writes the status record, closes
+EngineResult FlushDataFile(DataFile& file);  // writes the status record, commits
+EngineResult EraseDataFile(DataFile& file);  // closes, then deletes the file
 
 // Takes a record number (the most recently deleted one, else a new one at the
 // end) and writes R bytes of `buffer` there.
-void InsertRecord(DataFile& file, int32_t& recordNumber, const void* buffer);
+EngineResult InsertRecord(DataFile& file, int32_t& recordNumber, const void* buffer);
 // Reads R bytes.  In multi-user operation a record whose status field another
 // program has locked comes back with -100 in its status field and
 // StatusFieldLocked set (engine/locking.h).
-void ReadRecord(DataFile& file, int32_t recordNumber, void* buffer);
+EngineResult ReadRecord(DataFile& file, int32_t recordNumber, void* buffer);
 // Record 0 is refused with error 2000.
-void WriteRecord(DataFile& file, int32_t recordNumber, const void* buffer);
+EngineResult WriteRecord(DataFile& file, int32_t recordNumber, const void* buffer);
 // Puts the record on the deleted chain.  Record 0 is refused with error 2000.
 // REQUIRES: the record is in use (deleting twice corrupts the chain).
-void DeleteRecord(DataFile& file, int32_t recordNumber);
+EngineResult DeleteRecord(DataFile& file, int32_t recordNumber);
 
 int32_t RecordCount(DataFile& file);      // slots, status record included
 int32_t LiveRecordCount(DataFile& file);  // slots - free count - 1

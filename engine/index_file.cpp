@@ -452,9 +452,9 @@ void InnerSeek(IndexFile& index, int32_t& reference, char* key) {
   if (!LastOk && !ErrorPending()) InnerNext(index, reference, key);
 }
 
-void InnerOpenIndex(IndexFile& index, const char* name, int keyLength, bool allowDuplicates,
-                    bool create) {
-  if (ErrorPending()) return;
+Refusal InnerOpenIndex(IndexFile& index, const char* name, int keyLength, bool allowDuplicates,
+                       bool create) {
+  if (ErrorPending()) return {};
   ForgetIndexPages(index);
   index.keyLength = static_cast<uint8_t>(keyLength);
   index.allowDuplicates = allowDuplicates;
@@ -462,89 +462,112 @@ void InnerOpenIndex(IndexFile& index, const char* name, int keyLength, bool allo
   if (keyLength > kMaxKeyLength) {
     IoError = kErrorKeyTooLong;
     CheckIoError(&index.file, 0);
-    return;
+    return {};
   }
   int pageSize = IndexPageSize(keyLength);
+  Refusal refusal;
   if (create) {
-    int refused = InnerCreateFile(index.file, name, pageSize, kWorkBufferSize);
-    if (refused != 0) {
+    refusal = InnerCreateFile(index.file, name, pageSize, kWorkBufferSize);
+    if (refusal.dosError != 0) {
       // Unlike a data file, an index that cannot be created is an error.
-      IoError = static_cast<uint16_t>(refused);
+      IoError = static_cast<uint16_t>(refusal.dosError);
       CheckIoError(&index.file, 0);
+      refusal = {};
     }
   } else {
-    InnerOpenFile(index.file, name, pageSize, kWorkBufferSize, kErrorPageSizeChanged);
+    refusal = InnerOpenFile(index.file, name, pageSize, kWorkBufferSize, kErrorPageSizeChanged);
   }
   index.root = index.file.root;
+  return refusal;
+}
+
+// The value of a key operation: Done when it left LastOk true, else `miss`.
+EngineResult KeyResult(uint16_t failed, Outcome miss) {
+  return ResultOf(failed, LastOk ? Outcome::Done : miss);
 }
 
 }  // namespace
 
 TreeCounters& IndexTreeCounters() { return counters; }
 
-void CreateIndexFile(IndexFile& index, const char* name, int keyLength, bool allowDuplicates) {
+EngineResult CreateIndexFile(IndexFile& index, const char* name, int keyLength,
+                             bool allowDuplicates) {
   int length = ClampKeyLength(keyLength);
-  RunDataOperation([&] { InnerOpenIndex(index, name, length, allowDuplicates, true); });
+  return ResultOf(
+      RunDataOperation([&] { InnerOpenIndex(index, name, length, allowDuplicates, true); }));
 }
 
-void OpenIndexFile(IndexFile& index, const char* name, int keyLength, bool allowDuplicates) {
+EngineResult OpenIndexFile(IndexFile& index, const char* name, int keyLength,
+                           bool allowDuplicates) {
   int length = ClampKeyLength(keyLength);
-  RunDataOperation([&] { InnerOpenIndex(index, name, length, allowDuplicates, false); });
+  Refusal refusal;
+  uint16_t failed = RunDataOperation(
+      [&] { refusal = InnerOpenIndex(index, name, length, allowDuplicates, false); });
+  return ResultOf(failed, refusal);
 }
 
-void CloseIndexFile(IndexFile& index) {
-  RunDataOperation([&] {
+EngineResult CloseIndexFile(IndexFile& index) {
+  return ResultOf(RunDataOperation([&] {
     if (ErrorPending()) return;
     WriteBackIndexPages(index);
     InnerCloseFile(index.file);
-  });
+  }));
 }
 
-void FlushIndexFile(IndexFile& index) {
-  RunDataOperation([&] {
+EngineResult FlushIndexFile(IndexFile& index) {
+  return ResultOf(RunDataOperation([&] {
     if (ErrorPending()) return;
     WriteBackIndexPages(index);
     InnerFlushFile(index.file);
-  });
+  }));
 }
 
-void EraseIndexFile(IndexFile& index) {
-  CloseIndexFile(index);
-  if (!ErrorPending()) EraseDataFile(index.file);
+EngineResult EraseIndexFile(IndexFile& index) {
+  EngineResult closed = CloseIndexFile(index);
+  if (!closed || ErrorPending()) return closed;
+  return EraseDataFile(index.file);
 }
 
-void InsertKey(IndexFile& index, int32_t dataReference, char* key) {
-  RunKeyOperation([&] { InnerInsert(index, dataReference, key); });
-  if (LastOk && Engine().FlushIndexAfterWrite) FlushIndexFile(index);
+EngineResult InsertKey(IndexFile& index, int32_t dataReference, char* key) {
+  EngineResult result = KeyResult(RunKeyOperation([&] { InnerInsert(index, dataReference, key); }),
+                                  Outcome::Duplicate);
+  if (result && Engine().FlushIndexAfterWrite) FlushIndexFile(index);
+  return result;
 }
 
-void RemoveKey(IndexFile& index, int32_t& dataReference, char* key) {
-  RunKeyOperation([&] { InnerRemove(index, dataReference, key); });
-  if (LastOk && Engine().FlushIndexAfterWrite) FlushIndexFile(index);
+EngineResult RemoveKey(IndexFile& index, int32_t& dataReference, char* key) {
+  EngineResult result = KeyResult(RunKeyOperation([&] { InnerRemove(index, dataReference, key); }),
+                                  Outcome::NotFound);
+  if (result && Engine().FlushIndexAfterWrite) FlushIndexFile(index);
+  return result;
 }
 
-void LookupKey(IndexFile& index, int32_t& dataReference, char* key) {
-  RunKeyOperation([&] { InnerLookup(index, dataReference, key); });
+EngineResult LookupKey(IndexFile& index, int32_t& dataReference, char* key) {
+  return KeyResult(RunKeyOperation([&] { InnerLookup(index, dataReference, key); }),
+                   Outcome::NotFound);
 }
 
-void SeekKey(IndexFile& index, int32_t& dataReference, char* key) {
-  RunKeyOperation([&] { InnerSeek(index, dataReference, key); });
+EngineResult SeekKey(IndexFile& index, int32_t& dataReference, char* key) {
+  return KeyResult(RunKeyOperation([&] { InnerSeek(index, dataReference, key); }),
+                   Outcome::NotFound);
 }
 
-void NextIndexKey(IndexFile& index, int32_t& dataReference, char* key) {
-  RunKeyOperation([&] {
-    if (ErrorPending()) return;
-    RefreshRoot(index);
-    InnerNext(index, dataReference, key);
-  });
+EngineResult NextIndexKey(IndexFile& index, int32_t& dataReference, char* key) {
+  return KeyResult(RunKeyOperation([&] {
+                     if (ErrorPending()) return;
+                     RefreshRoot(index);
+                     InnerNext(index, dataReference, key);
+                   }),
+                   Outcome::NotFound);
 }
 
-void PrevIndexKey(IndexFile& index, int32_t& dataReference, char* key) {
-  RunKeyOperation([&] {
-    if (ErrorPending()) return;
-    RefreshRoot(index);
-    InnerPrev(index, dataReference, key);
-  });
+EngineResult PrevIndexKey(IndexFile& index, int32_t& dataReference, char* key) {
+  return KeyResult(RunKeyOperation([&] {
+                     if (ErrorPending()) return;
+                     RefreshRoot(index);
+                     InnerPrev(index, dataReference, key);
+                   }),
+                   Outcome::NotFound);
 }
 
 void ResetIndexPosition(IndexFile& index) { ClearPath(index); }

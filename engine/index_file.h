@@ -53,31 +53,33 @@ struct IndexFile {
 };
 
 // K above 41 is taken as 41.  A system failure to create is an error
-// (fatal in single-user operation); to open, LastOk false and no error.  A
+// (fatal in single-user operation); to open, Refused and no error.  A
 // stored page size other than P is error 1004 unless Engine().AdoptSizeChange.
-void CreateIndexFile(IndexFile& index, const char* name, int keyLength, bool allowDuplicates);
-void OpenIndexFile(IndexFile& index, const char* name, int keyLength, bool allowDuplicates);
-void CloseIndexFile(IndexFile& index);  // writes back its pages, closes
-void FlushIndexFile(IndexFile& index);  // writes back its pages, commits
-void EraseIndexFile(IndexFile& index);  // closes, deletes the file
+EngineResult CreateIndexFile(IndexFile& index, const char* name, int keyLength,
+                             bool allowDuplicates);
+EngineResult OpenIndexFile(IndexFile& index, const char* name, int keyLength, bool allowDuplicates);
+EngineResult CloseIndexFile(IndexFile& index);  // writes back its pages, closes
+EngineResult FlushIndexFile(IndexFile& index);  // writes back its pages, commits
+EngineResult EraseIndexFile(IndexFile& index);  // closes, deletes the file
 
-// LastOk false if the entry exists (same key; with duplicates same key and
+// Each key operation also leaves its success in LastOk.
+// Duplicate if the entry exists (same key; with duplicates same key and
 // reference).  Clears the current entry.
-void InsertKey(IndexFile& index, int32_t dataReference, char* key);
-// LastOk false if no such entry; on success `dataReference` receives the
-// removed entry's reference.  Clears the current entry.
-void RemoveKey(IndexFile& index, int32_t& dataReference, char* key);
-// Exact match (with duplicates: the lowest reference of that key).  On
-// failure the position is left so that NextIndexKey returns the next greater
+EngineResult InsertKey(IndexFile& index, int32_t dataReference, char* key);
+// NotFound if no such entry; on success `dataReference` receives the removed
+// entry's reference.  Clears the current entry.
+EngineResult RemoveKey(IndexFile& index, int32_t& dataReference, char* key);
+// Exact match (with duplicates: the lowest reference of that key).  When not
+// found the position is left so that NextIndexKey returns the next greater
 // key.
-void LookupKey(IndexFile& index, int32_t& dataReference, char* key);
+EngineResult LookupKey(IndexFile& index, int32_t& dataReference, char* key);
 // First entry with a key equal to or greater than `key`; the key buffer
-// receives its key.  LastOk false if every key is smaller.
-void SeekKey(IndexFile& index, int32_t& dataReference, char* key);
+// receives its key.  NotFound if every key is smaller.
+EngineResult SeekKey(IndexFile& index, int32_t& dataReference, char* key);
 // Step from the current entry; without one, from the first (last) entry.
-// LastOk false, and no current entry, past the end.
-void NextIndexKey(IndexFile& index, int32_t& dataReference, char* key);
-void PrevIndexKey(IndexFile& index, int32_t& dataReference, char* key);
+// NotFound, and no current entry, past the end.
+EngineResult NextIndexKey(IndexFile& index, int32_t& dataReference, char* key);
+EngineResult PrevIndexKey(IndexFile& index, int32_t& dataReference, char* key);
 void ResetIndexPosition(IndexFile& index);
 
 // How often each case of the tree's rebalancing has happened in this run:

@@ -6,14 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "engine/internal/journal.h"
 #include "engine/locking.h"
 #include "platform/clock.h"
-#include "platform/display.h"
 #include "platform/files.h"
-#include "platform/input.h"
 #include "platform/process.h"
-#include "console/console.h"
-#include "console/keyboard.h"
 
 namespace qv {
 
@@ -23,6 +20,7 @@ uint16_t IoErrorPending = 0;
 namespace {
 
 FatalErrorFunction fatalErrorHook = nullptr;
+FatalErrorHandler fatalErrorHandler = nullptr;
 bool hookCalled = false;
 // Set once the fatal path has begun: from then on an error (in the hook's
 // closing, or while the screen waits) is not reported again.
@@ -107,43 +105,29 @@ void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber
   platform::CloseFile(handle, &dosError);
 }
 
-void WriteScreenLine(int row, const std::string& text) {
-  ConsoleGotoXY(1, row);
-  ConsoleClearToEndOfLine();
-  ConsoleWrite(text.c_str());
+// What the fatal path tells the handler: the error as the check recorded it.
+FatalError DescribeError(unsigned number) {
+  FatalError error;
+  error.number = number;
+  error.fileName = lastReported.fileName;
+  error.recordNumber = lastReported.recordNumber;
+  error.systemError = lastReported.systemError;
+  error.changeSaved = CommittedChangesAwaitNextStart();
+  return error;
 }
 
-// "Database I/O Fatal Error 100 (Disk read error) in /x/LS1.DAT, record 0",
-// with the system's reason when there was one.
-std::string CauseLine(unsigned number) {
-  std::string cause =
-      "Database I/O Fatal Error " + std::to_string(number) + " (" + ErrorText(number) + ")";
-  if (!lastReported.fileName.empty())
-    cause +=
-        " in " + lastReported.fileName + ", record " + std::to_string(lastReported.recordNumber);
-  if (lastReported.systemError != 0)
-    cause += std::string(": ") + std::strerror(lastReported.systemError);
-  return cause;
-}
-
-[[noreturn]] void ShowFatalErrorScreen(unsigned number) {
+[[noreturn]] void EndOnFatalError(unsigned number) {
   reportingFatalError = true;
-  platform::NoteFailure(CauseLine(number));
+  const FatalError error = DescribeError(number);
   if (fatalErrorHook != nullptr && !hookCalled) {
     hookCalled = true;
     ClearIoError();
     fatalErrorHook();  // an error in here is dropped (see CheckedCall)
   }
-  // Without a terminal nobody could read the screen or answer it.
-  if (!platform::InputGone()) {
-    const std::string first = "Database I/O Fatal Error generated at  " + std::to_string(number);
-    WriteScreenLine(1, first);
-    WriteScreenLine(2, ErrorText(number));
-    WriteScreenLine(3, "Press Any Key to Continue");
-    platform::KeepFinalMessage(first);  // one line each: the text is CP437
-    platform::KeepFinalMessage(ErrorText(number));
-    if (ReadKey != nullptr) ReadKey();
-  }
+  if (fatalErrorHandler != nullptr)
+    fatalErrorHandler(error);
+  else
+    std::fprintf(stderr, "%s\n", error.Cause().c_str());
   platform::ExitProgram(1);
 }
 
@@ -187,15 +171,25 @@ FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook) {
   return std::exchange(fatalErrorHook, hook);
 }
 
+FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler) {
+  return std::exchange(fatalErrorHandler, handler);
+}
+
+std::string FatalError::Cause() const {
+  std::string cause =
+      "Database I/O Fatal Error " + std::to_string(number) + " (" + ErrorText(number) + ")";
+  if (!fileName.empty()) cause += " in " + fileName + ", record " + std::to_string(recordNumber);
+  if (systemError != 0) cause += std::string(": ") + std::strerror(systemError);
+  return cause;
+}
+
 void CheckIoError(const DataFile* file, int32_t recordNumber) {
   if (IoErrorPending != 0 || IoError == 0) return;
   bool lockConflict = IoError == kErrorDiskRead && Engine().MultiUserMode;
-  if (!lockConflict) {
-    lastReported.systemError = platform::LastSystemError();
-    lastReported.fileName = file ? file->name : "";
-    lastReported.recordNumber = recordNumber;
-    WriteReportFile(IoError, file, recordNumber);
-  }
+  lastReported.systemError = platform::LastSystemError();
+  lastReported.fileName = file ? file->name : "";
+  lastReported.recordNumber = recordNumber;
+  if (!lockConflict) WriteReportFile(IoError, file, recordNumber);
   IoErrorPending = IoError;
 }
 
@@ -221,11 +215,11 @@ bool CheckedCall(int16_t& retryCounter, bool promptAllowed) {
     // twice, and may have no terminal).  The operation counts as done, so
     // that the closing goes on with the other files.
     if (reportingFatalError || platform::TerminationInProgress()) {
-      if (!reportingFatalError) platform::NoteFailure(CauseLine(pending));
+      if (!reportingFatalError) platform::NoteFailure(DescribeError(pending).Cause());
       ClearIoError();
       return false;
     }
-    ShowFatalErrorScreen(pending);
+    EndOnFatalError(pending);
   }
   return true;
 }

@@ -5,12 +5,13 @@
 // report file "ZVIOERR.OR"; while an error is pending every primitive returns
 // at once.  Each public operation ends with CheckedCall, which either clears
 // the error so that the operation is repeated (lock conflicts in multi-user
-// operation) or ends the program: the fatal error hook (at most once per run), the
-// fatal screen on rows 1 to 3, a key, exit code 1 with the cause on standard
-// error.  The fatal path runs once: an error raised while it runs (in the
-// hook's closing) or while the program ends on a signal draws no screen; the
-// operation is taken as done so that the closing goes on.  Without a
-// terminal any more the screen and its key wait are skipped.
+// operation) or ends the program: the fatal error hook (at most once per run,
+// it closes the files), then the fatal error handler the program installed
+// (the program's draws the fatal screen, engine/fatal_screen.h; a tool's
+// prints the cause), then exit code 1.  The fatal path runs once: an error
+// raised while it runs (in the hook's closing) or while the program ends on
+// a signal reaches no handler; the operation is taken as done (its value is
+// Failed) so that the closing goes on.
 //
 // Report file, CR LF line ends, the most recent error only:
 //   Database I/O Fatal Error generated at Www Mmm dd hh:mm:ss yyyy
@@ -57,11 +58,32 @@ extern uint16_t IoError;         // set by the last failing primitive, 0 = none
 extern uint16_t IoErrorPending;  // made pending by the check, 0 = none
 
 using FatalErrorFunction = void (*)();
-// Called once, before the fatal screen, with the error state cleared.  The
-// program installs one that closes its files; without it the fatal screen
+// Called once, before the fatal error handler, with the error state cleared.
+// The program installs one that closes its files; without it the handler
 // comes at once and the files stay as they are.  Returns the hook it
 // replaces.
 FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook);
+
+// A fatal database error, as the fatal error handler receives it.
+struct FatalError {
+  unsigned number = 0;
+  std::string fileName;  // as given to open or create; empty when none
+  int32_t recordNumber = 0;
+  int systemError = 0;  // the system's errno behind it, 0 when none
+  // A committed change is in the journal and not (surely) in its files: the
+  // next start completes it.  False: what failed changed nothing.
+  bool changeSaved = false;
+
+  // One line: "Database I/O Fatal Error 101 (Disk write error) in
+  // /d/LS1.DAT, record 5: No space left on device".
+  std::string Cause() const;
+};
+
+// Shows or prints the error and ends the program; a handler that returns is
+// followed by exit code 1.  Without one the cause goes to standard error.
+// Returns the handler it replaces.
+using FatalErrorHandler = void (*)(const FatalError& error);
+FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler);
 
 // After a primitive set IoError: unless an error is already pending, report it
 // (with `file`'s name and `recordNumber`; `file` may be null) and make it

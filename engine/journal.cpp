@@ -260,6 +260,8 @@ void NoteFileWrittenSinceCheckpoint(const DataFile& file) {
 
 void KeepJournalForRecovery() { keepJournal = true; }
 
+bool CommittedChangesAwaitNextStart() { return keepJournal; }
+
 void CheckpointJournal() {
   if (!journal.holdsGroups || ErrorPending() || keepJournal) return;
   int dosError = 0;

@@ -64,8 +64,8 @@ void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffe
   if (!ErrorPending()) StatusFieldLocked = true;
 }
 
-void ReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffer) {
-  RunDataOperation([&] { InnerReadRecordPastStatus(file, recordNumber, buffer); });
+EngineResult ReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffer) {
+  return ResultOf(RunDataOperation([&] { InnerReadRecordPastStatus(file, recordNumber, buffer); }));
 }
 
 bool ConsoleLockPrompt() {

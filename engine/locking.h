@@ -24,7 +24,7 @@ extern bool StatusFieldLocked;
 int16_t LockRecord(DataFile& file, int32_t recordNumber, bool unlock);
 int16_t LockStatusRecord(DataFile& file, bool unlock);
 // Reads the record without its status field, which is set to -100.
-void ReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffer);
+EngineResult ReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffer);
 
 // The "Unexpected Locked Index" question after KeyRetryCount failed
 // attempts: true for Retry, false for Abort.  ConsoleLockPrompt, asking on

@@ -69,6 +69,18 @@ void GetStatusBlock(DataFile& file, const uint8_t* at) {
 uint8_t* WorkBuffer() { return workBuffer; }
 bool ErrorPending() { return IoErrorPending != 0; }
 
+EngineResult ResultOf(uint16_t failed, Outcome outcome) {
+  if (failed != 0) return {Outcome::Failed, failed, 0};
+  return {outcome, 0, 0};
+}
+
+EngineResult ResultOf(uint16_t failed, const Refusal& refusal) {
+  if (failed != 0) return ResultOf(failed);
+  if (refusal.dosError != 0)
+    return {Outcome::Refused, static_cast<uint16_t>(refusal.dosError), refusal.systemError};
+  return {};
+}
+
 // A positioned call that failed for want of a usable handle reports the
 // system's code, as the seek before it used to.
 uint16_t PositionedError(int dosError, uint16_t shortCountError) {
@@ -174,10 +186,10 @@ void RefreshStatusIfShared(DataFile& file) {
   if (Engine().MultiUserMode) ReadStatusRecord(file);
 }
 
-int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength) {
-  if (ErrorPending()) return 0;
+Refusal InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength) {
+  if (ErrorPending()) return {};
   BeforeWriteOutsideGroup();  // creating truncates
-  if (ErrorPending()) return 0;
+  if (ErrorPending()) return {};
   IoError = 0;
   int dosError = 0;
   int handle = platform::CreateFile(name, Engine().CreateAttribute, CurrentOpenMode(), &dosError);
@@ -186,7 +198,7 @@ int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxR
   StoreNameAndLength(file, name, recordLength);
   if (file.handle < 0) {
     LastOk = false;
-    return dosError != 0 ? dosError : platform::kDosAccessDenied;
+    return {dosError != 0 ? dosError : platform::kDosAccessDenied, platform::LastSystemError()};
   }
   NoteFileCreated(file);
   CheckRecordLength(file, recordLength, maxRecordLength);
@@ -205,12 +217,12 @@ int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxR
     WriteThrough(file, 0, workBuffer, file.recordLength, 0);
   file.slotCount = 1;
   LastOk = true;
-  return 0;
+  return {};
 }
 
-void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRecordLength,
-                   uint16_t sizeMismatchError) {
-  if (ErrorPending()) return;
+Refusal InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRecordLength,
+                      uint16_t sizeMismatchError) {
+  if (ErrorPending()) return {};
   int dosError = 0;
   int handle = platform::OpenFile(name, CurrentOpenMode(), &dosError);
   file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
@@ -220,18 +232,19 @@ void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRe
     // Not an error: the caller usually creates the file next.
     IoError = static_cast<uint16_t>(dosError);
     LastOk = false;
-    return;
+    return {dosError != 0 ? dosError : platform::kDosAccessDenied, platform::LastSystemError()};
   }
   LastOk = true;
   CheckRecordLength(file, recordLength, maxRecordLength);
   ReadStatusRecord(file);
-  if (ErrorPending() || file.headerRecordLength == recordLength) return;
+  if (ErrorPending() || file.headerRecordLength == recordLength) return {};
   if (Engine().AdoptSizeChange) {
     file.headerRecordLength = recordLength;  // reaches the file at close or flush
-    return;
+    return {};
   }
   IoError = sizeMismatchError;
   CheckIoError(&file, 0);
+  return {};
 }
 
 void InnerCloseFile(DataFile& file) {

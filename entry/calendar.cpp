@@ -14,9 +14,14 @@ namespace qv {
 
 namespace {
 
-CalendarTargetFunction calendarTargetHook = nullptr;
-CalendarStoreFunction calendarStoreHook = nullptr;
-CalendarAcceptsFunction calendarAcceptsHook = nullptr;
+// What the calendar asks of the application: the field it was opened
+// from, where a picked date goes and which fields take one.
+struct CalendarHooks {
+  CalendarTargetFunction calendarTargetHook = nullptr;
+  CalendarStoreFunction calendarStoreHook = nullptr;
+  CalendarAcceptsFunction calendarAcceptsHook = nullptr;
+};
+CalendarHooks calendarHooks;
 
 // The window: no frame (the grid draws its own), shadow, 29 columns; the
 // height is 5 rows of heading and borders plus two rows a week.
@@ -239,15 +244,15 @@ CalendarMonth CalendarMonthOf(DayNumber n) {
 }
 
 CalendarTargetFunction SetCalendarTargetHook(CalendarTargetFunction hook) {
-  return std::exchange(calendarTargetHook, hook);
+  return std::exchange(calendarHooks.calendarTargetHook, hook);
 }
 
 CalendarStoreFunction SetCalendarStoreHook(CalendarStoreFunction hook) {
-  return std::exchange(calendarStoreHook, hook);
+  return std::exchange(calendarHooks.calendarStoreHook, hook);
 }
 
 CalendarAcceptsFunction SetCalendarAcceptsHook(CalendarAcceptsFunction hook) {
-  return std::exchange(calendarAcceptsHook, hook);
+  return std::exchange(calendarHooks.calendarAcceptsHook, hook);
 }
 
 void ShowCalendar(DayNumber n) {
@@ -273,10 +278,11 @@ void ShowCalendar(DayNumber n) {
     const int move = MoveOf(key);
     if (move == 0) {
       CloseWindow(s.window);
-      if (key == key::Enter && calendarTargetHook && calendarStoreHook && calendarAcceptsHook) {
-        const CalendarTarget target = calendarTargetHook();
-        if (calendarAcceptsHook(target.screen, target.fieldNo))
-          calendarStoreHook(DayNumberToStoredDate(s.selected));
+      if (key == key::Enter && calendarHooks.calendarTargetHook &&
+          calendarHooks.calendarStoreHook && calendarHooks.calendarAcceptsHook) {
+        const CalendarTarget target = calendarHooks.calendarTargetHook();
+        if (calendarHooks.calendarAcceptsHook(target.screen, target.fieldNo))
+          calendarHooks.calendarStoreHook(DayNumberToStoredDate(s.selected));
       }
       return;
     }

@@ -14,29 +14,33 @@ namespace {
 constexpr int kTimeStyleHoursMinutes = 1;
 constexpr uint64_t kClockLateMs = 5;
 
-Window* statusWindow = nullptr;
-std::string shownDate;
-std::string shownTime;
-std::string shownLocks;
+// Where the status items are written and what each shows now.
+struct StatusClock {
+  Window* statusWindow = nullptr;
+  std::string shownDate;
+  std::string shownTime;
+  std::string shownLocks;
+};
+StatusClock statusClock;
 
 // Writes text at a status item unless it is already shown there; the
 // window's (or the screen's) own colours are kept.
 void WriteItem(const StatusItem& item, const std::string& text, std::string& shown) {
   if (item.column == 0 || text == shown) return;
   shown = text;
-  WriteText(text.c_str(), 0, item.column, item.row, statusWindow);
+  WriteText(text.c_str(), 0, item.column, item.row, statusClock.statusWindow);
 }
 
 }  // namespace
 
 void SetStatusWindow(Window* window) {
-  statusWindow = window;
-  shownDate.clear();
-  shownTime.clear();
-  shownLocks.clear();
+  statusClock.statusWindow = window;
+  statusClock.shownDate.clear();
+  statusClock.shownTime.clear();
+  statusClock.shownLocks.clear();
 }
 
-Window* StatusWindow() { return statusWindow; }
+Window* StatusWindow() { return statusClock.statusWindow; }
 
 std::string DateItemText(int option) {
   const std::string today = TodayStoredDate();
@@ -47,12 +51,14 @@ void UpdateClockItems() {
   const StatusItems& items = ScreenStatusItems();
   // The date moves on at midnight while the program waits; the time item's
   // wake-up at the minute brings the new day with it.
-  if (items.date.column != 0) WriteItem(items.date, DateItemText(items.date.option), shownDate);
-  if (items.time.column != 0) WriteItem(items.time, TimeOfDayText(items.time.option), shownTime);
+  if (items.date.column != 0)
+    WriteItem(items.date, DateItemText(items.date.option), statusClock.shownDate);
+  if (items.time.column != 0)
+    WriteItem(items.time, TimeOfDayText(items.time.option), statusClock.shownTime);
   if (items.keyboard.column != 0) {
     char locks[16];
     KeyLockStatus(locks);
-    WriteItem(items.keyboard, locks, shownLocks);
+    WriteItem(items.keyboard, locks, statusClock.shownLocks);
   }
 }
 

@@ -25,8 +25,6 @@ bool FieldChanged = false;
 
 namespace {
 
-FieldWaitFunction fieldWaitHook = nullptr;
-
 // The active edit.  Positions in `buffer` are 1-based, as the cursor index.
 struct EditState {
   int x = 1, y = 1;              // field position as given (window-relative)
@@ -49,59 +47,68 @@ struct EditState {
   uint8_t inputColour = 0x0F;
 };
 
-EditState edit;
-CharSet exitKeys;
-bool started = false;
+// The editor: the active edit, the exit keys, the wait hook its caller
+// installed and the once-only flag of its start-up.
+struct FieldEditor {
+  EditState edit;
+  CharSet exitKeys;
+  FieldWaitFunction fieldWaitHook = nullptr;
+  bool started = false;
+};
+FieldEditor editor;
 
 constexpr int kRejectTone = 1000;
 constexpr double kRejectSeconds = 0.1;
 constexpr int kClickTone = 6000;
 constexpr double kClickSeconds = 0.01;
 
-int Length() { return static_cast<int>(edit.buffer.size()); }
-bool Numeric() { return IsNumericType(edit.type); }
+int Length() { return static_cast<int>(editor.edit.buffer.size()); }
+bool Numeric() { return IsNumericType(editor.edit.type); }
 char DecimalSeparator() { return CurrentCountrySettings().decimalSeparator; }
 
 bool IsPlaceholderAt(int index) {
-  return index >= 1 && index <= static_cast<int>(edit.expanded.size()) &&
-         Contains(PicturePlaceholders(), static_cast<uint8_t>(edit.expanded[index - 1]));
+  return index >= 1 && index <= static_cast<int>(editor.edit.expanded.size()) &&
+         Contains(PicturePlaceholders(), static_cast<uint8_t>(editor.edit.expanded[index - 1]));
 }
 bool IsLiteralAt(int index) { return !IsPlaceholderAt(index); }
-char PlaceholderAt(int index) { return edit.expanded[index - 1]; }
+char PlaceholderAt(int index) { return editor.edit.expanded[index - 1]; }
 
-bool Hidden() { return edit.picture.find('B') != std::string::npos; }
+bool Hidden() { return editor.edit.picture.find('B') != std::string::npos; }
 
 void Reject() {
   Sound(kRejectTone, kRejectSeconds);
-  edit.accepted = false;
+  editor.edit.accepted = false;
 }
 
 // ---- display ----------------------------------------------------------
 
-int ShownWidth() { return edit.displayWidth ? edit.displayWidth : Length(); }
+int ShownWidth() { return editor.edit.displayWidth ? editor.edit.displayWidth : Length(); }
 
 void PlaceCursor() {
   CursorState c;
   CursorOp(CursorOperation::Read, c);
-  c.column = static_cast<uint8_t>(edit.screenX + edit.index - edit.scrollStart);
-  c.row = static_cast<uint8_t>(edit.screenY);
+  c.column =
+      static_cast<uint8_t>(editor.edit.screenX + editor.edit.index - editor.edit.scrollStart);
+  c.row = static_cast<uint8_t>(editor.edit.screenY);
   CursorOp(CursorOperation::Move, c);
 }
 
 // The shown part of the buffer, hidden positions as blanks.
 void DrawField() {
   std::string shown;
-  const int last = std::min(Length(), edit.scrollStart + ShownWidth() - 1);
-  for (int i = edit.scrollStart; i <= last; ++i)
-    shown += PlaceholderAt(i) == 'B' ? ' ' : edit.buffer[i - 1];
-  WriteText(AsPlainCodedText(shown).c_str(), edit.inputColour, edit.x, edit.y, edit.window);
+  const int last = std::min(Length(), editor.edit.scrollStart + ShownWidth() - 1);
+  for (int i = editor.edit.scrollStart; i <= last; ++i)
+    shown += PlaceholderAt(i) == 'B' ? ' ' : editor.edit.buffer[i - 1];
+  WriteText(AsPlainCodedText(shown).c_str(), editor.edit.inputColour, editor.edit.x, editor.edit.y,
+            editor.edit.window);
 }
 
 void DrawCell(int index) {
-  if (index < edit.scrollStart || index >= edit.scrollStart + ShownWidth()) return;
-  const char c = PlaceholderAt(index) == 'B' ? ' ' : edit.buffer[index - 1];
+  if (index < editor.edit.scrollStart || index >= editor.edit.scrollStart + ShownWidth()) return;
+  const char c = PlaceholderAt(index) == 'B' ? ' ' : editor.edit.buffer[index - 1];
   const std::string one = AsPlainCodedText(std::string(1, c));
-  WriteText(one.c_str(), edit.inputColour, edit.x + index - edit.scrollStart, edit.y, edit.window);
+  WriteText(one.c_str(), editor.edit.inputColour, editor.edit.x + index - editor.edit.scrollStart,
+            editor.edit.y, editor.edit.window);
 }
 
 void Redraw() {
@@ -112,15 +119,18 @@ void Redraw() {
 
 // One step; a display width scrolls the shown part when the cursor leaves it.
 void StepOnce(int direction) {
-  edit.index += direction;
-  if (!edit.displayWidth) return;
-  if (edit.index < edit.scrollStart || edit.index >= edit.scrollStart + edit.displayWidth) {
-    edit.scrollStart += direction;
+  editor.edit.index += direction;
+  if (!editor.edit.displayWidth) return;
+  if (editor.edit.index < editor.edit.scrollStart ||
+      editor.edit.index >= editor.edit.scrollStart + editor.edit.displayWidth) {
+    editor.edit.scrollStart += direction;
     DrawField();
   }
 }
 
-bool CanStep(int direction) { return direction < 0 ? edit.index > 1 : edit.index < Length(); }
+bool CanStep(int direction) {
+  return direction < 0 ? editor.edit.index > 1 : editor.edit.index < Length();
+}
 
 void Click(bool quiet) {
   if (!quiet && Length() > 1) Sound(kClickTone, kClickSeconds);
@@ -129,9 +139,9 @@ void Click(bool quiet) {
 // A numeric field turns each literal the cursor passes into the decimal
 // separator.
 void MarkPassedLiteral() {
-  if (!Numeric() || !IsLiteralAt(edit.index)) return;
-  edit.buffer[edit.index - 1] = DecimalSeparator();
-  DrawCell(edit.index);
+  if (!Numeric() || !IsLiteralAt(editor.edit.index)) return;
+  editor.edit.buffer[editor.edit.index - 1] = DecimalSeparator();
+  DrawCell(editor.edit.index);
 }
 
 // Moves one position, skipping literals; returns false when no step was
@@ -139,33 +149,33 @@ void MarkPassedLiteral() {
 bool Move(int direction, bool quiet = false) {
   if (!CanStep(direction)) {
     Click(quiet);
-    edit.atLimit = true;
+    editor.edit.atLimit = true;
     return false;
   }
   StepOnce(direction);
-  while (IsLiteralAt(edit.index) && CanStep(direction)) {
+  while (IsLiteralAt(editor.edit.index) && CanStep(direction)) {
     MarkPassedLiteral();
     StepOnce(direction);
   }
-  if (IsLiteralAt(edit.index)) {
+  if (IsLiteralAt(editor.edit.index)) {
     // A literal at the edge: back onto the nearest placeholder.
-    while (IsLiteralAt(edit.index) && CanStep(-direction)) StepOnce(-direction);
+    while (IsLiteralAt(editor.edit.index) && CanStep(-direction)) StepOnce(-direction);
     Click(quiet);
   }
-  edit.atLimit = edit.index == 1 || edit.index == Length();
+  editor.edit.atLimit = editor.edit.index == 1 || editor.edit.index == Length();
   return true;
 }
 
 void MoveToStart() {
-  const bool scrolled = edit.scrollStart != 1;
-  edit.index = 1;
-  edit.scrollStart = 1;
+  const bool scrolled = editor.edit.scrollStart != 1;
+  editor.edit.index = 1;
+  editor.edit.scrollStart = 1;
   if (IsLiteralAt(1)) Move(+1, true);
   if (scrolled) Redraw();
 }
 
 // Literals do not count: only typed characters end a text.
-bool BlankAt(int index) { return IsLiteralAt(index) || edit.buffer[index - 1] == ' '; }
+bool BlankAt(int index) { return IsLiteralAt(index) || editor.edit.buffer[index - 1] == ' '; }
 
 bool BlanksFrom(int index) {
   for (int i = index; i <= Length(); ++i)
@@ -176,15 +186,15 @@ bool BlanksFrom(int index) {
 // Just after the last non-blank character, or the last position.
 void MoveToEnd() {
   Move(+1, true);
-  if (edit.index == Length() && BlankAt(edit.index)) {
-    while (edit.index > 1 && BlankAt(edit.index) && Move(-1, true)) {
+  if (editor.edit.index == Length() && BlankAt(editor.edit.index)) {
+    while (editor.edit.index > 1 && BlankAt(editor.edit.index) && Move(-1, true)) {
     }
-    if (!BlankAt(edit.index)) Move(+1, true);
-  } else if (BlanksFrom(edit.index)) {
-    while (edit.index < Length() && Move(+1, true)) {
+    if (!BlankAt(editor.edit.index)) Move(+1, true);
+  } else if (BlanksFrom(editor.edit.index)) {
+    while (editor.edit.index < Length() && Move(+1, true)) {
     }
   } else {
-    while (edit.index < Length() && !BlanksFrom(edit.index) && Move(+1, true)) {
+    while (editor.edit.index < Length() && !BlanksFrom(editor.edit.index) && Move(+1, true)) {
     }
   }
 }
@@ -193,28 +203,28 @@ void MoveToEnd() {
 
 bool IsWordCharacter(int index) {
   return index >= 1 && index <= Length() &&
-         Contains(WordCharacters(), static_cast<uint8_t>(edit.buffer[index - 1]));
+         Contains(WordCharacters(), static_cast<uint8_t>(editor.edit.buffer[index - 1]));
 }
 
 // To the start of the word before the cursor (or of the one it is in).
 void MoveWordLeft() {
-  if (!IsWordCharacter(edit.index - 1))
-    while (edit.index > 1 && !IsWordCharacter(edit.index - 1) && Move(-1, true)) {
+  if (!IsWordCharacter(editor.edit.index - 1))
+    while (editor.edit.index > 1 && !IsWordCharacter(editor.edit.index - 1) && Move(-1, true)) {
     }
-  while (IsWordCharacter(edit.index - 1) && Move(-1, true)) {
+  while (IsWordCharacter(editor.edit.index - 1) && Move(-1, true)) {
   }
 }
 
 // To the start of the next word; at the end of the field, back onto the
 // last non-blank character.
 void MoveWordRight() {
-  if (IsWordCharacter(edit.index))
-    while (IsWordCharacter(edit.index) && edit.index < Length() && Move(+1, true)) {
+  if (IsWordCharacter(editor.edit.index))
+    while (IsWordCharacter(editor.edit.index) && editor.edit.index < Length() && Move(+1, true)) {
     }
-  while (!IsWordCharacter(edit.index) && edit.index < Length() && Move(+1, true)) {
+  while (!IsWordCharacter(editor.edit.index) && editor.edit.index < Length() && Move(+1, true)) {
   }
-  if (edit.index == Length() && !IsWordCharacter(edit.index))
-    while (edit.index > 1 && BlankAt(edit.index) && Move(-1, true)) {
+  if (editor.edit.index == Length() && !IsWordCharacter(editor.edit.index))
+    while (editor.edit.index > 1 && BlankAt(editor.edit.index) && Move(-1, true)) {
     }
 }
 
@@ -230,25 +240,27 @@ std::vector<int> PlaceholdersFrom(int index) {
 // Inserts c at the cursor: the characters after it move right over the
 // placeholder positions (literals stay), the last one falls off.
 void InsertAtCursor(char c) {
-  const std::vector<int> p = PlaceholdersFrom(edit.index);
-  for (std::size_t k = p.size(); k-- > 1;) edit.buffer[p[k] - 1] = edit.buffer[p[k - 1] - 1];
-  if (!p.empty()) edit.buffer[p[0] - 1] = c;
+  const std::vector<int> p = PlaceholdersFrom(editor.edit.index);
+  for (std::size_t k = p.size(); k-- > 1;)
+    editor.edit.buffer[p[k] - 1] = editor.edit.buffer[p[k - 1] - 1];
+  if (!p.empty()) editor.edit.buffer[p[0] - 1] = c;
 }
 
 // Deletes the character at the cursor: the rest moves left over the
 // placeholder positions and a blank enters at the end.
 void DeleteAtCursor() {
-  const std::vector<int> p = PlaceholdersFrom(edit.index);
-  for (std::size_t k = 0; k + 1 < p.size(); ++k) edit.buffer[p[k] - 1] = edit.buffer[p[k + 1] - 1];
-  if (!p.empty()) edit.buffer[p.back() - 1] = ' ';
+  const std::vector<int> p = PlaceholdersFrom(editor.edit.index);
+  for (std::size_t k = 0; k + 1 < p.size(); ++k)
+    editor.edit.buffer[p[k] - 1] = editor.edit.buffer[p[k + 1] - 1];
+  if (!p.empty()) editor.edit.buffer[p.back() - 1] = ' ';
 }
 
 // Del in a numeric field keeps the digits aligned: the integer part gets a
 // blank at the front, the decimal part a "0" at the end.
 void DeleteNumeric() {
-  std::string& b = edit.buffer;
-  const int i = edit.index - 1;
-  if (edit.index <= edit.numericWidth - edit.decimals) {
+  std::string& b = editor.edit.buffer;
+  const int i = editor.edit.index - 1;
+  if (editor.edit.index <= editor.edit.numericWidth - editor.edit.decimals) {
     b.erase(i, 1);
     b.insert(b.begin(), ' ');
   } else {
@@ -259,16 +271,16 @@ void DeleteNumeric() {
 
 void BlankPlaceholders() {
   for (int i = 1; i <= Length(); ++i)
-    if (IsPlaceholderAt(i)) edit.buffer[i - 1] = ' ';
+    if (IsPlaceholderAt(i)) editor.edit.buffer[i - 1] = ' ';
 }
 
 // ---- keys -------------------------------------------------------------
 
 bool IsEndingKey() {
-  if (edit.extended && Contains(exitKeys, edit.key)) return true;
-  if (edit.extended) return edit.key == key::ShiftTab;
-  return edit.key == key::Enter || edit.key == key::Esc || edit.key == key::Tab ||
-         edit.key == key::CtrlEnter;
+  if (editor.edit.extended && Contains(editor.exitKeys, editor.edit.key)) return true;
+  if (editor.edit.extended) return editor.edit.key == key::ShiftTab;
+  return editor.edit.key == key::Enter || editor.edit.key == key::Esc ||
+         editor.edit.key == key::Tab || editor.edit.key == key::CtrlEnter;
 }
 
 uint8_t MappedExitKey(uint8_t k) {
@@ -279,16 +291,16 @@ uint8_t MappedExitKey(uint8_t k) {
 }
 
 void EditingKey() {
-  edit.accepted = false;
-  switch (edit.key) {
+  editor.edit.accepted = false;
+  switch (editor.edit.key) {
     case key::Left: Move(-1); break;
     case key::Backspace:
       Move(-1);
-      if (edit.type != 'C') break;
+      if (editor.edit.type != 'C') break;
       if (InsertMode())
         DeleteAtCursor();
-      else if (IsPlaceholderAt(edit.index))
-        edit.buffer[edit.index - 1] = ' ';
+      else if (IsPlaceholderAt(editor.edit.index))
+        editor.edit.buffer[editor.edit.index - 1] = ' ';
       Redraw();
       break;
     case key::Right: Move(+1); break;
@@ -319,23 +331,24 @@ void EditingKey() {
 }
 
 bool StartOfWord(int index) {
-  return index == 1 || Contains(WordSeparators(), static_cast<uint8_t>(edit.buffer[index - 2]));
+  return index == 1 ||
+         Contains(WordSeparators(), static_cast<uint8_t>(editor.edit.buffer[index - 2]));
 }
 
 // The placeholder's verdict on c; may change its case.  False rejects.
 bool Admit(char& c) {
   const auto u = static_cast<uint8_t>(c);
-  if (!IsPlaceholderAt(edit.index)) return false;
-  switch (PlaceholderAt(edit.index)) {
+  if (!IsPlaceholderAt(editor.edit.index)) return false;
+  switch (PlaceholderAt(editor.edit.index)) {
     case 'X':
     case 'B': return true;
     case 'A': return !(c >= '0' && c <= '9');
     case '#':
-    case 'Z': return Contains(NumericEntryChars(), u) && (c != ' ' || edit.type == 'C');
+    case 'Z': return Contains(NumericEntryChars(), u) && (c != ' ' || editor.edit.type == 'C');
     case 'U': c = static_cast<char>(UpperChar(u)); return true;
     case 'L': c = static_cast<char>(LowerChar(u)); return true;
     case 'S':
-      if (StartOfWord(edit.index)) {
+      if (StartOfWord(editor.edit.index)) {
         const uint8_t upper = UpperChar(u), lower = LowerChar(u);
         c = static_cast<char>(u == upper ? lower : upper);
       }
@@ -347,29 +360,30 @@ bool Admit(char& c) {
 // The decimal separator typed in the integer part: what was typed before
 // the cursor becomes the integer part, and the cursor goes to the decimals.
 void JumpToDecimals() {
-  const std::string typed = edit.buffer.substr(0, edit.index - 1);
+  const std::string typed = editor.edit.buffer.substr(0, editor.edit.index - 1);
   const double number = ParseReal(typed.c_str());
   char printed[kStringBuffer];
-  FormatReal(printed, number, edit.numericWidth, edit.decimals);
+  FormatReal(printed, number, editor.edit.numericWidth, editor.edit.decimals);
   std::string text = printed;
   if (typed.find('-') != std::string::npos && number == 0) {
     // "-" before a zero integer part stays, right before the separator.
-    std::string fraction = std::string(1, DecimalSeparator()) + std::string(edit.decimals, '0');
+    std::string fraction =
+        std::string(1, DecimalSeparator()) + std::string(editor.edit.decimals, '0');
     text = "-" + fraction;
-    text.insert(0, std::max(0, edit.numericWidth - static_cast<int>(text.size())), ' ');
+    text.insert(0, std::max(0, editor.edit.numericWidth - static_cast<int>(text.size())), ' ');
   }
-  edit.buffer = text;
-  edit.buffer.resize(edit.numericWidth, ' ');
-  edit.index = edit.numericWidth - edit.decimals + 1;
+  editor.edit.buffer = text;
+  editor.edit.buffer.resize(editor.edit.numericWidth, ' ');
+  editor.edit.index = editor.edit.numericWidth - editor.edit.decimals + 1;
   DrawField();
 }
 
 void TypedCharacter() {
-  char c = static_cast<char>(edit.key);
-  if (Numeric() && edit.clearOnFirstKey && c != ' ' &&
+  char c = static_cast<char>(editor.edit.key);
+  if (Numeric() && editor.edit.clearOnFirstKey && c != ' ' &&
       Contains(NumericEntryChars(), static_cast<uint8_t>(c))) {
-    edit.buffer.assign(Length(), ' ');
-    edit.clearOnFirstKey = false;
+    editor.edit.buffer.assign(Length(), ' ');
+    editor.edit.clearOnFirstKey = false;
     DrawField();
   }
   if (!Admit(c)) {
@@ -381,10 +395,11 @@ void TypedCharacter() {
     Redraw();
     Move(+1);
   } else if (!Numeric() || c != DecimalSeparator()) {
-    edit.buffer[edit.index - 1] = c;
-    DrawCell(edit.index);
+    editor.edit.buffer[editor.edit.index - 1] = c;
+    DrawCell(editor.edit.index);
     Move(+1);
-  } else if (edit.decimals > 0 && edit.index <= edit.numericWidth - edit.decimals) {
+  } else if (editor.edit.decimals > 0 &&
+             editor.edit.index <= editor.edit.numericWidth - editor.edit.decimals) {
     JumpToDecimals();
   } else {
     Reject();
@@ -396,41 +411,42 @@ void TypedCharacter() {
 void PickIntoField() {
   uint8_t picked = 0;
   if (PickCharacter(picked) == 1)
-    edit.key = picked;
+    editor.edit.key = picked;
   else
-    edit.key = static_cast<uint8_t>(edit.buffer[edit.index - 1]);
-  edit.extended = false;
+    editor.edit.key = static_cast<uint8_t>(editor.edit.buffer[editor.edit.index - 1]);
+  editor.edit.extended = false;
   DrawField();
   ShowInsertModeCursor();
 }
 
 void KeyLoop() {
-  edit.done = false;
+  editor.edit.done = false;
   LastExitKey = 0;
-  edit.index = 1;
+  editor.edit.index = 1;
   if (IsLiteralAt(1)) Move(+1, true);
-  while (!edit.done) {
-    edit.accepted = true;
+  while (!editor.edit.done) {
+    editor.edit.accepted = true;
     PlaceCursor();
-    RunFieldWait(edit.screenX + edit.index - edit.scrollStart, edit.screenY, edit.window);
-    edit.key = ReadKey();
-    edit.extended = Keyboard().lastKeyExtended;
+    RunFieldWait(editor.edit.screenX + editor.edit.index - editor.edit.scrollStart,
+                 editor.edit.screenY, editor.edit.window);
+    editor.edit.key = ReadKey();
+    editor.edit.extended = Keyboard().lastKeyExtended;
     bool picked = false;
-    if (edit.extended && edit.key == key::AltF1) {
+    if (editor.edit.extended && editor.edit.key == key::AltF1) {
       PickIntoField();
       picked = true;
     }
     if (picked) {
       TypedCharacter();
     } else if (IsEndingKey()) {
-      LastExitKey = MappedExitKey(edit.key);
-      edit.done = true;
-    } else if (edit.extended || edit.key < 32) {
+      LastExitKey = MappedExitKey(editor.edit.key);
+      editor.edit.done = true;
+    } else if (editor.edit.extended || editor.edit.key < 32) {
       EditingKey();
     } else {
       TypedCharacter();
     }
-    if (!edit.done && Length() == 1 && edit.accepted) edit.done = true;
+    if (!editor.edit.done && Length() == 1 && editor.edit.accepted) editor.edit.done = true;
   }
 }
 
@@ -440,24 +456,25 @@ void KeyLoop() {
 // blanks at placeholders and the picture's own literals.
 std::string InitialBuffer(const char* value) {
   char formatted[kStringBuffer];
-  FormatField(formatted, value, edit.type, 0, 0, edit.picture.c_str());
+  FormatField(formatted, value, editor.edit.type, 0, 0, editor.edit.picture.c_str());
   std::string b = formatted;
-  for (std::size_t i = b.size(); i < edit.expanded.size(); ++i)
-    b += IsPlaceholderAt(static_cast<int>(i) + 1) ? ' ' : edit.expanded[i];
-  b.resize(edit.expanded.size());
+  for (std::size_t i = b.size(); i < editor.edit.expanded.size(); ++i)
+    b += IsPlaceholderAt(static_cast<int>(i) + 1) ? ' ' : editor.edit.expanded[i];
+  b.resize(editor.edit.expanded.size());
   return b;
 }
 
 void StoreValue(char* value) {
   std::string stored;
   if (Numeric()) {
-    if (LastExitKey == key::Esc) edit.buffer = "0";
+    if (LastExitKey == key::Esc) editor.edit.buffer = "0";
     char printed[kStringBuffer];
-    FormatReal(printed, ParseReal(edit.buffer.c_str()), edit.numericWidth, edit.decimals);
+    FormatReal(printed, ParseReal(editor.edit.buffer.c_str()), editor.edit.numericWidth,
+               editor.edit.decimals);
     stored = printed;
   } else {
     for (int i = 1; i <= Length(); ++i)
-      if (IsPlaceholderAt(i)) stored += edit.buffer[i - 1];
+      if (IsPlaceholderAt(i)) stored += editor.edit.buffer[i - 1];
   }
   Substring(value, stored.c_str(), 0, kMaxString);
 }
@@ -465,10 +482,13 @@ void StoreValue(char* value) {
 // A field whose window is covered by another keeps its typed text on the
 // background screen too, so that it is there when the cover goes.
 void WriteBackUnderCover() {
-  if (!edit.window || !edit.window->visible || edit.window == TopWindow() || Hidden()) return;
-  std::string text = edit.buffer;
-  if (edit.displayWidth) text = text.substr(0, edit.displayWidth);
-  WriteText(AsPlainCodedText(text).c_str(), 0, edit.screenX, edit.screenY, BackgroundWindow());
+  if (!editor.edit.window || !editor.edit.window->visible || editor.edit.window == TopWindow() ||
+      Hidden())
+    return;
+  std::string text = editor.edit.buffer;
+  if (editor.edit.displayWidth) text = text.substr(0, editor.edit.displayWidth);
+  WriteText(AsPlainCodedText(text).c_str(), 0, editor.edit.screenX, editor.edit.screenY,
+            BackgroundWindow());
 }
 
 void UpdateFieldCounter() {
@@ -495,25 +515,26 @@ void PromptShow(int x, int y, const char* value, char type, const char* picture,
 
 }  // namespace
 
-CharSet& ExitKeys() { return exitKeys; }
+CharSet& ExitKeys() { return editor.exitKeys; }
 
 FieldWaitFunction SetFieldWaitHook(FieldWaitFunction hook) {
-  return std::exchange(fieldWaitHook, hook);
+  return std::exchange(editor.fieldWaitHook, hook);
 }
 
 void RunFieldWait(int column, int row, Window* window) {
-  if (fieldWaitHook) fieldWaitHook(column, row, window);
+  if (editor.fieldWaitHook) editor.fieldWaitHook(column, row, window);
 }
 
 void FieldEditorInit() {
-  if (started) return;
-  started = true;
+  if (editor.started) return;
+  editor.started = true;
   for (uint8_t k : {key::CtrlPgUp, key::F1, key::F2, key::F3, key::F4, key::F6, key::F7, key::F8,
                     key::F9, key::F10, key::Up, key::PgUp, key::Down, key::PgDn, key::CtrlEnd,
                     key::CtrlPgDn, key::CtrlHome})
-    Include(exitKeys, k);
-  for (int k = key::ShiftF1; k <= key::AltF1 + 9; ++k) Include(exitKeys, static_cast<uint8_t>(k));
-  for (uint8_t k : {key::CtrlEnter, key::Tab, key::ShiftTab}) Include(exitKeys, k);
+    Include(editor.exitKeys, k);
+  for (int k = key::ShiftF1; k <= key::AltF1 + 9; ++k)
+    Include(editor.exitKeys, static_cast<uint8_t>(k));
+  for (uint8_t k : {key::CtrlEnter, key::Tab, key::ShiftTab}) Include(editor.exitKeys, k);
   PromptFieldHooks hooks;
   hooks.fieldLength = PromptFieldLength;
   hooks.pictureWidth = PictureWidth;
@@ -526,30 +547,30 @@ void FieldEditorInit() {
 bool EditField(int x, int y, char* value, char type, const char* picture, int displayWidth,
                uint8_t finalAttribute, Window* window) {
   FieldEditorInit();
-  edit = EditState{};
-  edit.x = x;
-  edit.y = y;
-  edit.type = type;
-  edit.picture = picture ? picture : "";
-  edit.window = window;
-  edit.displayWidth = std::max(0, displayWidth);
-  edit.inputColour = FieldAttributes().edit;
+  editor.edit = EditState{};
+  editor.edit.x = x;
+  editor.edit.y = y;
+  editor.edit.type = type;
+  editor.edit.picture = picture ? picture : "";
+  editor.edit.window = window;
+  editor.edit.displayWidth = std::max(0, displayWidth);
+  editor.edit.inputColour = FieldAttributes().edit;
   BlankEmptyFields = false;
   const std::string saved = value;
-  edit.screenX = window ? x + window->canvasX - 1 : x;
-  edit.screenY = window ? y + window->canvasY - 1 : y;
+  editor.edit.screenX = window ? x + window->canvasX - 1 : x;
+  editor.edit.screenY = window ? y + window->canvasY - 1 : y;
   CursorState savedCursor;
   CursorOp(CursorOperation::Read, savedCursor);
   if (window) window->cursor = savedCursor;
-  edit.expanded = ExpandPicture(edit.picture.c_str());
-  edit.buffer = InitialBuffer(value);
+  editor.edit.expanded = ExpandPicture(editor.edit.picture.c_str());
+  editor.edit.buffer = InitialBuffer(value);
   if (Numeric()) {
-    edit.displayWidth = 0;
-    edit.clearOnFirstKey = true;
-    edit.numericWidth = Length();
-    edit.decimals = DecimalPlaces(edit.expanded.c_str());
+    editor.edit.displayWidth = 0;
+    editor.edit.clearOnFirstKey = true;
+    editor.edit.numericWidth = Length();
+    editor.edit.decimals = DecimalPlaces(editor.edit.expanded.c_str());
   }
-  if (edit.displayWidth >= Length()) edit.displayWidth = 0;
+  if (editor.edit.displayWidth >= Length()) editor.edit.displayWidth = 0;
   // The field in the input colour, literals visible.
   DrawField();
   ShowInsertModeCursor();
@@ -557,7 +578,8 @@ bool EditField(int x, int y, char* value, char type, const char* picture, int di
   StoreValue(value);
   WriteBackUnderCover();
   BlankEmptyFields = true;
-  ShowField(x, y, value, type, edit.picture.c_str(), 0, edit.displayWidth, finalAttribute, window);
+  ShowField(x, y, value, type, editor.edit.picture.c_str(), 0, editor.edit.displayWidth,
+            finalAttribute, window);
   UpdateFieldCounter();
   CursorOp(CursorOperation::SetShape, savedCursor);
   CursorOp(CursorOperation::Move, savedCursor);

@@ -38,33 +38,39 @@ struct MemoEdit {
   CharSet exits;
 };
 
-MemoEdit memo;
-MemoEditView view;
+// The memo editor: the edit in progress and the view it reports.
+struct MemoEditor {
+  MemoEdit memo;
+  MemoEditView view;
+};
+MemoEditor memoEditor;
 
-int Width() { return memo.layout.width; }
-int Capacity() { return memo.layout.capacity; }
-int LineCount() { return memo.layout.Lines(); }
-int Rows() { return memo.layout.rows; }
+int Width() { return memoEditor.memo.layout.width; }
+int Capacity() { return memoEditor.memo.layout.capacity; }
+int LineCount() { return memoEditor.memo.layout.Lines(); }
+int Rows() { return memoEditor.memo.layout.rows; }
 int LineOf(int n) { return (n - 1) / Width() + 1; }
 int ColumnOf(int n) { return (n - 1) % Width() + 1; }
 int LineStart(int line) { return (line - 1) * Width() + 1; }
-int Line() { return LineOf(memo.position); }
-int Column() { return ColumnOf(memo.position); }
+int Line() { return LineOf(memoEditor.memo.position); }
+int Column() { return ColumnOf(memoEditor.memo.position); }
 
-void UpdateView() { view = {Line(), Column(), memo.top, memo.thumbRow}; }
+void UpdateView() {
+  memoEditor.view = {Line(), Column(), memoEditor.memo.top, memoEditor.memo.thumbRow};
+}
 
-char& At(int n) { return (*memo.text)[static_cast<std::size_t>(n - 1)]; }
+char& At(int n) { return (*memoEditor.memo.text)[static_cast<std::size_t>(n - 1)]; }
 char& At(int line, int column) { return At(LineStart(line) + column - 1); }
 
 std::string LineText(int line) {
-  return memo.text->substr(static_cast<std::size_t>(LineStart(line) - 1),
-                           static_cast<std::size_t>(Width()));
+  return memoEditor.memo.text->substr(static_cast<std::size_t>(LineStart(line) - 1),
+                                      static_cast<std::size_t>(Width()));
 }
 
 void SetLine(int line, std::string content) {
   content.resize(static_cast<std::size_t>(Width()), ' ');
-  memo.text->replace(static_cast<std::size_t>(LineStart(line) - 1),
-                     static_cast<std::size_t>(Width()), content);
+  memoEditor.memo.text->replace(static_cast<std::size_t>(LineStart(line) - 1),
+                                static_cast<std::size_t>(Width()), content);
 }
 
 // Column of the line's last non-blank character, 0 for a blank line.
@@ -136,28 +142,28 @@ void PullUp(int line, int column) {
 bool IsWordCharacter(int n) { return Contains(WordCharacters(), static_cast<uint8_t>(At(n))); }
 
 void WordLeft() {
-  int n = memo.position;
+  int n = memoEditor.memo.position;
   while (n > 1 && !IsWordCharacter(n - 1)) --n;
   while (n > 1 && IsWordCharacter(n - 1)) --n;
-  memo.position = n;
+  memoEditor.memo.position = n;
 }
 
 // To the start of the next word; nowhere when no word follows.
 void WordRight() {
-  int n = memo.position;
+  int n = memoEditor.memo.position;
   while (n <= Capacity() && IsWordCharacter(n)) ++n;
   while (n <= Capacity() && !IsWordCharacter(n)) ++n;
-  if (n <= Capacity()) memo.position = n;
+  if (n <= Capacity()) memoEditor.memo.position = n;
 }
 
 void MoveBy(int step) {
-  const int n = memo.position + step;
-  if (n >= 1 && n <= Capacity()) memo.position = n;
+  const int n = memoEditor.memo.position + step;
+  if (n >= 1 && n <= Capacity()) memoEditor.memo.position = n;
 }
 
 void End() {
   const int after = std::min(Width(), LastNonBlank(Line()) + 1);
-  memo.position = LineStart(Line()) + (Column() == after ? Width() : after) - 1;
+  memoEditor.memo.position = LineStart(Line()) + (Column() == after ? Width() : after) - 1;
 }
 
 void Enter() {
@@ -172,7 +178,7 @@ void Enter() {
       Beep(BeepKind::Refused);  // the last line holds text: nothing is pushed out
     }
   }
-  memo.position = LineStart(line + 1);
+  memoEditor.memo.position = LineStart(line + 1);
 }
 
 void Delete() {
@@ -183,9 +189,9 @@ void Delete() {
 }
 
 void Backspace() {
-  if (memo.position == 1) return;
+  if (memoEditor.memo.position == 1) return;
   if (Column() > 1) {
-    --memo.position;
+    --memoEditor.memo.position;
     DeleteWithinLine(Line(), Column());
     return;
   }
@@ -196,10 +202,10 @@ void Backspace() {
   const bool separate = used > 0 && At(Line(), 1) != ' ';
   const int column = used + (separate ? 2 : 1);
   if (column > Width()) {
-    memo.position = LineStart(previous) + Width() - 1;
+    memoEditor.memo.position = LineStart(previous) + Width() - 1;
     return;
   }
-  memo.position = LineStart(previous) + column - 1;
+  memoEditor.memo.position = LineStart(previous) + column - 1;
   PullUp(previous, column);
 }
 
@@ -209,19 +215,19 @@ void Backspace() {
 void WordWrap(char c) {
   const int line = Line();
   OpenLineBelow(line);
-  if (InsertMode() && At(memo.position) != ' ')
-    SetLine(line + 1, std::string(1, At(memo.position)));
-  At(memo.position) = c;
+  if (InsertMode() && At(memoEditor.memo.position) != ' ')
+    SetLine(line + 1, std::string(1, At(memoEditor.memo.position)));
+  At(memoEditor.memo.position) = c;
   int breakColumn = 0;
   for (int column = Width() - 1; column >= 1 && breakColumn == 0; --column)
     if (At(line, column) == ' ' || At(line, column) == '-') breakColumn = column;
   if (breakColumn == 0) {
-    memo.position = LineStart(line + 1);
+    memoEditor.memo.position = LineStart(line + 1);
     return;
   }
   const std::string word = CutTail(line, breakColumn + 1);
   SetLine(line + 1, word + LineText(line + 1));
-  memo.position = LineStart(line + 1) + static_cast<int>(word.size());
+  memoEditor.memo.position = LineStart(line + 1) + static_cast<int>(word.size());
 }
 
 void Type(char c) {
@@ -243,7 +249,7 @@ void Type(char c) {
       for (int k = Width(); k > column; --k) At(line, k) = At(line, k - 1);
     }
   }
-  At(memo.position) = c;
+  At(memoEditor.memo.position) = c;
   MoveBy(+1);
 }
 
@@ -251,7 +257,9 @@ void EditingKey(uint8_t key, bool extended) {
   if (!extended) {
     switch (key) {
       case key::Backspace: Backspace(); break;
-      case key::Tab: memo.position = std::min(Capacity(), memo.position + kMemoTabWidth); break;
+      case key::Tab:
+        memoEditor.memo.position = std::min(Capacity(), memoEditor.memo.position + kMemoTabWidth);
+        break;
       case key::Enter: Enter(); break;
       default: break;
     }
@@ -268,19 +276,21 @@ void EditingKey(uint8_t key, bool extended) {
     case key::PgDn:
       for (int k = 1; k < Rows(); ++k) MoveBy(+Width());
       break;
-    case key::Home: memo.position = LineStart(Line()); break;
+    case key::Home: memoEditor.memo.position = LineStart(Line()); break;
     case key::End: End(); break;
     case key::CtrlLeft: WordLeft(); break;
     case key::CtrlRight: WordRight(); break;
     case key::CtrlHome:
-      memo.position = 1;
-      memo.top = 1;
+      memoEditor.memo.position = 1;
+      memoEditor.memo.top = 1;
       break;
     case key::CtrlEnd:
-      memo.position = LineStart(LineCount());
-      memo.top = std::max(1, LineCount() - Rows() + 1);
+      memoEditor.memo.position = LineStart(LineCount());
+      memoEditor.memo.top = std::max(1, LineCount() - Rows() + 1);
       break;
-    case key::ShiftTab: memo.position = std::max(1, memo.position - kMemoTabWidth); break;
+    case key::ShiftTab:
+      memoEditor.memo.position = std::max(1, memoEditor.memo.position - kMemoTabWidth);
+      break;
     case key::Ins: {
       CursorState c;
       CursorOp(CursorOperation::Read, c);
@@ -297,51 +307,52 @@ void EditingKey(uint8_t key, bool extended) {
 
 // The top line follows the cursor by as little as keeps it shown.
 void KeepCursorShown() {
-  if (Line() < memo.top) memo.top = Line();
-  if (Line() > memo.top + Rows() - 1) memo.top = Line() - Rows() + 1;
+  if (Line() < memoEditor.memo.top) memoEditor.memo.top = Line();
+  if (Line() > memoEditor.memo.top + Rows() - 1) memoEditor.memo.top = Line() - Rows() + 1;
 }
 
 int ThumbRow() {
   const int lastTop = std::max(1, LineCount() - Rows() + 1);
-  if (memo.top <= 1) return 1;
-  if (memo.top >= lastTop) return Rows();
-  const double row = RoundHalfUp(static_cast<double>(memo.top + Rows()) * Rows() / LineCount());
+  if (memoEditor.memo.top <= 1) return 1;
+  if (memoEditor.memo.top >= lastTop) return Rows();
+  const double row =
+      RoundHalfUp(static_cast<double>(memoEditor.memo.top + Rows()) * Rows() / LineCount());
   return std::clamp(static_cast<int>(row), 1, Rows());
 }
 
 void DrawThumb() {
   const int row = ThumbRow();
-  if (memo.bar == nullptr) {
-    memo.thumbRow = row;
+  if (memoEditor.memo.bar == nullptr) {
+    memoEditor.memo.thumbRow = row;
     return;
   }
   const char bar[2] = {static_cast<char>(kBarCharacter), 0};
   const char thumb[2] = {static_cast<char>(kThumbCharacter), 0};
-  WriteText(bar, 0, 1, memo.thumbRow, memo.bar);
+  WriteText(bar, 0, 1, memoEditor.memo.thumbRow, memoEditor.memo.bar);
   const uint8_t bright = static_cast<uint8_t>((FieldAttributes().inactive & 0xF0) | 0x0F);
-  WriteText(thumb, bright, 1, row, memo.bar);
-  memo.thumbRow = row;
+  WriteText(thumb, bright, 1, row, memoEditor.memo.bar);
+  memoEditor.memo.thumbRow = row;
 }
 
 void OpenScrollBar() {
   const uint8_t colour = FieldAttributes().inactive;
-  if (OpenWindow(0, memo.screenX + Width(), memo.screenY, 1, Rows(), colour, colour, 0, nullptr, 0,
-                 nullptr) == 0) {
-    memo.bar = nullptr;
+  if (OpenWindow(0, memoEditor.memo.screenX + Width(), memoEditor.memo.screenY, 1, Rows(), colour,
+                 colour, 0, nullptr, 0, nullptr) == 0) {
+    memoEditor.memo.bar = nullptr;
     return;
   }
-  memo.bar = TopWindow();
+  memoEditor.memo.bar = TopWindow();
   const std::string fill(static_cast<std::size_t>(Rows()), static_cast<char>(kBarCharacter));
-  WriteText(AsPlainCodedText(fill).c_str(), colour, 1, 1, memo.bar);
-  ShowWindow(Visibility::Shown, memo.bar);
-  memo.thumbRow = 1;
+  WriteText(AsPlainCodedText(fill).c_str(), colour, 1, 1, memoEditor.memo.bar);
+  ShowWindow(Visibility::Shown, memoEditor.memo.bar);
+  memoEditor.memo.thumbRow = 1;
 }
 
 void PlaceCursor() {
   CursorState c;
   CursorOp(CursorOperation::Read, c);
-  c.column = static_cast<uint8_t>(memo.screenX + Column() - 1);
-  c.row = static_cast<uint8_t>(memo.screenY + Line() - memo.top);
+  c.column = static_cast<uint8_t>(memoEditor.memo.screenX + Column() - 1);
+  c.row = static_cast<uint8_t>(memoEditor.memo.screenY + Line() - memoEditor.memo.top);
   CursorOp(CursorOperation::Move, c);
 }
 
@@ -358,16 +369,19 @@ void CalendarWithoutTarget() {
 uint8_t KeyLoop() {
   for (;;) {
     KeepCursorShown();
-    ShowMemoText(*memo.text, memo.layout, memo.top, memo.x, memo.y, memo.inputColour, memo.window);
+    ShowMemoText(*memoEditor.memo.text, memoEditor.memo.layout, memoEditor.memo.top,
+                 memoEditor.memo.x, memoEditor.memo.y, memoEditor.memo.inputColour,
+                 memoEditor.memo.window);
     DrawThumb();
     UpdateView();
     PlaceCursor();
-    RunFieldWait(memo.screenX + Column() - 1, memo.screenY + Line() - memo.top, memo.window);
+    RunFieldWait(memoEditor.memo.screenX + Column() - 1,
+                 memoEditor.memo.screenY + Line() - memoEditor.memo.top, memoEditor.memo.window);
     const uint8_t key = ReadKey();
     const bool extended = Keyboard().lastKeyExtended;
     if (!extended && key == key::Esc) return key;
     if (!extended && key == key::CtrlEnter) return key::F10;
-    if (extended && Contains(memo.exits, key)) return key;
+    if (extended && Contains(memoEditor.memo.exits, key)) return key;
     if (extended || key < 32)
       EditingKey(key, extended);
     else
@@ -424,17 +438,17 @@ CharSet MemoExitKeys() {
 uint8_t EditMemoText(std::string& text, const MemoLayout& layout, int x, int y,
                      uint8_t finalAttribute, Window* window, Window* helpWindow) {
   text.resize(static_cast<std::size_t>(layout.capacity), ' ');
-  memo = MemoEdit{};
-  view = MemoEditView{};
-  memo.text = &text;
-  memo.layout = layout;
-  memo.x = x;
-  memo.y = y;
-  memo.window = window;
-  memo.screenX = window ? x + window->canvasX - 1 : x;
-  memo.screenY = window ? y + window->canvasY - 1 : y;
-  memo.inputColour = FieldAttributes().edit;
-  memo.exits = MemoExitKeys();
+  memoEditor.memo = MemoEdit{};
+  memoEditor.view = MemoEditView{};
+  memoEditor.memo.text = &text;
+  memoEditor.memo.layout = layout;
+  memoEditor.memo.x = x;
+  memoEditor.memo.y = y;
+  memoEditor.memo.window = window;
+  memoEditor.memo.screenX = window ? x + window->canvasX - 1 : x;
+  memoEditor.memo.screenY = window ? y + window->canvasY - 1 : y;
+  memoEditor.memo.inputColour = FieldAttributes().edit;
+  memoEditor.memo.exits = MemoExitKeys();
   CursorState savedCursor;
   CursorOp(CursorOperation::Read, savedCursor);
   uint8_t key = key::Esc;
@@ -454,17 +468,17 @@ uint8_t EditMemoText(std::string& text, const MemoLayout& layout, int x, int y,
     KeepCursorShown();
     DrawThumb();
     UpdateView();
-    if (memo.bar != nullptr) CloseWindow(memo.bar);
+    if (memoEditor.memo.bar != nullptr) CloseWindow(memoEditor.memo.bar);
     ShowMemoText(text, layout, 1, x, y, finalAttribute, window);
   }
   CursorOp(CursorOperation::SetShape, savedCursor);
   CursorOp(CursorOperation::Move, savedCursor);
-  memo.text = nullptr;
+  memoEditor.memo.text = nullptr;
   LastExitKey = key;
   BackwardExit = key == key::CtrlPgUp;
   return key;
 }
 
-MemoEditView CurrentMemoEditView() { return view; }
+MemoEditView CurrentMemoEditView() { return memoEditor.view; }
 
 }  // namespace qv

@@ -19,25 +19,29 @@
 namespace qv {
 namespace {
 
-ScreenEditState state;
-ScreenEntryFunction entryHook = nullptr;
-ValidateEntryFunction validateHook = nullptr;
-SkipEntryFunction skipHook = nullptr;
-ScreenWindowFunction windowHook = nullptr;
-MemoEntryFunction memoHook = nullptr;
+// The loop: the edit in progress and the contact screens' rules for it.
+struct ScreenEditLoop {
+  ScreenEditState state;
+  ScreenEntryFunction entryHook = nullptr;
+  ValidateEntryFunction validateHook = nullptr;
+  SkipEntryFunction skipHook = nullptr;
+  ScreenWindowFunction windowHook = nullptr;
+  MemoEntryFunction memoHook = nullptr;
+};
+ScreenEditLoop loop;
 
 // The calendar stores a picked date only into the date field being
 // edited; it learns which one that is from here.
-CalendarTarget CurrentCalendarTarget() { return {state.screen, CurrentFieldNo}; }
+CalendarTarget CurrentCalendarTarget() { return {loop.state.screen, CurrentFieldNo}; }
 
 void OpenHelpLine() {
   const int width = static_cast<int>(std::strlen(kScreenEditHelpText));
   if (!OpenWindow(0, Video().columns - width + 1, 1, width, 1, kHelpLineAttribute,
                   kHelpLineAttribute, 0, nullptr, 0, ""))
     return;
-  state.helpLine = TopWindow();
-  WriteText(kScreenEditHelpText, kHelpLineAttribute, 1, 1, state.helpLine);
-  ShowWindow(Visibility::Shown, state.helpLine);
+  loop.state.helpLine = TopWindow();
+  WriteText(kScreenEditHelpText, kHelpLineAttribute, 1, 1, loop.state.helpLine);
+  ShowWindow(Visibility::Shown, loop.state.helpLine);
 }
 
 // The value as the editor takes it: at most the field's length, stopping at
@@ -71,8 +75,8 @@ void OpenCalendarAt(const EntryField& field) {
 void CursorToField(int x, int y) {
   CursorState c;
   CursorOp(CursorOperation::Read, c);
-  c.column = static_cast<uint8_t>(state.window ? x + state.window->canvasX - 1 : x);
-  c.row = static_cast<uint8_t>(state.window ? y + state.window->canvasY - 1 : y);
+  c.column = static_cast<uint8_t>(loop.state.window ? x + loop.state.window->canvasX - 1 : x);
+  c.row = static_cast<uint8_t>(loop.state.window ? y + loop.state.window->canvasY - 1 : y);
   CursorOp(CursorOperation::Move, c);
 }
 
@@ -80,14 +84,14 @@ bool SkipsValidation(uint8_t k) { return k == key::Esc || k == key::Up || k == k
 
 // The end of the entries (or entry 0): finish, or wrap to the first.
 void PassedLastEntry() {
-  if (state.nothingEditedSinceFirst) {
-    state.finished = true;
-    if (state.nothingEditedAtAll) {
+  if (loop.state.nothingEditedSinceFirst) {
+    loop.state.finished = true;
+    if (loop.state.nothingEditedAtAll) {
       LastExitKey = key::Esc;
       Alert(kNothingEditableText);
     }
   } else if (LastExitKey == key::F10) {
-    state.finished = true;
+    loop.state.finished = true;
   } else {
     CurrentFieldNo = 0;
   }
@@ -101,25 +105,25 @@ void StepFieldCounter() {
 }
 
 void RunLoop() {
-  while (!state.finished) {
-    if (CurrentFieldNo == 1) state.nothingEditedSinceFirst = true;
-    state.previousField = CurrentFieldNo;
-    state.fieldHandled = false;
-    const EntryResult result = CurrentFieldNo >= 1 && entryHook
-                                   ? entryHook(state.screen, CurrentFieldNo)
+  while (!loop.state.finished) {
+    if (CurrentFieldNo == 1) loop.state.nothingEditedSinceFirst = true;
+    loop.state.previousField = CurrentFieldNo;
+    loop.state.fieldHandled = false;
+    const EntryResult result = CurrentFieldNo >= 1 && loop.entryHook
+                                   ? loop.entryHook(loop.state.screen, CurrentFieldNo)
                                    : EntryResult::BeyondLast;
     if (result == EntryResult::BeyondLast) PassedLastEntry();
-    if (state.finished) break;
-    if (state.acceptMode || !state.fieldHandled) StepFieldCounter();
-    if (LastExitKey == key::F10) state.acceptMode = true;
-    if (LastExitKey == key::Esc) state.finished = true;
-    if (CurrentFieldNo > state.previousField) BackwardExit = false;
+    if (loop.state.finished) break;
+    if (loop.state.acceptMode || !loop.state.fieldHandled) StepFieldCounter();
+    if (LastExitKey == key::F10) loop.state.acceptMode = true;
+    if (LastExitKey == key::Esc) loop.state.finished = true;
+    if (CurrentFieldNo > loop.state.previousField) BackwardExit = false;
   }
 }
 
 }  // namespace
 
-ScreenEditState& ScreenEdit() { return state; }
+ScreenEditState& ScreenEdit() { return loop.state; }
 
 namespace {
 template <typename Function>
@@ -131,24 +135,24 @@ Function Replace(Function& slot, Function hook) {
 }  // namespace
 
 ScreenEntryFunction SetScreenEntryHook(ScreenEntryFunction hook) {
-  return Replace(entryHook, hook);
+  return Replace(loop.entryHook, hook);
 }
 ValidateEntryFunction SetValidateEntryHook(ValidateEntryFunction hook) {
-  return Replace(validateHook, hook);
+  return Replace(loop.validateHook, hook);
 }
-SkipEntryFunction SetSkipEntryHook(SkipEntryFunction hook) { return Replace(skipHook, hook); }
+SkipEntryFunction SetSkipEntryHook(SkipEntryFunction hook) { return Replace(loop.skipHook, hook); }
 ScreenWindowFunction SetScreenWindowHook(ScreenWindowFunction hook) {
-  return Replace(windowHook, hook);
+  return Replace(loop.windowHook, hook);
 }
-MemoEntryFunction SetMemoEntryHook(MemoEntryFunction hook) { return Replace(memoHook, hook); }
+MemoEntryFunction SetMemoEntryHook(MemoEntryFunction hook) { return Replace(loop.memoHook, hook); }
 
 void EditScreen(int screen, int firstField, int rowOffset) {
   assert(screen >= 1 && screen <= 7);
-  state = ScreenEditState{};
-  state.screen = screen;
-  state.rowOffset = rowOffset;
-  state.window = windowHook ? windowHook(screen) : nullptr;
-  state.active = true;
+  loop.state = ScreenEditState{};
+  loop.state.screen = screen;
+  loop.state.rowOffset = rowOffset;
+  loop.state.window = loop.windowHook ? loop.windowHook(screen) : nullptr;
+  loop.state.active = true;
   OpenHelpLine();
   const uint8_t savedDefault = DefaultFieldAttribute;
   DefaultFieldAttribute = FieldAttributes().active;
@@ -159,8 +163,8 @@ void EditScreen(int screen, int firstField, int rowOffset) {
   RunLoop();
   SetCalendarTargetHook(savedTarget);
   DefaultFieldAttribute = savedDefault;
-  if (state.helpLine) CloseWindow(state.helpLine);
-  state.active = false;
+  if (loop.state.helpLine) CloseWindow(loop.state.helpLine);
+  loop.state.active = false;
 }
 
 void EditEntryField(int x, int y, int displayWidth, uint8_t attribute, Window* window,
@@ -173,26 +177,26 @@ void EditEntryField(int x, int y, int displayWidth, uint8_t attribute, Window* w
 
 bool EditScreenField(int x, int y, int displayWidth, uint8_t attribute, Window* helpWindow,
                      const EntryField& field, int fieldNo) {
-  if (skipHook && skipHook(state.screen, fieldNo)) return true;
-  const int row = y + state.rowOffset;
+  if (loop.skipHook && loop.skipHook(loop.state.screen, fieldNo)) return true;
+  const int row = y + loop.state.rowOffset;
   bool valid = true;
   do {
-    if (!state.acceptMode) {
-      EditEntryField(x, row, displayWidth, attribute, state.window, field);
-      state.nothingEditedAtAll = state.nothingEditedSinceFirst = false;
-      state.fieldHandled = true;
+    if (!loop.state.acceptMode) {
+      EditEntryField(x, row, displayWidth, attribute, loop.state.window, field);
+      loop.state.nothingEditedAtAll = loop.state.nothingEditedSinceFirst = false;
+      loop.state.fieldHandled = true;
       if (LastExitKey == key::F1) EditMenuHelp(helpWindow);
       if (LastExitKey == key::F2) OpenCalendarAt(field);
     }
     if (SkipsValidation(LastExitKey)) break;
     CursorToField(x, row);
-    valid = validateHook ? validateHook(state.screen, fieldNo) : true;
-    state.validationResult = valid;
+    valid = loop.validateHook ? loop.validateHook(loop.state.screen, fieldNo) : true;
+    loop.state.validationResult = valid;
     ShowField(x, row, field.value, field.type, field.picture, 1, displayWidth, attribute,
-              state.window);
+              loop.state.window);
     if (!valid) {
       CurrentFieldNo = fieldNo;
-      state.acceptMode = false;
+      loop.state.acceptMode = false;
     }
   } while (!valid && LastExitKey != key::Esc && LastExitKey != key::Up);
   ShowNote(nullptr, "");
@@ -200,10 +204,10 @@ bool EditScreenField(int x, int y, int displayWidth, uint8_t attribute, Window* 
 }
 
 EntryResult EditScreenMemo(int fieldNo) {
-  if (state.acceptMode) return EntryResult::BeyondLast;
-  if (!memoHook) return EntryResult::Performed;  // no memo editor: passed over
-  state.nothingEditedSinceFirst = false;
-  memoHook(state.screen, fieldNo);
+  if (loop.state.acceptMode) return EntryResult::BeyondLast;
+  if (!loop.memoHook) return EntryResult::Performed;  // no memo editor: passed over
+  loop.state.nothingEditedSinceFirst = false;
+  loop.memoHook(loop.state.screen, fieldNo);
   return EntryResult::Performed;
 }
 

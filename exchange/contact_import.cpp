@@ -197,8 +197,7 @@ class RecordFiller {
     char key[kKeyBufferSize];
     BuildKey(key, kCategoriesFile, 1);
     int32_t reference = 0;
-    LookupKey(*IndexFileSlot(kCategoriesFile, 1), reference, key);
-    if (LastOk) return;
+    if (LookupKey(*IndexFileSlot(kCategoriesFile, 1), reference, key)) return;
     if (Store(kCategoriesFile)) ++result_.categoriesAdded;
   }
 

@@ -71,8 +71,9 @@ void ForEachSubRecord(int file, const std::function<void(int32_t)>& visit) {
   int32_t reference = 0;
   const std::size_t prefixLength = std::strlen(prefix);
   std::vector<int32_t> records;
-  for (SeekKey(links, reference, key); LastOk && std::strncmp(key, prefix, prefixLength) == 0;
-       NextIndexKey(links, reference, key))
+  for (EngineResult found = SeekKey(links, reference, key);
+       found && std::strncmp(key, prefix, prefixLength) == 0;
+       found = NextIndexKey(links, reference, key))
     records.push_back(reference);
   for (int32_t record : records) {
     ReadRecordInto(file, record);
@@ -135,8 +136,7 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
   // no position of this index, but a visitor may.
   std::vector<int32_t> contacts;
   ResetIndexPosition(numbers);
-  for (NextIndexKey(numbers, reference, key); LastOk; NextIndexKey(numbers, reference, key))
-    contacts.push_back(reference);
+  while (NextIndexKey(numbers, reference, key)) contacts.push_back(reference);
   for (int32_t record : contacts) {
     StoredContact stored;
     ReadRecordInto(kContactFile, record);

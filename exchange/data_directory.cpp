@@ -54,8 +54,8 @@ bool ProvideCategories(const std::string& directory, std::string& reason) {
   if (ProvideShippedCategories(directory)) return true;
   DataFile data;
   const std::string dataName = InDirectory(directory, kCategoriesData);
-  CreateDataFile(data, dataName.c_str(), ApplicationFieldTable(kCategoriesFile).recordLength);
-  if (!LastOk) {
+  if (!CreateDataFile(data, dataName.c_str(),
+                      ApplicationFieldTable(kCategoriesFile).recordLength)) {
     reason = "cannot create " + dataName;
     return false;
   }

@@ -38,14 +38,6 @@ constexpr uint8_t kColumnSeparator = 0xB3;  // "│"
 const std::string kHelpLine =
     std::string("Alt: B>rief Z>oom R>esize M>ove ") + "◄─┘"_cp437.c_str() + " = Select";
 
-ListRecordReaderFunction recordReader = nullptr;
-ListLineBuilderFunction lineBuilder = nullptr;
-ListKeyTransformerFunction keyTransformer = nullptr;
-int32_t* recordSlots = nullptr;
-
-// The row ring: 46 slots of a record number and a row text, allocated once.
-uint8_t* ringBuffer = nullptr;
-
 enum class Movement { None, Up, Down };
 
 struct Geometry {
@@ -73,18 +65,33 @@ struct ListState {
   int ringTop = 1;  // the slot shown on record row 1
   Window* window = nullptr;
 };
-ListState list;
 
-int32_t& Slot() { return recordSlots[list.file]; }
+// The list module: the application's three routines and its record slots,
+// registered once; the row ring, allocated once; the state of the list
+// being shown.
+struct RecordList {
+  ListRecordReaderFunction recordReader = nullptr;
+  ListLineBuilderFunction lineBuilder = nullptr;
+  ListKeyTransformerFunction keyTransformer = nullptr;
+  int32_t* recordSlots = nullptr;
+  // The row ring: 46 slots of a record number and a row text.
+  uint8_t* ringBuffer = nullptr;
+  ListState list;
+};
+RecordList recordList;
+
+int32_t& Slot() { return recordList.recordSlots[recordList.list.file]; }
 
 int32_t& SlotRecord(int slot) {
-  return *reinterpret_cast<int32_t*>(ringBuffer + (slot - 1) * kSlotBytes);
+  return *reinterpret_cast<int32_t*>(recordList.ringBuffer + (slot - 1) * kSlotBytes);
 }
 char* SlotText(int slot) {
-  return reinterpret_cast<char*>(ringBuffer + (slot - 1) * kSlotBytes + 4);
+  return reinterpret_cast<char*>(recordList.ringBuffer + (slot - 1) * kSlotBytes + 4);
 }
 
-int SlotOfRow(int row) { return (list.ringTop - 1 + row - 1) % list.geometry.height + 1; }
+int SlotOfRow(int row) {
+  return (recordList.list.ringTop - 1 + row - 1) % recordList.list.geometry.height + 1;
+}
 
 // A row text is always 255 characters: shorter lines are padded with blanks
 // so that sideways scrolling never reads past a line's end.
@@ -96,38 +103,36 @@ void StoreText(char* target, const char* text) {
 }
 
 std::string PaddedKey() {
-  std::string text(list.keyBuffer);
+  std::string text(recordList.list.keyBuffer);
   if (static_cast<int>(text.size()) < kBriefWidth) text.resize(kBriefWidth, ' ');
   return text;
 }
 
 bool StepBack() {
-  PrevIndexKey(*list.index, Slot(), list.keyBuffer);
-  return LastOk;
+  return PrevIndexKey(*recordList.list.index, Slot(), recordList.list.keyBuffer).Ok();
 }
 bool StepForward() {
-  NextIndexKey(*list.index, Slot(), list.keyBuffer);
-  return LastOk;
+  return NextIndexKey(*recordList.list.index, Slot(), recordList.list.keyBuffer).Ok();
 }
 
 void EmptySlot(int slot) {
   SlotRecord(slot) = 0;
-  StoreText(SlotText(slot), list.blankLine.c_str());
+  StoreText(SlotText(slot), recordList.list.blankLine.c_str());
 }
 
 void FillSlot(int slot) {
   SlotRecord(slot) = Slot();
-  if (list.brief) {
+  if (recordList.list.brief) {
     StoreText(SlotText(slot), PaddedKey().c_str());
     return;
   }
-  recordReader(list.file);
+  recordList.recordReader(recordList.list.file);
   if (StatusFieldLocked) SlotRecord(slot) = -SlotRecord(slot);
   char line[kListRowTextSize] = {};
-  lineBuilder(line, 'D', list.file, list.key);
+  recordList.lineBuilder(line, 'D', recordList.list.file, recordList.list.key);
   if (line[0] == 0) {
     // A file without display lines is listed by its keys from now on.
-    list.brief = true;
+    recordList.list.brief = true;
     StoreText(SlotText(slot), PaddedKey().c_str());
     return;
   }
@@ -138,38 +143,39 @@ void FillSlot(int slot) {
 
 // The width columns of a row text from the offset, blank beyond its end.
 std::string Visible(const char* text) {
-  const std::size_t from = static_cast<std::size_t>(list.offset - 1);
+  const std::size_t from = static_cast<std::size_t>(recordList.list.offset - 1);
   std::string shown = from < std::strlen(text) ? std::string(text + from) : std::string();
-  shown.resize(static_cast<std::size_t>(list.geometry.width), ' ');
+  shown.resize(static_cast<std::size_t>(recordList.list.geometry.width), ' ');
   return shown;
 }
 
 void WriteRow(int row, const std::string& text, uint8_t attribute) {
   const std::string attributes(text.size(), static_cast<char>(attribute));
-  WriteCells(1, row, static_cast<int>(text.size()), text.c_str(), attributes.c_str(), list.window);
+  WriteCells(1, row, static_cast<int>(text.size()), text.c_str(), attributes.c_str(),
+             recordList.list.window);
 }
 
 // The typed text stands on the bottom frame, after its corner, and the rest
 // of the frame edge is redrawn after it (straight onto the screen: the frame
 // is not part of the window's buffer).
 void WriteTypedText() {
-  Window* w = list.window;
+  Window* w = recordList.list.window;
   if (w == nullptr || !w->visible) return;
   const int row = w->viewY + w->viewHeight;
   const int room = std::min<int>(w->viewWidth, Video().columns - w->viewX + 1);
   if (row > Video().rows || room <= 0) return;
-  std::string text = list.typed.substr(0, static_cast<std::size_t>(room));
+  std::string text = recordList.list.typed.substr(0, static_cast<std::size_t>(room));
   text.resize(static_cast<std::size_t>(room), static_cast<char>(w->frame[kBottomEdge]));
   WriteText(AsPlainCodedText(text).c_str(), w->frameAttribute, w->viewX, row, nullptr);
 }
 
 void Redraw() {
-  const Geometry& g = list.geometry;
+  const Geometry& g = recordList.list.geometry;
   const FieldAttributeSet& colours = FieldAttributes();
-  WriteRow(1, Visible(list.heading.c_str()), colours.inactive);
+  WriteRow(1, Visible(recordList.list.heading.c_str()), colours.inactive);
   for (int row = 1; row <= g.height; ++row) {
     const int slot = SlotOfRow(row);
-    uint8_t attribute = row == list.middle ? colours.edit : colours.active;
+    uint8_t attribute = row == recordList.list.middle ? colours.edit : colours.active;
     if (SlotRecord(slot) < 0) attribute |= kBlinkBit;
     WriteRow(row + 1, Visible(SlotText(slot)), attribute);
   }
@@ -184,12 +190,12 @@ void Redraw() {
 // ---- filling ----
 
 void Resynchronise() {
-  const int32_t target = std::abs(SlotRecord(SlotOfRow(list.middle)));
+  const int32_t target = std::abs(SlotRecord(SlotOfRow(recordList.list.middle)));
   if (target == 0) return;
-  if (list.lastMovement == Movement::Down) {
+  if (recordList.list.lastMovement == Movement::Down) {
     while (Slot() != target && StepBack()) {
     }
-  } else if (list.lastMovement == Movement::Up) {
+  } else if (recordList.list.lastMovement == Movement::Up) {
     while (Slot() != target && StepForward()) {
     }
   }
@@ -197,31 +203,32 @@ void Resynchronise() {
 
 void TakeHeading() {
   char line[kListRowTextSize] = {};
-  lineBuilder(line, 'H', list.file, list.key);
-  list.heading.assign(kRowTextLength, ' ');
-  std::memcpy(list.heading.data(), line, std::min<std::size_t>(std::strlen(line), kRowTextLength));
-  list.blankLine = list.heading;
-  for (char& c : list.blankLine)
+  recordList.lineBuilder(line, 'H', recordList.list.file, recordList.list.key);
+  recordList.list.heading.assign(kRowTextLength, ' ');
+  std::memcpy(recordList.list.heading.data(), line,
+              std::min<std::size_t>(std::strlen(line), kRowTextLength));
+  recordList.list.blankLine = recordList.list.heading;
+  for (char& c : recordList.list.blankLine)
     if (static_cast<uint8_t>(c) != kColumnSeparator) c = ' ';
 }
 
 void FillList() {
   Resynchronise();
   TakeHeading();
-  const int height = list.geometry.height;
-  list.ringTop = 1;
-  int count = list.middle;
+  const int height = recordList.list.geometry.height;
+  recordList.list.ringTop = 1;
+  int count = recordList.list.middle;
   bool stepped = true;
   while (count != 1 && (stepped = StepBack())) --count;
   bool onEntry = true;
   if (!stepped) onEntry = StepForward();
   for (int row = 1; row < count; ++row) EmptySlot(row);
-  list.above = list.middle - count;
+  recordList.list.above = recordList.list.middle - count;
   if (!onEntry) {
     // An empty index: nothing but empty rows.
     for (int row = count; row <= height; ++row) EmptySlot(row);
-    list.above = list.below = 0;
-    list.lastMovement = Movement::None;
+    recordList.list.above = recordList.list.below = 0;
+    recordList.list.lastMovement = Movement::None;
     Redraw();
     return;
   }
@@ -230,55 +237,55 @@ void FillList() {
   while (count < height && (stepped = StepForward())) FillSlot(++count);
   if (!stepped) StepBack();
   for (int row = count + 1; row <= height; ++row) EmptySlot(row);
-  list.below = count - list.middle;
-  list.lastMovement = Movement::Down;
+  recordList.list.below = count - recordList.list.middle;
+  recordList.list.lastMovement = Movement::Down;
   Redraw();
 }
 
 // ---- scrolling ----
 
 bool ScrollTowardStart() {
-  if (list.above == 0) {
+  if (recordList.list.above == 0) {
     Beep(BeepKind::Refused);
     return false;
   }
-  const int height = list.geometry.height;
-  list.ringTop = (list.ringTop + height - 2) % height + 1;
-  if (list.lastMovement != Movement::Up) {
-    for (int i = 0; i < list.above + list.below; ++i) StepBack();
-    list.lastMovement = Movement::Up;
+  const int height = recordList.list.geometry.height;
+  recordList.list.ringTop = (recordList.list.ringTop + height - 2) % height + 1;
+  if (recordList.list.lastMovement != Movement::Up) {
+    for (int i = 0; i < recordList.list.above + recordList.list.below; ++i) StepBack();
+    recordList.list.lastMovement = Movement::Up;
   }
   if (StepBack()) {
-    FillSlot(list.ringTop);
+    FillSlot(recordList.list.ringTop);
   } else {
-    EmptySlot(list.ringTop);
-    --list.above;
+    EmptySlot(recordList.list.ringTop);
+    --recordList.list.above;
     StepForward();
   }
-  if (list.below < list.middle - 1) ++list.below;
+  if (recordList.list.below < recordList.list.middle - 1) ++recordList.list.below;
   Redraw();
   return true;
 }
 
 bool ScrollTowardEnd() {
-  if (list.below == 0) {
+  if (recordList.list.below == 0) {
     Beep(BeepKind::Refused);
     return false;
   }
-  const int height = list.geometry.height;
-  if (list.lastMovement != Movement::Down) {
-    for (int i = 0; i < list.above + list.below; ++i) StepForward();
-    list.lastMovement = Movement::Down;
+  const int height = recordList.list.geometry.height;
+  if (recordList.list.lastMovement != Movement::Down) {
+    for (int i = 0; i < recordList.list.above + recordList.list.below; ++i) StepForward();
+    recordList.list.lastMovement = Movement::Down;
   }
   if (StepForward()) {
-    FillSlot(list.ringTop);
+    FillSlot(recordList.list.ringTop);
   } else {
-    EmptySlot(list.ringTop);
-    --list.below;
+    EmptySlot(recordList.list.ringTop);
+    --recordList.list.below;
     StepBack();
   }
-  list.ringTop = list.ringTop % height + 1;
-  if (list.above < list.middle - 1) ++list.above;
+  recordList.list.ringTop = recordList.list.ringTop % height + 1;
+  if (recordList.list.above < recordList.list.middle - 1) ++recordList.list.above;
   Redraw();
   return true;
 }
@@ -287,63 +294,69 @@ bool ScrollTowardEnd() {
 
 void IncrementalSearch(uint8_t key) {
   if (key == key::Backspace) {
-    if (!list.typed.empty()) list.typed.pop_back();
-  } else if (static_cast<int>(list.typed.size()) < kMaxTyped) {
-    list.typed.push_back(static_cast<char>(key));
+    if (!recordList.list.typed.empty()) recordList.list.typed.pop_back();
+  } else if (static_cast<int>(recordList.list.typed.size()) < kMaxTyped) {
+    recordList.list.typed.push_back(static_cast<char>(key));
   }
-  const std::string& search = list.typed.empty() ? list.prefix : list.typed;
-  std::memset(list.keyBuffer, 0, sizeof list.keyBuffer);
-  std::memcpy(list.keyBuffer, search.data(), std::min<std::size_t>(search.size(), kMaxTyped));
-  if (keyTransformer) keyTransformer(list.keyBuffer, list.file, list.key, list.keyBuffer);
-  SeekKey(*list.index, Slot(), list.keyBuffer);
-  if (!LastOk) {
-    ResetIndexPosition(*list.index);
-    PrevIndexKey(*list.index, Slot(), list.keyBuffer);
+  const std::string& search =
+      recordList.list.typed.empty() ? recordList.list.prefix : recordList.list.typed;
+  std::memset(recordList.list.keyBuffer, 0, sizeof recordList.list.keyBuffer);
+  std::memcpy(recordList.list.keyBuffer, search.data(),
+              std::min<std::size_t>(search.size(), kMaxTyped));
+  if (recordList.keyTransformer)
+    recordList.keyTransformer(recordList.list.keyBuffer, recordList.list.file, recordList.list.key,
+                              recordList.list.keyBuffer);
+  if (!SeekKey(*recordList.list.index, Slot(), recordList.list.keyBuffer)) {
+    ResetIndexPosition(*recordList.list.index);
+    PrevIndexKey(*recordList.list.index, Slot(), recordList.list.keyBuffer);
   }
-  list.prefix.assign(list.keyBuffer, std::min(std::strlen(list.keyBuffer), list.typed.size()));
-  list.lastMovement = Movement::None;
+  recordList.list.prefix.assign(
+      recordList.list.keyBuffer,
+      std::min(std::strlen(recordList.list.keyBuffer), recordList.list.typed.size()));
+  recordList.list.lastMovement = Movement::None;
   FillList();
 }
 
 // ---- window geometry ----
 
-void SetMiddle() { list.middle = list.geometry.height / 2 + 1; }
+void SetMiddle() { recordList.list.middle = recordList.list.geometry.height / 2 + 1; }
 
 // A change of height changes the ring: the index is first brought back onto
 // the middle row's entry under the old geometry, then the list is filled
 // around it under the new one.
 void RefillAfterHeightChange(int oldHeight) {
-  const int newHeight = list.geometry.height;
-  list.geometry.height = oldHeight;
+  const int newHeight = recordList.list.geometry.height;
+  recordList.list.geometry.height = oldHeight;
   Resynchronise();
-  list.lastMovement = Movement::None;
-  list.geometry.height = newHeight;
+  recordList.list.lastMovement = Movement::None;
+  recordList.list.geometry.height = newHeight;
   SetMiddle();
   FillList();
 }
 
 // Moves and sizes the list window's view to g.
 void ApplyGeometry(const Geometry& g) {
-  Window* w = list.window;
+  Window* w = recordList.list.window;
   MoveWindow(g.left, g.top, w);
   ResizeView(0, 0, g.width - w->viewWidth, g.height + 2 - w->viewHeight, w);
-  list.geometry = g;
+  recordList.list.geometry = g;
 }
 
 void Zoom() {
-  const int oldHeight = list.geometry.height;
-  const bool full = list.geometry.width == kFullWidth && list.geometry.height == list.maxHeight;
+  const int oldHeight = recordList.list.geometry.height;
+  const bool full = recordList.list.geometry.width == kFullWidth &&
+                    recordList.list.geometry.height == recordList.list.maxHeight;
   if (!full) {
-    list.beforeZoom = list.geometry;
-    ApplyGeometry(Geometry{2, 2, kFullWidth, list.maxHeight});
+    recordList.list.beforeZoom = recordList.list.geometry;
+    ApplyGeometry(Geometry{2, 2, kFullWidth, recordList.list.maxHeight});
   } else {
-    ApplyGeometry(list.beforeZoom);
+    ApplyGeometry(recordList.list.beforeZoom);
   }
   RefillAfterHeightChange(oldHeight);
 }
 
 Window* OpenModeBox(const char* title) {
-  const Geometry& g = list.geometry;
+  const Geometry& g = recordList.list.geometry;
   const std::string framed = std::string(" ") + title + " ";
   if (!OpenWindow(0, g.left + 1, g.top + 1, 19, 2, kBoxAttribute, kBoxAttribute, kShadowAttribute,
                   kSingleFrame.c_str(), kTitleTopCentred, framed.c_str()))
@@ -366,37 +379,37 @@ void BlankColumn(int column, int height) {
   const std::string cell(1, ' ');
   const std::string attribute(1, static_cast<char>(kListTextAttribute));
   for (int row = 1; row <= height + 2; ++row)
-    WriteCells(column, row, 1, cell.c_str(), attribute.c_str(), list.window);
+    WriteCells(column, row, 1, cell.c_str(), attribute.c_str(), recordList.list.window);
 }
 
 // The new size takes effect on the rows when the mode ends: until then the
 // ring keeps the old height.
 void ResizeMode() {
   Window* box = OpenModeBox("Resize");
-  Geometry g = list.geometry;
+  Geometry g = recordList.list.geometry;
   for (;;) {
     const uint8_t key = ReadKey();
     if (!Keyboard().lastKeyExtended) break;
     if (key == key::Up) {
       if (g.height > 6) {
         g.height -= 2;
-        ResizeView(0, 0, 0, -2, list.window);
+        ResizeView(0, 0, 0, -2, recordList.list.window);
       }
     } else if (key == key::Down) {
-      if (g.top + g.height < list.maxHeight) {
+      if (g.top + g.height < recordList.list.maxHeight) {
         g.height += 2;
-        ResizeView(0, 0, 0, 2, list.window);
+        ResizeView(0, 0, 0, 2, recordList.list.window);
       }
     } else if (key == key::Left) {
       if (g.width > kMinWidth) {
         --g.width;
-        ResizeView(0, 0, -1, 0, list.window);
+        ResizeView(0, 0, -1, 0, recordList.list.window);
       }
     } else if (key == key::Right) {
       if (g.left + g.width - 1 < kFullWidth) {
         ++g.width;
-        ResizeView(0, 0, 1, 0, list.window);
-        BlankColumn(g.width, std::max(g.height, list.geometry.height));
+        ResizeView(0, 0, 1, 0, recordList.list.window);
+        BlankColumn(g.width, std::max(g.height, recordList.list.geometry.height));
       }
     } else {
       break;
@@ -404,9 +417,9 @@ void ResizeMode() {
     if (box != nullptr) RaiseWindow(box);
   }
   CloseWindow(box);
-  const int oldHeight = list.geometry.height;
-  list.geometry = g;
-  list.beforeZoom = g;
+  const int oldHeight = recordList.list.geometry.height;
+  recordList.list.geometry = g;
+  recordList.list.beforeZoom = g;
   if (g.height != oldHeight)
     RefillAfterHeightChange(oldHeight);
   else
@@ -415,7 +428,7 @@ void ResizeMode() {
 
 void MoveMode() {
   Window* box = OpenModeBox("Move");
-  Geometry& g = list.geometry;
+  Geometry& g = recordList.list.geometry;
   for (;;) {
     const uint8_t key = ReadKey();
     if (!Keyboard().lastKeyExtended) break;
@@ -423,7 +436,7 @@ void MoveMode() {
     if (key == key::Up && g.top > 2) {
       direction = WindowStep::Up;
       --g.top;
-    } else if (key == key::Down && g.top + g.height < list.maxHeight + 2) {
+    } else if (key == key::Down && g.top + g.height < recordList.list.maxHeight + 2) {
       direction = WindowStep::Down;
       ++g.top;
     } else if (key == key::Left && g.left > 2) {
@@ -436,13 +449,13 @@ void MoveMode() {
       break;
     }
     if (direction) {
-      StepWindow(*direction, list.window);
+      StepWindow(*direction, recordList.list.window);
       StepWindow(*direction, box);
       WriteTypedText();
     }
   }
   CloseWindow(box);
-  list.beforeZoom = g;
+  recordList.list.beforeZoom = g;
 }
 
 // ---- geometry rules and opening ----
@@ -469,22 +482,23 @@ int MaxListHeight() {
 }
 
 bool OpenListWindow() {
-  const Geometry& g = list.geometry;
-  if (!OpenWindow(0, g.left, g.top, kFullWidth, list.maxHeight + 2, kListTextAttribute,
+  const Geometry& g = recordList.list.geometry;
+  if (!OpenWindow(0, g.left, g.top, kFullWidth, recordList.list.maxHeight + 2, kListTextAttribute,
                   kListFrameAttribute, kShadowAttribute, kSingleFrame.c_str(), kTitleTopCentred,
                   " List of Records "))
     return false;
-  list.window = TopWindow();
-  ResizeView(0, 0, g.width - kFullWidth, g.height - list.maxHeight, list.window);
-  ShowWindow(Visibility::Shown, list.window);
+  recordList.list.window = TopWindow();
+  ResizeView(0, 0, g.width - kFullWidth, g.height - recordList.list.maxHeight,
+             recordList.list.window);
+  ShowWindow(Visibility::Shown, recordList.list.window);
   return true;
 }
 
 // Horizontal scrolling is refused in keys-only mode and at either limit.
 bool SidewaysRefused(bool towardEnd) {
-  if (list.brief) return true;
-  if (towardEnd) return list.offset + list.geometry.width >= kRowTextLength;
-  return list.offset == 1;
+  if (recordList.list.brief) return true;
+  if (towardEnd) return recordList.list.offset + recordList.list.geometry.width >= kRowTextLength;
+  return recordList.list.offset == 1;
 }
 
 // One column (or ten: byTen) toward the line's end or its start; refused
@@ -494,32 +508,35 @@ void ScrollSideways(bool towardEnd, bool byTen) {
     Beep(BeepKind::Refused);
     return;
   }
-  const int width = list.geometry.width;
+  const int width = recordList.list.geometry.width;
   if (towardEnd && !byTen)
-    ++list.offset;
+    ++recordList.list.offset;
   else if (towardEnd)
-    list.offset = list.offset + width >= 245 ? kRowTextLength - width : list.offset + 10;
+    recordList.list.offset = recordList.list.offset + width >= 245 ? kRowTextLength - width
+                                                                   : recordList.list.offset + 10;
   else if (!byTen)
-    --list.offset;
+    --recordList.list.offset;
   else
-    list.offset = list.offset < 11 ? 1 : list.offset - 10;
+    recordList.list.offset = recordList.list.offset < 11 ? 1 : recordList.list.offset - 10;
   Redraw();
 }
 
 // One key of the list; false when the list is left.
 bool HandleKey(uint8_t key, int32_t& result) {
   const bool extended = Keyboard().lastKeyExtended;
-  if (extended || key == key::Enter) list.typed.clear();
+  if (extended || key == key::Enter) recordList.list.typed.clear();
   if (!extended) {
     switch (key) {
-      case key::Enter: result = std::abs(SlotRecord(SlotOfRow(list.middle))); return false;
+      case key::Enter:
+        result = std::abs(SlotRecord(SlotOfRow(recordList.list.middle)));
+        return false;
       case key::Esc: result = 0; return false;
       case key::Tab: ScrollSideways(true, true); return true;
       default: IncrementalSearch(key); return true;
     }
   }
   switch (key) {
-    case key::F10: result = std::abs(SlotRecord(SlotOfRow(list.middle))); return false;
+    case key::F10: result = std::abs(SlotRecord(SlotOfRow(recordList.list.middle))); return false;
     case key::Up: ScrollTowardStart(); break;
     case key::Down: ScrollTowardEnd(); break;
     case key::PgUp:
@@ -536,8 +553,8 @@ bool HandleKey(uint8_t key, int32_t& result) {
     case key::Right:
     case key::CtrlRight: ScrollSideways(true, key != key::Right); break;
     case key::AltB:
-      list.brief = !list.brief;
-      list.offset = 1;
+      recordList.list.brief = !recordList.list.brief;
+      recordList.list.offset = 1;
       FillList();
       break;
     case key::AltZ: Zoom(); break;
@@ -550,37 +567,42 @@ bool HandleKey(uint8_t key, int32_t& result) {
 
 }  // namespace
 
-void SetListRecordReader(ListRecordReaderFunction reader) { recordReader = reader; }
-void SetListLineBuilder(ListLineBuilderFunction builder) { lineBuilder = builder; }
-void SetListKeyTransformer(ListKeyTransformerFunction transformer) { keyTransformer = transformer; }
-void SetListRecordSlots(int32_t* slots) { recordSlots = slots; }
+void SetListRecordReader(ListRecordReaderFunction reader) { recordList.recordReader = reader; }
+void SetListLineBuilder(ListLineBuilderFunction builder) { recordList.lineBuilder = builder; }
+void SetListKeyTransformer(ListKeyTransformerFunction transformer) {
+  recordList.keyTransformer = transformer;
+}
+void SetListRecordSlots(int32_t* slots) { recordList.recordSlots = slots; }
 
 void RecordListInit() {
   static bool started = false;
   if (started) return;
   started = true;
-  ringBuffer = static_cast<uint8_t*>(AllocOrDie(kListRingSlots * kSlotBytes));
-  std::memset(ringBuffer, 0, kListRingSlots * kSlotBytes);
-  recordReader = nullptr;
-  lineBuilder = nullptr;
-  keyTransformer = nullptr;
+  recordList.ringBuffer = static_cast<uint8_t*>(AllocOrDie(kListRingSlots * kSlotBytes));
+  std::memset(recordList.ringBuffer, 0, kListRingSlots * kSlotBytes);
+  recordList.recordReader = nullptr;
+  recordList.lineBuilder = nullptr;
+  recordList.keyTransformer = nullptr;
 }
 
 int32_t ListRecords(int file, int key, const char* startKey, IndexFile& index, int left, int top,
                     int width, int height) {
   RecordListInit();
-  if (recordReader == nullptr || lineBuilder == nullptr || recordSlots == nullptr) return -1;
-  list = ListState{};
-  list.file = file;
-  list.key = key;
-  list.index = &index;
-  list.maxHeight = MaxListHeight();
-  list.geometry = AdjustedGeometry(left, top, width, height);
-  list.beforeZoom = list.geometry;
+  if (recordList.recordReader == nullptr || recordList.lineBuilder == nullptr ||
+      recordList.recordSlots == nullptr)
+    return -1;
+  recordList.list = ListState{};
+  recordList.list.file = file;
+  recordList.list.key = key;
+  recordList.list.index = &index;
+  recordList.list.maxHeight = MaxListHeight();
+  recordList.list.geometry = AdjustedGeometry(left, top, width, height);
+  recordList.list.beforeZoom = recordList.list.geometry;
   SetMiddle();
-  list.prefix = startKey != nullptr ? startKey : "";
-  while (!list.prefix.empty() && list.prefix.back() == ' ') list.prefix.pop_back();
-  if (list.prefix.size() > kMaxTyped) list.prefix.resize(kMaxTyped);
+  recordList.list.prefix = startKey != nullptr ? startKey : "";
+  while (!recordList.list.prefix.empty() && recordList.list.prefix.back() == ' ')
+    recordList.list.prefix.pop_back();
+  if (recordList.list.prefix.size() > kMaxTyped) recordList.list.prefix.resize(kMaxTyped);
   if (!OpenListWindow()) return -1;
   FillList();
   DelayMs(100);
@@ -588,32 +610,32 @@ int32_t ListRecords(int file, int key, const char* startKey, IndexFile& index, i
   int32_t result = -1;
   while (HandleKey(ReadKey(), result)) {
   }
-  CloseWindow(list.window);
+  CloseWindow(recordList.list.window);
   return result;
 }
 
 RecordListView CurrentRecordListView() {
   RecordListView view;
-  view.left = list.geometry.left;
-  view.top = list.geometry.top;
-  view.width = list.geometry.width;
-  view.height = list.geometry.height;
-  view.middle = list.middle;
-  view.above = list.above;
-  view.below = list.below;
-  view.offset = list.offset;
-  view.brief = list.brief;
-  view.typed = list.typed.c_str();
+  view.left = recordList.list.geometry.left;
+  view.top = recordList.list.geometry.top;
+  view.width = recordList.list.geometry.width;
+  view.height = recordList.list.geometry.height;
+  view.middle = recordList.list.middle;
+  view.above = recordList.list.above;
+  view.below = recordList.list.below;
+  view.offset = recordList.list.offset;
+  view.brief = recordList.list.brief;
+  view.typed = recordList.list.typed.c_str();
   return view;
 }
 
 int32_t ListRowRecord(int row) {
-  assert(row >= 1 && row <= list.geometry.height && ringBuffer != nullptr);
+  assert(row >= 1 && row <= recordList.list.geometry.height && recordList.ringBuffer != nullptr);
   return SlotRecord(SlotOfRow(row));
 }
 
 const char* ListRowText(int row) {
-  assert(row >= 1 && row <= list.geometry.height && ringBuffer != nullptr);
+  assert(row >= 1 && row <= recordList.list.geometry.height && recordList.ringBuffer != nullptr);
   return SlotText(SlotOfRow(row));
 }
 

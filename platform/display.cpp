@@ -40,7 +40,7 @@ class HeadlessBackend final : public DisplayBackend {
 constexpr long kHeadlessStarvedPollLimit = 1'000'000;
 constexpr uint64_t kHeadlessRealStarvationLimitMs = 20'000;
 
-StarvedInputHook starvedHook = nullptr;
+StarvedInputHook& StarvedHook();
 
 void HeadlessBackend::PumpInput(int timeoutMs) {
   InputEvent probe;
@@ -48,8 +48,8 @@ void HeadlessBackend::PumpInput(int timeoutMs) {
     starving_ = false;
     return;
   }
-  if (starvedHook) {
-    starvedHook();
+  if (StarvedInputHook hook = StarvedHook()) {
+    hook();
     if (PeekInput(&probe)) {
       starving_ = false;
       return;
@@ -78,12 +78,15 @@ struct DisplayState {
   uint8_t cells[kMaxRows * kColumns * 2] = {};
   HardwareCursor cursor;
   std::vector<std::string> finalMessages;
+  StarvedInputHook starvedHook = nullptr;  // tests' input pump, when set
 };
 
 DisplayState& State() {
   static DisplayState state;
   return state;
 }
+
+StarvedInputHook& StarvedHook() { return State().starvedHook; }
 
 void EnsureBackend() {
   DisplayState& s = State();
@@ -97,7 +100,7 @@ std::string& StartFailure() {
 
 }  // namespace
 
-void SetStarvedInputHook(StarvedInputHook hook) { starvedHook = hook; }
+void SetStarvedInputHook(StarvedInputHook hook) { StarvedHook() = hook; }
 
 const std::string& DisplayStartFailure() { return StartFailure(); }
 

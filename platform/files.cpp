@@ -164,6 +164,12 @@ int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dos
   int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
   bool newFile = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, permissions);
+  if (fd < 0 && errno == ENOENT) {
+    // A name that cannot be created: its directory is not there.
+    lastSystemError = errno;
+    SetError(dosError, kDosPathNotFound);
+    return -1;
+  }
   if (fd < 0) return FailedCall(dosError);
   if (!IsDenyNone(openMode) && !TakeCompatibilityLock(fd, 2)) {
     lastSystemError = errno;  // EAGAIN: another open holds the file

@@ -37,16 +37,21 @@ EndNotes& Notes() {
 // The signal that asked the program to end; kLostTerminal when the terminal
 // went away or the program asked itself.
 constexpr int kLostTerminal = -1;
-volatile std::sig_atomic_t terminationSignal = 0;
-volatile std::sig_atomic_t resizeSignal = 0;
-TerminationHandler terminationHandler = nullptr;
-bool terminating = false;
-TerminalHandOver handOver = nullptr;
+// What the signal handlers note and what they call: reached from a handler,
+// so it lives here rather than in an object handed down.
+struct ProcessSignals {
+  volatile std::sig_atomic_t terminationSignal = 0;
+  volatile std::sig_atomic_t resizeSignal = 0;
+  TerminationHandler terminationHandler = nullptr;
+  bool terminating = false;
+  TerminalHandOver handOver = nullptr;
+};
+ProcessSignals process;
 
 void OnTerminate(int signalNumber) {
-  if (terminationSignal == 0) terminationSignal = signalNumber;
+  if (process.terminationSignal == 0) process.terminationSignal = signalNumber;
 }
-void OnResize(int) { resizeSignal = 1; }
+void OnResize(int) { process.resizeSignal = 1; }
 
 // The signals whose default action ends the program and that can be
 // caught; each closes the files like SIGTERM does.
@@ -74,7 +79,7 @@ void DefaultAction(int signalNumber) {
 }
 
 void OnCrash(int signalNumber) {
-  if (handOver) handOver(true);
+  if (process.handOver) process.handOver(true);
   DefaultAction(signalNumber);
 }
 
@@ -83,11 +88,11 @@ void OnCrash(int signalNumber) {
 // again, drawn afresh, when it is continued.
 void OnSuspend(int) {
   const int savedErrno = errno;
-  if (handOver) handOver(true);
+  if (process.handOver) process.handOver(true);
   DefaultAction(SIGTSTP);  // stopped here until SIGCONT
   SetHandler(SIGTSTP, OnSuspend, SA_RESTART);
-  if (handOver) handOver(false);
-  resizeSignal = 1;
+  if (process.handOver) process.handOver(false);
+  process.resizeSignal = 1;
   errno = savedErrno;
 }
 
@@ -152,7 +157,7 @@ bool FailureNoted() { return !Notes().failure.empty(); }
 const std::string& NotedFailure() { return Notes().failure; }
 
 void ExitProgram(int code) {
-  terminating = true;  // nothing that fails from here on is reported again
+  process.terminating = true;  // nothing that fails from here on is reported again
   RunExitActions();
   ShutdownDisplay();
   const std::string& name = Notes().programName;
@@ -182,23 +187,23 @@ void InstallTerminalSignalHandlers() {
   SetHandler(SIGTSTP, OnSuspend, SA_RESTART);
 }
 
-void SetTerminalHandOver(TerminalHandOver replacement) { handOver = replacement; }
+void SetTerminalHandOver(TerminalHandOver replacement) { process.handOver = replacement; }
 
-void SetTerminationHandler(TerminationHandler handler) { terminationHandler = handler; }
+void SetTerminationHandler(TerminationHandler handler) { process.terminationHandler = handler; }
 
-bool TerminationRequested() { return terminationSignal != 0; }
+bool TerminationRequested() { return process.terminationSignal != 0; }
 
-bool TerminationInProgress() { return terminating; }
+bool TerminationInProgress() { return process.terminating; }
 
 void RequestTermination() {
-  if (terminationSignal == 0) terminationSignal = kLostTerminal;
+  if (process.terminationSignal == 0) process.terminationSignal = kLostTerminal;
 }
 
 void CheckTermination() {
-  if (!terminationSignal || terminating) return;
-  terminating = true;
-  const int signalNumber = terminationSignal;
-  if (terminationHandler) terminationHandler();
+  if (!process.terminationSignal || process.terminating) return;
+  process.terminating = true;
+  const int signalNumber = process.terminationSignal;
+  if (process.terminationHandler) process.terminationHandler();
   const bool polite =
       signalNumber == SIGHUP || signalNumber == SIGTERM || signalNumber == kLostTerminal;
   if (!polite) NoteFailure(std::string("ended by ") + SignalName(signalNumber));
@@ -206,11 +211,11 @@ void CheckTermination() {
 }
 
 bool TakeResizeRequest() {
-  if (!resizeSignal) return false;
-  resizeSignal = 0;
+  if (!process.resizeSignal) return false;
+  process.resizeSignal = 0;
   return true;
 }
 
-void RequestResize() { resizeSignal = 1; }
+void RequestResize() { process.resizeSignal = 1; }
 
 }  // namespace qv::platform

@@ -14,8 +14,13 @@ namespace qv {
 
 namespace {
 
-ChooseHelpFunction chooseHelpHook = nullptr;
-ChooseValueFieldFunction chooseValueFieldHook = nullptr;
+// The routines the choose box calls outward: F1 help, and what a field
+// choice does to the screen edit loop's field counter.
+struct ChooseBoxHooks {
+  ChooseHelpFunction help = nullptr;
+  ChooseValueFieldFunction valueField = nullptr;
+};
+ChooseBoxHooks chooseHooks;
 
 constexpr uint8_t kUpArrow = 0x18, kDownArrow = 0x19, kFrameLine = 0xC4;
 
@@ -148,7 +153,7 @@ bool RunBox(ChooseBoxState& s) {
       case key::F10: return true;
       case ' ': break;
       case key::F1:
-        if (chooseHelpHook) chooseHelpHook();
+        if (chooseHooks.help) chooseHooks.help();
         break;
       case key::Up: MoveUp(s); break;
       case key::Down: MoveDown(s); break;
@@ -171,11 +176,11 @@ ChooseBoxSettings& ChooseSettings() {
 }
 
 ChooseHelpFunction SetChooseHelpHook(ChooseHelpFunction hook) {
-  return std::exchange(chooseHelpHook, hook);
+  return std::exchange(chooseHooks.help, hook);
 }
 
 ChooseValueFieldFunction SetChooseValueFieldHook(ChooseValueFieldFunction hook) {
-  return std::exchange(chooseValueFieldHook, hook);
+  return std::exchange(chooseHooks.valueField, hook);
 }
 
 void ChooseInit() {
@@ -204,7 +209,7 @@ void ChooseValue(std::string& status, std::string_view storedList, std::string_v
                  std::string& value) {
   ChooseBox(storedList, shownList, value);
   status = "ERROR";
-  if (chooseValueFieldHook) chooseValueFieldHook();
+  if (chooseHooks.valueField) chooseHooks.valueField();
 }
 
 }  // namespace qv

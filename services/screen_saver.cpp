@@ -25,10 +25,14 @@ constexpr const char* kSaverTitle = "Quorvantel Screen Saver";
 constexpr const char* kSaverPrompt = "Press Any Key to Continue";
 constexpr int kTimeStyleTwelveHour = 2;
 
-int delaySeconds = kSaverDefaultDelay;
-double lastActivity = 0;
-bool timing = false;  // lastActivity has been set by a first poll
-SaverRoutine saverRoutine = RunSaver;
+// The saver's timing and the routine it runs.
+struct ScreenSaver {
+  int delaySeconds = kSaverDefaultDelay;
+  double lastActivity = 0;
+  bool timing = false;  // lastActivity has been set by a first poll
+  SaverRoutine saverRoutine = RunSaver;
+};
+ScreenSaver saver;
 
 int BoxWidth() {
   const int longest = std::max<int>({11, static_cast<int>(std::strlen(kSaverTitle)),
@@ -68,26 +72,26 @@ void ClearScreen() { FillCells(Video().rows * Video().columns, ' ', 0x07, Video(
 
 }  // namespace
 
-int SaverDelay() { return delaySeconds; }
-void SetSaverDelay(int seconds) { delaySeconds = seconds; }
-void SetSaverRoutine(SaverRoutine routine) { saverRoutine = routine ? routine : RunSaver; }
+int SaverDelay() { return saver.delaySeconds; }
+void SetSaverDelay(int seconds) { saver.delaySeconds = seconds; }
+void SetSaverRoutine(SaverRoutine routine) { saver.saverRoutine = routine ? routine : RunSaver; }
 
 void SaverIdle() {
-  if (delaySeconds < 1) return;
+  if (saver.delaySeconds < 1) return;
   KeyboardState& keyboard = Keyboard();
   const double now = SecondsSinceMidnight();
-  if (keyboard.keyActivity || !timing) {
-    timing = true;
+  if (keyboard.keyActivity || !saver.timing) {
+    saver.timing = true;
     keyboard.keyActivity = false;
-    lastActivity = now;
-    WakeAtStart(delaySeconds + 1);
+    saver.lastActivity = now;
+    WakeAtStart(saver.delaySeconds + 1);
     return;
   }
   // Across midnight the difference of the two times of day is taken as it
   // is, so the saver then starts at once.
-  const long idle = static_cast<long>(std::fabs(now - lastActivity));
-  if (idle <= delaySeconds) {
-    WakeAtStart(delaySeconds + 1 - idle);
+  const long idle = static_cast<long>(std::fabs(now - saver.lastActivity));
+  if (idle <= saver.delaySeconds) {
+    WakeAtStart(saver.delaySeconds + 1 - idle);
     return;
   }
   const int bytes = Video().rows * Video().columns * 2;
@@ -101,7 +105,7 @@ void SaverIdle() {
   CursorOp(CursorOperation::SetShape, hidden);
   // A display that could not be shown brings the old screen back with the
   // timing left as it was, so the next poll tries again.
-  if (saverRoutine()) {
+  if (saver.saverRoutine()) {
     keyboard.keyActivity = true;
     ReadKey();
   }

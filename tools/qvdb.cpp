@@ -17,12 +17,11 @@
 //
 // The checks exit 1 when they find a fault.  A database error in the other
 // commands ends much as in the program: the open index is closed, the report
-// file "ZVIOERR.OR" is left in the current directory and the error's lines go
-// to standard error, followed by the file and record; the exit code is 1.
+// file "ZVIOERR.OR" is left in the current directory and the cause, with the
+// file and record, goes to standard error; the exit code is 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -35,9 +34,7 @@
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
-#include "platform/display.h"
 #include "platform/process.h"
-#include "console/keyboard.h"
 #include "util/version.h"
 
 namespace {
@@ -61,22 +58,12 @@ void CloseOpenIndex() {
   if (openIndex != nullptr && openIndex->file.handle >= 0) qv::CloseIndexFile(*openIndex);
 }
 
-// The fatal screen's key wait.  Nobody is at a keyboard, and a run that met a
-// database error has failed: it ends here, naming the file and record from
-// the report.
-uint8_t EndAfterFatalError() {
-  std::ifstream report(qv::kErrorReportName);
-  std::string line, where;
-  while (std::getline(report, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("File: ", 0) == 0) where = "in " + line.substr(6);
-    if (line.rfind("Record: ", 0) == 0) where += ", record " + line.substr(8);
-  }
-  if (where.empty())
-    where = "(no report written)";
-  else
-    where += " (report in " + std::string(qv::kErrorReportName) + ")";
-  qv::platform::KeepFinalMessage("qvdb: " + where);
+// A run that met a database error has failed: it ends here, naming the
+// error, the file and the record.
+void EndOnDatabaseError(const qv::FatalError& error) {
+  std::fprintf(stderr, "qvdb: %s (report in %s)\n", error.Cause().c_str(), qv::kErrorReportName);
+  if (error.changeSaved)
+    std::fprintf(stderr, "qvdb: the change is saved and will be completed at the next start\n");
   qv::platform::ExitProgram(1);
 }
 
@@ -160,16 +147,14 @@ void PrintEntry(int32_t reference, const char* key) { std::printf("%d\t%s\n", re
 int ListIndex(const IndexArguments& arguments) {
   if (!RecoverBeside(arguments.name)) return 1;
   qv::IndexFile index;
-  qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
-  if (!qv::LastOk) {
+  if (!qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates)) {
     std::fprintf(stderr, "qvdb: cannot open %s\n", arguments.name);
     return 1;
   }
   openIndex = &index;
   char key[qv::kMaxKeyLength + 1] = {};
   int32_t reference = 0;
-  for (qv::NextIndexKey(index, reference, key); qv::LastOk; qv::NextIndexKey(index, reference, key))
-    PrintEntry(reference, key);
+  while (qv::NextIndexKey(index, reference, key)) PrintEntry(reference, key);
   qv::CloseIndexFile(index);
   openIndex = nullptr;
   return 0;
@@ -183,8 +168,7 @@ std::string RunCommand(qv::IndexFile& index, const std::string& line) {
   std::string rest = line.size() > 2 ? line.substr(2) : "";
   if (command == '?') {
     std::strncpy(key, rest.c_str(), sizeof key - 1);
-    qv::SeekKey(index, reference, key);
-    if (qv::LastOk) return std::to_string(reference) + "\t" + key;
+    if (qv::SeekKey(index, reference, key)) return std::to_string(reference) + "\t" + key;
     return "missing";
   }
   std::size_t blank = rest.find(' ');
@@ -195,19 +179,14 @@ std::string RunCommand(qv::IndexFile& index, const std::string& line) {
   }
   reference = static_cast<int32_t>(number);
   std::strncpy(key, blank == std::string::npos ? "" : rest.c_str() + blank + 1, sizeof key - 1);
-  if (command == '+') {
-    qv::InsertKey(index, reference, key);
-    return qv::LastOk ? "ok" : "dup";
-  }
-  qv::RemoveKey(index, reference, key);
-  return qv::LastOk ? "ok" : "missing";
+  if (command == '+') return qv::InsertKey(index, reference, key) ? "ok" : "dup";
+  return qv::RemoveKey(index, reference, key) ? "ok" : "missing";
 }
 
 int BatchIndex(const IndexArguments& arguments) {
   if (!RecoverBeside(arguments.name)) return 1;
   qv::IndexFile index;
-  qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
-  if (!qv::LastOk)
+  if (!qv::OpenIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates))
     qv::CreateIndexFile(index, arguments.name, arguments.keyLength, arguments.allowDuplicates);
   openIndex = &index;
   std::string line;
@@ -230,7 +209,7 @@ int main(int argc, char** argv) {
   if (qv::AnswerHelpOrVersion(argc, argv, "qvdb", kUsageText)) return 0;
   if (argc < 2) return Usage();
   qv::InitEngine();
-  qv::ReadKey = EndAfterFatalError;
+  qv::SetFatalErrorHandler(EndOnDatabaseError);
   qv::SetFatalErrorHook(CloseOpenIndex);
   std::string command = argv[1];
   if (command == "check") return CheckDataFile(argc, argv);

@@ -184,8 +184,7 @@ bool StoreRecord(int file, int32_t& recordNumber) {
     if (index == nullptr) continue;
     char text[kKeyBufferSize];
     BuildKey(text, file, key);
-    InsertKey(*index, recordNumber, text);
-    if (!LastOk) {
+    if (!InsertKey(*index, recordNumber, text)) {
       for (auto& [done, doneText] : added) {
         int32_t reference = recordNumber;
         RemoveKey(*IndexFileSlot(file, done), reference, doneText.data());
@@ -429,7 +428,7 @@ std::vector<std::string> ReadCategories() {
   char key[kKeyBufferSize];
   int32_t number = 0;
   ResetIndexPosition(index);
-  for (NextIndexKey(index, number, key); LastOk; NextIndexKey(index, number, key)) {
+  while (NextIndexKey(index, number, key)) {
     ReadRecord(*DataFileSlot(kFile), number, RecordBuffer(kFile));
     categories.push_back(Trim(Text(kFile, "CATEGORIES")));
   }

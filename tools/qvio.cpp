@@ -11,7 +11,9 @@
 // The data directory is the current directory unless --data gives another.
 // Exit codes: 0 done; 1 refused or failed, nothing changed; 2 wrong
 // arguments; 3 imported, but some cards or rows could not be read and were
-// skipped (each is named on standard error).
+// skipped (each is named on standard error); 4 saved but not completed: the
+// import is in the journal and the next start (of the program or of qvio)
+// completes it.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "console/keyboard.h"
 #include "engine/io_error.h"
 #include "exchange/contact_csv.h"
 #include "exchange/contact_import.h"
@@ -52,6 +53,7 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 constexpr int kPartlyImported = 3;
+constexpr int kSavedNotCompleted = 4;
 
 constexpr const char* kUsageText =
     "usage: qvio [--data DIR] COMMAND ...\n"
@@ -67,7 +69,8 @@ constexpr const char* kUsageText =
     "  --help       this text;  --version  the version\n"
     "\n"
     "Exit codes: 0 done, 1 refused or failed (nothing changed), 2 wrong arguments,\n"
-    "3 imported but some cards or rows were skipped.\n";
+    "3 imported but some cards or rows were skipped, 4 saved but not completed (the\n"
+    "change is in the journal; the next start of quorvantel or qvio completes it).\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "qvio: %s\n", problem.c_str());
@@ -80,11 +83,15 @@ int Fail(const std::string& message) {
   return kFailed;
 }
 
-// The fatal database error screen waits for a key; a tool has nobody at the
-// keyboard, so it ends there.  The report file names what failed.
-uint8_t EndAfterFatalError() {
-  platform::KeepFinalMessage(std::string("qvio: database error (report in ") + kErrorReportName +
-                             ")");
+// A database error ends the run (the files are closed by then): its cause,
+// and whether the change was saved for the next start to complete.
+void EndOnDatabaseError(const FatalError& error) {
+  std::fprintf(stderr, "qvio: %s (report in %s)\n", error.Cause().c_str(), kErrorReportName);
+  if (error.changeSaved) {
+    std::fprintf(stderr, "qvio: the change is saved and will be completed at the next start\n");
+    platform::ExitProgram(kSavedNotCompleted);
+  }
+  std::fprintf(stderr, "qvio: nothing was changed\n");
   platform::ExitProgram(kFailed);
 }
 
@@ -378,6 +385,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   qv::platform::SetArguments(argc, argv);
-  qv::ReadKey = qv::EndAfterFatalError;
+  qv::SetFatalErrorHandler(qv::EndOnDatabaseError);
   return qv::Run(argc, argv);
 }

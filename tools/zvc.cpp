@@ -106,8 +106,8 @@ bool CompileCategories(const std::string& source, const std::string& folder) {
   std::string indexName = folder + "/CTGRIE1.K1";
   qv::DataFile data;
   qv::IndexFile index;
-  qv::CreateDataFile(data, dataName.c_str(), kCategoryRecordLength);
-  if (!qv::LastOk) return Fail(dataName, "cannot be created");
+  if (!qv::CreateDataFile(data, dataName.c_str(), kCategoryRecordLength))
+    return Fail(dataName, "cannot be created");
   qv::CreateIndexFile(index, indexName.c_str(), kCategoryKeyLength, false);
   for (const std::string& category : categories) {
     char record[kCategoryRecordLength] = {};

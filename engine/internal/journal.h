@@ -30,5 +30,8 @@ void CheckpointJournal();
 // After a commit whose writes to the files failed: the journal is never cut
 // back in this run.
 void KeepJournalForRecovery();
+// The journal holds committed groups that this run could not complete in
+// their files: the next start does (the fatal path says so).
+bool CommittedChangesAwaitNextStart();
 
 }  // namespace qv

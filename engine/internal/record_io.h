@@ -14,14 +14,19 @@ namespace qv {
 uint8_t* WorkBuffer();
 bool ErrorPending();
 
+// What the system said when it refused to create or open a file.
+struct Refusal {
+  int dosError = 0;  // 0 = not refused
+  int systemError = 0;
+};
+
 // The largest record the inner create and open accept: data files take up to
-// kMaxRecordLength, index pages up to the page-buffer size.  Returns the
-// system's error code when it refused to create the file (LastOk false, no
-// error raised), else 0.
-int InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength);
+// kMaxRecordLength, index pages up to the page-buffer size.  A refusal sets
+// LastOk false and raises no error.
+Refusal InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength);
 // `sizeMismatchError`: 1003 for data files, 1004 for index files.
-void InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRecordLength,
-                   uint16_t sizeMismatchError);
+Refusal InnerOpenFile(DataFile& file, const char* name, int recordLength, int maxRecordLength,
+                      uint16_t sizeMismatchError);
 void InnerCloseFile(DataFile& file);
 void InnerFlushFile(DataFile& file);
 
@@ -67,11 +72,20 @@ int32_t TakeRecordNumber(DataFile& file);
 // write).
 void InnerDeleteRecord(DataFile& file, int32_t recordNumber);
 
-// The public operations' loops around their inner part.
+// The public operations' loops around their inner part.  Each returns the
+// number of the error its last attempt ended with, 0 for none: an error left
+// pending for the caller, or one the fatal path took as done.
 template <typename Inner>
-void RunDataOperation(Inner inner);
+uint16_t RunDataOperation(Inner inner);
 template <typename Inner>
-void RunKeyOperation(Inner inner);
+uint16_t RunKeyOperation(Inner inner);
+
+// The value of an operation whose loop returned `failed`: Failed with it,
+// else `outcome`.
+EngineResult ResultOf(uint16_t failed, Outcome outcome = Outcome::Done);
+// The value of a create or open: Refused with the system's codes when it
+// refused.
+EngineResult ResultOf(uint16_t failed, const Refusal& refusal);
 
 }  // namespace qv
 
@@ -83,22 +97,28 @@ namespace qv {
 // Data operations give up as soon as the counter is spent (Engine().DataRetryCount 0:
 // at the first failure, leaving the error pending for the caller).
 template <typename Inner>
-void RunDataOperation(Inner inner) {
+uint16_t RunDataOperation(Inner inner) {
   int16_t counter = Engine().DataRetryCount;
+  uint16_t failed = 0;
   do {
     inner();
+    failed = IoErrorPending;
   } while (CheckedCall(counter, true) && counter > 0);
+  return failed;
 }
 
 // Key operations repeat while the error was cleared for another attempt; the
 // lock prompt bounds the retries.  An error left pending ends the loop, so a
 // retry count of 0 or less cannot spin.
 template <typename Inner>
-void RunKeyOperation(Inner inner) {
+uint16_t RunKeyOperation(Inner inner) {
   int16_t counter = Engine().KeyRetryCount;
+  uint16_t failed = 0;
   do {
     inner();
+    failed = IoErrorPending;
   } while (CheckedCall(counter, true) && !ErrorPending());
+  return failed;
 }
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/data_file.h"
+#include "engine/fatal_screen.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "engine/locking.h"
@@ -33,6 +34,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_EQ(chdir(directory_.c_str()), 0);
     handleBaseline = platform::OpenHandleCount();
     InitEngine();
+    SetFatalErrorHandler(ShowFatalErrorScreen);  // as the program does
     Engine().MultiUserMode = false;
     Engine().AdoptSizeChange = false;
     Engine().FlushDataAfterWrite = Engine().FlushIndexAfterWrite = false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/fatal_screen.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -24,6 +25,7 @@ inline void ReportScreenAtExit() {
 }
 
 inline void PrepareFatalChild() {
+  SetFatalErrorHandler(ShowFatalErrorScreen);
   platform::PushInput(platform::InputEvent::Key(13, 0x1C));
   platform::RegisterExitAction(ReportScreenAtExit);
 }

@@ -94,7 +94,9 @@ TEST_F(MultiUserTest, DataOperationMeetingALockLeavesTheErrorPending) {
   OpenDataFile(file, "M.DAT", 32);
   ASSERT_EQ(LockStatusRecord(holder, false), 0);
   int32_t number = 0;
-  InsertRecord(file, number, Record(32, 'n').data());
+  EngineResult refused = InsertRecord(file, number, Record(32, 'n').data());
+  EXPECT_EQ(refused.outcome, Outcome::Failed);
+  EXPECT_EQ(refused.error, kErrorDiskRead);
   EXPECT_EQ(IoErrorPending, kErrorDiskRead);
   EXPECT_EQ(LiveRecordCount(file), 0);  // nothing runs while it is pending
   ClearIoError();

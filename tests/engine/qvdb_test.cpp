@@ -58,8 +58,8 @@ TEST_F(QvdbTest, DamagedPageEndsTheRunAsAFailureAndKeepsEarlierChanges) {
   auto [answers, code] = Run("batch-index X.K1 4 nodup", "+ 50 a00\n? k30\n+ 51 a01\n");
   EXPECT_EQ(code, 1);
   EXPECT_EQ(answers,
-            "ok\nDatabase I/O Fatal Error generated at  1006\nIndex File is damaged\n"
-            "qvdb: in X.K1, record 2 (report in ZVIOERR.OR)\n");
+            "ok\nqvdb: Database I/O Fatal Error 1006 (Index File is damaged) in X.K1, record 2 "
+            "(report in ZVIOERR.OR)\n");
   // The insert before the error reached the file.
   EXPECT_EQ(Run("batch-index X.K1 4 nodup", "? a\n").first, "50\ta00\n");
   auto [check, checkCode] = Run("check-index X.K1 4 nodup");
