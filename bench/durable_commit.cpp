@@ -65,7 +65,7 @@ std::vector<uint8_t> ContactRecord(int length, int n) {
 CommitTimes OurDurableCommits(const std::string& directory, int count) {
   return FromChild(RunInChild(directory, [count](PhaseTimes& times) {
     InitEngine();
-    SyncCommits = true;
+    Engine().SyncCommits = true;
     RecoverJournal(".");
     const int length = ContactRecordLength();
     DataFile contacts;

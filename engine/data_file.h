@@ -70,6 +70,12 @@ struct EngineSettings {
   // operation before it gives up (engine/locking.h); InitEngine resets both.
   int16_t KeyRetryCount = 1000;
   int16_t DataRetryCount = 0;
+  // Transactions (engine/transaction.h): sync the journal at every commit
+  // and the files at every checkpoint (true: a commit survives a power
+  // loss).  False keeps the order of the writes but syncs nothing: a commit
+  // survives the death of the process only.  For benchmarks and bulk loads
+  // that are rerun rather than recovered.
+  bool SyncCommits = true;
 };
 EngineSettings& Engine();
 // Result of the last create, open or key operation (found, added, opened),

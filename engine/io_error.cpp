@@ -19,21 +19,25 @@ uint16_t IoErrorPending = 0;
 
 namespace {
 
-FatalErrorFunction fatalErrorHook = nullptr;
-FatalErrorHandler fatalErrorHandler = nullptr;
-bool hookCalled = false;
-// Set once the fatal path has begun: from then on an error (in the hook's
-// closing, or while the screen waits) is not reported again.
-bool reportingFatalError = false;
-
-// What the last reported error concerned, for the one-line cause printed on
-// standard error as the program ends.
+// What the last reported error concerned, for the cause handed to the fatal
+// error handler.
 struct ReportedError {
   std::string fileName;
   int32_t recordNumber = 0;
   int systemError = 0;
 };
-ReportedError lastReported;
+
+// The fatal path: the program's hook and handler, whether the hook has run,
+// and whether the path has begun (from then on an error, in the hook's
+// closing or while the handler waits, is not reported again).
+struct FatalPath {
+  FatalErrorFunction hook = nullptr;
+  FatalErrorHandler handler = nullptr;
+  bool hookCalled = false;
+  bool reporting = false;
+  ReportedError lastReported;
+};
+FatalPath fatal;
 
 struct ErrorEntry {
   unsigned number;
@@ -109,23 +113,23 @@ void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber
 FatalError DescribeError(unsigned number) {
   FatalError error;
   error.number = number;
-  error.fileName = lastReported.fileName;
-  error.recordNumber = lastReported.recordNumber;
-  error.systemError = lastReported.systemError;
+  error.fileName = fatal.lastReported.fileName;
+  error.recordNumber = fatal.lastReported.recordNumber;
+  error.systemError = fatal.lastReported.systemError;
   error.changeSaved = CommittedChangesAwaitNextStart();
   return error;
 }
 
 [[noreturn]] void EndOnFatalError(unsigned number) {
-  reportingFatalError = true;
+  fatal.reporting = true;
   const FatalError error = DescribeError(number);
-  if (fatalErrorHook != nullptr && !hookCalled) {
-    hookCalled = true;
+  if (fatal.hook != nullptr && !fatal.hookCalled) {
+    fatal.hookCalled = true;
     ClearIoError();
-    fatalErrorHook();  // an error in here is dropped (see CheckedCall)
+    fatal.hook();  // an error in here is dropped (see CheckedCall)
   }
-  if (fatalErrorHandler != nullptr)
-    fatalErrorHandler(error);
+  if (fatal.handler != nullptr)
+    fatal.handler(error);
   else
     std::fprintf(stderr, "%s\n", error.Cause().c_str());
   platform::ExitProgram(1);
@@ -135,8 +139,8 @@ FatalError DescribeError(unsigned number) {
 
 // Called by InitEngine.
 void ResetErrorStateForStart() {
-  hookCalled = false;
-  reportingFatalError = false;
+  fatal.hookCalled = false;
+  fatal.reporting = false;
 }
 
 const char* ErrorText(unsigned number) {
@@ -168,11 +172,11 @@ void ClearIoError() {
 }
 
 FatalErrorFunction SetFatalErrorHook(FatalErrorFunction hook) {
-  return std::exchange(fatalErrorHook, hook);
+  return std::exchange(fatal.hook, hook);
 }
 
 FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler) {
-  return std::exchange(fatalErrorHandler, handler);
+  return std::exchange(fatal.handler, handler);
 }
 
 std::string FatalError::Cause() const {
@@ -186,9 +190,9 @@ std::string FatalError::Cause() const {
 void CheckIoError(const DataFile* file, int32_t recordNumber) {
   if (IoErrorPending != 0 || IoError == 0) return;
   bool lockConflict = IoError == kErrorDiskRead && Engine().MultiUserMode;
-  lastReported.systemError = platform::LastSystemError();
-  lastReported.fileName = file ? file->name : "";
-  lastReported.recordNumber = recordNumber;
+  fatal.lastReported.systemError = platform::LastSystemError();
+  fatal.lastReported.fileName = file ? file->name : "";
+  fatal.lastReported.recordNumber = recordNumber;
   if (!lockConflict) WriteReportFile(IoError, file, recordNumber);
   IoErrorPending = IoError;
 }
@@ -214,8 +218,8 @@ bool CheckedCall(int16_t& retryCounter, bool promptAllowed) {
     // program is ending on a signal: no screen (the fatal path never runs
     // twice, and may have no terminal).  The operation counts as done, so
     // that the closing goes on with the other files.
-    if (reportingFatalError || platform::TerminationInProgress()) {
-      if (!reportingFatalError) platform::NoteFailure(DescribeError(pending).Cause());
+    if (fatal.reporting || platform::TerminationInProgress()) {
+      if (!fatal.reporting) platform::NoteFailure(DescribeError(pending).Cause());
       ClearIoError();
       return false;
     }

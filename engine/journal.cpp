@@ -25,11 +25,12 @@ struct Journal {
   bool holdsGroups = false;                     // committed groups since the last cut
   std::map<std::string, uint16_t> fileNumbers;  // by journal name, since the last cut
   std::map<int, std::string> writtenFiles;      // handle -> name, since the last cut
+  // A commit's writes to the files failed: never cut back in this run.
+  bool keepForRecovery = false;
+  std::string recoveredDirectory;  // set by RecoverJournal
 };
 
 Journal journal;
-bool keepJournal = false;
-std::string recoveredDirectory;  // set by RecoverJournal
 
 // Reports are made against a handle-like record carrying the journal's name.
 DataFile& JournalReportFile() {
@@ -217,7 +218,7 @@ std::string NameInJournal(const DataFile& file) {
 
 void JournalDirectoryFor(const DataFile& first) {
   if (journal.handle >= 0) return;
-  std::string directory = recoveredDirectory;
+  std::string directory = journal.recoveredDirectory;
   if (directory.empty()) {
     std::string path = platform::FilePath(first.handle);
     directory = path.empty() ? AbsoluteDirectory(".") : DirectoryOfPath(path);
@@ -245,7 +246,7 @@ void AppendToJournal(const FrameWriter& frames) {
       platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, &dosError);
   if (done < static_cast<long>(bytes.size()))
     return RaiseJournalError(static_cast<uint16_t>(dosError));
-  if (SyncCommits && !platform::SyncFileData(journal.handle, &dosError))
+  if (Engine().SyncCommits && !platform::SyncFileData(journal.handle, &dosError))
     return RaiseJournalError(static_cast<uint16_t>(dosError));
   journal.end += static_cast<int64_t>(bytes.size());
   journal.crc = frames.LastCrc();
@@ -258,14 +259,14 @@ void NoteFileWrittenSinceCheckpoint(const DataFile& file) {
   journal.writtenFiles[file.handle] = file.name;
 }
 
-void KeepJournalForRecovery() { keepJournal = true; }
+void KeepJournalForRecovery() { journal.keepForRecovery = true; }
 
-bool CommittedChangesAwaitNextStart() { return keepJournal; }
+bool CommittedChangesAwaitNextStart() { return journal.keepForRecovery; }
 
 void CheckpointJournal() {
-  if (!journal.holdsGroups || ErrorPending() || keepJournal) return;
+  if (!journal.holdsGroups || ErrorPending() || journal.keepForRecovery) return;
   int dosError = 0;
-  if (SyncCommits) {
+  if (Engine().SyncCommits) {
     for (const auto& [handle, name] : journal.writtenFiles) {
       if (platform::SyncFileData(handle, &dosError)) continue;
       DataFile report;
@@ -276,7 +277,7 @@ void CheckpointJournal() {
     }
   }
   if (!platform::TruncateFile(journal.handle, kJournalHeaderSize, &dosError) ||
-      (SyncCommits && !platform::SyncFileData(journal.handle, &dosError)))
+      (Engine().SyncCommits && !platform::SyncFileData(journal.handle, &dosError)))
     return RaiseJournalError(static_cast<uint16_t>(dosError));
   journal.end = kJournalHeaderSize;
   journal.crc = journal.headerCrc;
@@ -294,7 +295,7 @@ RecoveryReport RecoverJournal(const char* directory) {
     platform::CloseFile(journal.handle, &dosError);
     journal = Journal{};
   }
-  recoveredDirectory = absolute;
+  journal.recoveredDirectory = absolute;
   int handle =
       platform::OpenFile(JournalPath(absolute).c_str(), Engine().SingleUserOpenMode, &dosError);
   if (handle < 0) {

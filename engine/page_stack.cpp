@@ -14,9 +14,11 @@
 namespace qv {
 namespace {
 
-std::vector<PageBuffer> buffers(kPageStackBuffers);
-// Buffer numbers, least recently used first.
-std::vector<int> useList = {0, 1, 2, 3};
+struct PageStack {
+  std::vector<PageBuffer> buffers = std::vector<PageBuffer>(kPageStackBuffers);
+  std::vector<int> useList = {0, 1, 2, 3};  // buffer numbers, least recently used first
+};
+PageStack stack;
 
 int Stride(int keyLength) { return keyLength + 9; }
 uint8_t* Slot(PageBuffer& page, int i) { return page.bytes + 5 + (i - 1) * Stride(page.keyLength); }
@@ -32,9 +34,9 @@ void TakeOwnership(PageBuffer& page, IndexFile& index, int32_t pageNumber) {
 }
 
 void MarkUsed(int buffer) {
-  auto at = std::find(useList.begin(), useList.end(), buffer);
-  if (at != useList.end()) useList.erase(at);
-  useList.push_back(buffer);
+  auto at = std::find(stack.useList.begin(), stack.useList.end(), buffer);
+  if (at != stack.useList.end()) stack.useList.erase(at);
+  stack.useList.push_back(buffer);
 }
 
 int64_t PageOffset(const IndexFile& index, int32_t pageNumber) {
@@ -51,8 +53,8 @@ void WritePage(PageBuffer& page) {
 
 // The least recently used buffer, its changed page written back first.
 PageBuffer* TakeLeastRecentlyUsed(int& number) {
-  number = useList.front();
-  PageBuffer& page = buffers[number];
+  number = stack.useList.front();
+  PageBuffer& page = stack.buffers[number];
   if (page.owner != nullptr && page.modified) {
     WritePage(page);
     if (ErrorPending()) return nullptr;
@@ -104,9 +106,9 @@ void RaiseIndexDamaged(IndexFile& index, int32_t pageNumber) {
 
 void ResetPageStack(int bufferCount) {
   bufferCount = std::max(bufferCount, 3);
-  buffers.assign(bufferCount, PageBuffer{});
-  useList.clear();
-  for (int i = 0; i < bufferCount; ++i) useList.push_back(i);
+  stack.buffers.assign(bufferCount, PageBuffer{});
+  stack.useList.clear();
+  for (int i = 0; i < bufferCount; ++i) stack.useList.push_back(i);
 }
 
 int ItemCount(const PageBuffer& page) { return page.bytes[0]; }
@@ -171,10 +173,10 @@ void SetChildAfter(PageBuffer& page, int i, int32_t child) {
 PageBuffer* FetchPage(IndexFile& index, int32_t pageNumber) {
   if (ErrorPending()) return nullptr;
   if (!Engine().MultiUserMode) {
-    for (int b = 0; b < static_cast<int>(buffers.size()); ++b) {
-      if (buffers[b].owner == &index && buffers[b].pageNumber == pageNumber) {
+    for (int b = 0; b < static_cast<int>(stack.buffers.size()); ++b) {
+      if (stack.buffers[b].owner == &index && stack.buffers[b].pageNumber == pageNumber) {
         MarkUsed(b);
-        return &buffers[b];
+        return &stack.buffers[b];
       }
     }
   }
@@ -230,7 +232,7 @@ void ReleasePage(IndexFile& index, int32_t pageNumber) {
   InnerDeleteRecord(index.file, pageNumber);
   index.file.root = index.root;
   WriteStatusRecord(index.file);
-  for (PageBuffer& page : buffers) {
+  for (PageBuffer& page : stack.buffers) {
     if (page.owner == &index && page.pageNumber == pageNumber) {
       page.owner = nullptr;
       page.modified = false;
@@ -239,7 +241,7 @@ void ReleasePage(IndexFile& index, int32_t pageNumber) {
 }
 
 void WriteBackIndexPages(IndexFile& index) {
-  for (PageBuffer& page : buffers) {
+  for (PageBuffer& page : stack.buffers) {
     if (page.owner != &index) continue;
     if (page.modified) WritePage(page);
     page.owner = nullptr;
@@ -249,7 +251,7 @@ void WriteBackIndexPages(IndexFile& index) {
 }
 
 void WriteBackChangedPages() {
-  for (PageBuffer& page : buffers) {
+  for (PageBuffer& page : stack.buffers) {
     if (page.owner == nullptr || !page.modified) continue;
     WritePage(page);
     if (ErrorPending()) return;
@@ -258,14 +260,14 @@ void WriteBackChangedPages() {
 }
 
 void ForgetAllPages() {
-  for (PageBuffer& page : buffers) {
+  for (PageBuffer& page : stack.buffers) {
     page.owner = nullptr;
     page.modified = false;
   }
 }
 
 void ForgetIndexPages(const IndexFile& index) {
-  for (PageBuffer& page : buffers) {
+  for (PageBuffer& page : stack.buffers) {
     if (page.owner != &index) continue;
     page.owner = nullptr;
     page.modified = false;
@@ -273,7 +275,7 @@ void ForgetIndexPages(const IndexFile& index) {
 }
 
 bool CopyHeldPage(const IndexFile& index, int32_t pageNumber, uint8_t* diskLayout, long length) {
-  for (const PageBuffer& page : buffers) {
+  for (const PageBuffer& page : stack.buffers) {
     if (page.owner != &index || page.pageNumber != pageNumber) continue;
     long whole = IndexPageSize(index.keyLength);
     std::memcpy(diskLayout, page.bytes, static_cast<std::size_t>(std::clamp(length, 0L, whole)));

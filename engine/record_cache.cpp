@@ -68,43 +68,47 @@ void FreeEntry(Entry* entry) {
   ::operator delete(entry);
 }
 
-FlatTable<Entry> entries;
-Chain useOrder;    // least recently used first
-Chain writeOrder;  // unwritten records, least recently written first
-std::vector<Entry*> spares;
-std::size_t capacity = kDefaultRecordCacheBytes;
-std::size_t held = 0;
-std::size_t unwrittenCount = 0;
-std::size_t unwrittenRuns = 0;
-// The names the files holding unwritten records were opened under, for the
-// report of a write-back that failed.
-std::unordered_map<int, std::string> fileNames;
-int lastNamedHandle = -1;
-std::vector<uint8_t> staging;  // a run of records on its way to the file
-RecordCacheCounters counters;
-// The entry found or stored last: a page is marked checked right after it
-// was read or written, a record's neighbours are looked at after it.
-Entry* recent = nullptr;
+// The cache itself: the table of entries and the two lists through them,
+// the room taken and the count of unwritten records and of their runs.
+struct RecordCache {
+  FlatTable<Entry> entries;
+  Chain useOrder;    // least recently used first
+  Chain writeOrder;  // unwritten records, least recently written first
+  std::vector<Entry*> spares;
+  std::size_t capacity = kDefaultRecordCacheBytes;
+  std::size_t held = 0;
+  std::size_t unwrittenCount = 0;
+  std::size_t unwrittenRuns = 0;
+  // The names the files holding unwritten records were opened under, for the
+  // report of a write-back that failed.
+  std::unordered_map<int, std::string> fileNames;
+  int lastNamedHandle = -1;
+  std::vector<uint8_t> staging;  // a run of records on its way to the file
+  std::vector<Entry*> run;       // the entries of that run
+  RecordCacheCounters counters;
+  // The entry found or stored last: a page is marked checked right after it
+  // was read or written, a record's neighbours are looked at after it.
+  Entry* recent = nullptr;
 
-// Frees every entry, held or spare, without writing anything.
-void FreeAllEntries() {
-  for (Entry* entry = useOrder.first; entry != nullptr;) {
-    Entry* next = entry->use.next;
-    FreeEntry(entry);
-    entry = next;
+  // The entries belong to the cache: the memory goes back at the end of the
+  // run.
+  ~RecordCache() { FreeAllEntries(); }
+
+  // Frees every entry, held or spare, without writing anything.
+  void FreeAllEntries() {
+    for (Entry* entry = useOrder.first; entry != nullptr;) {
+      Entry* next = entry->use.next;
+      FreeEntry(entry);
+      entry = next;
+    }
+    for (Entry* entry : spares) FreeEntry(entry);
+    spares.clear();
+    useOrder = writeOrder = Chain{};
+    entries.Clear();
+    recent = nullptr;
   }
-  for (Entry* entry : spares) FreeEntry(entry);
-  spares.clear();
-  useOrder = writeOrder = Chain{};
-  entries.Clear();
-  recent = nullptr;
-}
-
-// The entries belong to the cache: the memory goes back at the end of the
-// run (destroyed before the lists and tables declared above it).
-struct EntryOwner {
-  ~EntryOwner() { FreeAllEntries(); }
-} entryOwner;
+};
+RecordCache cache;
 
 void Unlink(Chain& chain, Links Entry::*links, Entry& entry) {
   Links& own = entry.*links;
@@ -152,39 +156,39 @@ int UnwrittenNeighbours(const Entry& entry) {
 void MarkWritten(Entry& entry) {
   if (!entry.unwritten) return;
   entry.unwritten = false;
-  unwrittenRuns -= 1 - UnwrittenNeighbours(entry);
-  Unlink(writeOrder, &Entry::writing, entry);
-  --unwrittenCount;
+  cache.unwrittenRuns -= 1 - UnwrittenNeighbours(entry);
+  Unlink(cache.writeOrder, &Entry::writing, entry);
+  --cache.unwrittenCount;
 }
 
 void MarkUnwritten(Entry& entry) {
   if (entry.unwritten) {
-    MoveToEnd(writeOrder, &Entry::writing, entry);
+    MoveToEnd(cache.writeOrder, &Entry::writing, entry);
     return;
   }
-  unwrittenRuns += 1 - UnwrittenNeighbours(entry);
+  cache.unwrittenRuns += 1 - UnwrittenNeighbours(entry);
   entry.unwritten = true;
-  Append(writeOrder, &Entry::writing, entry);
-  ++unwrittenCount;
+  Append(cache.writeOrder, &Entry::writing, entry);
+  ++cache.unwrittenCount;
 }
 
 void Drop(Entry& entry) {
   MarkWritten(entry);
-  held -= entry.size;
-  Unlink(useOrder, &Entry::use, entry);
-  if (recent == &entry) recent = nullptr;
-  entries.Erase(entry.key);
-  if (spares.size() < kSpareEntries)
-    spares.push_back(&entry);
+  cache.held -= entry.size;
+  Unlink(cache.useOrder, &Entry::use, entry);
+  if (cache.recent == &entry) cache.recent = nullptr;
+  cache.entries.Erase(entry.key);
+  if (cache.spares.size() < kSpareEntries)
+    cache.spares.push_back(&entry);
   else
     FreeEntry(&entry);
 }
 
 Entry* Find(int handle, int64_t offset) {
   const uint64_t key = KeyOf(handle, offset);
-  if (recent != nullptr && recent->key == key) return recent;
-  Entry* found = entries.Find(key);
-  if (found != nullptr) recent = found;
+  if (cache.recent != nullptr && cache.recent->key == key) return cache.recent;
+  Entry* found = cache.entries.Find(key);
+  if (found != nullptr) cache.recent = found;
   return found;
 }
 
@@ -192,15 +196,15 @@ Entry* Find(int handle, int64_t offset) {
 // at a neighbour, which leaves `recent` alone).
 Entry* UnwrittenAt(int handle, int64_t offset, std::size_t size) {
   if (offset < 0 || offset >= kOffsetLimit) return nullptr;
-  Entry* entry = entries.Find(KeyOf(handle, offset));
+  Entry* entry = cache.entries.Find(KeyOf(handle, offset));
   return entry != nullptr && entry->unwritten && entry->size == size ? entry : nullptr;
 }
 
 bool RaiseWriteBackError(int handle, int64_t offset, std::size_t size, int dosError) {
   DataFile report;
-  auto name = fileNames.find(handle);
+  auto name = cache.fileNames.find(handle);
   std::snprintf(report.name, sizeof report.name, "%s",
-                name != fileNames.end() ? name->second.c_str() : "");
+                name != cache.fileNames.end() ? name->second.c_str() : "");
   IoError = PositionedError(dosError, kErrorDiskWrite);
   CheckIoError(&report, static_cast<int32_t>(offset / static_cast<int64_t>(size)));
   return false;
@@ -219,7 +223,7 @@ bool WriteRun(Entry& from, int64_t lowest) {
     start -= step;
     ++count;
   }
-  static std::vector<Entry*> run;  // kept for the next run's records
+  std::vector<Entry*>& run = cache.run;
   run.clear();
   for (int64_t at = start; run.size() < longest; at += step) {
     Entry* entry = UnwrittenAt(handle, at, size);
@@ -228,10 +232,10 @@ bool WriteRun(Entry& from, int64_t lowest) {
   }
   const uint8_t* bytes = run.front()->Bytes();
   if (run.size() > 1) {
-    staging.resize(run.size() * size);
+    cache.staging.resize(run.size() * size);
     for (std::size_t i = 0; i < run.size(); ++i)
-      std::memcpy(staging.data() + i * size, run[i]->Bytes(), size);
-    bytes = staging.data();
+      std::memcpy(cache.staging.data() + i * size, run[i]->Bytes(), size);
+    bytes = cache.staging.data();
   }
   const long length = static_cast<long>(run.size() * size);
   int dosError = 0;
@@ -246,8 +250,8 @@ bool WriteRun(Entry& from, int64_t lowest) {
 // writing back the unwritten ones.  False after a failed write-back, with
 // nothing more pushed out.
 bool MakeRoom(std::size_t size) {
-  while (held + size > capacity && useOrder.first != nullptr) {
-    Entry& oldest = *useOrder.first;
+  while (cache.held + size > cache.capacity && cache.useOrder.first != nullptr) {
+    Entry& oldest = *cache.useOrder.first;
     if (oldest.unwritten && !WriteRun(oldest, 0)) return false;
     Drop(oldest);
   }
@@ -256,12 +260,12 @@ bool MakeRoom(std::size_t size) {
 
 // A new entry for `key`, from the spares when one of the size is there.
 Entry& NewEntry(uint64_t key, int handle, std::size_t size) {
-  auto spare = std::find_if(spares.begin(), spares.end(),
+  auto spare = std::find_if(cache.spares.begin(), cache.spares.end(),
                             [size](const Entry* entry) { return entry->size == size; });
   Entry* entry = nullptr;
-  if (spare != spares.end()) {
+  if (spare != cache.spares.end()) {
     entry = *spare;
-    spares.erase(spare);
+    cache.spares.erase(spare);
     *entry = Entry{};
     entry->size = static_cast<uint32_t>(size);
   } else {
@@ -269,10 +273,10 @@ Entry& NewEntry(uint64_t key, int handle, std::size_t size) {
   }
   entry->key = key;
   entry->handle = handle;
-  entries.Insert(key, entry);
-  Append(useOrder, &Entry::use, *entry);
-  held += size;
-  recent = entry;
+  cache.entries.Insert(key, entry);
+  Append(cache.useOrder, &Entry::use, *entry);
+  cache.held += size;
+  cache.recent = entry;
   return *entry;
 }
 
@@ -286,7 +290,7 @@ void Store(int handle, int64_t offset, const uint8_t* bytes, std::size_t size, b
   }
   if (entry != nullptr) {
     // Rewritten in place: the commonest case, a page or record written again.
-    MoveToEnd(useOrder, &Entry::use, *entry);
+    MoveToEnd(cache.useOrder, &Entry::use, *entry);
   } else {
     // A clean copy is not worth holding past the capacity; an unwritten
     // record must not be lost.
@@ -299,7 +303,7 @@ void Store(int handle, int64_t offset, const uint8_t* bytes, std::size_t size, b
     MarkUnwritten(*entry);
   else
     MarkWritten(*entry);
-  while (unwrittenRuns > kMostUnwrittenRuns && WriteRun(*writeOrder.first, 0)) {
+  while (cache.unwrittenRuns > kMostUnwrittenRuns && WriteRun(*cache.writeOrder.first, 0)) {
   }
 }
 
@@ -307,46 +311,47 @@ bool Usable(int handle, int64_t offset) {
   if (Engine().MultiUserMode) {
     // Another program may change the files from now on: what it reads must
     // be there, and nothing cached may be served.
-    if (held > 0) ForgetAllCachedRecords();
+    if (cache.held > 0) ForgetAllCachedRecords();
     return false;
   }
-  return capacity > 0 && handle >= 0 && offset >= 0 && offset < kOffsetLimit;
+  return cache.capacity > 0 && handle >= 0 && offset >= 0 && offset < kOffsetLimit;
 }
 
 }  // namespace
 
 void SetRecordCacheSize(std::size_t bytes) {
-  if (bytes < capacity) ForgetAllCachedRecords();
-  capacity = bytes;
+  if (bytes < cache.capacity) ForgetAllCachedRecords();
+  cache.capacity = bytes;
 }
 
-RecordCacheCounters& RecordCacheStatistics() { return counters; }
+RecordCacheCounters& RecordCacheStatistics() { return cache.counters; }
 
 bool ReadCachedRecord(int handle, int64_t offset, void* buffer, long length, bool* checked) {
   if (!Usable(handle, offset)) return false;
   Entry* entry = Find(handle, offset);
   if (entry == nullptr || static_cast<long>(entry->size) != length) {
-    ++counters.misses;
+    ++cache.counters.misses;
     return false;
   }
-  ++counters.hits;
+  ++cache.counters.hits;
   std::memcpy(buffer, entry->Bytes(), static_cast<std::size_t>(length));
   if (checked != nullptr) *checked = entry->checked;
-  MoveToEnd(useOrder, &Entry::use, *entry);
+  MoveToEnd(cache.useOrder, &Entry::use, *entry);
   return true;
 }
 
 void CacheRecord(int handle, int64_t offset, const void* bytes, long length) {
-  if (!Usable(handle, offset) || static_cast<std::size_t>(length) > capacity) return;
+  if (!Usable(handle, offset) || static_cast<std::size_t>(length) > cache.capacity) return;
   Store(handle, offset, static_cast<const uint8_t*>(bytes), static_cast<std::size_t>(length),
         false);
 }
 
 bool CacheUnwrittenRecord(const DataFile& file, int64_t offset, const void* bytes, long length) {
-  if (!Usable(file.handle, offset) || static_cast<std::size_t>(length) > capacity) return false;
-  if (file.handle != lastNamedHandle) {
-    fileNames.try_emplace(file.handle, file.name);
-    lastNamedHandle = file.handle;
+  if (!Usable(file.handle, offset) || static_cast<std::size_t>(length) > cache.capacity)
+    return false;
+  if (file.handle != cache.lastNamedHandle) {
+    cache.fileNames.try_emplace(file.handle, file.name);
+    cache.lastNamedHandle = file.handle;
   }
   Store(file.handle, offset, static_cast<const uint8_t*>(bytes), static_cast<std::size_t>(length),
         true);
@@ -365,9 +370,9 @@ bool PeekCachedRecord(int handle, int64_t offset, void* buffer, long length) {
 }
 
 bool WriteBackCachedFile(int handle) {
-  if (unwrittenCount == 0) return true;
+  if (cache.unwrittenCount == 0) return true;
   std::vector<Entry*> unwritten;
-  for (Entry* entry = writeOrder.first; entry != nullptr; entry = entry->writing.next)
+  for (Entry* entry = cache.writeOrder.first; entry != nullptr; entry = entry->writing.next)
     if (entry->handle == handle) unwritten.push_back(entry);
   if (unwritten.empty()) return true;
   std::sort(unwritten.begin(), unwritten.end(),
@@ -383,16 +388,16 @@ bool WriteBackCachedFile(int handle) {
 }
 
 bool WriteBackAllCachedRecords() {
-  while (writeOrder.first != nullptr)
-    if (!WriteBackCachedFile(writeOrder.first->handle)) return false;
+  while (cache.writeOrder.first != nullptr)
+    if (!WriteBackCachedFile(cache.writeOrder.first->handle)) return false;
   return true;
 }
 
 void ForgetCachedFile(int handle) {
-  fileNames.erase(handle);
-  if (lastNamedHandle == handle) lastNamedHandle = -1;
-  if (held == 0) return;
-  for (Entry* entry = useOrder.first; entry != nullptr;) {
+  cache.fileNames.erase(handle);
+  if (cache.lastNamedHandle == handle) cache.lastNamedHandle = -1;
+  if (cache.held == 0) return;
+  for (Entry* entry = cache.useOrder.first; entry != nullptr;) {
     Entry* next = entry->use.next;
     if (entry->handle == handle) Drop(*entry);
     entry = next;
@@ -405,10 +410,10 @@ void ForgetCachedRecord(int handle, int64_t offset) {
 
 void ForgetAllCachedRecords() {
   if (!WriteBackAllCachedRecords()) return;
-  FreeAllEntries();
-  held = 0;
-  unwrittenCount = 0;
-  unwrittenRuns = 0;
+  cache.FreeAllEntries();
+  cache.held = 0;
+  cache.unwrittenCount = 0;
+  cache.unwrittenRuns = 0;
 }
 
 }  // namespace qv

@@ -19,8 +19,6 @@
 
 namespace qv {
 
-bool SyncCommits = true;
-
 namespace {
 
 // The journal past this size is cut back at the next commit.
@@ -40,23 +38,28 @@ struct StatusSnapshot {
   int32_t indexRoot = 0;
 };
 
-int depth = 0;
-bool holding = false;  // a single-user group is open: writes are held
-std::vector<HeldFile> held;
-std::vector<StatusSnapshot> snapshots;
-std::set<int> createdUnsynced;  // handles of files created since their last sync
+// The open group (nested `depth` deep) with what it holds, and the files
+// created since their last sync.
+struct Group {
+  int depth = 0;
+  bool holding = false;  // a single-user group is open: writes are held
+  std::vector<HeldFile> held;
+  std::vector<StatusSnapshot> snapshots;
+  std::set<int> createdUnsynced;  // handles of files created since their last sync
+};
+Group group;
 
 HeldFile* HeldFor(const DataFile& file) {
-  for (HeldFile& entry : held)
+  for (HeldFile& entry : group.held)
     if (entry.file == &file) return &entry;
   return nullptr;
 }
 
 StatusSnapshot& SnapshotFor(DataFile& file) {
-  for (StatusSnapshot& snapshot : snapshots)
+  for (StatusSnapshot& snapshot : group.snapshots)
     if (snapshot.file == &file) return snapshot;
-  snapshots.push_back({&file, nullptr, file, 0});
-  return snapshots.back();
+  group.snapshots.push_back({&file, nullptr, file, 0});
+  return group.snapshots.back();
 }
 
 bool StatusChanged(const StatusSnapshot& snapshot) {
@@ -81,17 +84,17 @@ void RestoreStatus(const StatusSnapshot& snapshot) {
 }
 
 void EndGroup() {
-  depth = 0;
-  holding = false;
-  held.clear();
-  snapshots.clear();
+  group.depth = 0;
+  group.holding = false;
+  group.held.clear();
+  group.snapshots.clear();
 }
 
 // The group's last changes join its held writes: changed pages, then the
 // status records whose deleted chain, counts or root changed.
 void HoldClosingWrites() {
   WriteBackChangedPages();
-  for (StatusSnapshot& snapshot : snapshots) {
+  for (StatusSnapshot& snapshot : group.snapshots) {
     if (snapshot.index != nullptr) snapshot.file->root = snapshot.index->root;
     // Also when the copy is back where it began: the group may have written
     // a status record on the way (a page released and taken again).
@@ -104,9 +107,9 @@ void HoldClosingWrites() {
 // A file created since its last sync is made durable, name and all, before
 // a commit that changes it can reach the journal.
 void SyncCreatedFiles() {
-  for (const HeldFile& entry : held) {
+  for (const HeldFile& entry : group.held) {
     int handle = entry.file->handle;
-    if (createdUnsynced.erase(handle) == 0) continue;
+    if (group.createdUnsynced.erase(handle) == 0) continue;
     int dosError = 0;
     if (!platform::SyncFileData(handle, &dosError)) {
       IoError = static_cast<uint16_t>(dosError);
@@ -120,7 +123,7 @@ void SyncCreatedFiles() {
 }
 
 void ApplyHeldWrites() {
-  for (HeldFile& entry : held) {
+  for (HeldFile& entry : group.held) {
     for (const auto& [offset, bytes] : entry.writes) {
       int dosError = 0;
       long length = static_cast<long>(bytes.size());
@@ -142,13 +145,13 @@ void ApplyHeldWrites() {
 // Returns true once the commit point is passed: from then on the group
 // stands, whatever fails after it.
 bool CommitHeldWrites() {
-  if (held.empty()) return true;
-  JournalDirectoryFor(*held.front().file);
+  if (group.held.empty()) return true;
+  JournalDirectoryFor(*group.held.front().file);
   if (ErrorPending()) return false;
-  if (SyncCommits) SyncCreatedFiles();
+  if (Engine().SyncCommits) SyncCreatedFiles();
   if (ErrorPending()) return false;
   FrameWriter frames = StartFrames();
-  for (const HeldFile& entry : held) {
+  for (const HeldFile& entry : group.held) {
     uint16_t number = JournalFileNumber(*entry.file, frames);
     for (const auto& [offset, bytes] : entry.writes)
       frames.Write(number, offset, bytes.data(), bytes.size());
@@ -168,7 +171,7 @@ bool CommitHeldWrites() {
 
 // The handles and the page stack as before the group.
 void RestoreBeforeGroup() {
-  for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend(); ++snapshot)
+  for (auto snapshot = group.snapshots.rbegin(); snapshot != group.snapshots.rend(); ++snapshot)
     RestoreStatus(*snapshot);
   // The page stack may hold the group's pages, changed or read back from
   // the held writes: all of it goes.
@@ -177,20 +180,20 @@ void RestoreBeforeGroup() {
 
 }  // namespace
 
-bool GroupHoldsWrites() { return holding; }
+bool GroupHoldsWrites() { return group.holding; }
 
 void HoldGroupWrite(DataFile& file, int64_t offset, const void* bytes, long length) {
   HeldFile* entry = HeldFor(file);
   if (entry == nullptr) {
-    held.push_back({&file, {}});
-    entry = &held.back();
+    group.held.push_back({&file, {}});
+    entry = &group.held.back();
   }
   const auto* from = static_cast<const uint8_t*>(bytes);
   entry->writes[offset].assign(from, from + length);
 }
 
 bool ReadHeldBytes(const DataFile& file, int64_t offset, void* buffer, long length) {
-  if (!holding) return false;
+  if (!group.holding) return false;
   const HeldFile* entry = HeldFor(file);
   if (entry == nullptr) return false;
   auto found = entry->writes.find(offset);
@@ -201,11 +204,11 @@ bool ReadHeldBytes(const DataFile& file, int64_t offset, void* buffer, long leng
 }
 
 void NoteStatusChange(DataFile& file) {
-  if (holding) SnapshotFor(file);
+  if (group.holding) SnapshotFor(file);
 }
 
 void NoteRootChange(IndexFile& index) {
-  if (!holding) return;
+  if (!group.holding) return;
   StatusSnapshot& snapshot = SnapshotFor(index.file);
   if (snapshot.index == nullptr) {
     snapshot.index = &index;
@@ -214,35 +217,35 @@ void NoteRootChange(IndexFile& index) {
 }
 
 void NoteFileCreated(const DataFile& file) {
-  if (file.handle >= 0) createdUnsynced.insert(file.handle);
+  if (file.handle >= 0) group.createdUnsynced.insert(file.handle);
 }
 
-void ForgetClosedFile(int handle) { createdUnsynced.erase(handle); }
+void ForgetClosedFile(int handle) { group.createdUnsynced.erase(handle); }
 
 void BeforeWriteOutsideGroup() {
-  if (!holding) CheckpointJournal();
+  if (!group.holding) CheckpointJournal();
 }
 
 void BeforeCloseInGroup() {
-  if (depth > 0) AbandonUpdate();
+  if (group.depth > 0) AbandonUpdate();
 }
 
 void BeginUpdate() {
-  if (depth++ > 0 || Engine().MultiUserMode) return;
+  if (group.depth++ > 0 || Engine().MultiUserMode) return;
   // Pages and records changed outside any group reach their files first:
   // they are not the group's to commit or to drop.
   WriteBackChangedPages();
   WriteBackAllCachedRecords();
-  holding = true;
+  group.holding = true;
 }
 
 void CommitUpdate() {
-  assert(depth > 0);
-  if (depth == 0 || --depth > 0) return;
-  if (!holding) return EndGroup();
+  assert(group.depth > 0);
+  if (group.depth == 0 || --group.depth > 0) return;
+  if (!group.holding) return EndGroup();
   RunDataOperation([] {
     HoldClosingWrites();
-    holding = false;
+    group.holding = false;
     bool committed = !ErrorPending() && CommitHeldWrites();
     // A commit that failed before its commit point leaves nothing of the
     // group, so that the files closed on the fatal path get no part of it.
@@ -252,11 +255,11 @@ void CommitUpdate() {
 }
 
 void AbandonUpdate() {
-  if (depth == 0) return;
-  if (holding) RestoreBeforeGroup();
+  if (group.depth == 0) return;
+  if (group.holding) RestoreBeforeGroup();
   EndGroup();
 }
 
-bool UpdateOpen() { return depth > 0; }
+bool UpdateOpen() { return group.depth > 0; }
 
 }  // namespace qv

@@ -53,12 +53,6 @@ namespace qv {
 
 inline constexpr const char* kJournalName = "ZVJOURN.JNL";
 
-// Sync the journal at every commit and the files at every checkpoint (true,
-// the default: a commit survives a power loss).  False keeps the order of
-// the writes but syncs nothing: a commit survives the death of the process
-// only.  For benchmarks and bulk loads that are rerun rather than recovered.
-extern bool SyncCommits;
-
 // Starts a group.  Groups nest: only the outermost CommitUpdate commits.
 // Changes made in the group are visible to reads inside it at once.
 void BeginUpdate();

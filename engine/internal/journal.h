@@ -19,7 +19,7 @@ FrameWriter StartFrames();
 // The file's number in the journal, its name frame added to `frames` the
 // first time since the last cut.
 uint16_t JournalFileNumber(const DataFile& file, FrameWriter& frames);
-// Appends the frames and syncs the journal (SyncCommits): the commit point.
+// Appends the frames and syncs the journal (Engine().SyncCommits): the commit point.
 void AppendToJournal(const FrameWriter& frames);
 int64_t JournalSize();
 // The file holds committed bytes that only the journal has made durable.
