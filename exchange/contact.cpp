@@ -82,7 +82,12 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-int Number(std::string_view digits) { return std::atoi(std::string(digits).c_str()); }
+// Dates have at most four digits a part; a longer part is no date part.
+constexpr int kDatePartLimit = 9999;
+std::optional<int> DatePart(std::string_view digits) {
+  return ParseDecimal(digits, kDatePartLimit);
+}
+int Number(std::string_view digits) { return DatePart(digits).value_or(0); }
 
 std::string TwoDigits(int value) {
   std::string text = std::to_string(value);
@@ -148,9 +153,11 @@ std::optional<std::string> ParseMonthDayYear(std::string_view text) {
   const std::string_view monthText = text.substr(0, first);
   const std::string_view dayText = text.substr(first + 1, second - first - 1);
   const std::string_view yearText = text.substr(second + 1);
-  if (!AllDigits(monthText) || !AllDigits(dayText) || !AllDigits(yearText)) return std::nullopt;
-  const int month = Number(monthText), day = Number(dayText);
-  int year = Number(yearText);
+  const std::optional<int> monthValue = DatePart(monthText), dayValue = DatePart(dayText),
+                           yearValue = DatePart(yearText);
+  if (!monthValue || !dayValue || !yearValue) return std::nullopt;
+  const int month = *monthValue, day = *dayValue;
+  int year = *yearValue;
   if (month == 0 && day == 0) return std::string();
   if (yearText.size() <= 2) year += 1900;
   if (yearText.size() == 4 && year == kNoYearMarker) year = 0;

@@ -128,6 +128,8 @@ void SetField(Column& column, std::string Contact::*member) {
   column.field = FieldOf(member);
 }
 
+constexpr int kMaxColumnNumber = 9999;
+
 // "Phone 2 - Value" -> kind "Phone", number 2, rest "Value".
 bool NumberedColumn(const std::string& name, std::string& kind, int& number, std::string& rest) {
   const std::size_t dash = name.find(" - ");
@@ -135,10 +137,12 @@ bool NumberedColumn(const std::string& name, std::string& kind, int& number, std
   const std::string head = name.substr(0, dash);
   const std::size_t space = head.rfind(' ');
   if (space == std::string::npos) return false;
-  const std::string digits = head.substr(space + 1);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  // Exports number their columns from 1; a number beyond any real column
+  // count names no column.
+  const std::optional<int> parsed = ParseDecimal(head.substr(space + 1), kMaxColumnNumber);
+  if (!parsed) return false;
   kind = head.substr(0, space);
-  number = std::stoi(digits);
+  number = *parsed;
   rest = name.substr(dash + 3);
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ struct StoredText {
   int replaced = 0;
 };
 StoredText Utf8ToStored(std::string_view utf8);
+
+// A number of decimal digits only, at most `limit`; nullopt for anything
+// else (no sign, no blank, no overflow), so that no number read from a file
+// can throw or wrap around.
+std::optional<int> ParseDecimal(std::string_view digits, int limit);
 
 // Case-insensitive ASCII comparison and upper-casing, for names in formats.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
