@@ -6,6 +6,9 @@
 // by card and field.
 #include <gtest/gtest.h>
 
+#include "app/application_files.h"
+#include "app/field_tables.h"
+#include "app/memo_chains.h"
 #include "exchange/contact_csv.h"
 #include "exchange/contact_import.h"
 #include "exchange/contact_store.h"
@@ -317,6 +320,34 @@ TEST(OtherSourcesCsv, FilesWithoutANameColumnAreRefusedAndEmptyRowsMakeNoContact
   EXPECT_EQ(plan.contacts.size(), 2u);
   EXPECT_EQ(plan.skippedEntries, 1);
   EXPECT_NE(plan.messages.back().find("m.csv: line 2"), std::string::npos) << plan.messages.back();
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The code page's glyphs below its blank (♥ • ☺ § ¶ ...) are stored as
+// those bytes, in fields and in memos alike; the checker takes them for
+// text, and they come back out as the same characters.
+TEST_F(OtherSources, GlyphsOfTheLowCodesAreTextInFieldsAndMemos) {
+  const std::string glyphs = "Love ♥, a point • and a smile ☺; § 5 ¶ 2";
+  Import({{"glyphs.vcf", "BEGIN:VCARD\nVERSION:3.0\nN:Glyph;Gil\nTITLE:♥ fan\nNOTE:" + glyphs +
+                             "\nEND:VCARD\n"}});
+  ASSERT_EQ(contacts_.size(), 1u);
+  EXPECT_EQ(contacts_[0].notes, glyphs);
+  EXPECT_EQ(contacts_[0].title, "♥ fan");
+  EXPECT_FALSE(Reported("became")) << AllMessages();
+  for (int file : {1, 5, 6}) {
+    const std::string path = scratch_ / ApplicationFileOf(file).dataFileName;
+    const FieldTable& table = ApplicationFieldTable(file);
+    std::vector<int> memos;
+    for (int i = 0; i < table.fieldCount; ++i)
+      if (table.fields[i].type == 'M') memos.push_back(table.fields[i].offset);
+    EXPECT_EQ(CheckMemoChains(path.c_str(), table.recordLength, memos), std::vector<std::string>{})
+        << path;
+  }
 }
 
 }  // namespace
