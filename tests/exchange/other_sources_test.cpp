@@ -6,9 +6,8 @@
 // by card and field.
 #include <gtest/gtest.h>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/memo_chains.h"
+#include "records/application_files.h"
+#include "records/memo_chains.h"
 #include "exchange/contact_csv.h"
 #include "exchange/contact_import.h"
 #include "exchange/contact_store.h"
@@ -339,13 +338,14 @@ TEST_F(OtherSources, GlyphsOfTheLowCodesAreTextInFieldsAndMemos) {
   EXPECT_EQ(contacts_[0].notes, glyphs);
   EXPECT_EQ(contacts_[0].title, "♥ fan");
   EXPECT_FALSE(Reported("became")) << AllMessages();
-  for (int file : {1, 5, 6}) {
+  for (FileId file : {FileId::Contacts, FileId::Notes5, FileId::Notes6}) {
     const std::string path = scratch_ / ApplicationFileOf(file).dataFileName;
-    const FieldTable& table = ApplicationFieldTable(file);
     std::vector<int> memos;
-    for (int i = 0; i < table.fieldCount; ++i)
-      if (table.fields[i].type == 'M') memos.push_back(table.fields[i].offset);
-    EXPECT_EQ(CheckMemoChains(path.c_str(), table.recordLength, memos), std::vector<std::string>{})
+    for (std::size_t i = 0; i < LayoutOf(file).size(); ++i)
+      if (LayoutOf(file)[i].type == 'M')
+        memos.push_back(FieldOffsetOf(FieldRef(file, static_cast<uint8_t>(i))));
+    EXPECT_EQ(CheckMemoChains(path.c_str(), RecordLengthOf(file), memos),
+              std::vector<std::string>{})
         << path;
   }
 }

@@ -12,6 +12,7 @@
 #include "exchange/data_directory.h"
 #include "fixture_files.h"
 #include "run_tool.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
