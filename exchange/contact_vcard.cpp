@@ -19,12 +19,22 @@ class CardWriter {
   explicit CardWriter(VcardVersion version) : v4_(version == VcardVersion::V4) {}
 
   bool V4() const { return v4_; }
-  void Line(const std::string& head, const std::string& escapedValue) {
-    AppendFoldedLine(out_, head + ":" + escapedValue);
+  void Line(std::string_view head, std::string_view escapedValue) {
+    line_.assign(head);
+    line_ += ':';
+    line_.append(escapedValue);
+    AppendFoldedLine(out_, line_);
+  }
+  // A value escaped as it goes in: the characters in `escaped` and line ends.
+  void Escaped(std::string_view head, std::string_view value, std::string_view escaped) {
+    line_.assign(head);
+    line_ += ':';
+    AppendEscaped(line_, value, escaped);
+    AppendFoldedLine(out_, line_);
   }
   // A text property, left out when empty.
-  void Text(const std::string& head, const std::string& value) {
-    if (!value.empty()) Line(head, EscapeText(value));
+  void Text(std::string_view head, std::string_view value) {
+    if (!value.empty()) Escaped(head, value, kTextEscapes);
   }
   // TYPE values, and the preference the way each version writes it.
   std::string Types(const std::string& types, bool preferred) const {
@@ -36,6 +46,7 @@ class CardWriter {
  private:
   bool v4_;
   std::string out_;
+  std::string line_;  // the line being written, reused
 };
 
 std::string AddressValue(const AddressParts& address) {
@@ -103,13 +114,13 @@ void WritePhones(CardWriter& card, const Contact& contact) {
     if (number.empty()) continue;
     const std::string types = card.Types(PhoneTypes(field), false);
     if (!card.V4()) {
-      card.Line("TEL" + types, EscapeCharacters(number, "\\"));
+      card.Escaped("TEL" + types, number, "\\");
     } else if (IsTelAddress(number)) {
       const std::size_t semicolon = number.find(';');
       card.Line("TEL;VALUE=uri" + types,
                 "tel:" + number.substr(0, semicolon) + LowerAscii(number.substr(semicolon)));
     } else {
-      card.Line("TEL;VALUE=text" + types, EscapeCharacters(number, "\\,"));
+      card.Escaped("TEL;VALUE=text" + types, number, "\\,");
     }
   }
 }
@@ -509,7 +520,7 @@ std::string ContactToVcard(const Contact& contact, VcardVersion version) {
   card.Line("VERSION", version == VcardVersion::V4 ? "4.0" : "3.0");
   card.Line("PRODID", "-//Quorvantel//qvio//EN");
   card.Line("UID", ContactUid(contact.number));
-  card.Line("FN", EscapeText(contact.fullName.empty() ? contact.company : contact.fullName));
+  card.Escaped("FN", contact.fullName.empty() ? contact.company : contact.fullName, kTextEscapes);
   card.Line("N", JoinEscaped({contact.lastName, contact.firstName, contact.middleInitial,
                               contact.salutation, ""},
                              ';'));

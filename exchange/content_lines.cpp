@@ -25,11 +25,14 @@ void AppendFoldedLine(std::string& out, std::string_view line) {
   out += "\r\n";
 }
 
-std::string EscapeText(std::string_view text) { return EscapeCharacters(text, "\\,;"); }
-
-std::string EscapeCharacters(std::string_view text, std::string_view which) {
+std::string EscapeText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendEscaped(out, text, kTextEscapes);
+  return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text, std::string_view which) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\r' || c == '\n') {
@@ -40,7 +43,6 @@ std::string EscapeCharacters(std::string_view text, std::string_view which) {
     if (which.find(c) != std::string_view::npos) out += '\\';
     out += c;
   }
-  return out;
 }
 
 std::string JoinEscaped(const std::vector<std::string>& parts, char separator) {

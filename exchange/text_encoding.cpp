@@ -1,5 +1,6 @@
 #include "exchange/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -121,6 +122,9 @@ bool CharsetToUtf8(std::string_view bytes, std::string_view charset, std::string
 }
 
 std::string StoredToUtf8(std::string_view cp437) {
+  // Most stored text is plain ASCII, which is its own UTF-8.
+  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(cp437);
   std::string out;
   out.reserve(cp437.size());
   // Bytes below 20h are never typed into a field; should one be stored, it
