@@ -196,8 +196,9 @@ class CollectionRun {
       return store_.Forget(kind_, uid, reason) || Fail("the database: " + reason);
     ParsedItem mine, base;
     std::string error;
-    if (ParseItem(kind_, local->text, mine, error) && ParseItem(kind_, state.base, base, error) &&
-        SameItem(kind_, mine, base)) {
+    if (local->text == state.base ||
+        (ParseItem(kind_, local->text, mine, error) && ParseItem(kind_, state.base, base, error) &&
+         SameItem(kind_, mine, base))) {
       if (!store_.Remove(kind_, uid, reason)) return Fail("the database: " + reason);
       ++counts_.receivedDeleted;
       return true;
@@ -218,6 +219,8 @@ class CollectionRun {
         if (!SendNew(local, ResourceUrl(collection_, uid))) return false;
         continue;
       }
+      // Most items are as they were: their text is the base, byte for byte.
+      if (local.text == state->base) continue;
       ParsedItem mine, base;
       std::string error;
       if (!ParseItem(kind_, local.text, mine, error))
