@@ -266,9 +266,20 @@ class CollectionRun {
       return true;
     }
     if (removed.failure().status != 412) return Leave(removed.failure());
-    // Changed on the server since this side saw it: it comes back.
+    // Another version on the server: if it says something new, it comes
+    // back here; if not (only its stamps changed), it goes.
     DavResult<RemoteObject> now = dav_.Get(state.url);
     if (!now) return Leave(now.failure());
+    ParsedItem remote, base;
+    std::string error;
+    if (ParseItem(kind_, now.value().data, remote, error) &&
+        ParseItem(kind_, state.base, base, error) && SameItem(kind_, remote, base)) {
+      DavResult<Done> again = dav_.Delete(state.url, now.value().etag);
+      if (!again && again.failure().status != 404) return Leave(again.failure());
+      if (!store_.Forget(kind_, state.uid, reason)) return Fail("the database: " + reason);
+      ++counts_.sentDeleted;
+      return true;
+    }
     Note(state.url + ": deleted here but changed on the server, so it is kept");
     return Take(now.value().data, {state.uid, state.url, now.value().etag, ""},
                 counts_.receivedNew);
