@@ -109,6 +109,16 @@ void CloseAllFiles() {
   allFilesOpen = false;
 }
 
+bool IsApplicationFileName(const std::string& name) {
+  if (name.rfind("QV", 0) == 0) return true;
+  for (int file = 1; file <= kApplicationFileCount; ++file) {
+    if (name == kFiles[file - 1].dataFileName) return true;
+    for (int key = 1; key <= kMaxKeysPerFile; ++key)
+      if (KeyDefined(file, key) && name == KeyDefinitionOf(file, key).fileName) return true;
+  }
+  return false;
+}
+
 DataFile* DataFileSlot(int file) {
   return file >= 1 && file <= kApplicationFileCount ? DataSlot(file) : nullptr;
 }

@@ -12,6 +12,8 @@
 // time every slot is empty.
 #pragma once
 
+#include <string>
+
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 
@@ -38,6 +40,11 @@ bool OpenAllFiles();
 // Closes every open data and index file and empties the slots.  Doubles as
 // the engine's fatal-error hook, so it does nothing for slots already empty.
 void CloseAllFiles();
+
+// A name of one of the application's files in the data path: the data and
+// index files above, or a file of the program's own ("QV..."); the only
+// names its journal may name.
+bool IsApplicationFileName(const std::string& name);
 
 // The open handles (null while the files are not open).
 DataFile* DataFileSlot(int file);

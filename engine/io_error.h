@@ -52,6 +52,9 @@ inline constexpr uint16_t kErrorMemoChainDamaged = 1007;
 // (engine/transaction.h), or one it cannot use: raised instead of
 // overwriting it.
 inline constexpr uint16_t kErrorJournalNeedsRecovery = 1008;
+// A group changed a file outside the directory of its journal, which names
+// only the files beside it.
+inline constexpr uint16_t kErrorOutsideJournalDirectory = 1009;
 inline constexpr uint16_t kErrorStatusRecord = 2000;
 
 extern uint16_t IoError;         // set by the last failing primitive, 0 = none

@@ -9,7 +9,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 
 namespace qv::platform {
 namespace {
@@ -46,8 +48,7 @@ int DosErrorFromErrno(int error) {
   switch (error) {
     case ENOENT: return kDosFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kDosPathNotFound;
+    case ENAMETOOLONG: return kDosPathNotFound;
     case EMFILE:
     case ENFILE: return kDosTooManyOpenFiles;
     case EACCES:
@@ -55,6 +56,7 @@ int DosErrorFromErrno(int error) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
+    case ELOOP:  // a link where a file must be (O_NOFOLLOW)
     case EEXIST: return kDosAccessDenied;
     case EAGAIN: return kDosLockViolation;
     case EBADF: return kDosInvalidHandle;
@@ -158,12 +160,13 @@ bool FaultFires(PendingFault& pending) {
 
 int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dosError) {
   SetError(dosError, 0);
-  mode_t permissions = (attribute & kDosReadOnlyAttribute) ? 0444 : 0666;
+  mode_t permissions = (attribute & kDosReadOnlyAttribute) ? 0400 : 0600;
   // Not O_TRUNC: a file that another program holds must not be emptied
   // before the lock tells us so.
   int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
   bool newFile = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, permissions);
+  if (fd < 0 && errno == EEXIST)
+    fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, permissions);
   if (fd < 0 && errno == ENOENT) {
     // A name that cannot be created: its directory is not there.
     lastSystemError = errno;
@@ -199,7 +202,7 @@ int OpenFile(const char* name, uint16_t openMode, int* dosError) {
     SetError(dosError, kDosInvalidAccessCode);
     return -1;
   }
-  int fd = open(name, access | O_CLOEXEC);
+  int fd = open(name, access | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return FailedCall(dosError);
   if (!IsDenyNone(openMode) && !TakeCompatibilityLock(fd, openMode)) {
     lastSystemError = errno;  // EAGAIN: another open holds the file
@@ -208,6 +211,80 @@ int OpenFile(const char* name, uint16_t openMode, int* dosError) {
     return -1;
   }
   return Register(fd, openMode);
+}
+
+namespace {
+
+std::string DirectoryPart(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes all of it (a full disk is ENOSPC) and syncs.  errno, 0 when done.
+int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
+  int64_t offset = 0;
+  while (count > 0) {
+    if (recorder) recorder->BeforeWrite(fd, offset, bytes, count);
+    const ssize_t n = pwrite(fd, bytes, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes += n;
+    offset += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  if (fdatasync(fd) != 0) return errno;
+  if (recorder) recorder->AfterSync(fd);
+  return 0;
+}
+
+}  // namespace
+
+bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, int* dosError) {
+  SetError(dosError, 0);
+  struct stat existing = {};
+  mode_t mode = 0600;
+  if (lstat(path, &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) {
+      errno = S_ISLNK(existing.st_mode) ? ELOOP : S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+      return FailWithErrno(dosError);
+    }
+    // A write-protected file stays as it is, as the create call left it.
+    if (access(path, W_OK) != 0) return FailWithErrno(dosError);
+    mode = existing.st_mode & 07777;
+  }
+  const std::string target = path;
+  const std::size_t slash = target.rfind('/');
+  std::string temporary = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." +
+                          target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  // mkostemp makes the name exclusively (O_EXCL), 0600, never through a link.
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return FailWithErrno(dosError);
+  if (recorder) recorder->AfterCreate(fd, true);
+  int error = fchmod(fd, mode) == 0 ? 0 : errno;
+  if (error == 0) error = WriteAllAndSync(fd, static_cast<const char*>(bytes), count);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    if (recorder) recorder->BeforeRename(temporary.c_str(), path);
+    if (rename(temporary.c_str(), path) != 0) error = errno;
+  }
+  if (error != 0) {
+    unlink(temporary.c_str());
+    errno = error;
+    return FailWithErrno(dosError);
+  }
+  return SyncDirectory(DirectoryPart(target).c_str(), dosError);
+}
+
+bool OwnedByThisUser(int handle) {
+  struct stat status = {};
+  return fstat(handle, &status) == 0 && status.st_uid == geteuid();
+}
+
+bool IsRegularFile(int handle) {
+  struct stat status = {};
+  return fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool CloseFile(int handle, int* dosError) {

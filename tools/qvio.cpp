@@ -114,10 +114,11 @@ bool WriteDirectly(const std::string& path, const std::string& text) {
 }
 
 // Writes the text to standard output, or to the file.  A regular file (or
-// a new one) is written whole or not at all: a temporary beside it, renamed
-// over it; through a symbolic link, over the file it names.  Anything else
-// (a device such as /dev/null, a pipe) is written to directly, never
-// replaced.
+// a new one) is written whole or not at all: a new file of an unused name
+// beside it, made exclusively, renamed over it (platform/fs.h); through a
+// symbolic link, over the file it names.  Anything else (a device such as
+// /dev/null, a pipe) is written to directly, never replaced.  A new file is
+// readable by its owner only; an existing one keeps its mode.
 bool WriteOutput(const std::string& path, const std::string& text, std::string& reason) {
   if (path.empty() || path == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -139,16 +140,9 @@ bool WriteOutput(const std::string& path, const std::string& text, std::string& 
     const fs::path named = fs::read_symlink(target, error);
     target = named.is_absolute() ? named : target.parent_path() / named;
   }
-  const std::string temporary = target.string() + ".qvio-tmp";
-  if (!WriteDirectly(temporary, text)) {
-    fs::remove(temporary, error);
-    reason = "cannot write " + path;
-    return false;
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    reason = "cannot write " + path;
+  const int failure = platform::ReplaceFileAtomically(target.string(), text);
+  if (failure != 0) {
+    reason = "cannot write " + path + ": " + platform::SystemErrorText(failure);
     return false;
   }
   return true;
