@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/calendar_fields.h"
-#include "app/field_tables.h"
+#include "records/field_tables.h"
 #include "app/global_block.h"
 #include "app/main_loop.h"
 #include "app/record_state.h"
 #include "app/screen_checks.h"
-#include "app/screen_layout.h"
+#include "records/screen_layout.h"
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "entry/calendar.h"
@@ -30,25 +30,11 @@ namespace {
 
 MemoDisplayFunction memoDisplayHook = nullptr;
 
-constexpr int kNameLength = 40;
-
 // ---- field access -----------------------------------------------------------
 
-FieldVar& Field(int file, const char* name) {
-  FieldVar* field = FindField(file, name);
-  assert(field != nullptr);
-  return *field;
-}
+RecordFile& Contacts() { return FileOf(FileId::Contacts); }
 
-void SetText(int file, const char* name, const char* text) {
-  FieldVar& field = Field(file, name);
-  char padded[kStringBuffer];
-  PadString(padded, text, field.length, false);
-  std::memcpy(field.value, padded, field.length);
-  field.value[field.length] = 0;
-}
-
-bool CountAboveZero(const char* countField) { return ParseReal(Field(1, countField).value) > 0; }
+bool CountAboveZero(FieldRef countField) { return Contacts().Number(countField) > 0; }
 
 Window* ScreenWindowOf(int screen) {
   if (screen < 1 || screen > kScreenCount) return nullptr;
@@ -60,17 +46,24 @@ Window* HelpWindowOf(int help) {
   return HelpWindows().windows[static_cast<std::size_t>(help)];
 }
 
-const ScreenField* LayoutOf(int screen, const char* name) {
+const ScreenField* PlaceOf(int screen, FieldRef field) {
   for (const ScreenField& f : kScreenFields)
-    if (f.screen == screen && std::strcmp(f.name, name) == 0) return &f;
+    if (f.screen == screen && f.field == field) return &f;
   return nullptr;
 }
 
 // ---- display ----------------------------------------------------------------
 
-void ShowValue(const ScreenField& place, int file, int rowOffset, uint8_t attribute,
-               Window* window) {
-  const FieldVar& field = Field(file, place.name);
+// The time fields of the schedule (screen 3) and the history (screen 7).
+struct ScheduleTime {
+  static constexpr FieldRef HR = schedule::HR, TMIN = schedule::TMIN, MIN = schedule::MIN;
+};
+struct HistoryTime {
+  static constexpr FieldRef HR = history::HR, TMIN = history::TMIN, MIN = history::MIN;
+};
+
+void ShowValue(const ScreenField& place, int rowOffset, uint8_t attribute, Window* window) {
+  const FieldVar& field = FileOf(place.field.file).Field(place.field);
   ShowField(place.column, place.row + rowOffset, field.value, field.type, field.picture, 1,
             place.editWidth, attribute, window);
 }
@@ -78,10 +71,19 @@ void ShowValue(const ScreenField& place, int file, int rowOffset, uint8_t attrib
 // The flag of screen `marked` as it shows on `screen`: the current record's
 // own flag, except that the list screen on show shows the contact's.
 const char* MarkValue(int marked, int screen) {
-  static const char* const kFlags[kScreenCount + 1] = {"",        "IS1OPEN", "IS2OPEN", "IS3OPEN",
-                                                       "IS4OPEN", "IS5OPEN", "IS6OPEN", "IS7OPEN"};
+  static constexpr FieldRef kFlags[kScreenCount + 1] = {{},
+                                                        contact::IS1OPEN,
+                                                        second_address::IS2OPEN,
+                                                        schedule::IS3OPEN,
+                                                        contact_category::IS4OPEN,
+                                                        notes5::IS5OPEN,
+                                                        notes6::IS6OPEN,
+                                                        history::IS7OPEN};
+  static constexpr FieldRef kContactsFlags[kScreenCount + 1] = {
+      {}, {}, {}, contact::IS3OPEN, contact::IS4OPEN, {}, {}, contact::IS7OPEN};
   const bool contactsFlag = marked == screen && IsListScreen(screen);
-  return Field(contactsFlag ? 1 : marked, kFlags[marked]).value;
+  const FieldRef flag = contactsFlag ? kContactsFlags[marked] : kFlags[marked];
+  return FileOf(flag.file).Field(flag).value;
 }
 
 void ShowMark(int marked, int screen, Window* window) {
@@ -93,19 +95,21 @@ void ShowMark(int marked, int screen, Window* window) {
 
 void ShowContactHeader(Window* window) {
   for (const ScreenField& place : kContactHeaderFields)
-    ShowValue(place, 1, 0, FieldAttributes().inactive, window);
+    ShowValue(place, 0, FieldAttributes().inactive, window);
 }
 
 // The colon between the hour and the minutes of a scheduled or history item
 // stands in the background of its row; like the slashes of an empty date it
 // is shown only while the row holds a time, so that an empty row is blank.
 // The cell keeps the background's colour.
+template <typename ItemField>
 void ShowTimeSeparator(int screen, int rowOffset, Window* window) {
-  const ScreenField* hour = LayoutOf(screen, "HR");
+  const ScreenField* hour = PlaceOf(screen, ItemField::HR);
   if (hour == nullptr) return;
-  const bool hasTime = !IsBlank(Field(screen, "HR").value) ||
-                       !IsBlank(Field(screen, "TMIN").value) ||
-                       !IsBlank(Field(screen, "MIN").value);
+  const RecordFile& items = FileOf(screen);
+  const bool hasTime = !IsBlank(items.Field(ItemField::HR).value) ||
+                       !IsBlank(items.Field(ItemField::TMIN).value) ||
+                       !IsBlank(items.Field(ItemField::MIN).value);
   WriteText(hasTime ? ":" : " ", 0, hour->column + hour->displayWidth, hour->row + rowOffset,
             window);
 }
@@ -127,11 +131,11 @@ void ShowOwnFields(int screen, int rowOffset, Window* window) {
       if (memoDisplayHook) memoDisplayHook(screen);
       continue;
     }
-    const bool recordNumber = std::strcmp(place.name, "RECORD_NO") == 0;
-    ShowValue(place, place.file, rowOffset, recordNumber ? kRecordNumberAttribute : fieldColour,
-              window);
+    const bool recordNumber = place.field == FieldRef(contact::RECORD_NO);
+    ShowValue(place, rowOffset, recordNumber ? kRecordNumberAttribute : fieldColour, window);
   }
-  if (screen == 3 || screen == 7) ShowTimeSeparator(screen, rowOffset, window);
+  if (screen == 3) ShowTimeSeparator<ScheduleTime>(screen, rowOffset, window);
+  if (screen == 7) ShowTimeSeparator<HistoryTime>(screen, rowOffset, window);
 }
 
 // ---- edit tables --------------------------------------------------------------
@@ -139,70 +143,75 @@ void ShowOwnFields(int screen, int rowOffset, Window* window) {
 enum class EntryKind { Field, Memo, Computed };
 struct EditEntry {
   EntryKind kind;
-  const char* name;   // the field (Field, Memo)
+  FieldRef field;     // Field, Memo
   void (*compute)();  // Computed
 };
 
-void MarkScheduledItems() { SetText(1, "IS3OPEN", CountAboveZero("OPEN3COUNT") ? "\xFB" : " "); }
-void MarkCategories() { SetText(1, "IS4OPEN", CountAboveZero("OPEN4COUNT") ? "\xFB" : " "); }
-void MarkHistoryItems() { SetText(1, "IS7OPEN", CountAboveZero("OPEN7COUNT") ? "\xFB" : " "); }
-void CopyContactCompany() { SetText(4, "COMPANY", Field(1, "COMPANY").value); }
-void CopyContactName() { SetText(4, "NAME", Field(1, "NAME").value); }
-void PassOverDateAndTime() { SetText(7, "JUMP", "Y"); }
-void ReachDateAndTime() { SetText(7, "JUMP", "N"); }
+void Mark(FieldRef mark, FieldRef count) {
+  Contacts().SetText(mark, CountAboveZero(count) ? kOpenMarkText : " ");
+}
+void MarkScheduledItems() { Mark(contact::IS3OPEN, contact::OPEN3COUNT); }
+void MarkCategories() { Mark(contact::IS4OPEN, contact::OPEN4COUNT); }
+void MarkHistoryItems() { Mark(contact::IS7OPEN, contact::OPEN7COUNT); }
+void CopyContactCompany() {
+  FileOf(FileId::ContactCategories)
+      .CopyText(contact_category::COMPANY, Contacts(), contact::COMPANY);
+}
+void CopyContactName() {
+  FileOf(FileId::ContactCategories).CopyText(contact_category::NAME, Contacts(), contact::NAME);
+}
+void PassOverDateAndTime() { FileOf(FileId::History).SetText(history::JUMP, "Y"); }
+void ReachDateAndTime() { FileOf(FileId::History).SetText(history::JUMP, "N"); }
 
 // A new scheduled item (a kind, no description yet) offers the calendar
 // for its date as the user moves on from the kind.
 void OfferCalendarForNewItem() {
   if (BackwardExit || ScreenEdit().acceptMode) return;
-  if (IsBlank(Field(3, "DSC").value) && !IsBlank(Field(3, "WHT").value))
+  const RecordFile& items = FileOf(FileId::Schedule);
+  if (IsBlank(items.Field(schedule::DSC).value) && !IsBlank(items.Field(schedule::WHT).value))
     ShowCalendar(TodayDayNumber());
 }
 
-constexpr EditEntry F(const char* name) { return {EntryKind::Field, name, nullptr}; }
-constexpr EditEntry M(const char* name) { return {EntryKind::Memo, name, nullptr}; }
-constexpr EditEntry C(void (*compute)()) { return {EntryKind::Computed, "", compute}; }
+constexpr EditEntry F(FieldRef field) { return {EntryKind::Field, field, nullptr}; }
+constexpr EditEntry M(FieldRef field) { return {EntryKind::Memo, field, nullptr}; }
+constexpr EditEntry C(void (*compute)()) { return {EntryKind::Computed, {}, compute}; }
 
 const std::vector<EditEntry>& EntriesOf(int screen) {
   static const std::vector<EditEntry> tables[kScreenCount + 1] = {
       {},
-      {C(MarkScheduledItems),
-       C(MarkHistoryItems),
-       F("COMPANY"),
-       F("FIRST_NAME"),
-       F("MIDDLE_INITIAL"),
-       F("LAST_NAME"),
-       F("SALUTATION"),
-       F("AKA"),
-       F("TITLE"),
-       F("PHONE1"),
-       F("PHONE2"),
-       F("FAX1"),
-       F("FAX2"),
-       F("ADDRESS1"),
-       F("ADDRESS2"),
-       F("ADDRESS3"),
-       F("CITY"),
-       F("STATE"),
-       F("ZIPCODE"),
-       F("COUNTRY"),
-       F("BIRTHDAY"),
-       F("MARRIEDYND"),
-       F("MARRIED"),
-       F("SPOUSES_NAME"),
-       M("NOTES")},
-      {F("ADDRESS2KIND"), F("ADDRESS12"),   F("ADDRESS22"),   F("ADDRESS32"),   F("CITY2"),
-       F("STATE2"),       F("ZIPCODE2"),    F("MOBILEPHONE"), F("PAGER"),       F("REFERRAL"),
-       F("OTHERNOTES"),   F("ASSOCIATE1"),  F("ASSOC1TITLE"), F("ASSOC1PHONE"), F("ASSOC1FAX"),
-       F("ASSOCIATE2"),   F("ASSOC2TITLE"), F("ASSOC2PHONE"), F("ASSOC2FAX"),   F("ASSOCIATE3"),
-       F("ASSOC3TITLE"),  F("ASSOC3PHONE"), F("ASSOC3FAX")},
-      {C(MarkScheduledItems), F("WHT"), C(OfferCalendarForNewItem), F("WHDY"), F("HR"), F("TMIN"),
-       F("MIN"), F("AM"), F("DSC")},
-      {C(MarkCategories), C(CopyContactCompany), C(CopyContactName), F("CTGRY")},
-      {F("CNCRNG5"), M("NOTES_SCRN5")},
-      {F("CNCRNG6"), M("NOTES_SCRN6")},
-      {C(MarkHistoryItems), C(PassOverDateAndTime), F("WHDY"), F("HR"), F("TMIN"), F("MIN"),
-       F("AM"), C(ReachDateAndTime), F("WHT"), F("RSLT"), F("DSC")},
+      {C(MarkScheduledItems),      C(MarkHistoryItems),
+       F(contact::COMPANY),        F(contact::FIRST_NAME),
+       F(contact::MIDDLE_INITIAL), F(contact::LAST_NAME),
+       F(contact::SALUTATION),     F(contact::AKA),
+       F(contact::TITLE),          F(contact::PHONE1),
+       F(contact::PHONE2),         F(contact::FAX1),
+       F(contact::FAX2),           F(contact::ADDRESS1),
+       F(contact::ADDRESS2),       F(contact::ADDRESS3),
+       F(contact::CITY),           F(contact::STATE),
+       F(contact::ZIPCODE),        F(contact::COUNTRY),
+       F(contact::BIRTHDAY),       F(contact::MARRIEDYND),
+       F(contact::MARRIED),        F(contact::SPOUSES_NAME),
+       M(contact::NOTES)},
+      {F(second_address::ADDRESS2KIND), F(second_address::ADDRESS12),
+       F(second_address::ADDRESS22),    F(second_address::ADDRESS32),
+       F(second_address::CITY2),        F(second_address::STATE2),
+       F(second_address::ZIPCODE2),     F(second_address::MOBILEPHONE),
+       F(second_address::PAGER),        F(second_address::REFERRAL),
+       F(second_address::OTHERNOTES),   F(second_address::ASSOCIATE1),
+       F(second_address::ASSOC1TITLE),  F(second_address::ASSOC1PHONE),
+       F(second_address::ASSOC1FAX),    F(second_address::ASSOCIATE2),
+       F(second_address::ASSOC2TITLE),  F(second_address::ASSOC2PHONE),
+       F(second_address::ASSOC2FAX),    F(second_address::ASSOCIATE3),
+       F(second_address::ASSOC3TITLE),  F(second_address::ASSOC3PHONE),
+       F(second_address::ASSOC3FAX)},
+      {C(MarkScheduledItems), F(schedule::WHT), C(OfferCalendarForNewItem), F(schedule::WHDY),
+       F(schedule::HR), F(schedule::TMIN), F(schedule::MIN), F(schedule::AM), F(schedule::DSC)},
+      {C(MarkCategories), C(CopyContactCompany), C(CopyContactName), F(contact_category::CTGRY)},
+      {F(notes5::CNCRNG5), M(notes5::NOTES_SCRN5)},
+      {F(notes6::CNCRNG6), M(notes6::NOTES_SCRN6)},
+      {C(MarkHistoryItems), C(PassOverDateAndTime), F(history::WHDY), F(history::HR),
+       F(history::TMIN), F(history::MIN), F(history::AM), C(ReachDateAndTime), F(history::WHT),
+       F(history::RSLT), F(history::DSC)},
   };
   return tables[screen];
 }
@@ -216,9 +225,9 @@ EntryResult PerformEntry(int screen, int fieldNo) {
     case EntryKind::Memo: return EditScreenMemo(fieldNo);
     case EntryKind::Field: break;
   }
-  const ScreenField* place = LayoutOf(screen, entry.name);
+  const ScreenField* place = PlaceOf(screen, entry.field);
   assert(place != nullptr);
-  FieldVar& field = Field(screen, entry.name);
+  FieldVar& field = FileOf(screen).Field(entry.field);
   const EntryField value{field.value, field.length, field.type, field.picture};
   EditScreenField(place->column, place->row, place->editWidth, 0, HelpWindowOf(place->help), value,
                   fieldNo);
@@ -228,18 +237,21 @@ EntryResult PerformEntry(int screen, int fieldNo) {
 // Screen 7 passes over the date and time of a history item while JUMP is
 // "Y" (set when the user moves forward from the first entry).
 bool SkipsField(int screen, int fieldNo) {
-  return screen == 7 && fieldNo >= 3 && fieldNo <= 7 && Field(7, "JUMP").value[0] == 'Y';
+  return screen == 7 && fieldNo >= 3 && fieldNo <= 7 &&
+         FileOf(FileId::History).Field(history::JUMP).value[0] == 'Y';
 }
 
 // The calendar's picked date goes into the date field being edited.
 void StoreCalendarDate(const std::string& storedDate) {
   const int screen = ScreenEdit().screen;
-  const char* name = nullptr;
-  if (screen == 1 && CurrentFieldNo == 21) name = "BIRTHDAY";
-  if (screen == 1 && CurrentFieldNo == 23) name = "MARRIED";
-  if (screen == 3 || screen == 7) name = "WHDY";
-  if (name == nullptr || !ScreenEdit().active) return;
-  SetText(screen, name, storedDate.c_str());
+  FieldRef field;
+  bool found = false;
+  if (screen == 1 && CurrentFieldNo == 21) field = contact::BIRTHDAY, found = true;
+  if (screen == 1 && CurrentFieldNo == 23) field = contact::MARRIED, found = true;
+  if (screen == 3) field = schedule::WHDY, found = true;
+  if (screen == 7) field = history::WHDY, found = true;
+  if (!found || !ScreenEdit().active) return;
+  FileOf(screen).SetText(field, storedDate);
 }
 
 // ---- the record form ------------------------------------------------------------
@@ -250,7 +262,7 @@ struct FormLine {
 };
 
 std::vector<FormLine> FormLines(int file) {
-  FieldTable& table = ApplicationFieldTable(file);
+  FieldTable& table = FileOf(file).Table();
   const int limit = std::min(23, Video().rows - 2);
   std::vector<FormLine> lines;
   for (int i = 0; i < table.fieldCount && static_cast<int>(lines.size()) < limit; ++i) {
@@ -291,23 +303,6 @@ void ShowScreenFields(int file, int screen, int rowOffset) {
     ShowOwnFields(screen, rowOffset, window);
   }
   ShowMark(file, screen, window);
-}
-
-void ComposeFullName() {
-  const auto trimmed = [](const char* name) {
-    char left[kStringBuffer], both[kStringBuffer];
-    TrimLeft(left, Field(1, name).value);
-    return std::string(TrimRight(both, left));
-  };
-  const std::string salutation = trimmed("SALUTATION");
-  const std::string initial = trimmed("MIDDLE_INITIAL");
-  std::string name;
-  if (!salutation.empty()) name = salutation + " ";
-  name += trimmed("FIRST_NAME") + " ";
-  if (!initial.empty()) name += initial + ". ";
-  name += trimmed("LAST_NAME");
-  name.resize(kNameLength, ' ');
-  SetText(1, "NAME", name.c_str());
 }
 
 bool EditRecordForm(int file) {

@@ -1,7 +1,7 @@
 // The seven contact screens: how the fields of each file's current record
 // are written onto the screen backgrounds of "LS.ZVW" (positions from
-// app/screen_layout.h), the edit table of each screen with its computed
-// entries, the generic record form and the full name of a contact.
+// records/screen_layout.h), the edit table of each screen with its computed
+// entries and the generic record form.
 //
 // Colours: the fields of the screen's own file in the "AV=" colour, the
 // contact header on screens 2 to 7 in the "IV=" colour, the screen marks
@@ -29,12 +29,6 @@ void ContactScreensInit();
 // (on the row rowOffset 0..13 of a list screen) and its mark; any other
 // file only its mark.  Draws into the screen's window of ScreenWindows().
 void ShowScreenFields(int file, int screen, int rowOffset);
-
-// NAME of file 1 from SALUTATION, FIRST_NAME, MIDDLE_INITIAL and LAST_NAME,
-// each trimmed: "Salutation First M. Last", the salutation and its blank
-// left out when empty, the initial and its ". " when empty; padded with
-// blanks or cut to 40.
-void ComposeFullName();
 
 // A form for a whole record of file (used to enter a new category): one
 // line per field of the file's table that is not a memo and that the

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "app/main_loop.h"
-#include "app/memo_chains.h"
+#include "records/memo_chains.h"
 #include "app/navigation.h"
 #include "app/record_ops.h"
-#include "app/record_ops_keys.h"
+#include "records/record_keys.h"
 #include "app/record_state.h"
-#include "app/schedule_items.h"
+#include "records/schedule_items.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "engine/data_file.h"
@@ -43,18 +43,11 @@ Window* ScreenWindowOf(int screen) {
   return set.windows[static_cast<std::size_t>(screen)];
 }
 
-void CopyField(int toFile, int fromFile, const char* name) {
-  const FieldVar* from = FindField(fromFile, name);
-  FieldVar* to = FindField(toFile, name);
-  std::memcpy(to->value, from->value, static_cast<std::size_t>(to->length) + 1);
-}
-
-void SetField(int file, const char* name, const char* text) {
-  FieldVar* field = FindField(file, name);
-  std::memset(field->value, ' ', field->length);
-  std::memcpy(field->value, text,
-              std::min(std::strlen(text), static_cast<std::size_t>(field->length)));
-  field->value[field->length] = '\0';
+// The stored bytes of a field of the same width, its zero included.
+void CopyStored(RecordFile& to, FieldRef toField, const RecordFile& from, FieldRef fromField) {
+  FieldVar& target = to.Field(toField);
+  std::memcpy(target.value, from.Field(fromField).value,
+              static_cast<std::size_t>(target.length) + 1);
 }
 
 // The question for the record on screen; null for a scheduled item of no
@@ -69,8 +62,8 @@ const char* ConfirmationText(int screen) {
     case 7: return kDeleteActivityText;
     default: break;
   }
-  const FieldVar* kind = FindField(kScheduleFile, "WHT");
-  const std::string wht(kind->value, kind->length);
+  const FieldVar& kind = FileOf(kScheduleFile).Field(schedule::WHT);
+  const std::string wht(kind.value, kind.length);
   if (wht == "Call:   ") return kDeleteCallText;
   if (wht == "Meeting:") return kDeleteMeetingText;
   if (wht == "ToDo:   ") return kDeleteToDoText;
@@ -96,25 +89,36 @@ bool ConfirmDeletion(int screen) {
 // The scheduled item in file 3's buffer becomes a history item with the
 // outcome the user picks, counted in the contact's history count.
 void RecordAsHistory() {
-  ClearRecord(ApplicationFieldTable(kHistoryFile));
-  SetField(kHistoryFile, "COUNTER", "1");
-  const char mark[] = {kOpenMark, '\0'};
-  SetField(kHistoryFile, "IS7OPEN", mark);
-  for (const char* name :
-       {"RECORD_NO", "WHDY", "HR", "TMIN", "MIN", "AM", "WHT", "DSC", "CO", "NAME"})
-    CopyField(kHistoryFile, kScheduleFile, name);
-  SetField(kHistoryFile, "RSLT", "Cxled  ");
-  ChooseOutcome();
-  std::memset(RecordBuffer(kHistoryFile), 0, kStatusFieldSize);
-  InsertRecord(DataFileOf(kHistoryFile), CurrentRecordNo[kHistoryFile], RecordBuffer(kHistoryFile));
+  RecordFile& items = FileOf(kScheduleFile);
+  RecordFile& past = FileOf(kHistoryFile);
+  past.Clear();
+  past.SetText(history::COUNTER, "1");
+  past.SetText(history::IS7OPEN, kOpenMarkText);
+  static constexpr struct {
+    FieldRef from, to;
+  } kCopied[] = {{schedule::RECORD_NO, history::RECORD_NO},
+                 {schedule::WHDY, history::WHDY},
+                 {schedule::HR, history::HR},
+                 {schedule::TMIN, history::TMIN},
+                 {schedule::MIN, history::MIN},
+                 {schedule::AM, history::AM},
+                 {schedule::WHT, history::WHT},
+                 {schedule::DSC, history::DSC},
+                 {schedule::CO, history::CO},
+                 {schedule::NAME, history::NAME}};
+  for (const auto& field : kCopied) CopyStored(past, field.to, items, field.from);
+  past.SetText(history::RSLT, "Cxled  ");
+  ChooseOutcome(past);
+  past.ClearStatusField();
+  past.InsertBuffer(CurrentRecordNo[kHistoryFile]);
   RecordKeys none, keys;
-  BuildRecordKeys(keys, kHistoryFile);
-  InsertChangedKeys(kHistoryFile, CurrentRecordNo[kHistoryFile], none, keys);
+  BuildRecordKeys(keys, FileOf(kHistoryFile));
+  InsertChangedKeys(FileOf(kHistoryFile), CurrentRecordNo[kHistoryFile], none, keys);
   UpdateContactCounter(kHistoryFile, RecordOperation::Add);
   LastOk = true;
   LoadRecord(kHistoryFile);
   char key[kKeyBufferSize];
-  AlignKey(kHistoryFile, CurrentRecordNo[kHistoryFile], BuildKey(key, kHistoryFile, 1));
+  AlignKey(kHistoryFile, CurrentRecordNo[kHistoryFile], BuildKey(key, FileOf(kHistoryFile), 1));
   // Screen 7 shows the new item on its row, with the newer ones above it.
   PlaceCurrentRow(kHistoryFile);
 }
@@ -124,7 +128,7 @@ void RecordAsHistory() {
 bool StandOnRecord(int file, int32_t& neighbour, char* neighbourKey) {
   const int32_t record = CurrentRecordNo[file];
   char key[kKeyBufferSize];
-  BuildKey(key, file, 1);
+  BuildKey(key, FileOf(file), 1);
   int32_t slot = record;
   if (!AlignKey(file, slot, key) || slot != record) return false;
   IndexFile& index = KeyFileOf(file, 1);
@@ -140,7 +144,7 @@ void PaintCurrent(int file) { PaintFile(file); }
 // of whatever record of file the link points at); false when none is left.
 bool FirstLinkedRecord(int child) {
   char prefix[kKeyBufferSize], key[kKeyBufferSize];
-  LinkPrefix(prefix, child);
+  LinkPrefix(prefix, FileOf(child));
   std::strcpy(key, prefix);
   return SeekKey(KeyFileOf(child, 1), CurrentRecordNo[child], key) && StartsWith(key, prefix);
 }
@@ -148,7 +152,7 @@ bool FirstLinkedRecord(int child) {
 }  // namespace
 
 void DeleteMemoChains(int file) {
-  FieldTable& table = ApplicationFieldTable(file);
+  FieldTable& table = FileOf(file).Table();
   for (int i = 0; i < table.fieldCount; ++i)
     if (table.fields[i].type == 'M')
       DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
@@ -162,7 +166,7 @@ void DeleteRecordCascade(int file) {
   LastOk = true;
   LoadRecord(file);
   for (int child = 1; child <= kApplicationFileCount; ++child) {
-    if (ParentLinkOf(child).file != file) continue;
+    if (ParentLinkOf(FileIdOf(child)).file != file) continue;
     // Each deletion takes the first linked record away, so the search
     // starts over until the link finds nothing.
     while (FirstLinkedRecord(child)) DeleteRecordCascade(child);
@@ -170,7 +174,7 @@ void DeleteRecordCascade(int file) {
   const int32_t record = CurrentRecordNo[file];
   DeleteMemoChains(file);
   DeleteRecord(DataFileOf(file), record);
-  RemoveRecordKeys(file, record);
+  RemoveRecordKeys(FileOf(file), record);
   UpdateContactCounter(file, RecordOperation::Delete);
   CommitUpdate();
 }
@@ -236,9 +240,11 @@ void DeleteCommand() {
     StoreIntoMrec(number);
   } else {
     LoadRecord(screen);
-    const FieldVar* own = FindField(screen, "RECORD_NO");
-    const FieldVar* contact = FindField(1, "RECORD_NO");
-    if (!RecordPresent[screen] || std::strcmp(own->value, contact->value) != 0) {
+    // The categories list (screen 8, never shown) holds no contact's data.
+    const bool linked = ParentLinkOf(FileIdOf(screen)).file != 0;
+    const char* own = linked ? FileOf(screen).Field(LinkField(FileIdOf(screen))).value : "";
+    const FieldVar& number = FileOf(FileId::Contacts).Field(contact::RECORD_NO);
+    if (!RecordPresent[screen] || !linked || std::strcmp(own, number.value) != 0) {
       char title[64];
       std::snprintf(title, sizeof title, kNothingLeftTitle, screen);
       ShowTimedNotice(title, kNothingLeftText, kNothingLeftSeconds);
@@ -248,7 +254,7 @@ void DeleteCommand() {
   }
   char key[kKeyBufferSize];
   if (!RecordPresent[screen] ||
-      !AlignKey(screen, CurrentRecordNo[screen], BuildKey(key, screen, 1)))
+      !AlignKey(screen, CurrentRecordNo[screen], BuildKey(key, FileOf(screen), 1)))
     FirstRecord();
   ShowScreen(' ');
 }

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "app/program_paths.h"
+#include "records/program_paths.h"
 #include "platform/process.h"
 #include "platform/shared_block.h"
 #include "console/console.h"

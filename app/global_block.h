@@ -57,7 +57,7 @@ inline constexpr int kEncodedAddressLength = 8;
 // Start-up, once: finds or makes the block (ending the program with a message
 // when neither is possible), fills the program path, sets the block up,
 // registers the exit routine that lets go of the block, and builds the file
-// search path (app/program_paths.h).
+// search path (records/program_paths.h).
 void GlobalBlockInit();
 
 struct BlockSearch {

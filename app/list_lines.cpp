@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/field_tables.h"
+#include "records/field_tables.h"
 #include "app/global_block.h"
-#include "app/keys.h"
+#include "records/keys.h"
 #include "app/record_state.h"
 #include "app/search.h"
 #include "lists/record_list.h"
@@ -100,12 +100,20 @@ constexpr std::string_view kSeparator = " │ "_cp437.view();
 constexpr std::string_view kBar = "│ "_cp437.view();
 const char kMore = static_cast<char>(0xAF);  // "»"
 
+// The item fields of the schedule and the history.
+struct ScheduleItem {
+  static constexpr FieldRef WHDY = schedule::WHDY, HR = schedule::HR, TMIN = schedule::TMIN,
+                            MIN = schedule::MIN, AM = schedule::AM, WHT = schedule::WHT,
+                            DSC = schedule::DSC, NAME = schedule::NAME, CO = schedule::CO;
+};
+struct HistoryItem {
+  static constexpr FieldRef WHDY = history::WHDY, HR = history::HR, TMIN = history::TMIN,
+                            MIN = history::MIN, AM = history::AM, WHT = history::WHT,
+                            DSC = history::DSC, NAME = history::NAME, CO = history::CO;
+};
+
 // A field's stored text, blank-padded to its placeholder count.
-std::string Stored(int file, const char* name) {
-  const FieldVar* field = FindField(file, name);
-  if (field == nullptr) return "";
-  return std::string(field->value, strnlen(field->value, field->length));
-}
+std::string Stored(FieldRef field) { return std::string(FileOf(field.file).Text(field)); }
 
 std::string TrimmedRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -114,34 +122,34 @@ std::string TrimmedRight(std::string text) {
 
 // Two names joined without their trailing blanks, padded to both fields'
 // lengths and the separator.
-std::string Joined(const char* firstField, const char* secondField, const std::string& separator) {
-  const std::string a = Stored(1, firstField), b = Stored(1, secondField);
+std::string Joined(FieldRef firstField, FieldRef secondField, const std::string& separator) {
+  const std::string a = Stored(firstField), b = Stored(secondField);
   std::string joined = TrimmedRight(a) + separator + TrimmedRight(b);
   joined.resize(std::max(joined.size(), a.size() + b.size() + separator.size()), ' ');
   return joined;
 }
-std::string LastFirst() { return Joined("LAST_NAME", "FIRST_NAME", ", "); }
-std::string FirstLast() { return Joined("FIRST_NAME", "LAST_NAME", " "); }
+std::string LastFirst() { return Joined(contact::LAST_NAME, contact::FIRST_NAME, ", "); }
+std::string FirstLast() { return Joined(contact::FIRST_NAME, contact::LAST_NAME, " "); }
 
 // The first n characters, then "»" when the field holds more, else a blank.
-std::string Fit(int file, const char* name, std::size_t n) {
-  const std::string text = Stored(file, name);
+std::string Fit(FieldRef field, std::size_t n) {
+  const std::string text = Stored(field);
   std::string fitted = text.substr(0, n);
   fitted.resize(n, ' ');
   return fitted + (TrimmedRight(text).size() > n ? kMore : ' ');
 }
 
-std::string ListDate(int file, const char* name) { return ListDateText(Stored(file, name)); }
+std::string ListDate(FieldRef field) { return ListDateText(Stored(field)); }
 
 // The item columns of screens 3 and 7: date, time, kind, [outcome,]
 // description, name and company.
-std::string ItemLine(int file) {
-  std::string line = " " + ListDate(file, "WHDY") + " " + Stored(file, "HR") + ":" +
-                     Stored(file, "TMIN") + Stored(file, "MIN") + Stored(file, "AM") + " " +
-                     Stored(file, "WHT") + " ";
-  if (file == 7) line += Stored(file, "RSLT") + " ";
-  return line + Fit(file, "DSC", 20) + std::string(kBar) + Stored(file, "NAME") +
-         std::string(kBar) + Stored(file, "CO");
+template <typename F>
+std::string ItemLine(bool withOutcome) {
+  std::string line = " " + ListDate(F::WHDY) + " " + Stored(F::HR) + ":" + Stored(F::TMIN) +
+                     Stored(F::MIN) + Stored(F::AM) + " " + Stored(F::WHT) + " ";
+  if (withOutcome) line += Stored(history::RSLT) + " ";
+  return line + Fit(F::DSC, 20) + std::string(kBar) + Stored(F::NAME) + std::string(kBar) +
+         Stored(F::CO);
 }
 
 std::string Columns(std::initializer_list<std::string> parts) {
@@ -152,52 +160,66 @@ std::string Columns(std::initializer_list<std::string> parts) {
 }
 
 std::string ContactLine(int key) {
-  auto s = [](const char* name) { return Stored(1, name); };
+  auto s = [](FieldRef field) { return Stored(field); };
   switch (key) {
     case 1:
     case 2:
-    case 14: return " " + Columns({s("COMPANY"), LastFirst(), s("TITLE"), s("PHONE1"), s("CITY")});
-    case 3: return " " + Columns({LastFirst(), s("COMPANY"), s("TITLE"), s("PHONE1"), s("CITY")});
-    case 4: return " " + Columns({FirstLast(), s("COMPANY"), s("TITLE"), s("PHONE1"), s("CITY")});
-    case 5: return " " + Columns({s("AKA"), FirstLast(), s("PHONE1")});
-    case 6: return " " + Columns({s("TITLE"), s("COMPANY"), FirstLast(), s("PHONE1"), s("CITY")});
+    case 14:
+      return " " + Columns({s(contact::COMPANY), LastFirst(), s(contact::TITLE), s(contact::PHONE1),
+                            s(contact::CITY)});
+    case 3:
+      return " " + Columns({LastFirst(), s(contact::COMPANY), s(contact::TITLE), s(contact::PHONE1),
+                            s(contact::CITY)});
+    case 4:
+      return " " + Columns({FirstLast(), s(contact::COMPANY), s(contact::TITLE), s(contact::PHONE1),
+                            s(contact::CITY)});
+    case 5: return " " + Columns({s(contact::AKA), FirstLast(), s(contact::PHONE1)});
+    case 6:
+      return " " + Columns({s(contact::TITLE), s(contact::COMPANY), FirstLast(), s(contact::PHONE1),
+                            s(contact::CITY)});
     case 7:
-      return " " +
-             Columns({Fit(1, "CITY", 10), s("COMPANY"), FirstLast(), s("TITLE"), s("PHONE1")});
+      return " " + Columns({Fit(contact::CITY, 10), s(contact::COMPANY), FirstLast(),
+                            s(contact::TITLE), s(contact::PHONE1)});
     case 8:
-      return " " + Columns({Fit(1, "STATE", 5), Fit(1, "CITY", 10), s("COMPANY"), FirstLast(),
-                            s("TITLE")});
-    case 9: return Columns({s("ZIPCODE"), s("CITY"), s("STATE"), s("COMPANY"), FirstLast()});
-    case 10: return " " + Columns({s("COUNTRY"), s("COMPANY"), FirstLast(), s("PHONE1")});
+      return " " + Columns({Fit(contact::STATE, 5), Fit(contact::CITY, 10), s(contact::COMPANY),
+                            FirstLast(), s(contact::TITLE)});
+    case 9:
+      return Columns({s(contact::ZIPCODE), s(contact::CITY), s(contact::STATE), s(contact::COMPANY),
+                      FirstLast()});
+    case 10:
+      return " " +
+             Columns({s(contact::COUNTRY), s(contact::COMPANY), FirstLast(), s(contact::PHONE1)});
     case 11:
-      return " " +
-             Columns({ListDate(1, "BIRTHDAY"), FirstLast(), s("PHONE1"), s("COMPANY"), s("TITLE")});
+      return " " + Columns({ListDate(contact::BIRTHDAY), FirstLast(), s(contact::PHONE1),
+                            s(contact::COMPANY), s(contact::TITLE)});
     case 12:
-      return " " +
-             Columns({ListDate(1, "MARRIED"), FirstLast(), s("PHONE1"), s("COMPANY"), s("TITLE")});
-    case 13: return " " + Columns({s("SPOUSES_NAME"), FirstLast(), s("COMPANY")});
+      return " " + Columns({ListDate(contact::MARRIED), FirstLast(), s(contact::PHONE1),
+                            s(contact::COMPANY), s(contact::TITLE)});
+    case 13: return " " + Columns({s(contact::SPOUSES_NAME), FirstLast(), s(contact::COMPANY)});
     default: return "";
   }
 }
 
 std::string SecondAddressLine(int key) {
-  auto s = [](const char* name) { return Stored(2, name); };
+  auto s = [](FieldRef field) { return Stored(field); };
   switch (key) {
     case 1:
-    case 2: return " " + Columns({s("CITY2"), s("STATE2")});
-    case 3: return " " + Columns({s("STATE2"), s("CITY2")});
-    case 4: return " " + Columns({s("ZIPCODE2"), s("CITY2"), s("STATE2")});
-    case 5: return s("REFERRAL");
-    case 6: return s("ASSOCIATE1");
-    case 7: return s("ASSOCIATE2");
-    case 8: return s("ASSOCIATE3");
+    case 2: return " " + Columns({s(second_address::CITY2), s(second_address::STATE2)});
+    case 3: return " " + Columns({s(second_address::STATE2), s(second_address::CITY2)});
+    case 4:
+      return " " + Columns({s(second_address::ZIPCODE2), s(second_address::CITY2),
+                            s(second_address::STATE2)});
+    case 5: return s(second_address::REFERRAL);
+    case 6: return s(second_address::ASSOCIATE1);
+    case 7: return s(second_address::ASSOCIATE2);
+    case 8: return s(second_address::ASSOCIATE3);
     default: return "";
   }
 }
 
 // Any file without a line of its own: every visible field of its table.
 std::string GenericLine(int file) {
-  const FieldTable& table = ApplicationFieldTable(file);
+  const FieldTable& table = FileOf(file).Table();
   std::vector<RecordLineField> fields;
   for (int i = 0; i < table.fieldCount; ++i) {
     const FieldVar& field = table.fields[i];
@@ -212,10 +234,12 @@ std::string DisplayLine(int file, int key) {
   switch (file) {
     case 1: return ContactLine(key);
     case 2: return SecondAddressLine(key);
-    case 3:
-    case 7: return ItemLine(file);
-    case 4: return " " + Columns({Stored(4, "CTGRY"), Stored(4, "NAME"), Stored(4, "COMPANY")});
-    case 8: return " " + Stored(8, "CATEGORIES");
+    case 3: return ItemLine<ScheduleItem>(false);
+    case 7: return ItemLine<HistoryItem>(true);
+    case 4:
+      return " " + Columns({Stored(contact_category::CTGRY), Stored(contact_category::NAME),
+                            Stored(contact_category::COMPANY)});
+    case 8: return " " + Stored(category_list::CATEGORIES);
     default: return GenericLine(file);
   }
 }
@@ -241,7 +265,7 @@ void ReadListedRecord(int file) {
 
 void TransformTypedKey(char* out, int file, int key, const char* in) {
   if (out != in) std::strcpy(out, in);
-  KeyForm(out, file, key);
+  KeyForm(out, FileIdOf(file), key);
 }
 
 }  // namespace

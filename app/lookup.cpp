@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/contact_screens.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "app/main_loop.h"
 #include "app/record_state.h"
 #include "app/search.h"
@@ -36,19 +36,19 @@ void RepaintAsOneRow() {
 }
 
 void ClearLookupBuffer(int file) {
-  ClearRecord(ApplicationFieldTable(file));
-  std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+  FileOf(file).Clear();
+  std::memset(FileOf(file).Buffer(), 0, kStatusFieldSize);
 }
 
 // Inserts the record in file's buffer under every key; on a refused key
 // everything already added is taken back and the key number is returned.
 int StoreWithKeys(int file, int32_t& recordNumber) {
-  InsertRecord(DataFileOf(file), recordNumber, RecordBuffer(file));
+  InsertRecord(DataFileOf(file), recordNumber, FileOf(file).Buffer());
   std::vector<std::pair<int, std::string>> added;
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-    if (KeyLength(file, key) == 0) continue;
+    if (KeyLength(FileIdOf(file), key) == 0) continue;
     char text[kKeyBufferSize];
-    BuildKey(text, file, key);
+    BuildKey(text, FileOf(file), key);
     if (InsertKey(KeyFileOf(file, key), recordNumber, text)) {
       added.emplace_back(key, text);
       continue;
@@ -67,7 +67,7 @@ int StoreWithKeys(int file, int32_t& recordNumber) {
 
 void PickFromFile(std::string& status, int file, int key, char* value) {
   if (file == CurrentScreen || file < 1 || file > kApplicationFileCount ||
-      KeyLength(file, key) == 0)
+      KeyLength(FileIdOf(file), key) == 0)
     return;
   const bool lastOk = LastOk;
   const bool painting = ScreenPainting;
@@ -75,7 +75,7 @@ void PickFromFile(std::string& status, int file, int key, char* value) {
   const std::size_t valueLength = std::strlen(value);
   char text[kKeyBufferSize] = {};
   std::strncpy(text, value, kKeyBufferSize - 1);
-  KeyForm(text, file, key);
+  KeyForm(text, FileIdOf(file), key);
   const std::string trimmed = TrimmedRight(text);
   IndexFile& index = KeyFileOf(file, key);
   bool entryFound = SeekKey(index, CurrentRecordNo[file], text).Ok();
@@ -97,7 +97,7 @@ void PickFromFile(std::string& status, int file, int key, char* value) {
     LoadRecord(file);
     RowPainting = rows;
     char composed[kKeyBufferSize];
-    ComposeKey(composed, file, key);
+    ComposeKey(composed, FileOf(file), key);
     std::string result = std::string(composed).substr(0, valueLength);
     result.resize(valueLength, ' ');
     std::memcpy(value, result.data(), valueLength);
@@ -109,18 +109,18 @@ void PickFromFile(std::string& status, int file, int key, char* value) {
 }
 
 int32_t AddLookupRecord(int file) {
-  if (file != kCategoriesFile) return 0;
+  if (file != FileNumber(FileId::Categories)) return 0;
   CurrentRecordNo[file] = 0;
   ClearLookupBuffer(file);
   for (;;) {
     if (!EditRecordForm(file)) break;
-    const FieldVar& name = ApplicationFieldTable(file).fields[0];
+    const FieldVar& name = FileOf(file).Table().fields[0];
     if (IsBlank(std::string(name.value, name.length).c_str())) {
       // An empty category is no category: the form stays open.
       Beep(BeepKind::Refused);
       continue;
     }
-    std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+    std::memset(FileOf(file).Buffer(), 0, kStatusFieldSize);
     // One group: the record and its keys reach the files whole.  A refused
     // key is taken back by hand, since the group may be part of a larger
     // one (the category typed while a record is being added).

@@ -4,14 +4,14 @@
 #include <string>
 #include <utility>
 
-#include "app/application_files.h"
+#include "records/application_files.h"
 #include "app/calendar_fields.h"
 #include "app/delete_ops.h"
 #include "app/global_block.h"
-#include "app/keys.h"
+#include "records/keys.h"
 #include "app/memos.h"
 #include "app/navigation.h"
-#include "app/program_paths.h"
+#include "records/program_paths.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
 #include "app/search.h"

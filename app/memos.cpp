@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/application_files.h"
+#include "records/application_files.h"
 #include "app/contact_screens.h"
 #include "app/main_loop.h"
-#include "app/memo_chains.h"
+#include "records/memo_chains.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
-#include "app/screen_layout.h"
+#include "records/screen_layout.h"
 #include "console/keyboard.h"
 #include "engine/transaction.h"
 #include "entry/memo_editor.h"
@@ -89,19 +89,18 @@ bool ScreenHasMemo(int screen) { return MemoPlace(screen) != nullptr; }
 
 void ShowMemoOfScreen(int screen) {
   const ScreenField* place = MemoPlace(screen);
-  if (place == nullptr || DataFileSlot(place->file) == nullptr) return;
-  const FieldVar* field = FindField(place->file, place->name);
-  assert(field != nullptr);
-  ShowMemo(place->column, place->row, 0, *field, *DataFileSlot(place->file),
+  if (place == nullptr) return;
+  RecordFile& file = FileOf(place->field.file);
+  if (!file.IsOpen()) return;
+  ShowMemo(place->column, place->row, 0, file.Field(place->field), file.Data(),
            WindowOf(ScreenWindows(), screen));
 }
 
 void EditMemoOfScreen(int screen, int /*fieldNo*/) {
   const ScreenField* place = MemoPlace(screen);
   if (place == nullptr || !AllFilesOpen()) return;
-  const int file = place->file;
-  FieldVar* field = FindField(file, place->name);
-  assert(field != nullptr);
+  const int file = FileNumber(place->field.file);
+  FieldVar* field = &FileOf(file).Field(place->field);
   const bool adding =
       CurrentOperation == RecordOperation::Add || CurrentOperation == RecordOperation::Copy;
   const bool stored = !adding && RecordPresent[file] && CurrentRecordNo[file] > 0;
@@ -113,10 +112,9 @@ void EditMemoOfScreen(int screen, int /*fieldNo*/) {
 void MemoKey() {
   const ScreenField* place = MemoPlace(CurrentScreen);
   if (place == nullptr || !AllFilesOpen()) return;
-  const int file = place->file;
+  const int file = FileNumber(place->field.file);
   if (CurrentRecordNo[file] <= 0 || !BelongsToContact(file)) return;
-  FieldVar* field = FindField(file, place->name);
-  assert(field != nullptr);
+  FieldVar* field = &FileOf(file).Field(place->field);
   EditMemo(place->column, place->row, 0, *field, WindowOf(ScreenWindows(), CurrentScreen),
            WindowOf(HelpWindows(), place->help), DataFileOf(file), CurrentRecordNo[file]);
 }

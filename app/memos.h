@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/field_tables.h"
+#include "records/field_tables.h"
 #include "engine/data_file.h"
 #include "screen/window.h"
 
@@ -19,7 +19,7 @@ void ShowMemo(int x, int y, uint8_t attribute, const FieldVar& memoField, DataFi
               Window* window);
 
 // Loads memoField's text, lets the user edit it (entry/memo_editor.h) and,
-// on any ending key but Esc, stores it back as a chain (app/memo_chains.h)
+// on any ending key but Esc, stores it back as a chain (records/memo_chains.h)
 // and sets memoField to the chain's first record (0 when all blank).  Esc
 // leaves the field and the stored chain as they were.
 //

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/field_tables.h"
-#include "app/keys.h"
 #include "app/main_loop.h"
 #include "app/record_state.h"
 #include "app/trace_back.h"
+#include "records/keys.h"
 #include "util/numbers.h"
 #include "util/sound.h"
 
 namespace qv {
 namespace {
 
+constexpr int kContacts = FileNumber(FileId::Contacts);
 constexpr int kContactNumberKey = 14;  // the contact number, duplicates allowed
 constexpr int kContactNumberWidth = 10;
 
-bool HasParent(int file) { return ParentLinkOf(file).file != 0; }
+bool HasParent(int file) { return ParentLinkOf(FileIdOf(file)).file != 0; }
 
 void Step(char direction, int file, char* key) {
   IndexFile& index = KeyFileOf(file, 1);
@@ -37,7 +37,7 @@ bool SeekFirstOfContact(int file) {
     return NextIndexKey(index, CurrentRecordNo[file], key).Ok();
   }
   char prefix[kKeyBufferSize];
-  LinkPrefix(prefix, file);
+  LinkPrefix(prefix, FileOf(file));
   std::strcpy(key, prefix);
   return SeekKey(index, CurrentRecordNo[file], key) && prefix[0] != 0 && StartsWith(key, prefix);
 }
@@ -50,7 +50,7 @@ bool SeekLastOfContact(int file) {
     return PrevIndexKey(index, CurrentRecordNo[file], key).Ok();
   }
   char prefix[kKeyBufferSize];
-  LinkPrefix(prefix, file);
+  LinkPrefix(prefix, FileOf(file));
   std::strcpy(key, prefix);
   for (EngineResult found = SeekKey(index, CurrentRecordNo[file], key);
        found && StartsWith(key, prefix);)
@@ -64,11 +64,11 @@ bool SeekLastOfContact(int file) {
 bool ReadTopRow(int file, int32_t currentNumber) {
   char prefix[kKeyBufferSize];
   char key[kKeyBufferSize];
-  LinkPrefix(prefix, file);
+  LinkPrefix(prefix, FileOf(file));
   for (int attempt = 0; attempt < 2; ++attempt) {
     CurrentRecordNo[file] = TopRowRecordNo[file];
     if (ReadStoredRecord(file, CurrentRecordNo[file])) {
-      BuildKey(key, file, 1);
+      BuildKey(key, FileOf(file), 1);
       int32_t slot = CurrentRecordNo[file];
       if (StartsWith(key, prefix) && AlignKey(file, slot, key)) return true;
     }
@@ -95,9 +95,9 @@ void ShiftWindowOfRows(int file) {
 }
 
 void RememberedContactNumber(char* out) {
-  const FieldVar* number = FindField(kContactFile, "RECORD_NO");
-  std::memcpy(out, number->value, number->length);
-  out[number->length] = 0;
+  const FieldVar& number = FileOf(FileId::Contacts).Field(contact::RECORD_NO);
+  std::memcpy(out, number.value, number.length);
+  out[number.length] = 0;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ bool StepWithinContact(char direction, int file) {
   bool counts = LastOk;
   if (counts && HasParent(file)) {
     char prefix[kKeyBufferSize];
-    LinkPrefix(prefix, file);
+    LinkPrefix(prefix, FileOf(file));
     counts = prefix[0] != 0 && StartsWith(key, prefix);
   }
   if (!counts) {
@@ -194,17 +194,17 @@ void PreviousContact() {
   ShowScreen(' ');
   // MREC holds the number right-justified in 20 places; the contact number
   // key holds it in 10, so the key is built from the number itself.
-  const FieldVar* mrec = FindField(kContactFile, "MREC");
+  const FieldVar& mrec = FileOf(FileId::Contacts).Field(contact::MREC);
   char text[kKeyBufferSize] = {};
-  std::memcpy(text, mrec->value, std::min<int>(mrec->length, kKeyBufferSize - 1));
+  std::memcpy(text, mrec.value, std::min<int>(mrec.length, kKeyBufferSize - 1));
   char key[kKeyBufferSize];
   FormatLong(key, ParseLong(text), kContactNumberWidth);
-  SeekKey(KeyFileOf(kContactFile, kContactNumberKey), CurrentRecordNo[kContactFile], key);
-  LoadRecord(kContactFile);
+  SeekKey(KeyFileOf(kContacts, kContactNumberKey), CurrentRecordNo[kContacts], key);
+  LoadRecord(kContacts);
   char ownKey[kKeyBufferSize];
-  BuildKey(ownKey, kContactFile, 1);
-  int32_t slot = CurrentRecordNo[kContactFile];
-  if (RecordPresent[kContactFile]) AlignKey(kContactFile, slot, ownKey);
+  BuildKey(ownKey, FileOf(FileId::Contacts), 1);
+  int32_t slot = CurrentRecordNo[kContacts];
+  if (RecordPresent[kContacts]) AlignKey(kContacts, slot, ownKey);
   CurrentScreen = screen;
   ShowScreen(' ');
 }
@@ -218,7 +218,7 @@ void PaintListRows(int file) {
   }
   const bool present = RecordPresent[file];
   const int32_t number = CurrentRecordNo[file];
-  const bool addingOnParent = AddingRecord && CurrentScreen == ParentLinkOf(file).file;
+  const bool addingOnParent = AddingRecord && CurrentScreen == ParentLinkOf(FileIdOf(file)).file;
   bool rowHasRecord = false;
   if (present && !addingOnParent) {
     rowHasRecord = ReadTopRow(file, number);
@@ -226,7 +226,7 @@ void PaintListRows(int file) {
   }
   const RowPaintingMode painting = RowPainting;
   for (int row = 0; row < kListScreenRows; ++row) {
-    if (!rowHasRecord) ClearRecord(ApplicationFieldTable(file));
+    if (!rowHasRecord) FileOf(file).Clear();
     RunShowScreenFields(file, screen, row);
     if (!rowHasRecord || row + 1 == kListScreenRows) continue;
     RowPainting = RowPaintingMode::Rows;
@@ -241,22 +241,18 @@ void PaintListRows(int file) {
     LoadRecord(file);
     RowPainting = painting;
     char key[kKeyBufferSize];
-    BuildKey(key, file, 1);
+    BuildKey(key, FileOf(file), 1);
     int32_t slot = number;
     if (RecordPresent[file]) AlignKey(file, slot, key);
   } else {
-    ClearRecord(ApplicationFieldTable(file));
+    FileOf(file).Clear();
   }
 }
 
 void CurrentContactNumber(char* out11) { RememberedContactNumber(out11); }
 
 void StoreIntoMrec(const char* number) {
-  FieldVar* mrec = FindField(kContactFile, "MREC");
-  char text[256];
-  FormatLong(text, ParseLong(number), mrec->length);
-  std::memcpy(mrec->value, text, mrec->length);
-  mrec->value[mrec->length] = 0;
+  FileOf(FileId::Contacts).SetNumber(contact::MREC, ParseLong(number));
 }
 
 }  // namespace qv

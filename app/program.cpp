@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/application_files.h"
+#include "records/application_files.h"
 #include "app/contact_screens.h"
 #include "app/global_block.h"
 #include "app/list_lines.h"
 #include "app/main_loop.h"
 #include "app/memos.h"
-#include "app/program_paths.h"
+#include "records/program_paths.h"
 #include "app/record_state.h"
-#include "app/shipped_files.h"
+#include "records/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/fatal_screen.h"

@@ -4,16 +4,17 @@
 #include <cstring>
 #include <vector>
 
-#include "app/application_files.h"
+#include "records/application_files.h"
 #include "app/contact_screens.h"
 #include "app/delete_ops.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "app/main_loop.h"
 #include "app/navigation.h"
-#include "app/record_ops_keys.h"
+#include "records/record_keys.h"
 #include "app/record_state.h"
-#include "app/schedule_items.h"
+#include "records/full_name.h"
+#include "records/schedule_items.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "engine/data_file.h"
@@ -32,79 +33,64 @@ RecordOperation CurrentOperation = RecordOperation::None;
 
 namespace {
 
+constexpr int kContacts = FileNumber(FileId::Contacts);
 constexpr BeepKind kStepBeep = BeepKind::Refused;
 constexpr BeepKind kErrorBeepKind = BeepKind::Error;
 constexpr double kNoticeSeconds = 4;
 
-bool StartsWith(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-FieldVar& Field(int file, const char* name) { return *FindField(file, name); }
-
-void SetText(int file, const char* name, const char* text) {
-  FieldVar& field = Field(file, name);
-  std::memset(field.value, ' ', field.length);
-  std::memcpy(field.value, text,
-              std::min(std::strlen(text), static_cast<std::size_t>(field.length)));
-  field.value[field.length] = '\0';
-}
-
 // A field of the contact into a field of the new record, blank-padded or
 // cut to the receiving field's width.
-void FromContact(int file, const char* name, const char* contactField) {
-  const FieldVar& from = Field(kContactFile, contactField);
-  SetText(file, name, std::string(from.value, from.length).c_str());
+void FromContact(RecordFile& file, FieldRef field, FieldRef contactField) {
+  file.CopyText(field, FileOf(FileId::Contacts), contactField);
 }
 
-const char kMark[] = {kOpenMark, '\0'};
-
 // The values a new (or copied) record starts with.
-void SetDefaults(int file) {
-  switch (file) {
-    case 1: {
-      char number[kKeyBufferSize];
-      SetText(1, "COUNTRY", "USA");
-      SetText(1, "RECORD_NO", NextContactNumber(number));
-      SetText(1, "IS1OPEN", kMark);
-      SetText(1, "MARRIEDYND", "?");
+void SetDefaults(int number) {
+  RecordFile& file = FileOf(number);
+  switch (file.Id()) {
+    case FileId::Contacts: {
+      char next[kKeyBufferSize];
+      file.SetText(contact::COUNTRY, "USA");
+      file.SetText(contact::RECORD_NO, NextContactNumber(next, file));
+      file.SetText(contact::IS1OPEN, kOpenMarkText);
+      file.SetText(contact::MARRIEDYND, "?");
       return;
     }
-    case 2:
-      SetText(2, "ADDRESS2KIND", "2");
-      FromContact(2, "ASSOC1PHONE", "PHONE1");
-      FromContact(2, "ASSOC1FAX", "FAX1");
-      SetText(2, "IS2OPEN", kMark);
+    case FileId::SecondAddress:
+      file.SetText(second_address::ADDRESS2KIND, "2");
+      FromContact(file, second_address::ASSOC1PHONE, contact::PHONE1);
+      FromContact(file, second_address::ASSOC1FAX, contact::FAX1);
+      file.SetText(second_address::IS2OPEN, kOpenMarkText);
       break;
-    case 3:
-      SetText(3, "HR", " 9");
-      SetText(3, "TMIN", "0");
-      SetText(3, "MIN", "0");
-      SetText(3, "AM", "am");
-      SetText(3, "COUNTER", "1");
-      SetText(3, "IS3OPEN", kMark);
-      FromContact(3, "NAME", "NAME");
-      FromContact(3, "CO", "COMPANY");
+    case FileId::Schedule:
+      file.SetText(schedule::HR, " 9");
+      file.SetText(schedule::TMIN, "0");
+      file.SetText(schedule::MIN, "0");
+      file.SetText(schedule::AM, "am");
+      file.SetText(schedule::COUNTER, "1");
+      file.SetText(schedule::IS3OPEN, kOpenMarkText);
+      FromContact(file, schedule::NAME, contact::NAME);
+      FromContact(file, schedule::CO, contact::COMPANY);
       break;
-    case 4:
-      SetText(4, "COUNTER", "1");
-      SetText(4, "IS4OPEN", kMark);
-      FromContact(4, "NAME", "NAME");
-      FromContact(4, "COMPANY", "COMPANY");
+    case FileId::ContactCategories:
+      file.SetText(contact_category::COUNTER, "1");
+      file.SetText(contact_category::IS4OPEN, kOpenMarkText);
+      FromContact(file, contact_category::NAME, contact::NAME);
+      FromContact(file, contact_category::COMPANY, contact::COMPANY);
       break;
-    case 5: SetText(5, "IS5OPEN", kMark); break;
-    case 6: SetText(6, "IS6OPEN", kMark); break;
-    case 7:
-      SetNewHistoryItemDefaults();
-      SetText(7, "COUNTER", "1");
-      SetText(7, "IS7OPEN", kMark);
-      FromContact(7, "NAME", "NAME");
-      FromContact(7, "CO", "COMPANY");
-      SetText(7, "JUMP", "Y");
+    case FileId::Notes5: file.SetText(notes5::IS5OPEN, kOpenMarkText); break;
+    case FileId::Notes6: file.SetText(notes6::IS6OPEN, kOpenMarkText); break;
+    case FileId::History:
+      SetNewHistoryItemDefaults(file);
+      file.SetText(history::COUNTER, "1");
+      file.SetText(history::IS7OPEN, kOpenMarkText);
+      FromContact(file, history::NAME, contact::NAME);
+      FromContact(file, history::CO, contact::COMPANY);
+      file.SetText(history::JUMP, "Y");
       break;
-    default: return;
+    case FileId::Categories: return;
   }
-  FromContact(file, "RECORD_NO", "RECORD_NO");
+  FromContact(file, LinkField(file.Id()), contact::RECORD_NO);
 }
 
 // List screens: how many rows from the top row hold records of the contact.
@@ -112,11 +98,11 @@ int RowsWithRecords(int file) {
   const int32_t top = TopRowRecordNo[file];
   if (!RecordPresent[file] || top <= 0) return 0;
   const std::size_t length = DataFileOf(file).recordLength;
-  std::vector<char> saved(RecordBuffer(file), RecordBuffer(file) + length);
-  ReadRecord(DataFileOf(file), top, RecordBuffer(file));
+  std::vector<char> saved(FileOf(file).Buffer(), FileOf(file).Buffer() + length);
+  ReadRecord(DataFileOf(file), top, FileOf(file).Buffer());
   char prefix[kKeyBufferSize], key[kKeyBufferSize];
-  LinkPrefix(prefix, file);
-  BuildKey(key, file, 1);
+  LinkPrefix(prefix, FileOf(file));
+  BuildKey(key, FileOf(file), 1);
   int rows = 0;
   int32_t slot = top;
   if (StartsWith(key, prefix) && AlignKey(file, slot, key)) {
@@ -124,18 +110,18 @@ int RowsWithRecords(int file) {
       if (!NextIndexKey(KeyFileOf(file, 1), slot, key) || !StartsWith(key, prefix)) break;
     }
   }
-  std::memcpy(RecordBuffer(file), saved.data(), length);
+  std::memcpy(FileOf(file).Buffer(), saved.data(), length);
   return rows;
 }
 
-void ClearStatusField(int file) { std::memset(RecordBuffer(file), 0, kStatusFieldSize); }
+void ClearStatusField(int file) { FileOf(file).ClearStatusField(); }
 
 // After a refused key: the notice, and the screen edited again at the
 // key's field.  False when the user gave the record up there with Esc.
 bool ReEditAfterDuplicate(int file, int refusedKey) {
   Beep(kErrorBeepKind);
   ShowTimedNotice("ERROR", kDuplicateText, kNoticeSeconds);
-  EditCurrentScreen(KeyDefinitionOf(file, refusedKey).reEditField);
+  EditCurrentScreen(KeyDefinitionOf(FileIdOf(file), refusedKey).reEditField);
   return LastExitKey != key::Esc;
 }
 
@@ -145,14 +131,14 @@ bool ReEditAfterDuplicate(int file, int refusedKey) {
 bool StoreNewRecord(int file) {
   const RecordKeys none;
   for (;;) {
-    if (file == kContactFile) ComposeFullName();
+    if (file == kContacts) ComposeFullName(FileOf(file));
     RecordKeys fresh;
-    BuildRecordKeys(fresh, file);
-    int refused = FindDuplicateKey(file, 0, none, fresh);
+    BuildRecordKeys(fresh, FileOf(file));
+    int refused = FindDuplicateKey(FileOf(file), 0, none, fresh);
     if (refused == 0) {
       ClearStatusField(file);
-      InsertRecord(DataFileOf(file), CurrentRecordNo[file], RecordBuffer(file));
-      refused = InsertChangedKeys(file, CurrentRecordNo[file], none, fresh);
+      InsertRecord(DataFileOf(file), CurrentRecordNo[file], FileOf(file).Buffer());
+      refused = InsertChangedKeys(FileOf(file), CurrentRecordNo[file], none, fresh);
       if (refused == 0) return true;
       DeleteRecord(DataFileOf(file), CurrentRecordNo[file]);
     }
@@ -165,11 +151,11 @@ bool StoreNewRecord(int file) {
 // was given up after a refused key.
 bool StoreChangedKeys(int file, int32_t record, const RecordKeys& old) {
   for (;;) {
-    if (file == kContactFile) ComposeFullName();
+    if (file == kContacts) ComposeFullName(FileOf(file));
     RecordKeys fresh;
-    BuildRecordKeys(fresh, file);
-    int refused = FindDuplicateKey(file, record, old, fresh);
-    if (refused == 0) refused = InsertChangedKeys(file, record, old, fresh);
+    BuildRecordKeys(fresh, FileOf(file));
+    int refused = FindDuplicateKey(FileOf(file), record, old, fresh);
+    if (refused == 0) refused = InsertChangedKeys(FileOf(file), record, old, fresh);
     if (refused == 0) return true;
     if (!ReEditAfterDuplicate(file, refused)) return false;
   }
@@ -179,7 +165,8 @@ bool StoreChangedKeys(int file, int32_t record, const RecordKeys& old) {
 void Realign() {
   const int file = CurrentScreen;
   char key[kKeyBufferSize];
-  if (RecordPresent[file] && AlignKey(file, CurrentRecordNo[file], BuildKey(key, file, 1))) return;
+  if (RecordPresent[file] && AlignKey(file, CurrentRecordNo[file], BuildKey(key, FileOf(file), 1)))
+    return;
   FirstRecord();
 }
 
@@ -192,7 +179,7 @@ void FinishWithMrec(bool stored, const char* before) {
     return;
   }
   StoreIntoMrec(before);
-  WriteCurrentRecord(kContactFile);
+  WriteCurrentRecord(kContacts);
   CommitUpdate();
 }
 
@@ -208,7 +195,7 @@ bool OneRecordScreen(int screen) { return screen == 2 || screen == 5 || screen =
 bool FinishOperation(int file, bool placeRow, bool stored) {
   if (placeRow) {
     char key[kKeyBufferSize];
-    AlignKey(file, CurrentRecordNo[file], BuildKey(key, file, 1));
+    AlignKey(file, CurrentRecordNo[file], BuildKey(key, FileOf(file), 1));
     PlaceCurrentRow(file);
   }
   PaintFile(file);
@@ -228,19 +215,19 @@ void EditCurrentScreen(int firstField) {
 }
 
 void UpdateContactCounter(int file, RecordOperation operation) {
-  if (CountIntoContact(file, operation == RecordOperation::Delete ? '-' : '+'))
-    WriteCurrentRecord(kContactFile);
+  if (CountIntoContact(FileOf(file), operation == RecordOperation::Delete ? '-' : '+'))
+    WriteCurrentRecord(kContacts);
 }
 
 void RepaintDependentScreens(int file) {
-  if (CountedFile(file) == 0) return;
+  if (!IsCountedFile(FileOf(file))) return;
   PaintScreen(file, 1);
   RedrawWindow(ScreenWindows().windows[1]);
 }
 
 bool AddRecord(RecordOperation operation) {
   const int file = CurrentScreen;
-  if (ParentLinkOf(file).file != 0 && !RecordPresent[kContactFile]) {
+  if (ParentLinkOf(FileIdOf(file)).file != 0 && !RecordPresent[kContacts]) {
     ShowTimedNotice("", kAddContactFirstText, kNoticeSeconds);
     return false;
   }
@@ -256,7 +243,7 @@ bool AddRecord(RecordOperation operation) {
   ScreenPainting = false;
   if (operation == RecordOperation::Copy) {
     ClearFileRecords(file, true);
-    ClearMemoReferences(ApplicationFieldTable(file));
+    ClearMemoReferences(FileOf(file).Table());
   } else {
     ClearFileRecords(file);
   }
@@ -295,33 +282,33 @@ bool EditRecord() {
   PaintFile(file);
   const int32_t record = CurrentRecordNo[file];
   RecordKeys old;
-  BuildRecordKeys(old, file);
+  BuildRecordKeys(old, FileOf(file));
   char links[kApplicationFileCount + 1][kKeyBufferSize] = {};
   for (int child = 1; child <= kApplicationFileCount; ++child)
-    if (ParentLinkOf(child).file == file) LinkPrefix(links[child], child);
+    if (ParentLinkOf(FileIdOf(child)).file == file) LinkPrefix(links[child], FileOf(child));
   // The record is out of the contact's count while it is edited (its
   // counter may change); only a stored edit writes the contact.
-  CountIntoContact(file, '-');
+  CountIntoContact(FileOf(file), '-');
   BeginUpdate();
   EditCurrentScreen(0);
   const bool stored = LastExitKey != key::Esc && StoreChangedKeys(file, record, old);
   bool keysChanged = false;
   if (stored) {
     RecordKeys fresh;
-    BuildRecordKeys(fresh, file);
+    BuildRecordKeys(fresh, FileOf(file));
     keysChanged = std::memcmp(&old, &fresh, sizeof old) != 0;
-    RemoveChangedOldKeys(file, record, old, fresh);
-    WriteRecord(DataFileOf(file), record, RecordBuffer(file));
+    RemoveChangedOldKeys(FileOf(file), record, old, fresh);
+    WriteRecord(DataFileOf(file), record, FileOf(file).Buffer());
     for (int child = 1; child <= kApplicationFileCount; ++child) {
       char now[kKeyBufferSize];
-      if (ParentLinkOf(child).file == file &&
-          std::strcmp(LinkPrefix(now, child), links[child]) != 0)
-        RelinkChildren(child, links[child]);
+      if (ParentLinkOf(FileIdOf(child)).file == file &&
+          std::strcmp(LinkPrefix(now, FileOf(child)), links[child]) != 0)
+        RelinkChildren(ApplicationFiles(), FileOf(child), links[child]);
     }
-    if (file == kContactFile) {
+    if (file == kContacts) {
       // The contact's company and name live on in its scheduled items and
       // categories; both screens start again from the contact's first.
-      CascadeCompanyAndName();
+      CascadeCompanyAndName(ApplicationFiles());
       for (int list : {3, 4}) {
         CurrentRecordNo[list] = 0;
         RecordPresent[list] = false;
@@ -333,9 +320,9 @@ bool EditRecord() {
   // Abandoned or not, the record is shown as stored and counted again.
   LastOk = true;
   LoadRecord(file);
-  CountIntoContact(file, '+');
+  CountIntoContact(FileOf(file), '+');
   if (stored) {
-    WriteCurrentRecord(kContactFile);
+    WriteCurrentRecord(kContacts);
     CommitUpdate();
   }
   RepaintDependentScreens(file);
@@ -387,7 +374,7 @@ void CopyCommand() {
   if (BelongsToContact(file)) {
     stored = AddRecord(RecordOperation::Copy);
     Realign();
-  } else if (file == kContactFile) {
+  } else if (file == kContacts) {
     Beep(kStepBeep);
   } else {
     Realign();

@@ -10,9 +10,10 @@
 
 #include <cstdint>
 
-#include "app/field_tables.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
 
 namespace qv {
 
@@ -47,19 +48,21 @@ extern bool AddingRecord;
 // Set while ShowScreen repaints a whole screen.
 extern bool WholeScreenRefresh;
 
+// The file object of file number 1..8.
+inline RecordFile& FileOf(int file) { return FileOf(FileIdOf(file)); }
 // Files 3, 4 and 7: their screens show up to 14 records.
 bool IsListFile(int file);
 // The file's data file and key handles (open between OpenAllFiles and
 // CloseAllFiles).  REQUIRES file 1..8 and the files open.
-DataFile& DataFileOf(int file);
-IndexFile& KeyFileOf(int file, int key);
+inline DataFile& DataFileOf(int file) { return FileOf(file).Data(); }
+inline IndexFile& KeyFileOf(int file, int key) { return FileOf(file).Key(key); }
 
-// Whether text begins with prefix (an empty prefix begins every text).
-bool StartsWith(const char* text, const char* prefix);
 // Reads record recordNumber of file into the file's buffer; false (buffer
 // untouched) for a number outside the file, false (buffer read) for a
 // record on the deleted chain.
-bool ReadStoredRecord(int file, int32_t recordNumber);
+inline bool ReadStoredRecord(int file, int32_t recordNumber) {
+  return FileOf(file).ReadStored(recordNumber);
+}
 
 // Whether the file's current record belongs to the current contact: the file
 // has records, the contact is present, the record number is above 0 and the

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
 #include "app/lookup.h"
-#include "app/schedule_items.h"
+#include "records/schedule_items.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "entry/field_editor.h"
@@ -23,14 +23,7 @@ namespace {
 
 constexpr int kCategoriesKey = 1;
 
-FieldVar& Field(int file, const char* name) { return *FindField(file, name); }
-
-void Store(FieldVar& field, const std::string& text) {
-  std::string padded = text;
-  padded.resize(field.length, ' ');
-  std::memcpy(field.value, padded.data(), field.length);
-  field.value[field.length] = 0;
-}
+FieldVar& Field(FieldRef field) { return FileOf(field.file).Field(field); }
 
 // A rule's message: the error beep and a note beside the screen; the note
 // stays until the field is left.
@@ -46,7 +39,7 @@ bool OneOf(FieldVar& field, const char* choices, const char* descriptions = "") 
   if (IsChoice(choices, field.value)) return true;
   std::string status, picked;
   ChooseValue(status, choices, descriptions, picked);
-  if (!picked.empty()) Store(field, picked);
+  if (!picked.empty()) SetFieldText(field, picked);
   return false;
 }
 
@@ -73,7 +66,7 @@ bool ValidMonthAndDay(int month, int day) {
 }
 
 bool InCategories(const char* value) {
-  IndexFile* categories = IndexFileSlot(kCategoriesFile, kCategoriesKey);
+  IndexFile* categories = FileOf(FileId::Categories).KeyHandle(kCategoriesKey);
   if (categories == nullptr || IsBlank(value)) return false;
   char key[kStringBuffer];
   Substring(key, value, 0, kMaxString);
@@ -82,77 +75,81 @@ bool InCategories(const char* value) {
 }
 
 bool CategoryRule() {
-  FieldVar& field = Field(4, "CTGRY");
+  FieldVar& field = Field(contact_category::CTGRY);
   if (InCategories(field.value)) return true;
   // The look-up may run a form of its own; its ending key is not the
   // screen's (Esc there must not abandon the screen).
   const uint8_t exitKey = LastExitKey;
   const bool backward = BackwardExit;
   std::string status;
-  PickFromFile(status, kCategoriesFile, kCategoriesKey, field.value);
+  PickFromFile(status, FileNumber(FileId::Categories), kCategoriesKey, field.value);
   LastExitKey = exitKey;
   BackwardExit = backward;
   return false;
 }
 
 bool OutcomeRule() {
-  const ItemKind* kind = FindItemKind(Field(7, "WHT").value);
-  if (kind != nullptr && IsOutcomeOf(*kind, Field(7, "RSLT").value)) return true;
-  if (!CheckOutcome()) return Refuse(kInvalidInputMessage);
+  RecordFile& past = FileOf(FileId::History);
+  const ItemKind* kind = FindItemKind(past.Field(history::WHT).value);
+  if (kind != nullptr && IsOutcomeOf(*kind, past.Field(history::RSLT).value)) return true;
+  if (!CheckOutcome(past)) return Refuse(kInvalidInputMessage);
   return false;  // the picked outcome is confirmed in the field
 }
 
-bool DateRule(int file, const char* message) {
-  return IsFullDate(Field(file, "WHDY").value) || Refuse(message);
+bool DateRule(FieldRef date, const char* message) {
+  return IsFullDate(Field(date).value) || Refuse(message);
 }
 
-bool DescriptionRule(int file) {
-  return !IsBlank(Field(file, "DSC").value) || Refuse(kDescriptionMessage);
+bool DescriptionRule(FieldRef description) {
+  return !IsBlank(Field(description).value) || Refuse(kDescriptionMessage);
 }
 
-// The rules shared by the schedule (3) and the history (7), by field name.
-bool ItemTimeRule(int file, const char* name) {
-  FieldVar& field = Field(file, name);
-  if (std::strcmp(name, "HR") == 0) return OneOf(field, kHourChoices);
-  if (std::strcmp(name, "TMIN") == 0) return OneOf(field, kTensOfMinutesChoices);
-  if (std::strcmp(name, "MIN") == 0) return OneOf(field, kMinuteChoices);
-  return OneOf(field, kAmPmChoices);
+// The time rules shared by the schedule (3) and the history (7): the hour,
+// the tens of minutes, the minutes and am/pm, in that order.
+struct TimeFields {
+  FieldRef fields[4];
+};
+constexpr TimeFields kScheduleTime{{schedule::HR, schedule::TMIN, schedule::MIN, schedule::AM}};
+constexpr TimeFields kHistoryTime{{history::HR, history::TMIN, history::MIN, history::AM}};
+
+bool ItemTimeRule(const TimeFields& time, int which) {
+  static const char* const kChoices[] = {kHourChoices, kTensOfMinutesChoices, kMinuteChoices,
+                                         kAmPmChoices};
+  return OneOf(Field(time.fields[which]), kChoices[which]);
 }
 
 bool ContactRule(int fieldNo) {
   switch (fieldNo) {
-    case 21: return IsPartialDate(Field(1, "BIRTHDAY").value) || Refuse(kPartialDateMessage);
-    case 22: return OneOf(Field(1, "MARRIEDYND"), kMarriedChoices, kMarriedDescriptions);
-    case 23: return IsPartialDate(Field(1, "MARRIED").value) || Refuse(kPartialDateMessage);
+    case 21: return IsPartialDate(Field(contact::BIRTHDAY).value) || Refuse(kPartialDateMessage);
+    case 22: return OneOf(Field(contact::MARRIEDYND), kMarriedChoices, kMarriedDescriptions);
+    case 23: return IsPartialDate(Field(contact::MARRIED).value) || Refuse(kPartialDateMessage);
     default: return true;
   }
 }
 
 bool ScheduleRule(int fieldNo) {
-  static const char* const kTimeFields[] = {"HR", "TMIN", "MIN", "AM"};
   switch (fieldNo) {
-    case 2: return OneOf(Field(3, "WHT"), kItemKindChoices);
-    case 4: return DateRule(3, kScheduleDateMessage);
+    case 2: return OneOf(Field(schedule::WHT), kItemKindChoices);
+    case 4: return DateRule(schedule::WHDY, kScheduleDateMessage);
     case 5:
     case 6:
     case 7:
-    case 8: return ItemTimeRule(3, kTimeFields[fieldNo - 5]);
-    case 9: return DescriptionRule(3);
+    case 8: return ItemTimeRule(kScheduleTime, fieldNo - 5);
+    case 9: return DescriptionRule(schedule::DSC);
     default: return true;
   }
 }
 
 bool HistoryRule(int fieldNo) {
-  static const char* const kTimeFields[] = {"HR", "TMIN", "MIN", "AM"};
   switch (fieldNo) {
-    case 3: return DateRule(7, kHistoryDateMessage);
+    case 3: return DateRule(history::WHDY, kHistoryDateMessage);
     case 4:
     case 5:
     case 6:
-    case 7: return ItemTimeRule(7, kTimeFields[fieldNo - 4]);
-    case 9: return OneOf(Field(7, "WHT"), kItemKindChoices);
+    case 7: return ItemTimeRule(kHistoryTime, fieldNo - 4);
+    case 9: return OneOf(Field(history::WHT), kItemKindChoices);
     case 10: return OutcomeRule();
-    case 11: return DescriptionRule(7);
+    case 11: return DescriptionRule(history::DSC);
     default: return true;
   }
 }
@@ -181,8 +178,8 @@ bool ValidateScreenField(int screen, int fieldNo) {
   switch (screen) {
     case 1: return ContactRule(fieldNo);
     case 2:
-      return fieldNo != 1 ||
-             OneOf(Field(2, "ADDRESS2KIND"), kAddressKindChoices, kAddressKindDescriptions);
+      return fieldNo != 1 || OneOf(Field(second_address::ADDRESS2KIND), kAddressKindChoices,
+                                   kAddressKindDescriptions);
     case 3: return ScheduleRule(fieldNo);
     case 4: return fieldNo != 4 || CategoryRule();
     case 7: return HistoryRule(fieldNo);

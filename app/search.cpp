@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "app/main_loop.h"
 #include "app/record_state.h"
 #include "app/trace_back.h"
@@ -78,7 +78,7 @@ ListGeometry GeometryFor(int file, int key) {
   return {2, 2, 78, 25};
 }
 
-bool KeyExists(int file, int key) { return KeyLength(file, key) > 0; }
+bool KeyExists(int file, int key) { return KeyLength(FileIdOf(file), key) > 0; }
 
 std::string Padded(const std::string& text, std::size_t width) {
   std::string padded = text.substr(0, width);
@@ -142,8 +142,9 @@ struct SearchValue {
 // picture.
 SearchValue AskSearchValue(int file, int key) {
   SearchValue result;
-  const FieldVar* prompt = KeyPromptField(file, key);
-  if (prompt == nullptr) return result;
+  const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(file), key);
+  if (definition.length == 0) return result;
+  const FieldVar* prompt = &FileOf(definition.promptField.file).Field(definition.promptField);
   // The half blocks are bound to names first: clang 14 crashes on these
   // literals inside the longer expression.
   constexpr std::string_view left = "▌"_cp437.view(), right = "▐"_cp437.view();
@@ -168,9 +169,10 @@ SearchValue AskSearchValue(int file, int key) {
   EditField(static_cast<int>(lead.size()) + 1, 1, value, prompt->type, prompt->picture,
             std::min(fieldLength, kMaxValueColumns), 0, window);
   const bool escaped = LastExitKey == key::Esc;
-  std::string text(value, std::min<std::size_t>(
-                              std::strlen(value),
-                              static_cast<std::size_t>(KeyDefinitionOf(file, key).typedLength)));
+  std::string text(value,
+                   std::min<std::size_t>(
+                       std::strlen(value),
+                       static_cast<std::size_t>(KeyDefinitionOf(FileIdOf(file), key).typedLength)));
   if (IsNumericType(prompt->type) && std::atol(value) == 0) text.clear();
   char shown[256];
   FormatField(shown, value, prompt->type, 0, 0, prompt->picture);
@@ -180,7 +182,7 @@ SearchValue AskSearchValue(int file, int key) {
   if (!text.empty() && !IsBlank(text.c_str())) {
     char form[kKeyBufferSize] = {};
     std::strncpy(form, text.c_str(), kKeyBufferSize - 1);
-    KeyForm(form, file, key);
+    KeyForm(form, FileIdOf(file), key);
     result.prefix = TrimmedRight(form);
   }
   return result;

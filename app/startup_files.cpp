@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
-#include "app/program_paths.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
+#include "records/program_paths.h"
 #include "console/console.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
@@ -54,7 +54,7 @@ void ErrorNotice(const char* title, const char* text, int seconds) {
 }
 
 // The index file names of a file, in key order.
-std::vector<std::string> IndexNames(int file) {
+std::vector<std::string> IndexNames(FileId file) {
   std::vector<std::string> names;
   for (int key = 1; key <= kMaxKeysPerFile; ++key)
     if (KeyLength(file, key) > 0) names.push_back(KeyDefinitionOf(file, key).fileName);
@@ -65,9 +65,9 @@ std::vector<std::string> IndexNames(int file) {
 std::vector<std::string> StoredFilePaths() {
   const std::string prefix = DataDirectoryPrefix();
   std::vector<std::string> paths;
-  for (int file = 1; file <= kApplicationFileCount; ++file) {
-    paths.push_back(prefix + ApplicationFileOf(file).dataFileName);
-    for (const std::string& index : IndexNames(file)) paths.push_back(prefix + index);
+  for (const RecordFile& file : ApplicationFiles()) {
+    paths.push_back(prefix + file.Definition().dataFileName);
+    for (const std::string& index : IndexNames(file.Id())) paths.push_back(prefix + index);
   }
   return paths;
 }
@@ -101,9 +101,8 @@ void RemoveFilesMadeByThisFailedStart() { RemoveFilesMadeByThisStart(); }
 // fail as it should.
 void ProvideCategoriesForNewDirectory() {
   const std::string prefix = DataDirectoryPrefix();
-  for (int file = 1; file <= kApplicationFileCount; ++file)
-    if (platform::KindOf(prefix + ApplicationFileOf(file).dataFileName) !=
-        platform::PathKind::Missing)
+  for (const RecordFile& file : ApplicationFiles())
+    if (platform::KindOf(prefix + file.Definition().dataFileName) != platform::PathKind::Missing)
       return;
   if (platform::KindOf(DataPath()) != platform::PathKind::Directory) return;
   std::vector<std::string> places{ProgramPath().directory};
@@ -115,8 +114,8 @@ void ProvideCategoriesForNewDirectory() {
       places.push_back(entry.back() == '/' ? entry : entry + "/");
     start = end + 1;
   }
-  std::vector<std::string> names{ApplicationFileOf(kCategoriesFile).dataFileName};
-  for (const std::string& index : IndexNames(kCategoriesFile)) names.push_back(index);
+  std::vector<std::string> names{ApplicationFileOf(FileId::Categories).dataFileName};
+  for (const std::string& index : IndexNames(FileId::Categories)) names.push_back(index);
   for (const std::string& place : places) {
     bool complete = true;
     for (const std::string& name : names)
@@ -157,10 +156,10 @@ std::string OpenFailureCause() {
     case platform::PathKind::Directory: break;
   }
   const std::string prefix = DataDirectoryPrefix();
-  for (int file = 1; file <= kApplicationFileCount; ++file) {
-    const std::string path = prefix + ApplicationFileOf(file).dataFileName;
+  for (const RecordFile& file : ApplicationFiles()) {
+    const std::string path = prefix + file.Definition().dataFileName;
     if (platform::KindOf(path) == platform::PathKind::Missing) {
-      if (!ApplicationFileOf(file).createdWhenMissing)
+      if (!file.Definition().createdWhenMissing)
         return "the categories list " + path + " is missing";
       const int error = platform::DirectoryWriteError(directory);
       return "cannot create " + path +
@@ -168,7 +167,7 @@ std::string OpenFailureCause() {
     }
     std::string why = WhyFileDoesNotOpen(path);
     if (!why.empty()) return why;
-    for (const std::string& index : IndexNames(file)) {
+    for (const std::string& index : IndexNames(file.Id())) {
       if (platform::KindOf(prefix + index) == platform::PathKind::Missing)
         return prefix + index + " is missing (its data file is there)";
       why = WhyFileDoesNotOpen(prefix + index);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "app/main_loop.h"
 #include "app/navigation.h"
 #include "app/record_state.h"
@@ -61,7 +61,7 @@ void GoToRecord(int32_t recordNumber) {
   }
   if (RecordPresent[file]) {
     char key[kKeyBufferSize];
-    BuildKey(key, file, 1);
+    BuildKey(key, FileOf(file), 1);
     int32_t slot = recordNumber;
     if (!AlignKey(file, slot, key)) mismatch = true;
   }
@@ -71,7 +71,7 @@ void GoToRecord(int32_t recordNumber) {
   } else if (!RecordPresent[file]) {
     FirstRecord();
   }
-  if (ParentLinkOf(file).file != 0) TraceBack(file);
+  if (ParentLinkOf(FileIdOf(file)).file != 0) TraceBack(file);
   if (IsListFile(file) && RecordPresent[file] && CurrentScreen == file) PlaceCurrentRow(file);
   TracedFile = 0;
   ScreenPainting = true;
@@ -79,14 +79,14 @@ void GoToRecord(int32_t recordNumber) {
 }
 
 void TraceBack(int file) {
-  const ParentLink link = ParentLinkOf(file);
+  const ParentLink link = ParentLinkOf(FileIdOf(file));
   const int parent = link.file;
   if (parent == 0) return;
   TracedFile = parent;
   bool traced = true;
   if (RecordPresent[file]) {
     char prefix[kKeyBufferSize];
-    BuildKey(prefix, file, 1);
+    BuildKey(prefix, FileOf(file), 1);
     prefix[link.length] = 0;
     char key[kKeyBufferSize];
     std::strcpy(key, prefix);
@@ -102,7 +102,7 @@ void TraceBack(int file) {
       }
       if (traced && link.key > 1) {
         char own[kKeyBufferSize];
-        BuildKey(own, parent, 1);
+        BuildKey(own, FileOf(parent), 1);
         int32_t slot = CurrentRecordNo[parent];
         AlignKey(parent, slot, own);
       }
@@ -114,7 +114,7 @@ void TraceBack(int file) {
     CurrentScreen = 1;
     ShowScreen(' ');
     FirstRecord();
-  } else if (ParentLinkOf(parent).file != 0) {
+  } else if (ParentLinkOf(FileIdOf(parent)).file != 0) {
     TraceBack(parent);
   }
   TracedFile = 0;
@@ -123,10 +123,10 @@ void TraceBack(int file) {
 
 void PlaceCurrentRow(int file) {
   char own[kKeyBufferSize];
-  BuildKey(own, file, 1);
+  BuildKey(own, FileOf(file), 1);
   const int32_t remembered = CurrentRecordNo[file];
   char prefix[kKeyBufferSize];
-  LinkPrefix(prefix, file);
+  LinkPrefix(prefix, FileOf(file));
   IndexFile& index = KeyFileOf(file, 1);
   char key[kKeyBufferSize];
   int row = 1;

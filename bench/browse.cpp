@@ -32,12 +32,12 @@
 #include <string>
 #include <vector>
 
-#include "app/application_files.h"
-#include "app/keys.h"
+#include "records/application_files.h"
+#include "records/keys.h"
 #include "app/list_lines.h"
 #include "app/main_loop.h"
 #include "app/program.h"
-#include "app/program_paths.h"
+#include "records/program_paths.h"
 #include "app/record_state.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
@@ -46,6 +46,7 @@
 #include "platform/display.h"
 #include "screen/window.h"
 #include "screen/window_file.h"
+#include "tests/records/test_files.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ Figures MeasureStartup(const std::string& data) {
 // Stored last names, for prefixes that find something.
 std::vector<std::string> SomeLastNames(int count) {
   std::vector<std::string> names;
-  qv::IndexFile& index = *qv::IndexFileSlot(1, 3);
+  qv::IndexFile& index = *qv::File(1).KeyHandle(3);
   char key[qv::kKeyBufferSize];
   int32_t reference = 0;
   qv::ResetIndexPosition(index);
@@ -137,7 +138,7 @@ std::vector<std::string> SomeLastNames(int count) {
 
 // The search's own index work and the jump to the record found.
 void SearchPrefix(const std::string& prefix) {
-  qv::IndexFile& index = *qv::IndexFileSlot(1, 3);
+  qv::IndexFile& index = *qv::File(1).KeyHandle(3);
   int32_t& slot = qv::CurrentRecordNo[1];
   char found[qv::kKeyBufferSize] = {};
   std::strncpy(found, prefix.c_str(), sizeof found - 1);
@@ -176,7 +177,7 @@ Figures MeasureSearchAndList(const std::string& data) {
   figures.searches = static_cast<int>(prefixes.size());
   figures.searchMean /= figures.searches;
   // The list at the middle of the last-name index.
-  qv::IndexFile& index = *qv::IndexFileSlot(1, 3);
+  qv::IndexFile& index = *qv::File(1).KeyHandle(3);
   char key[qv::kKeyBufferSize] = "M";
   qv::SeekKey(index, qv::CurrentRecordNo[1], key);
   qv::ReadKey = ListKeys;

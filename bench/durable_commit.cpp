@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "bench/child_process.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/transaction.h"
+#include "tests/records/test_files.h"
 
 namespace qv::bench {
 namespace {
@@ -25,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kContactFile = 1;
 constexpr int kContactKeys = 14;
 
-int ContactRecordLength() { return ApplicationFieldTable(kContactFile).recordLength; }
+int ContactRecordLength() { return File(kContactFile).Table().recordLength; }
 
 // The commit times travel back in the phase slots: 0 median, 1 the 90th
 // percentile, 2 the record length.
@@ -72,7 +73,7 @@ CommitTimes OurDurableCommits(const std::string& directory, int count) {
     CreateDataFile(contacts, "LS1.DAT", length);
     std::vector<IndexFile> keys(kContactKeys);
     for (int key = 1; key <= kContactKeys; ++key) {
-      const KeyDefinition& definition = KeyDefinitionOf(kContactFile, key);
+      const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(kContactFile), key);
       CreateIndexFile(keys[key - 1], definition.fileName, definition.length, definition.duplicates);
     }
     std::vector<double> samples;

@@ -14,6 +14,7 @@
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "engine/internal/page_stack.h"
+#include "tests/records/test_files.h"
 
 namespace qv::bench {
 namespace {

@@ -8,69 +8,69 @@ namespace qv {
 
 namespace {
 
-#define QV_FIELD(file, record, column, member) \
-  { file, record, column, &Contact::member, 0, nullptr }
-#define QV_ASSOCIATE(n, record, column, member) \
-  { 2, record, column, nullptr, n, &Associate::member }
+#define QV_FIELD(field, column, member) \
+  { field, FieldRef(field).Layout().name, column, &Contact::member, 0, nullptr }
+#define QV_ASSOCIATE(n, field, column, member) \
+  { field, FieldRef(field).Layout().name, column, nullptr, n, &Associate::member }
 
 const std::vector<ContactField> kFields = {
-    QV_FIELD(1, "COMPANY", "Company", company),
-    QV_FIELD(1, "SALUTATION", "Salutation", salutation),
-    QV_FIELD(1, "FIRST_NAME", "First Name", firstName),
-    QV_FIELD(1, "MIDDLE_INITIAL", "Middle Initial", middleInitial),
-    QV_FIELD(1, "LAST_NAME", "Last Name", lastName),
-    QV_FIELD(1, "NAME", "Full Name", fullName),
-    QV_FIELD(1, "AKA", "A.K.A.", aka),
-    QV_FIELD(1, "TITLE", "Title", title),
-    QV_FIELD(1, "PHONE1", "Phone 1", phone1),
-    QV_FIELD(1, "PHONE2", "Phone 2", phone2),
-    QV_FIELD(1, "FAX1", "Fax 1", fax1),
-    QV_FIELD(1, "FAX2", "Fax 2", fax2),
-    QV_FIELD(1, "ADDRESS1", "Address 1", address1),
-    QV_FIELD(1, "ADDRESS2", "Address 2", address2),
-    QV_FIELD(1, "ADDRESS3", "Address 3", address3),
-    QV_FIELD(1, "CITY", "City", city),
-    QV_FIELD(1, "STATE", "State", state),
-    QV_FIELD(1, "ZIPCODE", "Zip Code", zip),
-    QV_FIELD(1, "COUNTRY", "Country", country),
-    QV_FIELD(1, "BIRTHDAY", "Birthday", birthday),
-    QV_FIELD(1, "MARRIEDYND", "Married", maritalStatus),
-    QV_FIELD(1, "MARRIED", "Anniversary", anniversary),
-    QV_FIELD(1, "SPOUSES_NAME", "Spouse", spouse),
-    QV_FIELD(2, "ADDRESS2KIND", "Second Address Kind", secondKind),
-    QV_FIELD(2, "ADDRESS12", "Second Address 1", address12),
-    QV_FIELD(2, "ADDRESS22", "Second Address 2", address22),
-    QV_FIELD(2, "ADDRESS32", "Second Address 3", address32),
-    QV_FIELD(2, "CITY2", "Second City", city2),
-    QV_FIELD(2, "STATE2", "Second State", state2),
-    QV_FIELD(2, "ZIPCODE2", "Second Zip Code", zip2),
-    QV_FIELD(2, "MOBILEPHONE", "Mobile Phone", mobile),
-    QV_FIELD(2, "PAGER", "Pager", pager),
-    QV_FIELD(2, "REFERRAL", "Referral", referral),
-    QV_FIELD(2, "OTHERNOTES", "Other Notes", otherNotes),
-    QV_ASSOCIATE(1, "ASSOCIATE1", "Associate 1", name),
-    QV_ASSOCIATE(1, "ASSOC1TITLE", "Associate 1 Title", title),
-    QV_ASSOCIATE(1, "ASSOC1PHONE", "Associate 1 Phone", phone),
-    QV_ASSOCIATE(1, "ASSOC1FAX", "Associate 1 Fax", fax),
-    QV_ASSOCIATE(2, "ASSOCIATE2", "Associate 2", name),
-    QV_ASSOCIATE(2, "ASSOC2TITLE", "Associate 2 Title", title),
-    QV_ASSOCIATE(2, "ASSOC2PHONE", "Associate 2 Phone", phone),
-    QV_ASSOCIATE(2, "ASSOC2FAX", "Associate 2 Fax", fax),
-    QV_ASSOCIATE(3, "ASSOCIATE3", "Associate 3", name),
-    QV_ASSOCIATE(3, "ASSOC3TITLE", "Associate 3 Title", title),
-    QV_ASSOCIATE(3, "ASSOC3PHONE", "Associate 3 Phone", phone),
-    QV_ASSOCIATE(3, "ASSOC3FAX", "Associate 3 Fax", fax),
-    QV_FIELD(5, "CNCRNG5", "Notes 5 Subject", subject5),
-    QV_FIELD(6, "CNCRNG6", "Notes 6 Subject", subject6),
+    QV_FIELD(contact::COMPANY, "Company", company),
+    QV_FIELD(contact::SALUTATION, "Salutation", salutation),
+    QV_FIELD(contact::FIRST_NAME, "First Name", firstName),
+    QV_FIELD(contact::MIDDLE_INITIAL, "Middle Initial", middleInitial),
+    QV_FIELD(contact::LAST_NAME, "Last Name", lastName),
+    QV_FIELD(contact::NAME, "Full Name", fullName),
+    QV_FIELD(contact::AKA, "A.K.A.", aka),
+    QV_FIELD(contact::TITLE, "Title", title),
+    QV_FIELD(contact::PHONE1, "Phone 1", phone1),
+    QV_FIELD(contact::PHONE2, "Phone 2", phone2),
+    QV_FIELD(contact::FAX1, "Fax 1", fax1),
+    QV_FIELD(contact::FAX2, "Fax 2", fax2),
+    QV_FIELD(contact::ADDRESS1, "Address 1", address1),
+    QV_FIELD(contact::ADDRESS2, "Address 2", address2),
+    QV_FIELD(contact::ADDRESS3, "Address 3", address3),
+    QV_FIELD(contact::CITY, "City", city),
+    QV_FIELD(contact::STATE, "State", state),
+    QV_FIELD(contact::ZIPCODE, "Zip Code", zip),
+    QV_FIELD(contact::COUNTRY, "Country", country),
+    QV_FIELD(contact::BIRTHDAY, "Birthday", birthday),
+    QV_FIELD(contact::MARRIEDYND, "Married", maritalStatus),
+    QV_FIELD(contact::MARRIED, "Anniversary", anniversary),
+    QV_FIELD(contact::SPOUSES_NAME, "Spouse", spouse),
+    QV_FIELD(second_address::ADDRESS2KIND, "Second Address Kind", secondKind),
+    QV_FIELD(second_address::ADDRESS12, "Second Address 1", address12),
+    QV_FIELD(second_address::ADDRESS22, "Second Address 2", address22),
+    QV_FIELD(second_address::ADDRESS32, "Second Address 3", address32),
+    QV_FIELD(second_address::CITY2, "Second City", city2),
+    QV_FIELD(second_address::STATE2, "Second State", state2),
+    QV_FIELD(second_address::ZIPCODE2, "Second Zip Code", zip2),
+    QV_FIELD(second_address::MOBILEPHONE, "Mobile Phone", mobile),
+    QV_FIELD(second_address::PAGER, "Pager", pager),
+    QV_FIELD(second_address::REFERRAL, "Referral", referral),
+    QV_FIELD(second_address::OTHERNOTES, "Other Notes", otherNotes),
+    QV_ASSOCIATE(1, second_address::ASSOCIATE1, "Associate 1", name),
+    QV_ASSOCIATE(1, second_address::ASSOC1TITLE, "Associate 1 Title", title),
+    QV_ASSOCIATE(1, second_address::ASSOC1PHONE, "Associate 1 Phone", phone),
+    QV_ASSOCIATE(1, second_address::ASSOC1FAX, "Associate 1 Fax", fax),
+    QV_ASSOCIATE(2, second_address::ASSOCIATE2, "Associate 2", name),
+    QV_ASSOCIATE(2, second_address::ASSOC2TITLE, "Associate 2 Title", title),
+    QV_ASSOCIATE(2, second_address::ASSOC2PHONE, "Associate 2 Phone", phone),
+    QV_ASSOCIATE(2, second_address::ASSOC2FAX, "Associate 2 Fax", fax),
+    QV_ASSOCIATE(3, second_address::ASSOCIATE3, "Associate 3", name),
+    QV_ASSOCIATE(3, second_address::ASSOC3TITLE, "Associate 3 Title", title),
+    QV_ASSOCIATE(3, second_address::ASSOC3PHONE, "Associate 3 Phone", phone),
+    QV_ASSOCIATE(3, second_address::ASSOC3FAX, "Associate 3 Fax", fax),
+    QV_FIELD(notes5::CNCRNG5, "Notes 5 Subject", subject5),
+    QV_FIELD(notes6::CNCRNG6, "Notes 6 Subject", subject6),
 };
 
 #undef QV_FIELD
 #undef QV_ASSOCIATE
 
 const std::vector<ContactMemo> kMemos = {
-    {1, "NOTES", "Notes", &Contact::notes},
-    {5, "NOTES_SCRN5", "Notes 5", &Contact::notes5},
-    {6, "NOTES_SCRN6", "Notes 6", &Contact::notes6},
+    {contact::NOTES, FieldRef(contact::NOTES).Layout().name, "Notes", &Contact::notes},
+    {notes5::NOTES_SCRN5, FieldRef(notes5::NOTES_SCRN5).Layout().name, "Notes 5", &Contact::notes5},
+    {notes6::NOTES_SCRN6, FieldRef(notes6::NOTES_SCRN6).Layout().name, "Notes 6", &Contact::notes6},
 };
 
 bool AllDigits(std::string_view text) {
@@ -191,7 +191,7 @@ std::string Contact::DisplayName() const {
 
 bool Contact::HasSecondScreen() const {
   for (const ContactField& field : kFields)
-    if (field.file == 2 && !field.Of(*this).empty()) return true;
+    if (field.field.file == FileId::SecondAddress && !field.Of(*this).empty()) return true;
   return false;
 }
 

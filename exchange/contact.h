@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/field_tables.h"
+
 namespace qv {
 
 struct Associate {
@@ -47,12 +49,12 @@ struct Contact {
   bool operator==(const Contact& other) const;
 };
 
-// One text field of a contact and where it is kept: the file (1 or 2, or 5
-// and 6 for the notes' subjects), the record field, and the column name of
-// the tool's own CSV files.
+// One text field of a contact and where it is kept: the record field (of
+// file 1 or 2, or 5 and 6 for the notes' subjects) and its name, and the
+// column name of the tool's own CSV files.
 struct ContactField {
-  int file;
-  const char* recordField;
+  FieldRef field;
+  const char* recordField;  // the field's name, as the field table gives it
   const char* column;
   std::string Contact::*member;  // null for an associate's field
   int associate;                 // 1..3 for an associate's field
@@ -65,9 +67,9 @@ struct ContactField {
 // the categories are not among them).
 const std::vector<ContactField>& ContactFields();
 
-// The memo fields: file, record field, own CSV column, member.
+// The memo fields: record field and its name, own CSV column, member.
 struct ContactMemo {
-  int file;
+  FieldRef field;
   const char* recordField;
   const char* column;
   std::string Contact::*member;

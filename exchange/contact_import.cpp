@@ -3,24 +3,22 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/application_files.h"
-#include "app/contact_screens.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
-#include "app/memo_chains.h"
-#include "app/record_ops_keys.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/transaction.h"
 #include "exchange/contact_store.h"
 #include "exchange/text_encoding.h"
+#include "records/application_files.h"
+#include "records/full_name.h"
+#include "records/keys.h"
+#include "records/memo_chains.h"
+#include "records/record_keys.h"
 
 namespace qv {
 
 namespace {
 
 constexpr int kMemoBufferSize = 4096;
-constexpr const char kMark[] = {kOpenMark, '\0'};
 
 class RecordFiller {
  public:
@@ -33,8 +31,9 @@ class RecordFiller {
   void Note(const std::string& message) { result_.messages.push_back(where_ + ": " + message); }
 
   // The field takes the text, blank-padded; longer text is cut, with a note.
-  void SetStored(int file, const char* name, const std::string& stored) {
-    FieldVar& field = *FindField(file, name);
+  void SetStored(FieldRef where, const std::string& stored) {
+    FieldVar& field = FileOf(where.file).Field(where);
+    const char* name = field.name;
     std::string value = stored;
     if (value.size() > field.length) {
       value.resize(field.length);
@@ -51,23 +50,25 @@ class RecordFiller {
   }
 
   // A number right-justified in the field, as numeric fields hold it.
-  void SetNumber(int file, const char* name, long number) {
-    const FieldVar& field = *FindField(file, name);
+  void SetNumber(FieldRef where, long number) {
+    const FieldVar& field = FileOf(where.file).Field(where);
     std::string digits = std::to_string(number);
     if (digits.size() < field.length) digits.insert(0, field.length - digits.size(), ' ');
-    SetStored(file, name, digits);
+    SetStored(where, digits);
   }
 
-  void SetText(int file, const char* name, const std::string& utf8) {
+  void SetText(FieldRef where, const std::string& utf8) {
     const StoredText stored = Utf8ToStored(utf8);
     if (stored.replaced > 0)
-      Note(std::string(name) + ": " + std::to_string(stored.replaced) +
+      Note(std::string(where.Layout().name) + ": " + std::to_string(stored.replaced) +
            " character(s) the program cannot show became \"?\"");
-    SetStored(file, name, stored.bytes);
+    SetStored(where, stored.bytes);
   }
 
-  void SetMemo(int file, const char* name, const std::string& utf8) {
-    FieldVar& field = *FindField(file, name);
+  void SetMemo(FieldRef where, const std::string& utf8) {
+    RecordFile& file = FileOf(where.file);
+    FieldVar& field = file.Field(where);
+    const char* name = field.name;
     SetMemoReference(field, 0);
     if (TrimBlanks(utf8).empty()) return;
     // Line ends stay line ends: each line is converted on its own.
@@ -92,110 +93,117 @@ class RecordFiller {
            " character(s) the program cannot show became \"?\"");
     if (cut)
       Note(std::string(name) + " cut to " + std::to_string(kMemoBufferSize / width) + " lines");
-    SetMemoReference(
-        field, WriteMemoChain(*DataFileSlot(file), 0, memo.data(), static_cast<int>(memo.size())));
+    SetMemoReference(field,
+                     WriteMemoChain(file.Data(), 0, memo.data(), static_cast<int>(memo.size())));
   }
 
-  void StartRecord(int file) {
-    ClearRecord(ApplicationFieldTable(file));
-    std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+  RecordFile& StartRecord(FileId id) {
+    RecordFile& file = FileOf(id);
+    file.Clear();
+    file.ClearStatusField();
+    return file;
   }
 
   // A sub-record: the contact's number and the file's mark.
-  void StartSubRecord(int file, const char* markField) {
-    StartRecord(file);
-    std::memcpy(FindField(file, "RECORD_NO")->value, FindField(kContactFile, "RECORD_NO")->value,
-                kLinkLength);
-    SetStored(file, markField, kMark);
+  void StartSubRecord(FileId id, FieldRef markField) {
+    RecordFile& file = StartRecord(id);
+    std::memcpy(file.Field(LinkField(id)).value,
+                FileOf(FileId::Contacts).Field(contact::RECORD_NO).value, kLinkLength);
+    SetStored(markField, std::string(kOpenMarkText));
   }
 
   // Inserts the record in the file's buffer with all its keys; false, with
   // nothing left behind, when a key that must be unique is taken.
-  bool Store(int file) {
+  bool Store(FileId id) {
+    RecordFile& file = FileOf(id);
     int32_t recordNumber = 0;
-    InsertRecord(*DataFileSlot(file), recordNumber, RecordBuffer(file));
+    file.InsertBuffer(recordNumber);
     RecordKeys none, keys;
     none.Clear();
     BuildRecordKeys(keys, file);
     if (InsertChangedKeys(file, recordNumber, none, keys) == 0) return true;
-    DeleteRecord(*DataFileSlot(file), recordNumber);
+    DeleteRecord(file.Data(), recordNumber);
     return false;
   }
 
   void FillContact() {
-    StartRecord(kContactFile);
+    RecordFile& contacts = StartRecord(FileId::Contacts);
     for (const ContactField& field : ContactFields())
-      if (field.file == kContactFile && field.member != &Contact::fullName)
-        SetText(kContactFile, field.recordField, field.Of(contact_));
+      if (field.field.file == FileId::Contacts && field.member != &Contact::fullName)
+        SetText(field.field, field.Of(contact_));
     const std::string status = UpperAscii(contact_.maritalStatus);
     if (status.empty() || std::string("YNDW?").find(status) == std::string::npos ||
         status.size() != 1) {
       if (!status.empty())
         Note("married \"" + contact_.maritalStatus + "\" is none of Y N D W ?; taken as ?");
-      SetStored(kContactFile, "MARRIEDYND", "?");
+      SetStored(contact::MARRIEDYND, "?");
     }
     char number[kKeyBufferSize];
-    NextContactNumber(number);
-    SetStored(kContactFile, "RECORD_NO", number);
-    SetNumber(kContactFile, "MREC", 0);
-    SetStored(kContactFile, "IS1OPEN", kMark);
-    for (const char* count : {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"})
-      SetNumber(kContactFile, count, 0);
-    ComposeFullName();
-    SetMemo(kContactFile, "NOTES", contact_.notes);
+    NextContactNumber(number, contacts);
+    SetStored(contact::RECORD_NO, number);
+    SetNumber(contact::MREC, 0);
+    SetStored(contact::IS1OPEN, std::string(kOpenMarkText));
+    for (FieldRef count : {contact::OPEN3COUNT, contact::OPEN4COUNT, contact::OPEN7COUNT})
+      SetNumber(count, 0);
+    ComposeFullName(contacts);
+    SetMemo(contact::NOTES, contact_.notes);
   }
 
   void AddSecondScreen() {
     if (!contact_.HasSecondScreen()) return;
-    StartSubRecord(2, "IS2OPEN");
+    StartSubRecord(FileId::SecondAddress, second_address::IS2OPEN);
     for (const ContactField& field : ContactFields())
-      if (field.file == 2) SetText(2, field.recordField, field.Of(contact_));
+      if (field.field.file == FileId::SecondAddress) SetText(field.field, field.Of(contact_));
     const std::string kind = UpperAscii(contact_.secondKind);
     if (kind != "H" && kind != "W" && kind != "2") {
       if (!kind.empty())
         Note("second address kind \"" + contact_.secondKind + "\" is none of H W 2; taken as 2");
-      SetStored(2, "ADDRESS2KIND", "2");
+      SetStored(second_address::ADDRESS2KIND, "2");
     }
-    Store(2);
+    Store(FileId::SecondAddress);
   }
 
   void AddCategories() {
+    const RecordFile& contacts = FileOf(FileId::Contacts);
+    RecordFile& categories = FileOf(FileId::ContactCategories);
     for (const std::string& category : contact_.categories) {
-      StartSubRecord(4, "IS4OPEN");
-      SetText(4, "CTGRY", category);
-      SetStored(4, "COUNTER", "1");
-      SetStored(4, "NAME", std::string(FindField(kContactFile, "NAME")->value));
-      SetStored(4, "COMPANY", std::string(FindField(kContactFile, "COMPANY")->value));
-      if (!Store(4)) {
+      StartSubRecord(FileId::ContactCategories, contact_category::IS4OPEN);
+      SetText(contact_category::CTGRY, category);
+      SetStored(contact_category::COUNTER, "1");
+      SetStored(contact_category::NAME, std::string(contacts.Field(contact::NAME).value));
+      SetStored(contact_category::COMPANY, std::string(contacts.Field(contact::COMPANY).value));
+      if (!Store(FileId::ContactCategories)) {
         Note("category \"" + category + "\" begins like another one of the contact; left out");
         continue;
       }
-      CountIntoContact(4, '+');
-      AddToCategoriesList(FindField(4, "CTGRY")->value);
+      CountIntoContact(categories, '+');
+      AddToCategoriesList(categories.Field(contact_category::CTGRY).value);
     }
   }
 
   void AddToCategoriesList(const char* stored) {
-    StartRecord(kCategoriesFile);
-    SetStored(kCategoriesFile, "CATEGORIES", stored);
+    RecordFile& list = StartRecord(FileId::Categories);
+    SetStored(category_list::CATEGORIES, stored);
     char key[kKeyBufferSize];
-    BuildKey(key, kCategoriesFile, 1);
+    BuildKey(key, list, 1);
     int32_t reference = 0;
-    if (LookupKey(*IndexFileSlot(kCategoriesFile, 1), reference, key)) return;
-    if (Store(kCategoriesFile)) ++result_.categoriesAdded;
+    if (LookupKey(list.Key(1), reference, key)) return;
+    if (Store(FileId::Categories)) ++result_.categoriesAdded;
   }
 
   void AddNotesScreens() {
     for (const ContactMemo& memo : ContactMemos()) {
-      if (memo.file == kContactFile) continue;
+      const FileId file = memo.field.file;
+      if (file == FileId::Contacts) continue;
       const ContactField* subject = nullptr;
       for (const ContactField& field : ContactFields())
-        if (field.file == memo.file) subject = &field;
+        if (field.field.file == file) subject = &field;
       if (contact_.*memo.member == "" && subject->Of(contact_).empty()) continue;
-      StartSubRecord(memo.file, memo.file == 5 ? "IS5OPEN" : "IS6OPEN");
-      SetText(memo.file, subject->recordField, subject->Of(contact_));
-      SetMemo(memo.file, memo.recordField, contact_.*memo.member);
-      Store(memo.file);
+      StartSubRecord(
+          file, file == FileId::Notes5 ? FieldRef(notes5::IS5OPEN) : FieldRef(notes6::IS6OPEN));
+      SetText(subject->field, subject->Of(contact_));
+      SetMemo(memo.field, contact_.*memo.member);
+      Store(file);
     }
   }
 
@@ -215,7 +223,7 @@ void AddImportedContact(const Contact& contact, ImportResult& result) {
   filler.AddSecondScreen();
   filler.AddCategories();
   filler.AddNotesScreens();
-  filler.Store(kContactFile);
+  filler.Store(FileId::Contacts);
   ++result.contactsAdded;
 }
 

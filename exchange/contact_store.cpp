@@ -2,13 +2,12 @@
 
 #include <cstring>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
-#include "app/memo_chains.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "exchange/text_encoding.h"
+#include "records/application_files.h"
+#include "records/keys.h"
+#include "records/memo_chains.h"
 
 namespace qv {
 
@@ -28,18 +27,18 @@ std::string StoredText(const FieldVar& field) {
   return std::string(text);
 }
 
-std::string Utf8Field(int file, const char* name) {
-  const FieldVar* field = FindField(file, name);
-  return field == nullptr ? "" : StoredToUtf8(StoredText(*field));
+std::string Utf8Field(FieldRef field) {
+  return StoredToUtf8(StoredText(FileOf(field.file).Field(field)));
 }
 
-std::string MemoOf(int file, const char* name) {
-  FieldVar* field = FindField(file, name);
-  const int32_t first = MemoReference(*field);
+std::string MemoOf(FieldRef memo) {
+  RecordFile& file = FileOf(memo.file);
+  const FieldVar& field = file.Field(memo);
+  const int32_t first = MemoReference(field);
   if (first == 0) return "";
-  const int width = MemoWidth(*field);
+  const int width = MemoWidth(field);
   std::string text(static_cast<std::size_t>(MemoCapacity(width)), ' ');
-  ReadMemoChain(*DataFileSlot(file), first, text.data(), static_cast<int>(text.size()));
+  ReadMemoChain(file.Data(), first, text.data(), static_cast<int>(text.size()));
   // Converted line by line: the line ends are not stored characters.
   const std::string lines = MemoToText(text, width);
   std::string utf8;
@@ -54,18 +53,18 @@ std::string MemoOf(int file, const char* name) {
   return utf8;
 }
 
-bool ReadRecordInto(int file, int32_t recordNumber) {
-  ReadRecord(*DataFileSlot(file), recordNumber, RecordBuffer(file));
-  return true;
+void ReadRecordInto(RecordFile& file, int32_t recordNumber) {
+  ReadRecord(file.Data(), recordNumber, file.Buffer());
 }
 
 // Calls visit(record number) for every record of `file` that belongs to
-// the contact in file 1's buffer, in key 1 order, with the record in the
-// file's buffer.
-void ForEachSubRecord(int file, const std::function<void(int32_t)>& visit) {
+// the contact in the contacts' buffer, in key 1 order, with the record in
+// the file's buffer.
+void ForEachSubRecord(FileId id, const std::function<void(int32_t)>& visit) {
+  RecordFile& file = FileOf(id);
   char prefix[kKeyBufferSize];
   LinkPrefix(prefix, file);
-  IndexFile& links = *IndexFileSlot(file, 1);
+  IndexFile& links = file.Key(1);
   char key[kKeyBufferSize];
   std::strcpy(key, prefix);
   int32_t reference = 0;
@@ -83,44 +82,55 @@ void ForEachSubRecord(int file, const std::function<void(int32_t)>& visit) {
 
 void ReadContactFields(Contact& contact) {
   for (const ContactField& field : ContactFields())
-    if (field.file == 1) field.Of(contact) = Utf8Field(1, field.recordField);
-  contact.number = std::atol(FindField(1, "RECORD_NO")->value);
-  contact.notes = MemoOf(1, "NOTES");
+    if (field.field.file == FileId::Contacts) field.Of(contact) = Utf8Field(field.field);
+  contact.number = static_cast<long>(FileOf(FileId::Contacts).Number(contact::RECORD_NO));
+  contact.notes = MemoOf(contact::NOTES);
 }
 
 void ReadSubRecords(Contact& contact) {
-  ForEachSubRecord(2, [&](int32_t) {
+  ForEachSubRecord(FileId::SecondAddress, [&](int32_t) {
     for (const ContactField& field : ContactFields())
-      if (field.file == 2) field.Of(contact) = Utf8Field(2, field.recordField);
+      if (field.field.file == FileId::SecondAddress) field.Of(contact) = Utf8Field(field.field);
   });
-  ForEachSubRecord(4, [&](int32_t) {
-    const std::string category = Utf8Field(4, "CTGRY");
+  ForEachSubRecord(FileId::ContactCategories, [&](int32_t) {
+    const std::string category = Utf8Field(contact_category::CTGRY);
     if (!category.empty()) contact.categories.push_back(category);
   });
   for (const ContactMemo& memo : ContactMemos()) {
-    if (memo.file == 1) continue;
-    ForEachSubRecord(memo.file, [&](int32_t) {
+    if (memo.field.file == FileId::Contacts) continue;
+    ForEachSubRecord(memo.field.file, [&](int32_t) {
       for (const ContactField& field : ContactFields())
-        if (field.file == memo.file) field.Of(contact) = Utf8Field(memo.file, field.recordField);
-      contact.*memo.member = MemoOf(memo.file, memo.recordField);
+        if (field.field.file == memo.field.file) field.Of(contact) = Utf8Field(field.field);
+      contact.*memo.member = MemoOf(memo.field);
     });
   }
 }
 
-std::vector<StoredItem> ReadItems(int file) {
+// The item fields of the schedule and the history.
+struct ItemFields {
+  FileId file;
+  FieldRef kind, date, hour, tensOfMinutes, minutes, amPm, description;
+};
+constexpr ItemFields kScheduleItem{FileId::Schedule, schedule::WHT, schedule::WHDY, schedule::HR,
+                                   schedule::TMIN,   schedule::MIN, schedule::AM,   schedule::DSC};
+constexpr ItemFields kHistoryItem{FileId::History, history::WHT, history::WHDY, history::HR,
+                                  history::TMIN,   history::MIN, history::AM,   history::DSC};
+
+std::vector<StoredItem> ReadItems(const ItemFields& fields) {
   std::vector<StoredItem> items;
-  ForEachSubRecord(file, [&](int32_t record) {
+  const RecordFile& file = FileOf(fields.file);
+  ForEachSubRecord(fields.file, [&](int32_t record) {
     StoredItem item;
-    item.file = file;
+    item.file = file.Number();
     item.recordNumber = record;
-    item.kind = Utf8Field(file, "WHT");
-    item.date = Utf8Field(file, "WHDY");
-    item.hour = std::string(FindField(file, "HR")->value, 2);
-    item.tensOfMinutes = Utf8Field(file, "TMIN");
-    item.minutes = Utf8Field(file, "MIN");
-    item.amPm = Utf8Field(file, "AM");
-    item.description = Utf8Field(file, "DSC");
-    if (file == 7) item.outcome = Utf8Field(file, "RSLT");
+    item.kind = Utf8Field(fields.kind);
+    item.date = Utf8Field(fields.date);
+    item.hour = std::string(file.Field(fields.hour).value, 2);
+    item.tensOfMinutes = Utf8Field(fields.tensOfMinutes);
+    item.minutes = Utf8Field(fields.minutes);
+    item.amPm = Utf8Field(fields.amPm);
+    item.description = Utf8Field(fields.description);
+    if (fields.file == FileId::History) item.outcome = Utf8Field(history::RSLT);
     items.push_back(std::move(item));
   });
   return items;
@@ -129,7 +139,8 @@ std::vector<StoredItem> ReadItems(int file) {
 }  // namespace
 
 void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit) {
-  IndexFile& numbers = *IndexFileSlot(kContactFile, kContactKey);
+  RecordFile& contactFile = FileOf(FileId::Contacts);
+  IndexFile& numbers = contactFile.Key(kContactKey);
   char key[kKeyBufferSize] = {};
   int32_t reference = 0;
   // The walk collects the record numbers first: reading the sub-files moves
@@ -139,12 +150,12 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
   while (NextIndexKey(numbers, reference, key)) contacts.push_back(reference);
   for (int32_t record : contacts) {
     StoredContact stored;
-    ReadRecordInto(kContactFile, record);
+    ReadRecordInto(contactFile, record);
     ReadContactFields(stored.contact);
     ReadSubRecords(stored.contact);
     if (withItems) {
-      stored.scheduled = ReadItems(3);
-      stored.history = ReadItems(7);
+      stored.scheduled = ReadItems(kScheduleItem);
+      stored.history = ReadItems(kHistoryItem);
     }
     visit(stored);
   }

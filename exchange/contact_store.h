@@ -1,5 +1,5 @@
 // Contacts read from and added to the open application files (see
-// app/application_files.h for opening them).  Reading goes through the
+// records/application_files.h for opening them).  Reading goes through the
 // engine and the field tables only; adding goes through the record
 // operations' building blocks, so that every record gets its keys, its
 // contact's counts and marks and its memo chains as the program gives them.

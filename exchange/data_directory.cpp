@@ -2,17 +2,16 @@
 
 #include <cstdio>
 
-#include "app/application_files.h"
-#include "app/program_paths.h"
-#include "app/shipped_files.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
 #include "platform/files.h"
 #include "platform/fs.h"
+#include "records/application_files.h"
+#include "records/keys.h"
+#include "records/program_paths.h"
+#include "records/shipped_files.h"
 #include "util/dates.h"
 
 namespace qv {
@@ -54,14 +53,13 @@ bool ProvideCategories(const std::string& directory, std::string& reason) {
   if (ProvideShippedCategories(directory)) return true;
   DataFile data;
   const std::string dataName = InDirectory(directory, kCategoriesData);
-  if (!CreateDataFile(data, dataName.c_str(),
-                      ApplicationFieldTable(kCategoriesFile).recordLength)) {
+  if (!CreateDataFile(data, dataName.c_str(), RecordLengthOf(FileId::Categories))) {
     reason = "cannot create " + dataName;
     return false;
   }
   CloseDataFile(data);
   IndexFile index;
-  const KeyDefinition& key = KeyDefinitionOf(kCategoriesFile, 1);
+  const KeyDefinition& key = KeyDefinitionOf(FileId::Categories, 1);
   const std::string indexName = InDirectory(directory, key.fileName);
   CreateIndexFile(index, indexName.c_str(), key.length, key.duplicates);
   CloseIndexFile(index);
@@ -91,7 +89,6 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
              " are in use by Quorvantel (or another tool): close it first";
     return false;
   }
-  for (int file = 1; file <= kApplicationFileCount; ++file) BuildFieldTable(file);
   if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
   SetDataPath(directory);
   // What a run that was cut off had committed is completed first; a journal

@@ -1,6 +1,6 @@
 // A loaded menu file: its bars, up to 255 menus with their items, and the
 // file itself when it stays open so that item help windows are read from it
-// only when asked for (byte layout in menu/menu_format.h).
+// only when asked for (byte layout in formats/menu_format.h).
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // Window files: the ready-drawn screens (".ZVW") and help texts (".ZVH")
 // that the program loads at start-up, one window per record (byte layout in
-// screen/wfile_format.h).
+// formats/wfile_format.h).
 #pragma once
 
 #include <array>

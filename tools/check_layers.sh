@@ -1,10 +1,19 @@
 #!/bin/sh
 # Fails when a source folder includes a header of a folder above it in the
-# layer order (lowest first).  A folder may include its own headers and those
-# of any folder below it; tools/, tests/ and bench/ stand above everything.
+# layer order (lowest first), when exchange/ includes a header of app/ (it
+# stands on records/ beside app/, never on it), or when a tool includes a
+# header of app/ without being one of the tools that run the program's own
+# parts.  A folder may include its own headers and those of any folder below
+# it; tests/ and bench/ stand above everything.
 # Usage: tools/check_layers.sh [SOURCE-DIR]
 cd "${1:-$(dirname "$0")/..}" || exit 2
-layers="platform console util engine formats screen services menu entry lists app exchange"
+layers="platform console util engine formats screen services menu entry lists records app exchange"
+# folder:folder it may not include although it stands above it
+apart="exchange:app"
+# Tools that may include app/: entrydemo runs the contact screens and their
+# edit loop; qvparent hands the program its global block, whose format is
+# the program shell's.
+app_tools="entrydemo.cpp qvparent.cpp"
 
 rank() {
   i=0
@@ -29,7 +38,21 @@ for folder in $layers; do
       echo "$where: $folder includes from $target, which is not below it" >&2
       status=1
     fi
+    for pair in $apart; do
+      if [ "$folder:$target" = "$pair" ]; then
+        echo "$where: $folder includes from $target, which it stands beside, not on" >&2
+        status=1
+      fi
+    done
   done
 done
-[ $status = 0 ] && echo "layer order kept: $layers"
+
+for tool in tools/*.cpp; do
+  case " $app_tools " in *" ${tool##*/} "*) continue ;; esac
+  for line in $(grep -nE '#include "app/' "$tool" | cut -d: -f1); do
+    echo "$tool:$line: a tool includes from app (only $app_tools may)" >&2
+    status=1
+  done
+done
+[ $status = 0 ] && echo "layer order kept: $layers (exchange apart from app; app tools: $app_tools)"
 exit $status

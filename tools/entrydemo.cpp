@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "app/contact_screens.h"
-#include "app/field_tables.h"
+#include "records/application_files.h"
+#include "records/full_name.h"
 #include "app/main_loop.h"
 #include "app/program.h"
-#include "app/screen_layout.h"
+#include "records/screen_layout.h"
 #include "console/keyboard.h"
 #include "entry/clock_hook.h"
 #include "entry/field_editor.h"
@@ -37,28 +38,20 @@ const char* ProgramFolder() { return programFolder.c_str(); }
 constexpr const char* kHint = " 1..7 edit a screen    Alt-X quit ";
 constexpr uint8_t kHintAttribute = 0x70;
 
-void Set(int file, const char* name, const char* text) {
-  qv::FieldVar* field = qv::FindField(file, name);
-  char padded[256];
-  qv::PadString(padded, text, field->length, true);  // left-justified, as typed
-  std::memcpy(field->value, padded, field->length);
-}
+void Set(qv::FieldRef field, const char* text) { qv::FileOf(field.file).SetText(field, text); }
 
 // The records a new contact starts with.
 void NewRecords() {
-  for (int file = 1; file <= qv::kApplicationFileCount; ++file) {
-    qv::BuildFieldTable(file);
-    qv::ClearRecord(qv::ApplicationFieldTable(file));
-  }
-  Set(1, "COUNTRY", "USA");
-  Set(1, "MARRIEDYND", "?");
-  Set(1, "RECORD_NO", "         1");
-  Set(1, "IS1OPEN", "\xFB");
-  Set(2, "ADDRESS2KIND", "2");
-  Set(3, "HR", " 9");
-  Set(3, "TMIN", "0");
-  Set(3, "MIN", "0");
-  Set(3, "AM", "am");
+  for (qv::RecordFile& file : qv::ApplicationFiles()) file.Clear();
+  Set(qv::contact::COUNTRY, "USA");
+  Set(qv::contact::MARRIEDYND, "?");
+  Set(qv::contact::RECORD_NO, "         1");
+  Set(qv::contact::IS1OPEN, "\xFB");
+  Set(qv::second_address::ADDRESS2KIND, "2");
+  Set(qv::schedule::HR, " 9");
+  Set(qv::schedule::TMIN, "0");
+  Set(qv::schedule::MIN, "0");
+  Set(qv::schedule::AM, "am");
 }
 
 void Paint(int screen) {
@@ -80,22 +73,22 @@ std::string Trimmed(const char* text) {
 // One edit of a screen; Esc puts the record back as it was.
 void EditOnce(int screen) {
   ShowScreen(screen);
-  const qv::FieldTable& table = qv::ApplicationFieldTable(screen);
-  const std::vector<char> saved(qv::RecordBuffer(screen),
-                                qv::RecordBuffer(screen) + table.recordLength);
+  qv::RecordFile& file = qv::FileOf(qv::FileIdOf(screen));
+  const std::vector<char> saved(file.Buffer(), file.Buffer() + file.RecordLength());
   qv::SetFieldWaitHook(qv::ClockHook);
   qv::EditScreen(screen, 0, 0);
   qv::SetFieldWaitHook(nullptr);
   if (qv::LastExitKey == qv::key::F10) {
-    if (screen == 1) qv::ComposeFullName();
+    qv::RecordFile& contacts = qv::FileOf(qv::FileId::Contacts);
+    if (screen == 1) qv::ComposeFullName(contacts);
     Paint(screen);
-    const std::string name = Trimmed(qv::FindField(1, "NAME")->value);
+    const std::string name = Trimmed(contacts.Field(qv::contact::NAME).value);
     qv::ShowTimedNotice(
         "Accepted",
         ("Kept in memory: " + (name.empty() ? "screen " + std::to_string(screen) : name)).c_str(),
         0);
   } else {
-    std::memcpy(qv::RecordBuffer(screen), saved.data(), saved.size());
+    std::memcpy(file.Buffer(), saved.data(), saved.size());
     Paint(screen);
     qv::ShowTimedNotice("Abandoned", "The screen is as it was", 0);
   }

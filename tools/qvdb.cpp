@@ -26,15 +26,14 @@
 #include <string>
 #include <vector>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/memo_chains.h"
 #include "engine/checker.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
 #include "platform/process.h"
+#include "records/application_files.h"
+#include "records/memo_chains.h"
 #include "util/version.h"
 
 namespace {
@@ -85,12 +84,14 @@ int Report(const qv::CheckResult& result) {
 std::vector<int> ApplicationMemoOffsets(const std::string& path, int recordLength) {
   const std::string name = path.substr(path.find_last_of('/') + 1);
   std::vector<int> offsets;
-  for (int file = 1; file <= qv::kApplicationFileCount; ++file) {
+  for (int number = 1; number <= qv::kApplicationFileCount; ++number) {
+    const qv::FileId file = qv::FileIdOf(number);
     if (name != qv::ApplicationFileOf(file).dataFileName) continue;
-    qv::FieldTable& table = qv::ApplicationFieldTable(file);
-    if (table.recordLength != recordLength) continue;
-    for (int i = 0; i < table.fieldCount; ++i)
-      if (table.fields[i].type == 'M') offsets.push_back(table.fields[i].offset);
+    if (qv::RecordLengthOf(file) != recordLength) continue;
+    const auto layout = qv::LayoutOf(file);
+    for (std::size_t i = 0; i < layout.size(); ++i)
+      if (layout[i].type == 'M')
+        offsets.push_back(qv::FieldOffsetOf({file, static_cast<uint8_t>(i)}));
   }
   return offsets;
 }

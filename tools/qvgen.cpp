@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
-#include "app/memo_chains.h"
-#include "app/program_paths.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
+#include "records/memo_chains.h"
+#include "records/program_paths.h"
 #include "engine/transaction.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -129,36 +129,7 @@ const std::string kMark(1, kOpenMark);
 
 // ---- fields ----
 
-FieldVar& Field(int file, const char* name) {
-  FieldVar* field = FindField(file, name);
-  if (field == nullptr) {
-    std::fprintf(stderr, "qvgen: file %d has no field %s\n", file, name);
-    std::exit(2);
-  }
-  return *field;
-}
-
-// A character field: blank-padded to its placeholder count, cut to it.
-void SetText(int file, const char* name, const std::string& text) {
-  FieldVar& field = Field(file, name);
-  std::string value = text.substr(0, field.length);
-  value.resize(field.length, ' ');
-  std::memcpy(field.value, value.data(), field.length);
-  field.value[field.length] = 0;
-}
-
-// A number right-justified in the field's placeholder count.
-void SetNumber(int file, const char* name, long number) {
-  FieldVar& field = Field(file, name);
-  std::string digits = std::to_string(number);
-  if (digits.size() < field.length) digits.insert(0, field.length - digits.size(), ' ');
-  SetText(file, name, digits);
-}
-
-std::string Text(int file, const char* name) {
-  const FieldVar& field = Field(file, name);
-  return std::string(field.value, field.length);
-}
+RecordFile& Contacts() { return FileOf(FileId::Contacts); }
 
 std::string Trim(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -168,28 +139,30 @@ std::string Trim(const std::string& text) {
 
 // ---- storing ----
 
-void ClearBuffer(int file) {
-  ClearRecord(ApplicationFieldTable(file));
-  std::memset(RecordBuffer(file), 0, kStatusFieldSize);
+RecordFile& ClearBuffer(FileId id) {
+  RecordFile& file = FileOf(id);
+  file.Clear();
+  file.ClearStatusField();
+  return file;
 }
 
 // Inserts the record in file's buffer with every key of the file; false
 // (nothing left behind) when a key without duplicates already exists.
-bool StoreRecord(int file, int32_t& recordNumber) {
-  std::memset(RecordBuffer(file), 0, kStatusFieldSize);
-  InsertRecord(*DataFileSlot(file), recordNumber, RecordBuffer(file));
+bool StoreRecord(RecordFile& file, int32_t& recordNumber) {
+  file.ClearStatusField();
+  file.InsertBuffer(recordNumber);
   std::vector<std::pair<int, std::string>> added;
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-    IndexFile* index = IndexFileSlot(file, key);
+    IndexFile* index = file.KeyHandle(key);
     if (index == nullptr) continue;
     char text[kKeyBufferSize];
     BuildKey(text, file, key);
     if (!InsertKey(*index, recordNumber, text)) {
       for (auto& [done, doneText] : added) {
         int32_t reference = recordNumber;
-        RemoveKey(*IndexFileSlot(file, done), reference, doneText.data());
+        RemoveKey(file.Key(done), reference, doneText.data());
       }
-      DeleteRecord(*DataFileSlot(file), recordNumber);
+      DeleteRecord(file.Data(), recordNumber);
       return false;
     }
     added.emplace_back(key, text);
@@ -199,7 +172,7 @@ bool StoreRecord(int file, int32_t& recordNumber) {
 
 // A memo of a few lines (each line the memo's width) stored as a chain in
 // the file and named by the memo field.
-void AddMemo(int file, const char* name, int lines, Random& random) {
+void AddMemo(RecordFile& file, FieldRef memo, int lines, Random& random) {
   constexpr int kMemoWidth = 76;
   std::string text;
   for (int line = 0; line < lines; ++line) {
@@ -207,9 +180,7 @@ void AddMemo(int file, const char* name, int lines, Random& random) {
     words.resize(kMemoWidth, ' ');
     text += words;
   }
-  const int32_t first =
-      WriteMemoChain(*DataFileSlot(file), 0, text.data(), static_cast<int>(text.size()));
-  SetMemoReference(Field(file, name), first);
+  file.SetMemo(memo, WriteMemoChain(file.Data(), 0, text.data(), static_cast<int>(text.size())));
 }
 
 // ---- the contact and its records ----
@@ -265,8 +236,7 @@ std::string FullName(const std::string& salutation, const std::string& first,
 }
 
 void FillContact(long number, const ContactPlan& plan, Random& random) {
-  constexpr int kFile = 1;
-  ClearBuffer(kFile);
+  RecordFile& file = ClearBuffer(FileId::Contacts);
   const std::string first = random.Pick(kFirstNames);
   const std::string last = random.Pick(kLastNames);
   const std::string middle =
@@ -275,133 +245,149 @@ void FillContact(long number, const ContactPlan& plan, Random& random) {
   const Place& place = random.Pick(kPlaces);
   std::string company = random.Pick(kCompanyWords) + " " + random.Pick(kCompanyKinds);
   if (random.Below(2)) company += " " + random.Pick(kCompanySuffixes);
-  SetText(kFile, "COMPANY", company);
-  SetText(kFile, "FIRST_NAME", first);
-  SetText(kFile, "MIDDLE_INITIAL", middle);
-  SetText(kFile, "LAST_NAME", last);
-  SetText(kFile, "SALUTATION", salutation);
-  SetText(kFile, "NAME", FullName(salutation, first, middle, last));
-  if (random.Below(5) == 0) SetText(kFile, "AKA", first.substr(0, 3) + "-" + last.substr(0, 4));
-  SetText(kFile, "TITLE", random.Pick(kTitles));
-  SetText(kFile, "PHONE1", Phone(random, place));
-  if (random.Below(3) == 0) SetText(kFile, "PHONE2", Phone(random, place));
-  if (random.Below(2) == 0) SetText(kFile, "FAX1", Phone(random, place));
-  SetText(kFile, "ADDRESS1", std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
+  file.SetText(contact::COMPANY, company);
+  file.SetText(contact::FIRST_NAME, first);
+  file.SetText(contact::MIDDLE_INITIAL, middle);
+  file.SetText(contact::LAST_NAME, last);
+  file.SetText(contact::SALUTATION, salutation);
+  file.SetText(contact::NAME, FullName(salutation, first, middle, last));
+  if (random.Below(5) == 0)
+    file.SetText(contact::AKA, first.substr(0, 3) + "-" + last.substr(0, 4));
+  file.SetText(contact::TITLE, random.Pick(kTitles));
+  file.SetText(contact::PHONE1, Phone(random, place));
+  if (random.Below(3) == 0) file.SetText(contact::PHONE2, Phone(random, place));
+  if (random.Below(2) == 0) file.SetText(contact::FAX1, Phone(random, place));
+  file.SetText(contact::ADDRESS1,
+               std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
   if (random.Below(4) == 0)
-    SetText(kFile, "ADDRESS2", "Suite " + std::to_string(100 + random.Below(800)));
-  SetText(kFile, "CITY", place.city);
-  SetText(kFile, "STATE", place.state);
-  SetText(kFile, "ZIPCODE", place.zip);
-  SetText(kFile, "COUNTRY", "USA");
-  if (random.Below(2)) SetText(kFile, "BIRTHDAY", RandomDate(random, 1940, 60));
+    file.SetText(contact::ADDRESS2, "Suite " + std::to_string(100 + random.Below(800)));
+  file.SetText(contact::CITY, place.city);
+  file.SetText(contact::STATE, place.state);
+  file.SetText(contact::ZIPCODE, place.zip);
+  file.SetText(contact::COUNTRY, "USA");
+  if (random.Below(2)) file.SetText(contact::BIRTHDAY, RandomDate(random, 1940, 60));
   const int married = random.Below(3);
-  SetText(kFile, "MARRIEDYND", married == 0 ? "?" : married == 1 ? "Y" : "N");
+  file.SetText(contact::MARRIEDYND, married == 0 ? "?" : married == 1 ? "Y" : "N");
   if (married == 1) {
-    SetText(kFile, "MARRIED", RandomDate(random, 1970, 50));
-    SetText(kFile, "SPOUSES_NAME", random.Pick(kFirstNames));
+    file.SetText(contact::MARRIED, RandomDate(random, 1970, 50));
+    file.SetText(contact::SPOUSES_NAME, random.Pick(kFirstNames));
   }
-  SetNumber(kFile, "RECORD_NO", number);
-  SetNumber(kFile, "MREC", 0);
-  if (number % 50 == 9) AddMemo(kFile, "NOTES", 1 + random.Below(4), random);
-  SetText(kFile, "IS1OPEN", kMark);
+  file.SetNumber(contact::RECORD_NO, number);
+  file.SetNumber(contact::MREC, 0);
+  if (number % 50 == 9) AddMemo(file, contact::NOTES, 1 + random.Below(4), random);
+  file.SetText(contact::IS1OPEN, kMark);
   const int counts[] = {plan.scheduled, plan.categories, plan.history};
-  const char* countFields[] = {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT"};
-  const char* markFields[] = {"IS3OPEN", "IS4OPEN", "IS7OPEN"};
+  const FieldRef countFields[] = {contact::OPEN3COUNT, contact::OPEN4COUNT, contact::OPEN7COUNT};
+  const FieldRef markFields[] = {contact::IS3OPEN, contact::IS4OPEN, contact::IS7OPEN};
   for (int i = 0; i < 3; ++i) {
-    SetNumber(kFile, countFields[i], counts[i]);
-    SetText(kFile, markFields[i], counts[i] > 0 ? kMark : " ");
+    file.SetNumber(countFields[i], counts[i]);
+    file.SetText(markFields[i], counts[i] > 0 ? kMark : " ");
   }
 }
 
 // The fields every sub-record takes from its contact.
-void LinkToContact(int file, const char* markField) {
-  ClearBuffer(file);
-  SetText(file, "RECORD_NO", Text(1, "RECORD_NO"));
-  SetText(file, markField, kMark);
+RecordFile& LinkToContact(FileId id, FieldRef markField) {
+  RecordFile& file = ClearBuffer(id);
+  file.SetText(LinkField(id), Contacts().Text(contact::RECORD_NO));
+  file.SetText(markField, kMark);
+  return file;
 }
 
 void AddSecondAddress(Random& random) {
-  constexpr int kFile = 2;
-  LinkToContact(kFile, "IS2OPEN");
+  RecordFile& file = LinkToContact(FileId::SecondAddress, second_address::IS2OPEN);
   const Place& place = random.Pick(kPlaces);
-  SetText(kFile, "ADDRESS2KIND", "2");
-  SetText(kFile, "ASSOC1PHONE", Text(1, "PHONE1"));
-  SetText(kFile, "ASSOC1FAX", Text(1, "FAX1"));
-  SetText(kFile, "ADDRESS12",
-          std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
-  SetText(kFile, "CITY2", place.city);
-  SetText(kFile, "STATE2", place.state);
-  SetText(kFile, "ZIPCODE2", place.zip);
-  SetText(kFile, "ASSOCIATE1", random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
+  file.SetText(second_address::ADDRESS2KIND, "2");
+  file.SetText(second_address::ASSOC1PHONE, Contacts().Text(contact::PHONE1));
+  file.SetText(second_address::ASSOC1FAX, Contacts().Text(contact::FAX1));
+  file.SetText(second_address::ADDRESS12,
+               std::to_string(10 + random.Below(9000)) + " " + random.Pick(kStreets));
+  file.SetText(second_address::CITY2, place.city);
+  file.SetText(second_address::STATE2, place.state);
+  file.SetText(second_address::ZIPCODE2, place.zip);
+  file.SetText(second_address::ASSOCIATE1,
+               random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
   if (random.Below(2))
-    SetText(kFile, "REFERRAL", random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
+    file.SetText(second_address::REFERRAL,
+                 random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
   int32_t number = 0;
-  StoreRecord(kFile, number);
+  StoreRecord(file, number);
 }
 
+// The item fields of the schedule and the history.
+struct ScheduleItem {
+  static constexpr FieldRef WHDY = schedule::WHDY, HR = schedule::HR, TMIN = schedule::TMIN,
+                            MIN = schedule::MIN, AM = schedule::AM, WHT = schedule::WHT,
+                            DSC = schedule::DSC, COUNTER = schedule::COUNTER;
+};
+struct HistoryItem {
+  static constexpr FieldRef WHDY = history::WHDY, HR = history::HR, TMIN = history::TMIN,
+                            MIN = history::MIN, AM = history::AM, WHT = history::WHT,
+                            DSC = history::DSC, COUNTER = history::COUNTER;
+};
+
 // The date, time and kind of a scheduled or history item.
-void FillItem(int file, Random& random, int firstYear, int kind) {
+template <typename Item>
+void FillItem(RecordFile& file, Random& random, int firstYear, int kind) {
   const int hour = 8 + random.Below(10);  // 8 am to 5 pm
   const int minutes = random.Below(12) * 5;
-  SetText(file, "WHDY", RandomDate(random, firstYear, 2));
+  file.SetText(Item::WHDY, RandomDate(random, firstYear, 2));
   const int clock = hour % 12 == 0 ? 12 : hour % 12;
-  SetText(file, "HR", (clock < 10 ? " " : "") + std::to_string(clock));
-  SetText(file, "TMIN", std::to_string(minutes / 10));
-  SetText(file, "MIN", std::to_string(minutes % 10));
-  SetText(file, "AM", hour >= 12 ? "pm" : "am");
-  SetText(file, "WHT", kKinds[static_cast<std::size_t>(kind)]);
-  SetText(file, "DSC", random.Pick(kTopics));
-  SetText(file, "COUNTER", "1");
+  file.SetText(Item::HR, (clock < 10 ? " " : "") + std::to_string(clock));
+  file.SetText(Item::TMIN, std::to_string(minutes / 10));
+  file.SetText(Item::MIN, std::to_string(minutes % 10));
+  file.SetText(Item::AM, hour >= 12 ? "pm" : "am");
+  file.SetText(Item::WHT, kKinds[static_cast<std::size_t>(kind)]);
+  file.SetText(Item::DSC, random.Pick(kTopics));
+  file.SetText(Item::COUNTER, "1");
 }
 
 void AddScheduledItems(int count, Random& random) {
-  constexpr int kFile = 3;
   for (int stored = 0; stored < count;) {
-    LinkToContact(kFile, "IS3OPEN");
-    FillItem(kFile, random, 2026, random.Below(3));
-    SetText(kFile, "NAME", Text(1, "NAME"));
-    SetText(kFile, "CO", Text(1, "COMPANY"));
+    RecordFile& file = LinkToContact(FileId::Schedule, schedule::IS3OPEN);
+    FillItem<ScheduleItem>(file, random, 2026, random.Below(3));
+    file.SetText(schedule::NAME, Contacts().Text(contact::NAME));
+    file.SetText(schedule::CO, Contacts().Text(contact::COMPANY));
     int32_t number = 0;
     // The same date, time and kind twice is refused by the link key: try
     // another time.
-    if (StoreRecord(kFile, number)) ++stored;
+    if (StoreRecord(file, number)) ++stored;
   }
 }
 
 void AddCategories(int count, const std::vector<std::string>& categories, Random& random) {
-  constexpr int kFile = 4;
   std::set<std::string> taken;
   while (static_cast<int>(taken.size()) < count && taken.size() < categories.size()) {
     const std::string& category = random.Pick(categories);
     if (!taken.insert(category).second) continue;
-    LinkToContact(kFile, "IS4OPEN");
-    SetText(kFile, "CTGRY", category);
-    SetText(kFile, "NAME", Text(1, "NAME"));
-    SetText(kFile, "COMPANY", Text(1, "COMPANY"));
-    SetText(kFile, "COUNTER", "1");
+    RecordFile& file = LinkToContact(FileId::ContactCategories, contact_category::IS4OPEN);
+    file.SetText(contact_category::CTGRY, category);
+    file.SetText(contact_category::NAME, Contacts().Text(contact::NAME));
+    file.SetText(contact_category::COMPANY, Contacts().Text(contact::COMPANY));
+    file.SetText(contact_category::COUNTER, "1");
     int32_t number = 0;
-    StoreRecord(kFile, number);
+    StoreRecord(file, number);
   }
 }
 
 void AddHistory(int count, Random& random) {
-  constexpr int kFile = 7;
   for (int i = 0; i < count; ++i) {
-    LinkToContact(kFile, "IS7OPEN");
+    RecordFile& file = LinkToContact(FileId::History, history::IS7OPEN);
     const int kind = random.Below(3);
-    FillItem(kFile, random, 2024, kind);
-    SetText(kFile, "RSLT", random.Pick(kOutcomes[static_cast<std::size_t>(kind)]));
-    SetText(kFile, "JUMP", "Y");
-    SetText(kFile, "NAME", Text(1, "NAME"));
-    SetText(kFile, "CO", Text(1, "COMPANY"));
+    FillItem<HistoryItem>(file, random, 2024, kind);
+    file.SetText(history::RSLT, random.Pick(kOutcomes[static_cast<std::size_t>(kind)]));
+    file.SetText(history::JUMP, "Y");
+    file.SetText(history::NAME, Contacts().Text(contact::NAME));
+    file.SetText(history::CO, Contacts().Text(contact::COMPANY));
     int32_t number = 0;
-    StoreRecord(kFile, number);
+    StoreRecord(file, number);
   }
 }
 
-void AddNotes(int file, Random& random) {
-  LinkToContact(file, file == 5 ? "IS5OPEN" : "IS6OPEN");
-  SetText(file, file == 5 ? "CNCRNG5" : "CNCRNG6", random.Pick(kTopics));
+void AddNotes(FileId id, Random& random) {
+  const bool five = id == FileId::Notes5;
+  RecordFile& file =
+      LinkToContact(id, five ? FieldRef(notes5::IS5OPEN) : FieldRef(notes6::IS6OPEN));
+  file.SetText(five ? FieldRef(notes5::CNCRNG5) : FieldRef(notes6::CNCRNG6), random.Pick(kTopics));
   int32_t number = 0;
   StoreRecord(file, number);
 }
@@ -410,27 +396,27 @@ bool AddContact(long number, const std::vector<std::string>& categories, Random&
   const ContactPlan plan = PlanFor(number, random);
   FillContact(number, plan, random);
   int32_t recordNumber = 0;
-  if (!StoreRecord(1, recordNumber)) return false;
+  if (!StoreRecord(Contacts(), recordNumber)) return false;
   if (plan.secondAddress) AddSecondAddress(random);
   AddScheduledItems(plan.scheduled, random);
   AddCategories(plan.categories, categories, random);
   AddHistory(plan.history, random);
-  if (plan.notes5) AddNotes(5, random);
-  if (plan.notes6) AddNotes(6, random);
+  if (plan.notes5) AddNotes(FileId::Notes5, random);
+  if (plan.notes6) AddNotes(FileId::Notes6, random);
   return true;
 }
 
 // The categories of the categories file, in key order.
 std::vector<std::string> ReadCategories() {
-  constexpr int kFile = kCategoriesFile;
+  RecordFile& file = FileOf(FileId::Categories);
   std::vector<std::string> categories;
-  IndexFile& index = *IndexFileSlot(kFile, 1);
+  IndexFile& index = file.Key(1);
   char key[kKeyBufferSize];
   int32_t number = 0;
   ResetIndexPosition(index);
   while (NextIndexKey(index, number, key)) {
-    ReadRecord(*DataFileSlot(kFile), number, RecordBuffer(kFile));
-    categories.push_back(Trim(Text(kFile, "CATEGORIES")));
+    ReadRecord(file.Data(), number, file.Buffer());
+    categories.push_back(Trim(std::string(file.Text(category_list::CATEGORIES))));
   }
   return categories;
 }

@@ -17,7 +17,7 @@
 #include "platform/display.h"
 #include "platform/process.h"
 #include "console/keyboard.h"
-#include "app/screen_layout.h"
+#include "records/screen_layout.h"
 #include "screen/window.h"
 #include "screen/window_file.h"
 #include "services/help.h"
@@ -46,7 +46,7 @@ void WriteAt(qv::Window* window, int column, int row, const std::string& text, u
 void FillFields(int screen) {
   qv::Window* window = screens.windows[screen];
   auto show = [&](const qv::ScreenField& field, int row) {
-    std::string text = field.name;
+    std::string text = field.field.Layout().name;
     text.resize(field.displayWidth, '.');
     WriteAt(window, field.column, row, text, screen == field.screen ? kFieldAttribute : 0x07);
   };

@@ -12,7 +12,7 @@
 //
 // A source that does not compile is reported with its line and nothing is
 // written for it; the exit code is then 1.  The screens are also checked
-// against the field table of screen/screen_layout.h, so that a label moved
+// against the field table of records/screen_layout.h, so that a label moved
 // over a field's place is caught here rather than on the screen.
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +26,7 @@
 #include "engine/index_file.h"
 #include "formats/menu_source.h"
 #include "platform/cp437.h"
-#include "app/screen_layout.h"
+#include "records/screen_layout.h"
 #include "formats/screen_layout_check.h"
 #include "formats/wfile_source.h"
 #include "util/version.h"

@@ -11,15 +11,15 @@
 #include <random>
 #include <vector>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "app/list_lines.h"
 #include "app/main_loop.h"
-#include "app/memo_chains.h"
+#include "records/memo_chains.h"
 #include "app/program.h"
-#include "app/program_paths.h"
-#include "app/shipped_files.h"
+#include "records/program_paths.h"
+#include "records/shipped_files.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
 #include "app/startup_files.h"
@@ -34,6 +34,7 @@
 #include "services/settings_block.h"
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -79,7 +80,7 @@ void FeedOrEnd() {
 
 // The records in use of the contacts file (memo chain records left out).
 int StoredContacts() {
-  DataFile& data = *DataFileSlot(1);
+  DataFile& data = *File(1).DataHandle();
   std::vector<char> record(data.recordLength);
   int contacts = 0;
   for (int32_t n = 1; n < RecordCount(data); ++n) {
@@ -321,7 +322,7 @@ class Workload {
 // The offsets of a file's memo fields in its record.
 std::vector<int> MemoOffsets(int file) {
   std::vector<int> offsets;
-  const FieldTable& table = ApplicationFieldTable(file);
+  const FieldTable& table = File(file).Table();
   for (int i = 0; i < table.fieldCount; ++i)
     if (table.fields[i].type == 'M') offsets.push_back(table.fields[i].offset);
   return offsets;
@@ -329,15 +330,15 @@ std::vector<int> MemoOffsets(int file) {
 
 std::string CheckFiles(const fs::path& directory) {
   for (int file = 1; file <= kApplicationFileCount; ++file) {
-    const int length = BuildFieldTable(file);
-    const fs::path data = directory / ApplicationFileOf(file).dataFileName;
+    const int length = File(file).RecordLength();
+    const fs::path data = directory / ApplicationFileOf(FileIdOf(file)).dataFileName;
     const CheckResult result = CheckDataFileAt(data.c_str(), length);
     if (!result.Ok()) return data.filename().string() + ": " + result.problems.front();
     const std::vector<std::string> chains =
         CheckMemoChains(data.c_str(), length, MemoOffsets(file));
     if (!chains.empty()) return data.filename().string() + ": " + chains.front();
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      const KeyDefinition& definition = KeyDefinitionOf(file, key);
+      const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(file), key);
       if (definition.length == 0) continue;
       const fs::path index = directory / definition.fileName;
       const CheckResult check =

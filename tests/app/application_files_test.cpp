@@ -1,4 +1,4 @@
-#include "app/application_files.h"
+#include "records/application_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/field_tables.h"
-#include "app/keys.h"
-#include "app/program_paths.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
+#include "records/program_paths.h"
 #include "app/startup_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -101,17 +102,17 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   EXPECT_TRUE(AllFilesOpen());
   int openIndexes = 0;
   for (int file = 1; file <= kApplicationFileCount; ++file) {
-    ASSERT_NE(DataFileSlot(file), nullptr);
+    ASSERT_NE(File(file).DataHandle(), nullptr);
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      EXPECT_EQ(IndexFileSlot(file, key) != nullptr, KeyLength(file, key) > 0)
+      EXPECT_EQ(File(file).KeyHandle(key) != nullptr, KeyLength(FileIdOf(file), key) > 0)
           << file << "/" << key;
-      if (IndexFileSlot(file, key) != nullptr) ++openIndexes;
+      if (File(file).KeyHandle(key) != nullptr) ++openIndexes;
     }
   }
   EXPECT_EQ(openIndexes, 31);
   CloseAllFiles();
-  EXPECT_EQ(DataFileSlot(1), nullptr);
-  EXPECT_EQ(IndexFileSlot(1, 14), nullptr);
+  EXPECT_EQ(File(1).DataHandle(), nullptr);
+  EXPECT_EQ(File(1).KeyHandle(14), nullptr);
 
   const int lengths[] = {672, 903, 214, 146, 42, 42, 224};
   for (int file = 1; file <= 7; ++file) {
@@ -122,9 +123,9 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
       const fs::path index =
           directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
-      ASSERT_EQ(fs::exists(index), KeyLength(file, key) > 0) << index;
+      ASSERT_EQ(fs::exists(index), KeyLength(FileIdOf(file), key) > 0) << index;
       if (fs::exists(index)) {
-        EXPECT_EQ(StatusField(index, 16), IndexPageSize(KeyLength(file, key))) << index;
+        EXPECT_EQ(StatusField(index, 16), IndexPageSize(KeyLength(FileIdOf(file), key))) << index;
       }
     }
   }
@@ -132,14 +133,14 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   ASSERT_TRUE(OpenAllFiles());
   int32_t number = 0;
   char record[672] = {};
-  InsertRecord(*DataFileSlot(1), number, record);
+  InsertRecord(*File(1).DataHandle(), number, record);
   char key[kKeyBufferSize] = "         1";
-  InsertKey(*IndexFileSlot(1, 2), number, key);
+  InsertKey(*File(1).KeyHandle(2), number, key);
   CloseAllFiles();
   ASSERT_TRUE(OpenAllFiles());
-  EXPECT_EQ(LiveRecordCount(*DataFileSlot(1)), 1);
+  EXPECT_EQ(LiveRecordCount(*File(1).DataHandle()), 1);
   int32_t found = 0;
-  LookupKey(*IndexFileSlot(1, 2), found, key);
+  LookupKey(*File(1).KeyHandle(2), found, key);
   EXPECT_TRUE(LastOk);
   EXPECT_EQ(found, number);
 }
@@ -154,8 +155,8 @@ TEST_F(ApplicationFilesTest, MissingCategoriesFileIsNotCreatedAndGivesTheWarning
   // Files 1 to 7 were made first, and the failed start took them away again.
   EXPECT_TRUE(fs::is_empty(directory_));
   for (int file = 1; file <= kApplicationFileCount; ++file) {
-    EXPECT_EQ(DataFileSlot(file), nullptr) << file;
-    for (int key = 1; key <= kMaxKeysPerFile; ++key) EXPECT_EQ(IndexFileSlot(file, key), nullptr);
+    EXPECT_EQ(File(file).DataHandle(), nullptr) << file;
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) EXPECT_EQ(File(file).KeyHandle(key), nullptr);
   }
 }
 
@@ -164,7 +165,7 @@ TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingI
   ASSERT_TRUE(OpenAllFiles());
   int32_t number = 0;
   char record[903] = {};
-  InsertRecord(*DataFileSlot(2), number, record);
+  InsertRecord(*File(2).DataHandle(), number, record);
   CloseAllFiles();
   const auto sizeBefore = fs::file_size(directory_ / "LS2.DAT");
   fs::remove(directory_ / "LS2.K5");
@@ -173,8 +174,8 @@ TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingI
   EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
   EXPECT_FALSE(fs::exists(directory_ / "LS2.K5"));
   EXPECT_EQ(fs::file_size(directory_ / "LS2.DAT"), sizeBefore);
-  EXPECT_EQ(DataFileSlot(1), nullptr);
-  EXPECT_EQ(IndexFileSlot(2, 4), nullptr);
+  EXPECT_EQ(File(1).DataHandle(), nullptr);
+  EXPECT_EQ(File(2).KeyHandle(4), nullptr);
 }
 
 TEST_F(ApplicationFilesTest, DataPathThatDoesNotExistGivesTheWarning) {
@@ -200,7 +201,7 @@ TEST_F(ApplicationFilesTest, ClosingRunsInsideItsWindowAndEmptiesTheSlots) {
   CloseAllFilesWithNotice();
   EXPECT_EQ(shown.waitWindows, (std::vector<std::string>{kInitializingText, kClosingText}));
   EXPECT_EQ(shown.closedWindows, 2);
-  EXPECT_EQ(DataFileSlot(8), nullptr);
+  EXPECT_EQ(File(8).DataHandle(), nullptr);
   CloseAllFiles();  // as the fatal-error hook may, after everything is closed
 }
 
@@ -213,8 +214,8 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   int32_t number = 0;
   char record[672] = {};
   std::memcpy(record + 4, "kept", 4);
-  InsertRecord(*DataFileSlot(1), number, record);
-  FlushDataFile(*DataFileSlot(1));
+  InsertRecord(*File(1).DataHandle(), number, record);
+  FlushDataFile(*File(1).DataHandle());
   const auto sizeBefore = fs::file_size(directory_ / "LS1.DAT");
 
   const pid_t child = fork();
@@ -232,7 +233,7 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   EXPECT_EQ(fs::file_size(directory_ / "LS1.DAT"), sizeBefore);
   EXPECT_TRUE(AllFilesOpen());
   char back[672] = {};
-  ReadRecord(*DataFileSlot(1), number, back);
+  ReadRecord(*File(1).DataHandle(), number, back);
   EXPECT_EQ(std::string(back + 4, 4), "kept");
 }
 
@@ -309,7 +310,7 @@ TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
 
   ASSERT_TRUE(OpenAllFilesWithNotice());
   EXPECT_TRUE(shown.notices.empty());
-  EXPECT_EQ(LiveRecordCount(*DataFileSlot(8)), 1);
+  EXPECT_EQ(LiveRecordCount(*File(8).DataHandle()), 1);
   CloseAllFiles();
   EXPECT_TRUE(fs::exists(shipped / "CTGRIE1.DAT")) << "copied, not moved";
 

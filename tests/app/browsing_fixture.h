@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
 #include "app/list_lines.h"
 #include "app/main_loop.h"
 #include "app/program.h"
-#include "app/program_paths.h"
+#include "records/program_paths.h"
 #include "app/record_state.h"
 #include "engine/index_file.h"
 #include "platform/clock.h"
@@ -29,6 +29,7 @@
 #include "screen/window_file.h"
 #include "tests/app/key_script.h"
 #include "tests/app/headless_program.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 
@@ -81,7 +82,7 @@ class BrowsingTest : public ::testing::Test {
     char key[kKeyBufferSize];
     std::snprintf(key, sizeof key, "%10ld", n);
     int32_t reference = 0;
-    LookupKey(*IndexFileSlot(1, 2), reference, key);
+    LookupKey(*File(1).KeyHandle(2), reference, key);
     return LastOk ? reference : 0;
   }
   // The record numbers of the contact's records of file in key 1 order.
@@ -93,7 +94,7 @@ class BrowsingTest : public ::testing::Test {
     std::strcpy(key, prefix);
     std::vector<int32_t> found;
     int32_t reference = 0;
-    IndexFile& index = *IndexFileSlot(file, 1);
+    IndexFile& index = *File(file).KeyHandle(1);
     for (SeekKey(index, reference, key); LastOk && std::strncmp(key, prefix, 10) == 0;
          NextIndexKey(index, reference, key))
       found.push_back(reference);

@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "app/contact_screens.h"
-#include "app/field_tables.h"
+#include "records/field_tables.h"
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/record_state.h"
-#include "app/screen_layout.h"
+#include "records/screen_layout.h"
 #include "entry/screen_edit.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "screen/colour_set.h"
 #include "screen/window.h"
 #include "screen/window_file.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -46,7 +47,7 @@ std::string Filler(const FieldVar& field, int row) {
 
 // Every text field of the file filled, dates and flags given real values.
 void FillRecord(int file, int row) {
-  FieldTable& table = ApplicationFieldTable(file);
+  FieldTable& table = File(file).Table();
   for (int i = 0; i < table.fieldCount; ++i) {
     const FieldVar& f = table.fields[i];
     if (f.type == 'C') Set(file, f.name, Filler(f, row));
@@ -58,7 +59,7 @@ void FillRecord(int file, int row) {
 // What the test expects a field to show: its stored text cut to the cells
 // the field takes, a date with its slashes, the initial with its point.
 std::string Expected(const ScreenField& place, int file) {
-  const FieldVar& f = *FindField(file, place.name);
+  const FieldVar& f = *FindField(file, place.field.Layout().name);
   const std::string stored(f.value, f.length);
   if (std::strcmp(f.picture, "##/##/####") == 0)
     return stored.substr(0, 2) + "/" + stored.substr(2, 2) + "/" + stored.substr(4, 4);
@@ -88,8 +89,8 @@ class ContactScreensDisplay : public ::testing::Test {
     ScreenWindows().path = std::string(QV_BUILD_DIR) + "/LS.ZVW";
     ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
     for (int file = 1; file <= kApplicationFileCount; ++file) {
-      BuildFieldTable(file);
-      ClearRecord(ApplicationFieldTable(file));
+      File(file).RecordLength();
+      File(file).Clear();
       FillRecord(file, 0);
     }
     // Marks: the contact counts scheduled items and categories but no
@@ -151,7 +152,7 @@ class ContactScreensDisplay : public ::testing::Test {
         expected_.push_back({place.column, place.row, Expected(place, 1), kInactive});
     for (const ScreenField& place : kScreenFields) {
       if (place.screen != screen || place.memoRows > 0 || IsListScreen(screen)) continue;
-      const bool recordNo = std::strcmp(place.name, "RECORD_NO") == 0;
+      const bool recordNo = place.field == FieldRef(contact::RECORD_NO);
       expected_.push_back(
           {place.column, place.row, Expected(place, screen), recordNo ? uint8_t{0x1F} : kActive});
     }
@@ -214,7 +215,7 @@ TEST_F(ContactScreensDisplay, EmptyListRowsAreBlank) {
     ASSERT_NE(w, nullptr);
     const std::vector<Cell> background = Snapshot(w);
     ShowScreenFields(screen, screen, 0);
-    ClearRecord(ApplicationFieldTable(screen));
+    File(screen).Clear();
     ShowScreenFields(screen, screen, 1);
     ShowScreenFields(screen, screen, 0);
     FillRecord(screen, 1);

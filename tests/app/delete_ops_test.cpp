@@ -7,6 +7,7 @@
 
 #include "app/record_state.h"
 #include "record_fixture.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -31,11 +32,11 @@ Fields Item(int contact, const char* day) {
 // A memo chain of `pieces` records hung on the record's first memo field.
 void GiveMemo(int file, int32_t record, int pieces) {
   ReadInto(file, record);
-  FieldTable& table = ApplicationFieldTable(file);
+  FieldTable& table = File(file).Table();
   for (int i = 0; i < table.fieldCount; ++i)
     if (table.fields[i].type == 'M')
       SetMemoReference(table.fields[i], StoreMemoChain(file, pieces));
-  WriteRecord(*DataFileSlot(file), record, RecordBuffer(file));
+  WriteRecord(*File(file).DataHandle(), record, File(file).Buffer());
 }
 
 void SetCounts(int32_t contact, const char* scheduled, const char* categories,
@@ -44,7 +45,7 @@ void SetCounts(int32_t contact, const char* scheduled, const char* categories,
   SetField(1, "OPEN3COUNT", scheduled);
   SetField(1, "OPEN4COUNT", categories);
   SetField(1, "OPEN7COUNT", history);
-  WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
+  WriteRecord(*File(1).DataHandle(), contact, File(1).Buffer());
 }
 
 void MakeCurrent(int file, int32_t record) {
@@ -105,7 +106,7 @@ TEST_F(DeleteContactTest, AContactGoesWithEverythingItHasAndNothingElse) {
   EXPECT_EQ(ChainRecords(1).size(), 1u) << "only the other contact's memo";
   EXPECT_EQ(ChainRecords(5).size(), 1u);
   EXPECT_TRUE(ChainRecords(6).empty());
-  EXPECT_EQ(LiveRecordCount(*DataFileSlot(1)), 2) << "the other contact and its memo";
+  EXPECT_EQ(LiveRecordCount(*File(1).DataHandle()), 2) << "the other contact and its memo";
   ExpectIndexesConsistent();
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_paths.h"
+#include "records/program_paths.h"
 #include "platform/process.h"
 #include "platform/shared_block.h"
 #include "util/memory.h"

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/field_tables.h"
+#include "records/field_tables.h"
 #include "app/search.h"
 #include "platform/cp437.h"
 #include "util/dates.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -40,8 +41,8 @@ class ListLinesTest : public ::testing::Test {
   void SetUp() override {
     DatesInit();
     for (int file = 1; file <= kApplicationFileCount; ++file) {
-      BuildFieldTable(file);
-      ClearRecord(ApplicationFieldTable(file));
+      File(file).RecordLength();
+      File(file).Clear();
     }
     birthday_ = ComposeStoredDate(15, 3, 1960);
     married_ = ComposeStoredDate(2, 6, 1985);

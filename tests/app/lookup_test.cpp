@@ -5,6 +5,7 @@
 #include "browsing_fixture.h"
 #include "console/keyboard.h"
 #include "lists/record_list.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -37,7 +38,7 @@ class LookupTest : public BrowsingTest {
     char key[kKeyBufferSize];
     std::snprintf(key, sizeof key, "%s", Padded(name).c_str());
     int32_t reference = 0;
-    LookupKey(*IndexFileSlot(kCategoriesFile, 1), reference, key);
+    LookupKey(*File(kCategoriesFile).KeyHandle(1), reference, key);
     return LastOk;
   }
 };
@@ -53,17 +54,17 @@ TEST_F(LookupTest, TheListOpensAtTheTypedBeginningAndThePickFillsTheField) {
 }
 
 TEST_F(LookupTest, EscInTheListOffersTheFormAndTheNewCategoryIsAddedAndTaken) {
-  const int32_t before = LiveRecordCount(*DataFileSlot(kCategoriesFile));
+  const int32_t before = LiveRecordCount(*File(kCategoriesFile).DataHandle());
   std::vector<Step> steps = {ListOpens(), Key(key::Esc)};
   for (Step s : Typed("Zebra keepers")) steps.push_back(s);
   steps.push_back(Key(key::F10));
   EXPECT_EQ(Pick("Zebra", steps), Padded("Zebra keepers"));
   EXPECT_TRUE(CategoryStored("Zebra keepers"));
-  EXPECT_EQ(LiveRecordCount(*DataFileSlot(kCategoriesFile)), before + 1);
+  EXPECT_EQ(LiveRecordCount(*File(kCategoriesFile).DataHandle()), before + 1);
 }
 
 TEST_F(LookupTest, ACategoryThatExistsIsRefusedAndTheFormStaysOpenUntilEsc) {
-  const int32_t before = LiveRecordCount(*DataFileSlot(kCategoriesFile));
+  const int32_t before = LiveRecordCount(*File(kCategoriesFile).DataHandle());
   bool refused = false;
   std::vector<Step> steps = {ListOpens(), Key(key::Esc)};
   for (Step s : Typed("Customer")) steps.push_back(s);
@@ -76,7 +77,7 @@ TEST_F(LookupTest, ACategoryThatExistsIsRefusedAndTheFormStaysOpenUntilEsc) {
   EXPECT_EQ(Pick("Qq", steps), Padded("Qq")) << "the value stays";
   EXPECT_TRUE(refused);
   EXPECT_TRUE(ErrorBeeped());
-  EXPECT_EQ(LiveRecordCount(*DataFileSlot(kCategoriesFile)), before);
+  EXPECT_EQ(LiveRecordCount(*File(kCategoriesFile).DataHandle()), before);
   EXPECT_FALSE(RecordPresent[kCategoriesFile] && CurrentRecordNo[kCategoriesFile] > 0 &&
                CategoryStored("Qq"));
 }

@@ -9,9 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/application_files.h"
+#include "records/application_files.h"
 #include "app/program.h"
-#include "app/program_paths.h"
+#include "records/program_paths.h"
 #include "app/startup_files.h"
 #include "menu/menu_runner.h"
 #include "platform/clock.h"

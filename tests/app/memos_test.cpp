@@ -4,7 +4,7 @@
 
 #include "app/contact_screens.h"
 #include "app/main_loop.h"
-#include "app/memo_chains.h"
+#include "records/memo_chains.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
 #include "console/keyboard.h"
@@ -17,6 +17,7 @@
 #include "screen/window.h"
 #include "screen/window_file.h"
 #include "tests/app/record_fixture.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -51,7 +52,7 @@ class MemoFieldTest : public RecordFilesTest {
     platform::FlushInput();
     RecordFilesTest::TearDown();
   }
-  DataFile& Contacts() { return *DataFileSlot(1); }
+  DataFile& Contacts() { return *File(1).DataHandle(); }
   // The memo field of the stored contact record.
   int32_t StoredReference() {
     std::vector<char> record(Contacts().recordLength);
@@ -181,9 +182,9 @@ TEST_F(MemoFieldTest, AFullNotesScreenMemoRoundTrips) {
     typed += std::string(75, static_cast<char>('a' + line % 26)) + " ";
   Type(typed);
   Press(key::F10);
-  EditMemo(3, 7, 0, *notes, nullptr, nullptr, *DataFileSlot(5), owner);
+  EditMemo(3, 7, 0, *notes, nullptr, nullptr, *File(5).DataHandle(), owner);
   std::string stored(4028, ' ');
-  ReadMemoChain(*DataFileSlot(5), MemoReference(*notes), stored.data(), 4028);
+  ReadMemoChain(*File(5).DataHandle(), MemoReference(*notes), stored.data(), 4028);
   EXPECT_EQ(stored.substr(0, 76), std::string(75, 'a') + " ");
   EXPECT_EQ(stored.substr(52 * 76, 75), std::string(75, 'a' + 52 % 26));
   EXPECT_EQ(ChainRecords(5).size(), 119u);
@@ -210,12 +211,12 @@ class ScreenMemoTest : public MemoFieldTest {
     MemoFieldTest::TearDown();
   }
   std::string StoredText(int file, int32_t record, const char* field) {
-    std::vector<char> bytes(DataFileSlot(file)->recordLength);
-    ReadRecord(*DataFileSlot(file), record, bytes.data());
+    std::vector<char> bytes(File(file).DataHandle()->recordLength);
+    ReadRecord(*File(file).DataHandle(), record, bytes.data());
     int32_t first = 0;
     std::memcpy(&first, bytes.data() + FindField(file, field)->offset, 4);
     std::string text(4028, ' ');
-    ReadMemoChain(*DataFileSlot(file), first, text.data(), 4028);
+    ReadMemoChain(*File(file).DataHandle(), first, text.data(), 4028);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   bool KeyStillPending() {

@@ -11,6 +11,7 @@
 #include "services/screen_saver.h"
 #include "services/settings_block.h"
 #include "util/dates.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -28,7 +29,7 @@ int paintedFile = 0;
 void RecordPaintedRow(int file, int screen, int rowOffset) {
   if (file != screen || file != paintedFile) return;
   char key[kKeyBufferSize];
-  BuildKey(key, file, 1);
+  BuildKey(key, File(file), 1);
   paintedRows[rowOffset] = {CurrentRecordNo[file], key};
 }
 
@@ -50,8 +51,8 @@ class NavigationTest : public BrowsingTest {
 TEST_F(NavigationTest, StartsOnTheFirstContactOfKeyOneWithEverySubFileOnItsFirstRecord) {
   char key[kKeyBufferSize];
   int32_t first = 0;
-  ResetIndexPosition(*IndexFileSlot(1, 1));
-  NextIndexKey(*IndexFileSlot(1, 1), first, key);
+  ResetIndexPosition(*File(1).KeyHandle(1));
+  NextIndexKey(*File(1).KeyHandle(1), first, key);
   EXPECT_EQ(CurrentScreen, 1);
   EXPECT_EQ(CurrentRecordNo[1], first);
   EXPECT_TRUE(RecordPresent[1]);
@@ -89,7 +90,7 @@ TEST_F(NavigationTest, AnotherContactShowsItsEarliestScheduledItemAndNewestHisto
   EXPECT_EQ(CurrentRecordNo[7], history.front());
   // Earliest and newest by the stored date itself, not by the index.
   auto dateOf = [&](int file, int32_t record) {
-    ReadRecord(*DataFileSlot(file), record, RecordBuffer(file));
+    ReadRecord(*File(file).DataHandle(), record, File(file).Buffer());
     return DateSortKey(FieldText(file, "WHDY"));
   };
   std::vector<std::string> dates3, dates7;
@@ -183,7 +184,7 @@ TEST_F(NavigationTest, AShortListPaintsItsRecordsThenEmptyRows) {
   EXPECT_EQ(CurrentRecordNo[3], items[0]) << "the current record is put back after painting";
   char key[kKeyBufferSize];
   int32_t next = 0;
-  NextIndexKey(*IndexFileSlot(3, 1), next, key);
+  NextIndexKey(*File(3).KeyHandle(1), next, key);
   EXPECT_EQ(next, items[1]) << "key 1 stands on the current record again";
 }
 
@@ -207,7 +208,7 @@ TEST_F(NavigationTest, ContactsStepInKeyOneOrderAndBeepAtEitherEnd) {
   std::vector<int32_t> order;
   char key[kKeyBufferSize];
   int32_t reference = 0;
-  IndexFile& index = *IndexFileSlot(1, 1);
+  IndexFile& index = *File(1).KeyHandle(1);
   ResetIndexPosition(index);
   for (NextIndexKey(index, reference, key); LastOk; NextIndexKey(index, reference, key))
     order.push_back(reference);

@@ -9,6 +9,7 @@
 
 #include "browsing_fixture.h"
 #include "engine/checker.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 // Memo chain records carry -2 in their status field.
 bool IsMemoRecord(int file) {
   int32_t status = 0;
-  std::memcpy(&status, RecordBuffer(file), sizeof status);
+  std::memcpy(&status, File(file).Buffer(), sizeof status);
   return status == -2;
 }
 
@@ -44,11 +45,11 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
   }
   EXPECT_EQ(files, 7 + 30 + 2) << "seven data files with their 30 indexes, and the categories";
   for (int file = 1; file <= kApplicationFileCount; ++file) {
-    const fs::path data = first / ApplicationFileOf(file).dataFileName;
-    const CheckResult result = CheckDataFileAt(data.c_str(), BuildFieldTable(file));
+    const fs::path data = first / ApplicationFileOf(FileIdOf(file)).dataFileName;
+    const CheckResult result = CheckDataFileAt(data.c_str(), File(file).RecordLength());
     EXPECT_TRUE(result.Ok()) << data << ": " << (result.Ok() ? "" : result.problems.front());
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      const KeyDefinition& definition = KeyDefinitionOf(file, key);
+      const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(file), key);
       if (definition.length == 0) continue;
       const fs::path index = first / definition.fileName;
       const CheckResult indexResult =
@@ -81,9 +82,9 @@ TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveTh
   std::map<long, std::map<int, int>> counted;  // contact -> file -> records
   int memos = 0;
   for (int file = 2; file <= 7; ++file) {
-    DataFile& data = *DataFileSlot(file);
+    DataFile& data = *File(file).DataHandle();
     for (int32_t record = 1; record < RecordCount(data); ++record) {
-      ReadRecord(data, record, RecordBuffer(file));
+      ReadRecord(data, record, File(file).Buffer());
       if (IsMemoRecord(file)) {
         ++memos;
         continue;
@@ -97,11 +98,11 @@ TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveTh
     }
   }
   EXPECT_EQ(counted.count(1), 0u) << "contact 1 has nothing on screens 2 to 7";
-  DataFile& contacts = *DataFileSlot(1);
+  DataFile& contacts = *File(1).DataHandle();
   const std::string mark(1, kOpenMark);
   int contactRecords = 0;
   for (int32_t record = 1; record < RecordCount(contacts); ++record) {
-    ReadRecord(contacts, record, RecordBuffer(1));
+    ReadRecord(contacts, record, File(1).Buffer());
     if (IsMemoRecord(1)) {
       ++memos;
       continue;
@@ -123,11 +124,11 @@ TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveTh
     }
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
       char text[kKeyBufferSize];
-      BuildKey(text, 1, key);
+      BuildKey(text, File(1), key);
       int32_t reference = record;
       char found[kKeyBufferSize];
       std::strcpy(found, text);
-      IndexFile& index = *IndexFileSlot(1, key);
+      IndexFile& index = *File(1).KeyHandle(key);
       bool present = false;
       for (SeekKey(index, reference, found); LastOk && std::strcmp(found, text) == 0;
            NextIndexKey(index, reference, found))

@@ -15,15 +15,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
-#include "app/program_paths.h"
-#include "app/record_ops_keys.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
+#include "records/program_paths.h"
+#include "records/record_keys.h"
 #include "engine/checker.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "platform/clock.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 
@@ -68,7 +69,7 @@ inline void SetField(int file, const std::string& name, const std::string& value
 // Record numbers of the file's records in use (status 0), in file order;
 // memo chain records (status -2) and deleted ones are left out.
 inline std::vector<int32_t> LiveRecords(int file) {
-  DataFile& data = *DataFileSlot(file);
+  DataFile& data = *File(file).DataHandle();
   std::vector<char> record(data.recordLength);
   std::vector<int32_t> live;
   for (int32_t n = 1; n < RecordCount(data); ++n) {
@@ -79,7 +80,7 @@ inline std::vector<int32_t> LiveRecords(int file) {
 }
 
 inline std::vector<int32_t> ChainRecords(int file) {
-  DataFile& data = *DataFileSlot(file);
+  DataFile& data = *File(file).DataHandle();
   std::vector<char> record(data.recordLength);
   std::vector<int32_t> chain;
   for (int32_t n = 1; n < RecordCount(data); ++n) {
@@ -94,8 +95,8 @@ inline std::vector<int32_t> ChainRecords(int file) {
 // file's record buffer is kept.
 inline void ExpectIndexesConsistent() {
   for (int file = 1; file <= kApplicationFileCount; ++file) {
-    DataFile& data = *DataFileSlot(file);
-    std::vector<char> saved(RecordBuffer(file), RecordBuffer(file) + data.recordLength);
+    DataFile& data = *File(file).DataHandle();
+    std::vector<char> saved(File(file).Buffer(), File(file).Buffer() + data.recordLength);
     // The open file is locked against other openers: the checker reads a
     // copy of what was just flushed.
     FlushDataFile(data);
@@ -107,15 +108,15 @@ inline void ExpectIndexesConsistent() {
                                 << (dataCheck.Ok() ? "" : dataCheck.problems[0]);
     std::map<int, std::vector<std::pair<std::string, int32_t>>> expected;
     for (int32_t n : LiveRecords(file)) {
-      ReadRecord(data, n, RecordBuffer(file));
+      ReadRecord(data, n, File(file).Buffer());
       RecordKeys keys;
-      BuildRecordKeys(keys, file);
+      BuildRecordKeys(keys, File(file));
       for (int key = 1; key <= kMaxKeysPerFile; ++key)
-        if (KeyLength(file, key) > 0) expected[key].emplace_back(keys.text[key], n);
+        if (KeyLength(FileIdOf(file), key) > 0) expected[key].emplace_back(keys.text[key], n);
     }
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      if (KeyLength(file, key) == 0) continue;
-      const CheckResult check = CheckOpenIndex(*IndexFileSlot(file, key));
+      if (KeyLength(FileIdOf(file), key) == 0) continue;
+      const CheckResult check = CheckOpenIndex(*File(file).KeyHandle(key));
       EXPECT_TRUE(check.Ok()) << file << "/" << key << ": "
                               << (check.Ok() ? "" : check.problems[0]);
       std::vector<std::pair<std::string, int32_t>> actual;
@@ -123,18 +124,18 @@ inline void ExpectIndexesConsistent() {
       std::vector<std::pair<std::string, int32_t>>& want = expected[key];
       std::sort(actual.begin(), actual.end());
       std::sort(want.begin(), want.end());
-      EXPECT_EQ(actual, want) << "index " << KeyDefinitionOf(file, key).fileName;
+      EXPECT_EQ(actual, want) << "index " << KeyDefinitionOf(FileIdOf(file), key).fileName;
     }
-    std::memcpy(RecordBuffer(file), saved.data(), saved.size());
+    std::memcpy(File(file).Buffer(), saved.data(), saved.size());
   }
 }
 
 // The files' bytes, for "nothing changed" comparisons.
 inline std::map<std::string, std::string> FileBytes(const fs::path& directory) {
   for (int file = 1; file <= kApplicationFileCount; ++file) {
-    FlushDataFile(*DataFileSlot(file));
+    FlushDataFile(*File(file).DataHandle());
     for (int key = 1; key <= kMaxKeysPerFile; ++key)
-      if (IndexFileSlot(file, key) != nullptr) FlushIndexFile(*IndexFileSlot(file, key));
+      if (File(file).KeyHandle(key) != nullptr) FlushIndexFile(*File(file).KeyHandle(key));
   }
   std::map<std::string, std::string> bytes;
   for (const auto& entry : fs::directory_iterator(directory)) {
@@ -152,20 +153,20 @@ inline std::map<std::string, std::string> FileBytes(const fs::path& directory) {
 // A record of file with the given fields (the rest cleared) and all its
 // keys, written through the engine; the buffer keeps it.
 inline int32_t StoreRecord(int file, const Fields& fields) {
-  ClearRecord(ApplicationFieldTable(file));
-  SetStatus(RecordBuffer(file), 0);
+  File(file).Clear();
+  SetStatus(File(file).Buffer(), 0);
   for (const auto& [name, value] : fields) SetField(file, name, value);
   int32_t number = 0;
-  InsertRecord(*DataFileSlot(file), number, RecordBuffer(file));
+  InsertRecord(*File(file).DataHandle(), number, File(file).Buffer());
   RecordKeys none, keys;
-  BuildRecordKeys(keys, file);
-  EXPECT_EQ(InsertChangedKeys(file, number, none, keys), 0) << "fixture record refused";
+  BuildRecordKeys(keys, File(file));
+  EXPECT_EQ(InsertChangedKeys(File(file), number, none, keys), 0) << "fixture record refused";
   return number;
 }
 
 // A memo chain of `pieces` records in file, first record's number back.
 inline int32_t StoreMemoChain(int file, int pieces) {
-  DataFile& data = *DataFileSlot(file);
+  DataFile& data = *File(file).DataHandle();
   std::vector<char> record(data.recordLength, 'x');
   int32_t next = 0;
   for (int i = 0; i < pieces; ++i) {
@@ -177,7 +178,7 @@ inline int32_t StoreMemoChain(int file, int pieces) {
 }
 
 inline void ReadInto(int file, int32_t number) {
-  ReadRecord(*DataFileSlot(file), number, RecordBuffer(file));
+  ReadRecord(*File(file).DataHandle(), number, File(file).Buffer());
 }
 
 // The shipped categories list: these categories with their index.

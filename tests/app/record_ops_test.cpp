@@ -23,6 +23,7 @@
 #include "record_fixture.h"
 #include "tests/app/key_script.h"
 #include "tests/app/headless_program.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -40,14 +41,14 @@ bool Shows(const std::string& text) { return ScreenShows(text); }
 // The field of every record in use of file, in record order; the file's
 // buffer is kept.
 std::vector<std::string> Values(int file, const char* field) {
-  std::vector<char> saved(RecordBuffer(file),
-                          RecordBuffer(file) + ApplicationFieldTable(file).recordLength);
+  std::vector<char> saved(File(file).Buffer(),
+                          File(file).Buffer() + File(file).Table().recordLength);
   std::vector<std::string> values;
   for (int32_t n : LiveRecords(file)) {
     ReadInto(file, n);
     values.push_back(FieldText(file, field));
   }
-  std::memcpy(RecordBuffer(file), saved.data(), saved.size());
+  std::memcpy(File(file).Buffer(), saved.data(), saved.size());
   return values;
 }
 
@@ -181,7 +182,7 @@ void SetCounts(int32_t contact, int scheduled, int categories, int history) {
   SetField(1, "OPEN3COUNT", std::to_string(scheduled));
   SetField(1, "OPEN4COUNT", std::to_string(categories));
   SetField(1, "OPEN7COUNT", std::to_string(history));
-  WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
+  WriteRecord(*File(1).DataHandle(), contact, File(1).Buffer());
 }
 
 TEST_F(RecordOperationsTest, CopiesTakeTheDefaultsAndKeepTheRest) {
@@ -189,7 +190,7 @@ TEST_F(RecordOperationsTest, CopiesTakeTheDefaultsAndKeepTheRest) {
   StoreRecord(7, HistoryItem(1, "01021990", "Talked it over"));
   ReadInto(1, contact);
   SetMemoReference(*FindField(1, "NOTES"), StoreMemoChain(1, 2));
-  WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
+  WriteRecord(*File(1).DataHandle(), contact, File(1).Buffer());
   SetCounts(contact, 0, 0, 1);
   Run(Script{Command(107), Command(8), Key(key::F10), Check([] {
                const std::vector<std::string> days = Values(7, "WHDY");
@@ -269,7 +270,7 @@ TEST_F(RecordOperationsTest, DeletingAContactTakesEverythingItHas) {
   StoreRecord(3, Item(2, "03141995", "Other's call"));
   const int32_t otherNotes = StoreRecord(5, {{"RECORD_NO", "2"}, {"IS5OPEN", "\xFB"}});
   SetMemoReference(*FindField(5, "NOTES_SCRN5"), StoreMemoChain(5, 1));
-  WriteRecord(*DataFileSlot(5), otherNotes, RecordBuffer(5));
+  WriteRecord(*File(5).DataHandle(), otherNotes, File(5).Buffer());
   SetCounts(other, 1, 0, 0);
 
   const int32_t contact = StoreContactRecord(1, "Acme");
@@ -280,12 +281,12 @@ TEST_F(RecordOperationsTest, DeletingAContactTakesEverythingItHas) {
   StoreRecord(2, {{"RECORD_NO", "1"}, {"CITY2", "Boston"}});
   for (int file : {5, 6}) {
     const int32_t notes = StoreRecord(file, {{"RECORD_NO", "1"}});
-    SetMemoReference(ApplicationFieldTable(file).fields[2], StoreMemoChain(file, 2));
-    WriteRecord(*DataFileSlot(file), notes, RecordBuffer(file));
+    SetMemoReference(File(file).Table().fields[2], StoreMemoChain(file, 2));
+    WriteRecord(*File(file).DataHandle(), notes, File(file).Buffer());
   }
   ReadInto(1, contact);
   SetMemoReference(*FindField(1, "NOTES"), StoreMemoChain(1, 3));
-  WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
+  WriteRecord(*File(1).DataHandle(), contact, File(1).Buffer());
   SetCounts(contact, 2, 1, 3);
 
   Run(Script{Key(key::Del)} +
@@ -351,9 +352,9 @@ TEST_F(RecordOperationsTest, AnIndexThatDoesNotHoldTheRecordRefusesTheDeletion) 
   const int32_t contact = StoreContactRecord(1, "Acme");
   char key[kKeyBufferSize];
   ReadInto(1, contact);
-  BuildKey(key, 1, 1);
+  BuildKey(key, File(1), 1);
   int32_t reference = contact;
-  RemoveKey(*IndexFileSlot(1, 1), reference, key);
+  RemoveKey(*File(1).KeyHandle(1), reference, key);
   std::map<std::string, std::string> before;
   Run(Script{Check([&] { before = Stored(directory_); }), Key(key::Del), Key('Y'),
              Check([] { EXPECT_TRUE(Shows("Bad Index File, Cannot Delete Record")); }), Key(' '),

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/contact_screens.h"
-#include "app/field_tables.h"
+#include "records/field_tables.h"
 #include "app/main_loop.h"
 #include "app/program.h"
-#include "app/schedule_items.h"
+#include "records/schedule_items.h"
 #include "app/screen_checks.h"
 #include "console/keyboard.h"
 #include "entry/field_editor.h"
@@ -25,6 +25,8 @@
 #include "screen/window_file.h"
 #include "util/dates.h"
 #include "tests/app/key_script.h"
+#include "records/full_name.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -74,8 +76,8 @@ class ScreenEditTest : public ::testing::Test {
     HelpWindows().path = std::string(QV_BUILD_DIR) + "/LS.ZVH";
     ASSERT_EQ(LoadWindowFile(HelpWindows()), WindowFileResult::Loaded);
     for (int file = 1; file <= kApplicationFileCount; ++file) {
-      BuildFieldTable(file);
-      ClearRecord(ApplicationFieldTable(file));
+      File(file).RecordLength();
+      File(file).Clear();
     }
     Set(1, "MARRIEDYND", "?");
     ShowWindow(Visibility::Shown, ScreenWindows().windows[1]);
@@ -334,7 +336,7 @@ TEST(ScreenChecks, PartialAndFullDates) {
 }
 
 TEST(ScreenChecks, FullNameWithAndWithoutSalutationAndInitial) {
-  for (int file = 1; file <= kApplicationFileCount; ++file) BuildFieldTable(file);
+  for (int file = 1; file <= kApplicationFileCount; ++file) File(file).RecordLength();
   const struct {
     const char *salutation, *first, *initial, *last, *name;
   } cases[] = {
@@ -348,7 +350,7 @@ TEST(ScreenChecks, FullNameWithAndWithoutSalutationAndInitial) {
     Set(1, "FIRST_NAME", c.first);
     Set(1, "MIDDLE_INITIAL", c.initial);
     Set(1, "LAST_NAME", c.last);
-    ComposeFullName();
+    ComposeFullName(File(kContactFile));
     std::string expected = c.name;
     expected.resize(40, ' ');
     EXPECT_EQ(Value(1, "NAME"), expected);
@@ -357,7 +359,7 @@ TEST(ScreenChecks, FullNameWithAndWithoutSalutationAndInitial) {
   Set(1, "MIDDLE_INITIAL", "B");
   Set(1, "FIRST_NAME", "Maximilian");
   Set(1, "LAST_NAME", "Vandersteenhoven-Oberlausitz");
-  ComposeFullName();
+  ComposeFullName(File(kContactFile));
   EXPECT_EQ(Value(1, "NAME"), "Ms Maximilian B. Vandersteenhoven-Oberla") << "cut to 40";
 }
 
@@ -396,19 +398,19 @@ TEST(ScheduleItems, NewItemTimes) {
 }
 
 TEST_F(ScreenEditTest, NewHistoryItemTakesTodayAndTheClock) {
-  SetNewHistoryItemDefaults();
+  SetNewHistoryItemDefaults(File(7));
   EXPECT_EQ(Value(7, "WHDY"), "12251990");
   EXPECT_EQ(Value(7, "HR") + Value(7, "TMIN") + Value(7, "MIN") + Value(7, "AM"), " 147pm");
 }
 
 TEST_F(ScreenEditTest, ChooseOutcomeOnlyForAKind) {
-  EXPECT_FALSE(ChooseOutcome()) << "a blank kind opens nothing";
+  EXPECT_FALSE(ChooseOutcome(File(7))) << "a blank kind opens nothing";
   Set(7, "WHT", "Call:");
   Set(7, "RSLT", "Cxled");
   script = {Check([] { EXPECT_TRUE(OnScreen("Received")); }), Key('R')};
-  EXPECT_TRUE(ChooseOutcome());
+  EXPECT_TRUE(ChooseOutcome(File(7)));
   EXPECT_EQ(Value(7, "RSLT"), "Rcvd   ");
-  EXPECT_TRUE(CheckOutcome()) << "an outcome of the kind passes at once";
+  EXPECT_TRUE(CheckOutcome(File(7))) << "an outcome of the kind passes at once";
   EXPECT_EQ(nextStep, script.size());
 }
 

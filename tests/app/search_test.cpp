@@ -10,6 +10,7 @@
 #include "console/keyboard.h"
 #include "lists/record_list.h"
 #include "util/dates.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -28,7 +29,7 @@ class SearchTest : public BrowsingTest {
   // Every entry of an index in key order (moves that index only).
   std::vector<IndexEntry> Entries(int file, int key) {
     std::vector<IndexEntry> entries;
-    IndexFile& index = *IndexFileSlot(file, key);
+    IndexFile& index = *File(file).KeyHandle(key);
     char text[kKeyBufferSize];
     int32_t reference = 0;
     ResetIndexPosition(index);
@@ -163,9 +164,9 @@ TEST_F(SearchTest, ADateOnScreenThreeFindsAnItemOfAnyContactAndMakesItsContactCu
   // An item of another contact, and the items of its date in key 2 order.
   std::string stored;
   long owner = 0;
-  DataFile& items = *DataFileSlot(3);
+  DataFile& items = *File(3).DataHandle();
   for (int32_t record = 1; record < RecordCount(items) && owner == 0; ++record) {
-    ReadRecord(items, record, RecordBuffer(3));
+    ReadRecord(items, record, File(3).Buffer());
     const long contact = std::atol(FieldText(3, "RECORD_NO").c_str());
     if (contact != start) {
       owner = contact;
@@ -175,7 +176,7 @@ TEST_F(SearchTest, ADateOnScreenThreeFindsAnItemOfAnyContactAndMakesItsContactCu
   ASSERT_NE(owner, 0);
   const std::vector<IndexEntry> sameDay = Beginning(Entries(3, 2), DateSortKey(stored));
   ASSERT_FALSE(sameDay.empty());
-  ReadRecord(items, sameDay[0].record, RecordBuffer(3));
+  ReadRecord(items, sameDay[0].record, File(3).Buffer());
   const long expectedOwner = std::atol(FieldText(3, "RECORD_NO").c_str());
   CurrentScreen = 3;
   ShowScreen(' ');
@@ -221,12 +222,12 @@ TEST_F(TraceBackTest, AnIndexThatDisagreesWithItsRecordGivesTheMismatchAndTheFir
     const char* what;
     std::function<void()> damage;
   } cases[] = {
-      {"deleted by another program", [&] { DeleteRecord(*DataFileSlot(1), victim); }},
+      {"deleted by another program", [&] { DeleteRecord(*File(1).DataHandle(), victim); }},
       {"changed under its key",
        [&] {
-         ReadRecord(*DataFileSlot(1), victim, RecordBuffer(1));
+         ReadRecord(*File(1).DataHandle(), victim, File(1).Buffer());
          std::memcpy(FindField(1, "COMPANY")->value, "Zzyzx", 5);
-         WriteRecord(*DataFileSlot(1), victim, RecordBuffer(1));
+         WriteRecord(*File(1).DataHandle(), victim, File(1).Buffer());
        }},
       {"beyond the end of the file", [] {}},
   };
@@ -234,7 +235,7 @@ TEST_F(TraceBackTest, AnIndexThatDisagreesWithItsRecordGivesTheMismatchAndTheFir
     SCOPED_TRACE(c.what);
     c.damage();
     const int32_t target =
-        std::string(c.what).find("beyond") == 0 ? RecordCount(*DataFileSlot(1)) + 3 : victim;
+        std::string(c.what).find("beyond") == 0 ? RecordCount(*File(1).DataHandle()) + 3 : victim;
     bool noticed = false;
     Feed({Check([&] { noticed = ScreenShows(kIndexMismatchText); }), Key(' ')});
     platform::ClearToneHistory();
@@ -248,16 +249,16 @@ TEST_F(TraceBackTest, AnIndexThatDisagreesWithItsRecordGivesTheMismatchAndTheFir
 }
 
 TEST_F(TraceBackTest, AHistoryItemWhoseContactIsGoneFailsItsTraceAndReturnsToScreenOne) {
-  DataFile& history = *DataFileSlot(7);
+  DataFile& history = *File(7).DataHandle();
   ASSERT_GT(RecordCount(history), 1);
   const int32_t orphan = 1;
-  ReadRecord(history, orphan, RecordBuffer(7));
+  ReadRecord(history, orphan, File(7).Buffer());
   const long contact = std::atol(FieldText(7, "RECORD_NO").c_str());
   // The contact number key no longer knows the contact.
   char key[kKeyBufferSize];
   std::snprintf(key, sizeof key, "%10ld", contact);
   int32_t reference = ContactRecord(contact);
-  RemoveKey(*IndexFileSlot(1, 2), reference, key);
+  RemoveKey(*File(1).KeyHandle(2), reference, key);
   ASSERT_TRUE(LastOk);
   const std::vector<IndexEntry> all = Entries(1, 1);
   bool noticed = false;

@@ -5,6 +5,7 @@
 #include "contact_samples.h"
 #include "exchange/content_lines.h"
 #include "fixture_files.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 
 #include "../app/record_fixture.h"
-#include "app/application_files.h"
-#include "app/field_tables.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
 #include "engine/data_file.h"
 #include "exchange/contact_store.h"
 #include "exchange/data_directory.h"
@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run_tool.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(Import, TwoHundredCategoriesGoToTheContactAndTheCategoriesList) {
     EXPECT_EQ(FindField(1, "IS4OPEN")->value[0], kOpenMark);
     ++found;
   });
-  EXPECT_EQ(LiveRecordCount(*DataFileSlot(kCategoriesFile)), 200);
+  EXPECT_EQ(LiveRecordCount(*File(kCategoriesFile).DataHandle()), 200);
   CloseDataDirectory();
   EXPECT_EQ(found, 1);
 }

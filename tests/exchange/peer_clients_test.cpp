@@ -10,6 +10,7 @@
 #include "exchange/contact_store.h"
 #include "exchange/data_directory.h"
 #include "run_tool.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "fixture_files.h"
 #include "run_tool.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {

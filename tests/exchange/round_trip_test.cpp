@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "../app/record_fixture.h"
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
-#include "app/memo_chains.h"
+#include "records/application_files.h"
+#include "records/field_tables.h"
+#include "records/keys.h"
+#include "records/memo_chains.h"
 #include "contact_samples.h"
 #include "exchange/contact_import.h"
 #include "exchange/contact_store.h"
 #include "exchange/data_directory.h"
 #include "run_tool.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -42,11 +43,11 @@ void AddMemos() {
     const std::vector<int32_t> records = testing::LiveRecords(file);
     for (int32_t record : records) {
       if (file == 1 && record % 3 != 0) continue;
-      ReadRecord(*DataFileSlot(file), record, RecordBuffer(file));
+      ReadRecord(*File(file).DataHandle(), record, File(file).Buffer());
       const std::string text = MemoText(record * 10 + file);
       FieldVar& memo = *FindField(file, field);
-      SetMemoReference(memo, WriteMemoChain(*DataFileSlot(file), 0, text.data(), kMemoText));
-      WriteRecord(*DataFileSlot(file), record, RecordBuffer(file));
+      SetMemoReference(memo, WriteMemoChain(*File(file).DataHandle(), 0, text.data(), kMemoText));
+      WriteRecord(*File(file).DataHandle(), record, File(file).Buffer());
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_files.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {

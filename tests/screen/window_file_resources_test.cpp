@@ -12,11 +12,12 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "app/screen_layout.h"
+#include "records/screen_layout.h"
 #include "formats/screen_layout_check.h"
 #include "formats/wfile_source.h"
 #include "screen/window.h"
 #include "screen/window_file.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "console/video.h"
 #include "screen/window.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/application_files.h"
+
 namespace qv {
 
 struct ItemKind {
@@ -23,13 +25,13 @@ const ItemKind* FindItemKind(std::string_view wht);
 // outcome (7 characters, trailing blanks included) is one of kind's.
 bool IsOutcomeOf(const ItemKind& kind, std::string_view outcome);
 
-// For the kind in file 7's WHT: the choose box of its outcomes (it cannot
-// be left with Esc), the pick stored in RSLT.  False, with nothing opened,
-// when WHT holds none of the three kinds.
-bool ChooseOutcome();
-// True at once when file 7's RSLT is an outcome of its WHT; otherwise as
-// ChooseOutcome.
-bool CheckOutcome();
+// For the kind in the history record's WHT: the choose box of its outcomes
+// (it cannot be left with Esc), the pick stored in RSLT.  False, with
+// nothing opened, when WHT holds none of the three kinds.
+bool ChooseOutcome(RecordFile& history);
+// True at once when the history record's RSLT is an outcome of its WHT;
+// otherwise as ChooseOutcome.
+bool CheckOutcome(RecordFile& history);
 
 // The time fields of a new item at hour:minute of a 24-hour clock: HR in
 // 12-hour form right-aligned in 2 (hour 0 gives " 0"), TMIN and MIN the
@@ -39,8 +41,8 @@ struct ItemTime {
   std::string hour, tensOfMinutes, minutes, amPm;
 };
 ItemTime ItemTimeAt(int hour, int minute);
-// A new history item: file 7's WHDY := today, HR, TMIN, MIN and AM from the
+// A new history item: WHDY := today, HR, TMIN, MIN and AM from the
 // system clock.
-void SetNewHistoryItemDefaults();
+void SetNewHistoryItemDefaults(RecordFile& history);
 
 }  // namespace qv

@@ -1,11 +1,12 @@
-#include "app/record_ops_keys.h"
+#include "records/record_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "record_fixture.h"
+#include "tests/app/record_fixture.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -28,13 +29,13 @@ int32_t StoreContact(RecordFilesTest& t, int number, const std::string& company 
 // The record and its keys go, as a deletion leaves them.
 void Remove(RecordFilesTest& t, int file, int32_t number) {
   t.Read(file, number);
-  RemoveRecordKeys(file, number);
-  DeleteRecord(*DataFileSlot(file), number);
+  RemoveRecordKeys(File(file), number);
+  DeleteRecord(*File(file).DataHandle(), number);
 }
 
 TEST_F(RecordKeysTest, NextContactNumberIsOneAboveTheHighestOnFile) {
   char next[kKeyBufferSize];
-  EXPECT_EQ(NextContactNumber(next), Number(1)) << "empty file";
+  EXPECT_EQ(NextContactNumber(next, File(kContactFile)), Number(1)) << "empty file";
   struct Case {
     const char* name;
     int removed;  // 0: none
@@ -47,28 +48,28 @@ TEST_F(RecordKeysTest, NextContactNumberIsOneAboveTheHighestOnFile) {
     const int32_t two = StoreContact(*this, 2);
     if (c.removed == 1) Remove(*this, 1, one);
     if (c.removed == 2) Remove(*this, 1, two);
-    EXPECT_EQ(NextContactNumber(next), Number(c.expected));
+    EXPECT_EQ(NextContactNumber(next, File(kContactFile)), Number(c.expected));
     ExpectIndexesConsistent();
     for (int32_t n : LiveRecords(1)) Remove(*this, 1, n);
   }
   // Numbers compare as numbers, not as text: 10 is above 9.
   for (int n = 9; n <= 10; ++n) StoreContact(*this, n);
-  EXPECT_EQ(NextContactNumber(next), Number(11));
+  EXPECT_EQ(NextContactNumber(next, File(kContactFile)), Number(11));
 }
 
 TEST_F(RecordKeysTest, RefusedKeyTakesBackTheKeysInsertedBeforeIt) {
   StoreContact(*this, 1, "Acme");
   // A second contact with the same number: key 1 goes in, key 2 is refused.
-  ClearRecord(ApplicationFieldTable(1));
-  SetStatus(RecordBuffer(1), 0);
+  File(1).Clear();
+  SetStatus(File(1).Buffer(), 0);
   SetField(1, "RECORD_NO", "1");
   SetField(1, "COMPANY", "Other");
   int32_t number = 0;
-  InsertRecord(*DataFileSlot(1), number, RecordBuffer(1));
+  InsertRecord(*File(1).DataHandle(), number, File(1).Buffer());
   RecordKeys none, keys;
-  BuildRecordKeys(keys, 1);
-  EXPECT_EQ(InsertChangedKeys(1, number, none, keys), 2);
-  DeleteRecord(*DataFileSlot(1), number);
+  BuildRecordKeys(keys, File(1));
+  EXPECT_EQ(InsertChangedKeys(File(1), number, none, keys), 2);
+  DeleteRecord(*File(1).DataHandle(), number);
   ExpectIndexesConsistent();
 }
 
@@ -88,15 +89,15 @@ TEST_F(RecordKeysTest, ScheduledItemsOfOneContactAreUniqueByDateTimeAndKind) {
                         {"RECORD_NO", "2", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    ClearRecord(ApplicationFieldTable(3));
+    File(3).Clear();
     for (const auto& [name, value] : item) SetField(3, name, value);
     SetField(3, c.field, c.value);
     int32_t number = 0;
-    InsertRecord(*DataFileSlot(3), number, RecordBuffer(3));
+    InsertRecord(*File(3).DataHandle(), number, File(3).Buffer());
     RecordKeys none, keys;
-    BuildRecordKeys(keys, 3);
-    EXPECT_EQ(InsertChangedKeys(3, number, none, keys), c.refusedKey);
-    if (c.refusedKey != 0) DeleteRecord(*DataFileSlot(3), number);
+    BuildRecordKeys(keys, File(3));
+    EXPECT_EQ(InsertChangedKeys(File(3), number, none, keys), c.refusedKey);
+    if (c.refusedKey != 0) DeleteRecord(*File(3).DataHandle(), number);
     ExpectIndexesConsistent();
   }
 }
@@ -104,14 +105,14 @@ TEST_F(RecordKeysTest, ScheduledItemsOfOneContactAreUniqueByDateTimeAndKind) {
 TEST_F(RecordKeysTest, EditReplacesExactlyTheKeysThatChanged) {
   const int32_t contact = StoreContact(*this, 1);
   RecordKeys old;
-  BuildRecordKeys(old, 1);
+  BuildRecordKeys(old, File(1));
   SetField(1, "LAST_NAME", "Jones");
   SetField(1, "CITY", "Boston");
   RecordKeys fresh;
-  BuildRecordKeys(fresh, 1);
-  ASSERT_EQ(InsertChangedKeys(1, contact, old, fresh), 0);
-  RemoveChangedOldKeys(1, contact, old, fresh);
-  WriteRecord(*DataFileSlot(1), contact, RecordBuffer(1));
+  BuildRecordKeys(fresh, File(1));
+  ASSERT_EQ(InsertChangedKeys(File(1), contact, old, fresh), 0);
+  RemoveChangedOldKeys(File(1), contact, old, fresh);
+  WriteRecord(*File(1).DataHandle(), contact, File(1).Buffer());
   ExpectIndexesConsistent();
 
   // A category edited into one the contact already has is refused, and the
@@ -119,10 +120,10 @@ TEST_F(RecordKeysTest, EditReplacesExactlyTheKeysThatChanged) {
   const int32_t first = Store(4, {{"RECORD_NO", "1"}, {"CTGRY", "Customers"}});
   Store(4, {{"RECORD_NO", "1"}, {"CTGRY", "Suppliers"}});
   Read(4, first);
-  BuildRecordKeys(old, 4);
+  BuildRecordKeys(old, File(4));
   SetField(4, "CTGRY", "Suppliers");
-  BuildRecordKeys(fresh, 4);
-  EXPECT_EQ(InsertChangedKeys(4, first, old, fresh), 1);
+  BuildRecordKeys(fresh, File(4));
+  EXPECT_EQ(InsertChangedKeys(File(4), first, old, fresh), 1);
   Read(4, first);
   ExpectIndexesConsistent();
 }
@@ -130,17 +131,17 @@ TEST_F(RecordKeysTest, EditReplacesExactlyTheKeysThatChanged) {
 TEST_F(RecordKeysTest, CountsFollowTheCountersAndSetTheMark) {
   StoreContact(*this, 1);
   SetField(3, "COUNTER", "1");
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(CountIntoContact(3, '+'));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(CountIntoContact(File(3), '+'));
   EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    3");
   EXPECT_EQ(FieldText(1, "IS3OPEN"), "\xFB");
-  CountIntoContact(3, '-');
+  CountIntoContact(File(3), '-');
   EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    2");
   SetField(7, "COUNTER", "1");
-  CountIntoContact(7, '+');
-  CountIntoContact(7, '-');
+  CountIntoContact(File(7), '+');
+  CountIntoContact(File(7), '-');
   EXPECT_EQ(FieldText(1, "OPEN7COUNT"), "    0");
   EXPECT_EQ(FieldText(1, "IS7OPEN"), " ");
-  EXPECT_FALSE(CountIntoContact(2, '+'));
+  EXPECT_FALSE(CountIntoContact(File(2), '+'));
 }
 
 TEST_F(RecordKeysTest, CompanyAndNameReachScheduledItemsAndCategoriesNotHistory) {
@@ -157,7 +158,7 @@ TEST_F(RecordKeysTest, CompanyAndNameReachScheduledItemsAndCategoriesNotHistory)
   Read(1, LiveRecords(1).back());
   SetField(1, "COMPANY", "Zenith");
   SetField(1, "NAME", "J. Smith");
-  CascadeCompanyAndName();
+  CascadeCompanyAndName(ApplicationFiles());
   for (int32_t item : items) {
     Read(3, item);
     EXPECT_EQ(FieldText(3, "CO").substr(0, 6), "Zenith");
@@ -179,9 +180,9 @@ TEST_F(RecordKeysTest, RelinkedChildrenFollowANewContactNumber) {
   Store(7, {{"RECORD_NO", "5"}, {"WHT", "Call:"}});
   Read(1, LiveRecords(1).front());
   char oldLink[kKeyBufferSize];
-  LinkPrefix(oldLink, 3);
+  LinkPrefix(oldLink, File(3));
   SetField(1, "RECORD_NO", "9");
-  for (int file : {3, 7}) RelinkChildren(file, oldLink);
+  for (int file : {3, 7}) RelinkChildren(ApplicationFiles(), File(file), oldLink);
   for (int file : {3, 7})
     for (int32_t n : LiveRecords(file)) {
       Read(file, n);

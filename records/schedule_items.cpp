@@ -1,9 +1,8 @@
-#include "app/schedule_items.h"
+#include "records/schedule_items.h"
 
 #include <cstring>
 #include <string>
 
-#include "app/field_tables.h"
 #include "console/keyboard.h"
 #include "screen/choose_box.h"
 #include "util/dates.h"
@@ -29,15 +28,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-FieldVar& HistoryField(const char* name) { return *FindField(7, name); }
-
-void Store(FieldVar& field, const std::string& text) {
-  std::string padded = text;
-  padded.resize(field.length, ' ');
-  std::memcpy(field.value, padded.data(), field.length);
-  field.value[field.length] = 0;
-}
-
 }  // namespace
 
 const ItemKind* FindItemKind(std::string_view wht) {
@@ -55,19 +45,19 @@ bool IsOutcomeOf(const ItemKind& kind, std::string_view outcome) {
   return false;
 }
 
-bool ChooseOutcome() {
-  const ItemKind* kind = FindItemKind(HistoryField("WHT").value);
+bool ChooseOutcome(RecordFile& history) {
+  const ItemKind* kind = FindItemKind(history.Text(history::WHT));
   if (kind == nullptr) return false;
   std::string picked;
   ChooseBox(kind->outcomes, kind->descriptions, picked);
-  if (!picked.empty()) Store(HistoryField("RSLT"), picked);
+  if (!picked.empty()) history.SetText(history::RSLT, picked);
   return true;
 }
 
-bool CheckOutcome() {
-  const ItemKind* kind = FindItemKind(HistoryField("WHT").value);
-  if (kind != nullptr && IsOutcomeOf(*kind, HistoryField("RSLT").value)) return true;
-  return ChooseOutcome();
+bool CheckOutcome(RecordFile& history) {
+  const ItemKind* kind = FindItemKind(history.Text(history::WHT));
+  if (kind != nullptr && IsOutcomeOf(*kind, history.Text(history::RSLT))) return true;
+  return ChooseOutcome(history);
 }
 
 ItemTime ItemTimeAt(int hour, int minute) {
@@ -80,14 +70,14 @@ ItemTime ItemTimeAt(int hour, int minute) {
   return t;
 }
 
-void SetNewHistoryItemDefaults() {
+void SetNewHistoryItemDefaults(RecordFile& history) {
   const std::string digits = CurrentTimeDigits();  // HHMMSSCC
   const ItemTime t = ItemTimeAt(std::stoi(digits.substr(0, 2)), std::stoi(digits.substr(2, 2)));
-  Store(HistoryField("WHDY"), TodayStoredDate());
-  Store(HistoryField("HR"), t.hour);
-  Store(HistoryField("TMIN"), t.tensOfMinutes);
-  Store(HistoryField("MIN"), t.minutes);
-  Store(HistoryField("AM"), t.amPm);
+  history.SetText(history::WHDY, TodayStoredDate());
+  history.SetText(history::HR, t.hour);
+  history.SetText(history::TMIN, t.tensOfMinutes);
+  history.SetText(history::MIN, t.minutes);
+  history.SetText(history::AM, t.amPm);
 }
 
 }  // namespace qv

@@ -1,12 +1,11 @@
-#include "app/shipped_files.h"
+#include "records/shipped_files.h"
 
 #include <cstdio>
 #include <fstream>
 
-#include "app/application_files.h"
-#include "app/field_tables.h"
-#include "app/keys.h"
-#include "app/program_paths.h"
+#include "records/application_files.h"
+#include "records/keys.h"
+#include "records/program_paths.h"
 #include "platform/fs.h"
 
 namespace qv {
@@ -28,8 +27,8 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }  // namespace
 
 bool ProvideShippedCategories(const std::string& directory) {
-  const char* dataName = ApplicationFileOf(kCategoriesFile).dataFileName;
-  const char* indexName = KeyDefinitionOf(kCategoriesFile, 1).fileName;
+  const char* dataName = ApplicationFileOf(FileId::Categories).dataFileName;
+  const char* indexName = KeyDefinitionOf(FileId::Categories, 1).fileName;
   const std::string data = InDirectory(directory, dataName);
   const std::string index = InDirectory(directory, indexName);
   if (platform::KindOf(data) == platform::PathKind::File) return true;

@@ -1,4 +1,4 @@
-#include "app/memo_chains.h"
+#include "records/memo_chains.h"
 
 #include <algorithm>
 #include <cassert>

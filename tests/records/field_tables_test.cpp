@@ -1,4 +1,5 @@
-#include "app/field_tables.h"
+#include "records/field_tables.h"
+#include "tests/records/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ const std::vector<ExpectedField> kLayout = {
 TEST(FieldTables, EveryFieldSitsAtItsOffsetWithItsWidthBoundToTheBuffer) {
   for (const ExpectedField& expected : kLayout) {
     SCOPED_TRACE(std::string("file ") + std::to_string(expected.file) + " " + expected.name);
-    const FieldTable& table = ApplicationFieldTable(expected.file);
+    const FieldTable& table = File(expected.file).Table();
     ASSERT_LE(expected.number, table.fieldCount);
     const FieldVar& field = table.fields[expected.number - 1];
     EXPECT_STREQ(field.name, expected.name);
@@ -133,7 +134,7 @@ TEST(FieldTables, EveryFieldSitsAtItsOffsetWithItsWidthBoundToTheBuffer) {
     EXPECT_STREQ(field.picture, expected.picture);
     EXPECT_EQ(field.offset, expected.offset);
     EXPECT_EQ(FieldWidth(field), expected.width);
-    EXPECT_EQ(field.value, RecordBuffer(expected.file) + expected.offset);
+    EXPECT_EQ(field.value, File(expected.file).Buffer() + expected.offset);
     EXPECT_EQ(field.accessLevel, 0);
   }
 }
@@ -143,36 +144,39 @@ TEST(FieldTables, RecordLengthsAndFieldCountsCoverEveryByte) {
   const int counts[kApplicationFileCount] = {33, 25, 12, 6, 4, 4, 14, 1};
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(BuildFieldTable(file), lengths[file - 1]);
-    const FieldTable& table = ApplicationFieldTable(file);
+    EXPECT_EQ(File(file).RecordLength(), lengths[file - 1]);
+    const FieldTable& table = File(file).Table();
     EXPECT_EQ(table.recordLength, lengths[file - 1]);
     ASSERT_EQ(table.fieldCount, counts[file - 1]);
     const FieldVar& last = table.fields[table.fieldCount - 1];
     EXPECT_EQ(last.offset + FieldWidth(last), table.recordLength);
   }
-  EXPECT_EQ(BuildFieldTable(0), 0);
-  EXPECT_EQ(BuildFieldTable(9), 0);
+  // No file is numbered outside 1..8.
+  EXPECT_FALSE(IsFileNumber(0));
+  EXPECT_FALSE(IsFileNumber(9));
 }
 
 TEST(FieldTables, RebuildingKeepsTheFieldsOnTheSameBuffer) {
-  char* before = RecordBuffer(3);
+  char* before = File(3).Buffer();
   FindField(3, "DSC")->value[0] = 'Q';
-  BuildFieldTable(3);
-  EXPECT_EQ(RecordBuffer(3), before);
+  File(3).RecordLength();
+  EXPECT_EQ(File(3).Buffer(), before);
   EXPECT_EQ(FindField(3, "DSC")->value[0], 'Q');
 }
 
-TEST(FieldTables, FieldsAreFoundByNameWithinTheirOwnFile) {
-  EXPECT_EQ(FieldNumber(1, "RECORD_NO"), 28);
-  EXPECT_EQ(FieldNumber(7, "RECORD_NO"), 10);
-  EXPECT_EQ(FieldNumber(1, "CNCRNG5"), 0);
-  EXPECT_EQ(FieldNumber(9, "RECORD_NO"), 0);
+TEST(FieldTables, FieldNamesAreTheFieldNumbersOfTheirOwnFile) {
+  EXPECT_EQ(FieldRef(contact::RECORD_NO).Number(), 28);
+  EXPECT_EQ(FieldRef(history::RECORD_NO).Number(), 10);
+  EXPECT_EQ(FieldRef(history::RECORD_NO).file, FileId::History);
+  EXPECT_STREQ(File(7).Field(history::RECORD_NO).name, "RECORD_NO");
+  EXPECT_EQ(FindField(1, "CNCRNG5"), nullptr);
+  EXPECT_EQ(FindField(9, "RECORD_NO"), nullptr);
   EXPECT_EQ(FindField(2, "NOPE"), nullptr);
 }
 
 TEST(ClearRecord, TextsBecomeBlanksMemosZeroAndNumbersARightJustifiedZero) {
-  FieldTable& table = ApplicationFieldTable(1);
-  char* buffer = RecordBuffer(1);
+  FieldTable& table = File(1).Table();
+  char* buffer = File(1).Buffer();
   std::memset(buffer, 'x', table.recordLength);
   std::memcpy(buffer, "STAT", 4);
   ClearRecord(table);
@@ -192,11 +196,11 @@ TEST(ClearRecord, TextsBecomeBlanksMemosZeroAndNumbersARightJustifiedZero) {
 }
 
 TEST(ClearMemoReferences, OnlyMemoFieldsAreTouched) {
-  FieldTable& table = ApplicationFieldTable(5);
+  FieldTable& table = File(5).Table();
   ClearRecord(table);
   std::memcpy(FindField(5, "CNCRNG5")->value, "Budget", 6);
   SetMemoReference(*FindField(5, "NOTES_SCRN5"), 0x01020304);
-  EXPECT_EQ(std::string(RecordBuffer(5) + 27, 4), std::string("\x04\x03\x02\x01", 4));
+  EXPECT_EQ(std::string(File(5).Buffer() + 27, 4), std::string("\x04\x03\x02\x01", 4));
   EXPECT_EQ(MemoReference(*FindField(5, "NOTES_SCRN5")), 0x01020304);
 
   ClearMemoReferences(table);

@@ -1,6 +1,6 @@
 // Memo chains against a model, their exact bytes, the reuse of old records,
 // damaged chains and the chain check.
-#include "app/memo_chains.h"
+#include "records/memo_chains.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <random>
 
-#include "app/field_tables.h"
+#include "records/field_tables.h"
 #include "console/keyboard.h"
 #include "engine/checker.h"
 #include "engine/locking.h"
@@ -17,6 +17,7 @@
 #include "screen/window.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fatal_expectations.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -351,7 +352,7 @@ TEST_F(MemoChainTest, QvdbCheckNamesABrokenChain) {
     const int status = pclose(pipe);
     return std::make_pair(output, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   };
-  length_ = ApplicationFieldTable(1).recordLength;
+  length_ = File(1).Table().recordLength;
   CreateDataFile(file_, "LS1.DAT", length_);
   const int32_t owner = AddOwner();
   std::string text(700, 'n');

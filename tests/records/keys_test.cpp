@@ -1,12 +1,13 @@
-#include "app/keys.h"
+#include "records/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "app/field_tables.h"
+#include "records/field_tables.h"
 #include "util/dates.h"
+#include "tests/records/test_files.h"
 
 namespace qv {
 namespace {
@@ -23,13 +24,13 @@ void Store(int file, const char* name, const std::string& text) {
 
 std::string Key(int file, int key) {
   char out[kKeyBufferSize];
-  return BuildKey(out, file, key);
+  return BuildKey(out, File(file), key);
 }
 
 std::string Form(std::string text, int file, int key) {
   char buffer[256];
   std::strcpy(buffer, text.c_str());
-  KeyForm(buffer, file, key);
+  KeyForm(buffer, FileIdOf(file), key);
   return buffer;
 }
 
@@ -37,8 +38,7 @@ class KeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DatesInit();
-    for (int file = 1; file <= kApplicationFileCount; ++file)
-      ClearRecord(ApplicationFieldTable(file));
+    for (int file = 1; file <= kApplicationFileCount; ++file) File(file).Clear();
   }
 };
 
@@ -48,16 +48,16 @@ TEST_F(KeysTest, ContactSevenIsRightJustifiedAndLinksItsSubRecords) {
   EXPECT_EQ(Key(1, 14), "         7");
 
   char prefix[kKeyBufferSize];
-  EXPECT_STREQ(LinkPrefix(prefix, 3), "         7");
+  EXPECT_STREQ(LinkPrefix(prefix, File(3)), "         7");
   for (int file = 2; file <= 7; ++file) {
     SCOPED_TRACE(file);
-    ClearRecord(ApplicationFieldTable(file));
+    File(file).Clear();
     Store(file, "RECORD_NO", "         7");
-    EXPECT_EQ(Key(file, 1).substr(0, kLinkLength), LinkPrefix(prefix, file));
-    EXPECT_EQ(static_cast<int>(Key(file, 1).size()), KeyLength(file, 1));
+    EXPECT_EQ(Key(file, 1).substr(0, kLinkLength), LinkPrefix(prefix, File(file)));
+    EXPECT_EQ(static_cast<int>(Key(file, 1).size()), KeyLength(FileIdOf(file), 1));
   }
-  EXPECT_STREQ(LinkPrefix(prefix, 1), "");
-  EXPECT_STREQ(LinkPrefix(prefix, 8), "");
+  EXPECT_STREQ(LinkPrefix(prefix, File(1)), "");
+  EXPECT_STREQ(LinkPrefix(prefix, File(8)), "");
 }
 
 TEST_F(KeysTest, TypedSearchTextKeepsItsLength) {
@@ -113,7 +113,7 @@ TEST_F(KeysTest, ScheduledItemsSortByDateAscending) {
 TEST_F(KeysTest, HistoryLinkKeyListsNewestFirstAndTheDateKeyOldestFirst) {
   auto history = [](const char* date, const char* am, const char* hour, const char* tenMinutes,
                     const char* minute) {
-    ClearRecord(ApplicationFieldTable(7));
+    File(7).Clear();
     Store(7, "RECORD_NO", "         7");
     Store(7, "WHDY", date);
     Store(7, "AM", am);
@@ -162,21 +162,22 @@ TEST_F(KeysTest, KeyTableNamesEveryIndexFile) {
   int defined = 0;
   for (int file = 1; file <= kApplicationFileCount; ++file)
     for (int key = 1; key <= kMaxKeysPerFile; ++key)
-      if (KeyLength(file, key) > 0) {
+      if (KeyLength(FileIdOf(file), key) > 0) {
         ++defined;
-        EXPECT_NE(KeyPromptField(file, key), nullptr) << file << "/" << key;
+        EXPECT_EQ(KeyDefinitionOf(FileIdOf(file), key).promptField.file, FileIdOf(file))
+            << file << "/" << key;
         // The parts of a cleared record fill the key exactly.
         char composed[kKeyBufferSize];
-        EXPECT_EQ(static_cast<int>(std::strlen(ComposeKey(composed, file, key))),
-                  KeyLength(file, key))
+        EXPECT_EQ(static_cast<int>(std::strlen(ComposeKey(composed, File(file), key))),
+                  KeyLength(FileIdOf(file), key))
             << file << "/" << key;
       }
   EXPECT_EQ(defined, 31);
-  EXPECT_STREQ(KeyDefinitionOf(1, 10).fileName, "LS1.K10");
-  EXPECT_FALSE(KeyDefinitionOf(1, 2).duplicates);
-  EXPECT_TRUE(KeyDefinitionOf(7, 1).duplicates);
-  EXPECT_EQ(KeyDefinitionOf(3, 1).typedLength, 10);
-  EXPECT_EQ(KeyLength(2, 9), 0);
+  EXPECT_STREQ(KeyDefinitionOf(FileIdOf(1), 10).fileName, "LS1.K10");
+  EXPECT_FALSE(KeyDefinitionOf(FileIdOf(1), 2).duplicates);
+  EXPECT_TRUE(KeyDefinitionOf(FileIdOf(7), 1).duplicates);
+  EXPECT_EQ(KeyDefinitionOf(FileIdOf(3), 1).typedLength, 10);
+  EXPECT_EQ(KeyLength(FileIdOf(2), 9), 0);
 }
 
 }  // namespace
