@@ -254,10 +254,10 @@ bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, in
     if (access(path, W_OK) != 0) return FailWithErrno(dosError);
     mode = existing.st_mode & 07777;
   }
+  // The new name begins with the final one: a crash's leftover is seen for
+  // what it is ("ZVJOURN.JNL.k3Xq9a").
   const std::string target = path;
-  const std::size_t slash = target.rfind('/');
-  std::string temporary = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." +
-                          target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  std::string temporary = target + ".XXXXXX";
   // mkostemp makes the name exclusively (O_EXCL), 0600, never through a link.
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return FailWithErrno(dosError);
