@@ -78,6 +78,8 @@ constexpr ErrorEntry kErrorTexts[] = {
     {1007, "Memo chain is damaged"},
     {1008, "Transaction journal needs recovery"},
     {1009, "File lies outside the journal's directory"},
+    {1010, "Data File is damaged"},
+    {1011, "File is empty or cut short"},
     {2000, "Illegal attempt to alter STATUS record"},
 };
 
@@ -136,6 +138,11 @@ FatalError DescribeError(unsigned number) {
 void ResetErrorStateForStart() {
   fatal.hookCalled = false;
   fatal.reporting = false;
+}
+
+bool IsDamageError(unsigned number) {
+  return number == kErrorIndexDamaged || number == kErrorMemoChainDamaged ||
+         number == kErrorDataFileDamaged || number == kErrorFileCutShort;
 }
 
 const char* ErrorText(unsigned number) {

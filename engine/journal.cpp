@@ -43,7 +43,7 @@ DataFile& JournalReportFile() {
 
 void RaiseJournalError(uint16_t error) {
   if (ErrorPending()) return;
-  IoError = error != 0 ? error : kErrorDiskWrite;
+  IoError = error != 0 ? WriteFailure(error) : kErrorDiskWrite;
   CheckIoError(&JournalReportFile(), 0);
 }
 
@@ -240,8 +240,11 @@ void AttachJournal(const std::string& directory) {
   int dosError = 0;
   int handle =
       platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
-  if (handle < 0 && dosError == platform::kDosFileNotFound) handle = CreateJournal(directory);
-  if (handle < 0) return RaiseJournalError(static_cast<uint16_t>(-handle > 0 ? -handle : dosError));
+  if (handle < 0 && dosError == platform::kDosFileNotFound) {
+    handle = CreateJournal(directory);
+    if (handle < 0) dosError = -handle;
+  }
+  if (handle < 0) return RaiseJournalError(static_cast<uint16_t>(dosError));
   std::vector<uint8_t> bytes;
   ParsedJournal parsed;
   if (ForeignJournal(handle).empty() && ReadWholeFile(handle, bytes)) parsed = ParseJournal(bytes);
@@ -307,10 +310,19 @@ void AppendToJournal(const FrameWriter& frames) {
   int dosError = 0;
   long done =
       platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, &dosError);
-  if (done < static_cast<long>(bytes.size()))
-    return RaiseJournalError(static_cast<uint16_t>(dosError));
-  if (Engine().SyncCommits && !platform::SyncFileData(journal.handle, &dosError))
-    return RaiseJournalError(static_cast<uint16_t>(dosError));
+  bool appended = done == static_cast<long>(bytes.size()) &&
+                  (!Engine().SyncCommits || platform::SyncFileData(journal.handle, &dosError));
+  if (!appended) {
+    // The group has not committed, so the next start must not find it
+    // either: the journal goes back to its last commit.  Should that fail
+    // too, the group may be there whole, and the next start completes it.
+    RaiseJournalError(static_cast<uint16_t>(dosError));  // names the system's cause
+    int cutError = 0;
+    const bool cut = platform::TruncateFile(journal.handle, journal.end, &cutError) &&
+                     (!Engine().SyncCommits || platform::SyncFileData(journal.handle, &cutError));
+    if (!cut && done == static_cast<long>(bytes.size())) KeepJournalForRecovery();
+    return;
+  }
   journal.end += static_cast<int64_t>(bytes.size());
   journal.crc = frames.LastCrc();
   journal.holdsGroups = true;
@@ -334,7 +346,7 @@ void CheckpointJournal() {
       if (platform::SyncFileData(handle, &dosError)) continue;
       DataFile report;
       std::snprintf(report.name, sizeof report.name, "%s", name.c_str());
-      IoError = static_cast<uint16_t>(dosError != 0 ? dosError : kErrorDiskWrite);
+      IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
       CheckIoError(&report, 0);
       return;
     }

@@ -41,6 +41,10 @@ struct PendingFault {
 };
 PendingFault readFault;
 PendingFault writeFault;
+PendingFault syncFault;
+
+// A sync the armed fault fails, as EIO.
+bool SyncFaultFires();
 
 FileRecorder* recorder = nullptr;
 
@@ -156,6 +160,12 @@ bool FaultFires(PendingFault& pending) {
   return --pending.countdown == 0;
 }
 
+bool SyncFaultFires() {
+  if (!FaultFires(syncFault)) return false;
+  errno = EIO;
+  return true;
+}
+
 }  // namespace
 
 int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dosError) {
@@ -234,7 +244,7 @@ int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
     offset += n;
     count -= static_cast<std::size_t>(n);
   }
-  if (fdatasync(fd) != 0) return errno;
+  if (SyncFaultFires() || fdatasync(fd) != 0) return errno;
   if (recorder) recorder->AfterSync(fd);
   return 0;
 }
@@ -386,14 +396,14 @@ int64_t FileLength(int handle, int* dosError) {
 
 bool CommitFile(int handle, int* dosError) {
   SetError(dosError, 0);
-  if (fsync(handle) != 0) return FailWithErrno(dosError);
+  if (SyncFaultFires() || fsync(handle) != 0) return FailWithErrno(dosError);
   if (recorder) recorder->AfterSync(handle);
   return true;
 }
 
 bool SyncFileData(int handle, int* dosError) {
   SetError(dosError, 0);
-  if (fdatasync(handle) != 0) return FailWithErrno(dosError);
+  if (SyncFaultFires() || fdatasync(handle) != 0) return FailWithErrno(dosError);
   if (recorder) recorder->AfterSync(handle);
   return true;
 }
@@ -402,7 +412,7 @@ bool SyncDirectory(const char* directory, int* dosError) {
   SetError(dosError, 0);
   int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FailWithErrno(dosError);
-  bool synced = fsync(fd) == 0;
+  bool synced = !SyncFaultFires() && fsync(fd) == 0;
   if (!synced) FailWithErrno(dosError);
   close(fd);
   if (synced && recorder) recorder->AfterDirectorySync(directory);
@@ -502,7 +512,9 @@ int OpenHandleCount() { return static_cast<int>(Handles().size()); }
 uint64_t RefusedReadCount() { return refusedReads; }
 
 void InjectFileFault(FileFault fault, int nth) {
-  PendingFault& pending = fault == FileFault::ShortRead ? readFault : writeFault;
+  PendingFault& pending = fault == FileFault::ShortRead   ? readFault
+                          : fault == FileFault::SyncFails ? syncFault
+                                                          : writeFault;
   pending.fault = fault;
   pending.countdown = nth < 1 ? 1 : nth;
 }
@@ -512,6 +524,7 @@ void SetFileRecorder(FileRecorder* newRecorder) { recorder = newRecorder; }
 void ClearFileFaults() {
   readFault = {};
   writeFault = {};
+  syncFault = {};
 }
 
 }  // namespace qv::platform

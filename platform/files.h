@@ -125,9 +125,11 @@ int OpenHandleCount();
 uint64_t RefusedReadCount();
 
 // Fault injection for tests.  `nth` counts calls from now on: 1 = the next
-// read (or write).  A short read or write moves half the bytes asked for; a
-// full disk writes nothing.  Each fault fires once.
-enum class FileFault { ShortRead, ShortWrite, DiskFull };
+// read (or write, or sync).  A short read or write moves half the bytes
+// asked for; a full disk writes nothing; a failed sync (of a file or a
+// directory) reports EIO, as a disk that lost the written bytes does.  Each
+// fault fires once.
+enum class FileFault { ShortRead, ShortWrite, DiskFull, SyncFails };
 void InjectFileFault(FileFault fault, int nth);
 void ClearFileFaults();
 
