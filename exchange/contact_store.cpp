@@ -31,14 +31,19 @@ std::string Utf8Field(FieldRef field) {
   return StoredToUtf8(StoredText(FileOf(field.file).Field(field)));
 }
 
-std::string MemoOf(FieldRef memo) {
+// A note whose chain breaks off gives what could be read, and says so in
+// `damage`.
+std::string MemoOf(FieldRef memo, std::string& damage) {
   RecordFile& file = FileOf(memo.file);
   const FieldVar& field = file.Field(memo);
   const int32_t first = MemoReference(field);
   if (first == 0) return "";
   const int width = MemoWidth(field);
   std::string text(static_cast<std::size_t>(MemoCapacity(width)), ' ');
-  ReadMemoChain(file.Data(), first, text.data(), static_cast<int>(text.size()));
+  bool damaged = false;
+  ReadMemoChain(file.Data(), first, text.data(), static_cast<int>(text.size()), &damaged);
+  if (damaged)
+    damage = std::string("its note in ") + file.Definition().dataFileName + " is damaged";
   // Converted line by line: the line ends are not stored characters.
   const std::string lines = MemoToText(text, width);
   std::string utf8;
@@ -53,14 +58,22 @@ std::string MemoOf(FieldRef memo) {
   return utf8;
 }
 
-void ReadRecordInto(RecordFile& file, int32_t recordNumber) {
+// Reads the record an index named into the file's buffer: false, with the
+// buffer cleared, when the index names no record in use (a damaged index).
+bool ReadRecordInto(RecordFile& file, int32_t recordNumber) {
+  file.Clear();
+  if (recordNumber < 1 || recordNumber >= RecordCount(file.Data())) return false;
   ReadRecord(file.Data(), recordNumber, file.Buffer());
+  const auto* status = reinterpret_cast<const uint8_t*>(file.Buffer());
+  if ((status[0] | status[1] | status[2] | status[3]) == 0) return true;
+  file.Clear();
+  return false;
 }
 
 // Calls visit(record number) for every record of `file` that belongs to
 // the contact in the contacts' buffer, in key 1 order, with the record in
 // the file's buffer.
-void ForEachSubRecord(FileId id, const std::function<void(int32_t)>& visit) {
+void ForEachSubRecord(FileId id, const std::function<void(int32_t)>& visit, std::string& damage) {
   RecordFile& file = FileOf(id);
   char prefix[kKeyBufferSize];
   LinkPrefix(prefix, file);
@@ -75,34 +88,47 @@ void ForEachSubRecord(FileId id, const std::function<void(int32_t)>& visit) {
        found = NextIndexKey(links, reference, key))
     records.push_back(reference);
   for (int32_t record : records) {
-    ReadRecordInto(file, record);
+    if (!ReadRecordInto(file, record)) {
+      damage = std::string("an index of ") + file.Definition().dataFileName + " names record " +
+               std::to_string(record) + ", which is not in use";
+      continue;
+    }
     visit(record);
   }
 }
 
-void ReadContactFields(Contact& contact) {
+void ReadContactFields(Contact& contact, std::string& damage) {
   for (const ContactField& field : ContactFields())
     if (field.field.file == FileId::Contacts) field.Of(contact) = Utf8Field(field.field);
   contact.number = static_cast<long>(FileOf(FileId::Contacts).Number(contact::RECORD_NO));
-  contact.notes = MemoOf(contact::NOTES);
+  contact.notes = MemoOf(contact::NOTES, damage);
 }
 
-void ReadSubRecords(Contact& contact) {
-  ForEachSubRecord(FileId::SecondAddress, [&](int32_t) {
-    for (const ContactField& field : ContactFields())
-      if (field.field.file == FileId::SecondAddress) field.Of(contact) = Utf8Field(field.field);
-  });
-  ForEachSubRecord(FileId::ContactCategories, [&](int32_t) {
-    const std::string category = Utf8Field(contact_category::CTGRY);
-    if (!category.empty()) contact.categories.push_back(category);
-  });
+void ReadSubRecords(Contact& contact, std::string& damage) {
+  ForEachSubRecord(
+      FileId::SecondAddress,
+      [&](int32_t) {
+        for (const ContactField& field : ContactFields())
+          if (field.field.file == FileId::SecondAddress) field.Of(contact) = Utf8Field(field.field);
+      },
+      damage);
+  ForEachSubRecord(
+      FileId::ContactCategories,
+      [&](int32_t) {
+        const std::string category = Utf8Field(contact_category::CTGRY);
+        if (!category.empty()) contact.categories.push_back(category);
+      },
+      damage);
   for (const ContactMemo& memo : ContactMemos()) {
     if (memo.field.file == FileId::Contacts) continue;
-    ForEachSubRecord(memo.field.file, [&](int32_t) {
-      for (const ContactField& field : ContactFields())
-        if (field.field.file == memo.field.file) field.Of(contact) = Utf8Field(field.field);
-      contact.*memo.member = MemoOf(memo.field);
-    });
+    ForEachSubRecord(
+        memo.field.file,
+        [&](int32_t) {
+          for (const ContactField& field : ContactFields())
+            if (field.field.file == memo.field.file) field.Of(contact) = Utf8Field(field.field);
+          contact.*memo.member = MemoOf(memo.field, damage);
+        },
+        damage);
   }
 }
 
@@ -116,23 +142,26 @@ constexpr ItemFields kScheduleItem{FileId::Schedule, schedule::WHT, schedule::WH
 constexpr ItemFields kHistoryItem{FileId::History, history::WHT, history::WHDY, history::HR,
                                   history::TMIN,   history::MIN, history::AM,   history::DSC};
 
-std::vector<StoredItem> ReadItems(const ItemFields& fields) {
+std::vector<StoredItem> ReadItems(const ItemFields& fields, std::string& damage) {
   std::vector<StoredItem> items;
   const RecordFile& file = FileOf(fields.file);
-  ForEachSubRecord(fields.file, [&](int32_t record) {
-    StoredItem item;
-    item.file = file.Number();
-    item.recordNumber = record;
-    item.kind = Utf8Field(fields.kind);
-    item.date = Utf8Field(fields.date);
-    item.hour = std::string(file.Field(fields.hour).value, 2);
-    item.tensOfMinutes = Utf8Field(fields.tensOfMinutes);
-    item.minutes = Utf8Field(fields.minutes);
-    item.amPm = Utf8Field(fields.amPm);
-    item.description = Utf8Field(fields.description);
-    if (fields.file == FileId::History) item.outcome = Utf8Field(history::RSLT);
-    items.push_back(std::move(item));
-  });
+  ForEachSubRecord(
+      fields.file,
+      [&](int32_t record) {
+        StoredItem item;
+        item.file = file.Number();
+        item.recordNumber = record;
+        item.kind = Utf8Field(fields.kind);
+        item.date = Utf8Field(fields.date);
+        item.hour = std::string(file.Field(fields.hour).value, 2);
+        item.tensOfMinutes = Utf8Field(fields.tensOfMinutes);
+        item.minutes = Utf8Field(fields.minutes);
+        item.amPm = Utf8Field(fields.amPm);
+        item.description = Utf8Field(fields.description);
+        if (fields.file == FileId::History) item.outcome = Utf8Field(history::RSLT);
+        items.push_back(std::move(item));
+      },
+      damage);
   return items;
 }
 
@@ -150,12 +179,18 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
   while (NextIndexKey(numbers, reference, key)) contacts.push_back(reference);
   for (int32_t record : contacts) {
     StoredContact stored;
-    ReadRecordInto(contactFile, record);
-    ReadContactFields(stored.contact);
-    ReadSubRecords(stored.contact);
+    stored.recordNumber = record;
+    if (!ReadRecordInto(contactFile, record)) {
+      stored.damage = "the contact number index names record " + std::to_string(record) +
+                      ", which is not a contact in use";
+      visit(stored);
+      continue;
+    }
+    ReadContactFields(stored.contact, stored.damage);
+    ReadSubRecords(stored.contact, stored.damage);
     if (withItems) {
-      stored.scheduled = ReadItems(kScheduleItem);
-      stored.history = ReadItems(kHistoryItem);
+      stored.scheduled = ReadItems(kScheduleItem, stored.damage);
+      stored.history = ReadItems(kHistoryItem, stored.damage);
     }
     visit(stored);
   }

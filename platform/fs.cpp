@@ -87,22 +87,12 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
 }
 
 int ReplaceOwnFile(const std::string& path, const std::string& bytes) {
+  // A link in the file's place goes (the link, never what it names); the
+  // file is then written as any other (WriteFileInPlace).
   struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
-  const std::string temporary = path + ".new";
-  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return errno;
-  const int fd =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  int error = WriteAllAndSync(fd, bytes.data(), bytes.size());
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.c_str());
-    return error;
-  }
-  SyncDirectory(path);
-  return 0;
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && unlink(path.c_str()) != 0)
+    return errno;
+  return ReplaceFileAtomically(path, bytes);
 }
 
 int ReadOwnFile(const std::string& path, std::size_t limit, std::string& bytes) {

@@ -30,10 +30,9 @@ bool RemoveFile(const std::string& path);
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 // For a file of the program's own that holds personal data: as
-// ReplaceFileAtomically, but the new file is made 0600 under a name that
-// must not exist (a leftover under that name, a file or a planted link, is
-// removed first, never followed or truncated), and a link in path's place
-// is replaced, never written through.  errno on failure, 0 on success.
+// ReplaceFileAtomically (a new name made exclusively, 0600 for a new file),
+// but a link in path's place is replaced, never written through.  errno on
+// failure, 0 on success.
 int ReplaceOwnFile(const std::string& path, const std::string& bytes);
 // Reads a file of the program's own whole: a link in its place is refused
 // (ELOOP), as is anything but a plain file (EINVAL) or one longer than
