@@ -2,6 +2,8 @@
 // left out and named, and the exit code says so.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,6 +40,7 @@ TEST(DamagedContacts, AContactWithADamagedNoteIsLeftOutOfTheExportAndNamed) {
   ScratchDirectory scratch;
   const std::string data = scratch / "data";
   const std::string cards = scratch / "cards.vcf";
+  ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
   {
     std::ofstream out(cards);
     out << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Able\r\nORG:Able Ltd\r\nEND:VCARD\r\n"

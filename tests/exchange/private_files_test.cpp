@@ -1,5 +1,5 @@
-// What qvio makes is its owner's alone: a new data directory and its files,
-// and every export; and no file planted beside an export receives it.
+// What qvio makes is its owner's alone: the files of a new database and
+// every export; and no file planted beside an export receives it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -29,14 +29,13 @@ mode_t ModeOf(const std::string& path) {
   return lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
-TEST(QvioPrivateFiles, ANewDataDirectoryAndEveryExportAreTheOwnersAlone) {
+TEST(QvioPrivateFiles, ANewDatabaseAndEveryExportAreTheOwnersAlone) {
   ScratchDirectory scratch;
-  const std::string data = scratch / "new/data";
+  const std::string data = scratch / "data";
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
   const testing::RunResult imported =
       RunCommand(Qvio(data, "import vcard " + Quoted(testing::FixturePath("names.vcf"))));
   ASSERT_EQ(imported.exitCode, 0) << imported.output;
-  EXPECT_EQ(ModeOf(scratch / "new"), 0700u);
-  EXPECT_EQ(ModeOf(data), 0700u);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(data)) {
     EXPECT_EQ(ModeOf(entry.path().string()), 0600u) << entry.path();
@@ -60,6 +59,7 @@ TEST(QvioPrivateFiles, ANewDataDirectoryAndEveryExportAreTheOwnersAlone) {
 TEST(QvioPrivateFiles, ALinkPlantedAtTheExportsTemporaryNameReceivesNothing) {
   ScratchDirectory scratch;
   const std::string data = scratch / "data";
+  ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
   ASSERT_EQ(
       RunCommand(Qvio(data, "import vcard " + Quoted(testing::FixturePath("names.vcf")))).exitCode,
       0);
