@@ -8,6 +8,7 @@
 //   qvio [--data DIR] import csv [--charset NAME] FILE...
 //   qvio [--data DIR] agenda [DAYS] [--from YYYY-MM-DD]
 //   qvio [--data DIR] remind [--run COMMAND [ARGUMENT...]]
+//   qvio [--data DIR] sync --check [--config FILE]
 //
 // The data directory is the current directory unless --data gives another.
 // Exit codes: 0 done; 1 refused or failed, nothing changed; 2 wrong
@@ -44,6 +45,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "sync/sync_command.h"
 #include "services/settings_block.h"
 #include "util/dates.h"
 #include "util/version.h"
@@ -73,6 +75,8 @@ constexpr const char* kUsageText =
     "  remind [--run COMMAND [ARGUMENT...]]               what has come due, each item once;\n"
     "                                                     --run: COMMAND ... SUMMARY BODY per "
     "item\n"
+    "  sync --check [--config FILE]                       sign in to the server and name the\n"
+    "                                                     address book and calendar found\n"
     "\n"
     "  --data DIR   the data directory (default: the current directory)\n"
     "  --help       this text;  --version  the version\n"
@@ -430,6 +434,8 @@ int Run(int argc, char** argv) {
   const std::string format = words.size() > 1 ? words[1] : "";
   if (command == "agenda") return Agenda(options, {words.begin() + 1, words.end()});
   if (command == "remind") return Remind(options, {words.begin() + 1, words.end()});
+  if (command == "sync")
+    return sync::RunSyncCommand(Absolute(options.directory), {words.begin() + 1, words.end()});
   if (command != "export" && command != "import") return Usage("unknown command " + command);
   const std::vector<std::string> rest(words.begin() + std::min<std::size_t>(2, words.size()),
                                       words.end());
