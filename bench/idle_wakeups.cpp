@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "idle_wakeups: no timed item on 2 January 2027:\n%s", agenda.c_str());
     return 1;
   }
-  const int itemMinutes = (std::stoi(match[1]) % 12 + (match[3] == "pm" ? 12 : 0)) * 60 +
-                          std::stoi(match[2]);
+  const int itemMinutes =
+      (std::stoi(match[1]) % 12 + (match[3] == "pm" ? 12 : 0)) * 60 + std::stoi(match[2]);
   const int reminderMinutes = itemMinutes - 10;
 
   struct Case {
@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
       {"pending", true, "2027-01-02 " + Before(reminderMinutes, 300)},
       {"due in window", true, "2027-01-02 " + Before(reminderMinutes, 12)},
   };
-  std::printf("Idle program at the menu bar, %d s per case (%s the reminder's moment)\n\n",
-              seconds, Before(reminderMinutes, 0).c_str());
+  std::printf("Idle program at the menu bar, %d s per case (%s the reminder's moment)\n\n", seconds,
+              Before(reminderMinutes, 0).c_str());
   std::printf("%-16s %12s %14s %8s %12s\n", "case", "wake-ups/s", "preempted/s", "CPU %",
               "screen bytes");
   for (const Case& c : cases) {
