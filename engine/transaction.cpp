@@ -46,6 +46,7 @@ struct Group {
   std::vector<HeldFile> held;
   std::vector<StatusSnapshot> snapshots;
   std::set<int> createdUnsynced;  // handles of files created since their last sync
+  uint64_t ended = 0;             // outermost groups ended (UpdateCount)
 };
 Group group;
 
@@ -112,7 +113,7 @@ void SyncCreatedFiles() {
     if (group.createdUnsynced.erase(handle) == 0) continue;
     int dosError = 0;
     if (!platform::SyncFileData(handle, &dosError)) {
-      IoError = static_cast<uint16_t>(dosError);
+      IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
       CheckIoError(entry.file, 0);
       return;
     }
@@ -134,7 +135,7 @@ void ApplyHeldWrites() {
         continue;
       }
       ForgetCachedRecord(entry.file->handle, offset);
-      IoError = dosError != 0 ? static_cast<uint16_t>(dosError) : kErrorDiskWrite;
+      IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
       CheckIoError(entry.file, static_cast<int32_t>(offset / entry.file->recordLength));
       return;
     }
@@ -242,6 +243,7 @@ void BeginUpdate() {
 void CommitUpdate() {
   assert(group.depth > 0);
   if (group.depth == 0 || --group.depth > 0) return;
+  ++group.ended;
   if (!group.holding) return EndGroup();
   RunDataOperation([] {
     HoldClosingWrites();
@@ -261,5 +263,7 @@ void AbandonUpdate() {
 }
 
 bool UpdateOpen() { return group.depth > 0; }
+
+uint64_t UpdateCount() { return group.ended; }
 
 }  // namespace qv

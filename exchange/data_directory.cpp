@@ -80,8 +80,8 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     reason = directory + " holds no contacts (no " + kContactsFile + ")";
     return false;
   }
-  if (kind == platform::PathKind::Missing && !platform::MakeDirectories(directory)) {
-    reason = "cannot create the directory " + directory;
+  if (kind == platform::PathKind::Missing) {
+    reason = directory + ": no such directory";
     return false;
   }
   if (platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts)) {
@@ -93,7 +93,7 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   SetDataPath(directory);
   // What a run that was cut off had committed is completed first; a journal
   // that cannot be applied stops everything, as in the program.
-  const RecoveryReport recovery = RecoverJournal(directory.c_str());
+  const RecoveryReport recovery = RecoverJournal(directory.c_str(), IsApplicationFileName);
   if (recovery.outcome == RecoveryOutcome::Refused) {
     reason = recovery.message;
     return false;
@@ -109,6 +109,12 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   }
   SetFatalErrorHook(CloseAllFiles);
   return true;
+}
+
+bool DataDirectoryInUse(const std::string& directory) {
+  StartModulesOnce();
+  const std::string contacts = InDirectory(directory, kContactsFile);
+  return platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts);
 }
 
 void CloseDataDirectory() { CloseAllFiles(); }
