@@ -69,19 +69,15 @@ struct DataImage {
   }
 };
 
-// Every (reference, key) the index must hold: one per record in use, keyed
-// as the record builds it.
+// Every (reference, key) the index must hold: for each record in use, each
+// text the record gives the key (one for most keys).
 std::vector<std::pair<int32_t, std::string>> ExpectedEntries(RecordFile& file,
                                                              const DataImage& image, int key) {
   std::vector<std::pair<int32_t, std::string>> entries;
-  const int keyLength = KeyLength(file.Id(), key);
   for (int32_t record = 1; record < image.slots; ++record) {
     if (!image.InUse(record)) continue;
     std::memcpy(file.Buffer(), image.Record(record), image.length);
-    char built[kKeyBufferSize];
-    BuildKey(built, file, key);
-    built[keyLength] = 0;
-    entries.emplace_back(record, built);
+    for (std::string& text : BuildKeyTexts(file, key)) entries.emplace_back(record, text);
   }
   return entries;
 }
