@@ -15,11 +15,14 @@
 #include "records/application_files.h"
 #include "records/field_tables.h"
 #include "records/keys.h"
+#include "tests/records/file_bytes.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Int32At;
+using testing::PutInt32At;
 
 struct ShellRun {
   int status = -1;
@@ -38,27 +41,6 @@ ShellRun Shell(const std::string& command) {
 }
 
 std::string Tool(const std::string& name) { return std::string(QV_BUILD_DIR) + "/" + name; }
-
-std::vector<char> Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::vector<char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-int32_t Int32At(const std::vector<char>& bytes, std::size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return static_cast<int32_t>(value);
-}
-
-void PutInt32At(std::vector<char>& bytes, std::size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
-}
 
 std::size_t ContactLength() {
   return static_cast<std::size_t>(FileOf(FileId::Contacts).RecordLength());
@@ -131,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
     Damages, RepairTest,
     ::testing::Values(Damage{"ChainHeadOnAContactInUse",
                              [](const fs::path& data) {
-                               std::vector<char> bytes = Bytes(data / "LS1.DAT");
+                               std::vector<char> bytes = testing::FileBytes(data / "LS1.DAT");
                                PutInt32At(bytes, 0, 3);  // the first free record is contact 3
                                PutInt32At(bytes, 4, 1);
-                               Write(data / "LS1.DAT", bytes);
+                               testing::WriteFileBytes(data / "LS1.DAT", bytes);
                              },
                              "LS1.DAT: deleted chain", "LS1.DAT: deleted chain made anew", 0},
                       Damage{"ContactsFileCutInARecord",
@@ -146,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "LS1.DAT: cut back to its last whole", 1},
                       Damage{"IndexStatusRecordZeroed",
                              [](const fs::path& data) {
-                               std::vector<char> bytes = Bytes(data / "LS1.K3");
+                               std::vector<char> bytes = testing::FileBytes(data / "LS1.K3");
                                std::fill(bytes.begin(), bytes.begin() + 20, '\0');
-                               Write(data / "LS1.K3", bytes);
+                               testing::WriteFileBytes(data / "LS1.K3", bytes);
                              },
                              "LS1.K3: ", "LS1.K3: made anew from LS1.DAT", 0},
                       Damage{"IndexEntryNamingNoRecord",
@@ -157,15 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
                                // index: its data reference.
                                const int pageSize =
                                    IndexPageSize(KeyLength(FileId::Contacts, kContactKey));
-                               std::vector<char> bytes = Bytes(data / "LS1.K2");
+                               std::vector<char> bytes = testing::FileBytes(data / "LS1.K2");
                                PutInt32At(bytes, static_cast<std::size_t>(pageSize) + 5, 999999);
-                               Write(data / "LS1.K2", bytes);
+                               testing::WriteFileBytes(data / "LS1.K2", bytes);
                              },
                              "names record 999999, which is not a record in use",
                              "LS1.K2: made anew from LS1.DAT", 0},
                       Damage{"NoteChainBroken",
                              [](const fs::path& data) {
-                               std::vector<char> bytes = Bytes(data / "LS1.DAT");
+                               std::vector<char> bytes = testing::FileBytes(data / "LS1.DAT");
                                const std::size_t length = ContactLength();
                                const int32_t owner = ContactWithNote(bytes);
                                ASSERT_GT(owner, 0);
@@ -173,15 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    FileOf(FileId::Contacts).Field(contact::NOTES).offset);
                                const int32_t first = Int32At(bytes, owner * length + notes);
                                PutInt32At(bytes, first * length + length - 4, 999999);
-                               Write(data / "LS1.DAT", bytes);
+                               testing::WriteFileBytes(data / "LS1.DAT", bytes);
                              },
                              "outside the file", "cut at record", 0},
                       Damage{"IndexPageWithTooManyItems",
                              [](const fs::path& data) {
                                const int pageSize = IndexPageSize(KeyLength(FileId::Contacts, 1));
-                               std::vector<char> bytes = Bytes(data / "LS1.K1");
+                               std::vector<char> bytes = testing::FileBytes(data / "LS1.K1");
                                bytes[static_cast<std::size_t>(pageSize)] = 40;
-                               Write(data / "LS1.K1", bytes);
+                               testing::WriteFileBytes(data / "LS1.K1", bytes);
                              },
                              "item count 40 is above 36", "LS1.K1: made anew from LS1.DAT", 0}),
     [](const auto& info) { return std::string(info.param.name); });
