@@ -139,6 +139,8 @@ std::string WhyFileDoesNotOpen(const std::string& path) {
     const int handle = platform::OpenFile(path.c_str(), mode, &dosError);
     if (handle < 0) {
       const int error = platform::LastSystemError();
+      if (error == ELOOP)
+        return path + " is a symbolic link: refused, as a link in place of a data file is";
       return "cannot open " + path + (mode == kWriteShared ? " for writing" : "") +
              (error ? ": " + platform::SystemErrorText(error) : std::string{});
     }

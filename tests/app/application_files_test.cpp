@@ -288,6 +288,13 @@ TEST_F(ApplicationFilesTest, FailedStartsNoteTheirCause) {
   };
   const Case cases[] = {
       {"no categories", [](const fs::path&) {}, "the categories list .*/CTGRIE1\\.DAT is missing"},
+      {"a link planted in place of a data file",
+       [](const fs::path& d) {
+         std::ofstream(d / "elsewhere") << "someone else's";
+         fs::create_symlink(d / "elsewhere", d / "LS1.DAT");
+       },
+       ".*/LS1\\.DAT is a symbolic link: refused"},
+      // Last: the directory goes.
       {"no directory", [](const fs::path& d) { fs::remove_all(d); },
        "the data directory .* does not exist"},
   };
