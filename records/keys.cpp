@@ -109,7 +109,10 @@ const std::vector<KeyEntry> kOwnFileKeys = {
      {{u::RECORD_NO}, {u::OWNER}, {u::OWNER_NO}}},
     {10, 2, {"QVUIDS.K2", 41, true, 41, u::UID, 0, KeyStyle::Composed, true}, {{u::UID, 0, 41}}},
     // The kind of item and the first 40 characters of its UID.
-    {11, 1, {"QVSYNC.K1", 41, true, 41, ss::UID, 0, KeyStyle::Composed, true}, {{ss::KIND}, {ss::UID}}},
+    {11,
+     1,
+     {"QVSYNC.K1", 41, true, 41, ss::UID, 0, KeyStyle::Composed, true},
+     {{ss::KIND}, {ss::UID}}},
 };
 
 // A folded twin of fixed key `folds`, as key number `key` of the file.
