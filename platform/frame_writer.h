@@ -43,11 +43,16 @@ struct TerminalVocabulary {
   // Terminals without safe moves in standout mode lose attributes on moves.
   bool movesKeepAttributes = true;
   std::string cursorHidden, cursorNormal, cursorBlock;
+  // Scrolling a band of rows (0-based, inclusive) one row up or down, for
+  // frames whose rows moved by one (the list of records); none without a
+  // scroll region.
+  std::function<std::string(int top, int bottom)> scrollRegion;
+  std::string scrollUp, scrollDown;  // at the band's bottom and top row
 };
 
 class FrameWriter {
  public:
-  explicit FrameWriter(TerminalVocabulary vocabulary) : v_(std::move(vocabulary)) {}
+  explicit FrameWriter(TerminalVocabulary vocabulary);
 
   // Appends to out what turns the shown frame into cells (rows of
   // kColumns cells) and the cursor as given; the first frame, and the
@@ -65,9 +70,25 @@ class FrameWriter {
   void MoveTo(int row, int column, std::string& out);
   void SetAttribute(uint8_t attribute, std::string& out);
   void WriteCursor(const HardwareCursor& cursor, int rows, std::string& out);
+  void ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::string& out);
+  bool SameRow(const uint8_t* cells, int next, int shown) const;
+
+  // A glyph's bytes, kept short and in place: most cells are one byte.
+  struct Glyph {
+    char bytes[6] = {};
+    uint8_t size = 0;
+  };
+  // Each attribute's sequences as small numbers, one per distinct text, so
+  // that two attributes are compared without comparing texts.
+  struct AttributeIds {
+    uint16_t modes = 0, foreground = 0, background = 0;
+  };
 
   TerminalVocabulary v_;
+  std::array<Glyph, 256> glyphs_{};
+  std::array<AttributeIds, 256> ids_{};
   std::vector<uint8_t> shown_;
+  std::vector<bool> rowUnknown_;  // rows a scroll left blank in colours unknown
   bool valid_ = false;
   bool lastCellWritable_ = true;
   // Where the terminal's cursor and attributes stand; -1 when unknown.

@@ -340,6 +340,13 @@ TerminalVocabulary TerminalBackend::Vocabulary() const {
   v.cursorHidden = Capability("civis");
   v.cursorNormal = Capability("cnorm");
   v.cursorBlock = Capability("cvvis");
+  const std::string region = Capability("csr");
+  if (!region.empty())
+    v.scrollRegion = [region](int top, int bottom) {
+      return TerminfoWithParameters(region, top, bottom);
+    };
+  v.scrollUp = Capability("ind");
+  v.scrollDown = Capability("ri");
   return v;
 }
 

@@ -33,12 +33,18 @@ TerminalVocabulary Readable() {
   v.cursorHidden = "[hide]";
   v.cursorNormal = "[show]";
   v.cursorBlock = "[block]";
+  v.scrollRegion = [](int top, int bottom) {
+    return "[rows " + std::to_string(top) + "-" + std::to_string(bottom) + "]";
+  };
+  v.scrollUp = "[up]";
+  v.scrollDown = "[down]";
   return v;
 }
 
 struct Frame {
-  std::vector<uint8_t> cells = std::vector<uint8_t>(kRows * kColumns * 2, 0);
-  Frame() {
+  int rows;
+  std::vector<uint8_t> cells;
+  explicit Frame(int rowCount = kRows) : rows(rowCount), cells(rowCount * kColumns * 2, 0) {
     for (std::size_t i = 0; i < cells.size(); i += 2) {
       cells[i] = ' ';
       cells[i + 1] = 0x07;
@@ -62,7 +68,7 @@ HardwareCursor Hidden() {
 std::string Write(FrameWriter& writer, const Frame& frame,
                   const HardwareCursor& cursor = Hidden()) {
   std::string out;
-  writer.Write(frame.cells.data(), kRows, cursor, out);
+  writer.Write(frame.cells.data(), frame.rows, cursor, out);
   return out;
 }
 
@@ -149,6 +155,36 @@ TEST(FrameWriter, LastCellLeftAloneWhereItScrollsAndInvalidateRedraws) {
   const std::string again = Write(writer, frame);
   EXPECT_EQ(again.rfind("[reset][clear]", 0), 0u);
   EXPECT_EQ(std::count(again.begin(), again.end(), ' '), kRows * kColumns - 2);
+}
+
+// Rows that moved by one row (a list scrolling) are moved by the terminal;
+// only the row the scroll opens and the rows it did not bring are drawn.
+// Rows that are alike (blank ones) never make a band on their own.
+TEST(FrameWriter, RowsMovedByOneAreScrolledNotDrawnAgain) {
+  constexpr int kListRows = 10;
+  const auto list = [](int first, int highlighted) {
+    Frame frame(kListRows);
+    frame.Put(1, 1, "heading", 0x1F);
+    for (int row = 2; row <= 9; ++row)
+      frame.Put(row, 1, "entry " + std::to_string(first + row), row == highlighted ? 0x70 : 0x07);
+    frame.Put(10, 1, "help", 0x1F);
+    return frame;
+  };
+  FrameWriter writer(Readable());
+  Write(writer, list(0, 5));
+  EXPECT_EQ(Write(writer, list(1, 5)),
+            "[rows 1-8]\x1b[9;1H[up][rows 0-9]"
+            "\x1b[4;1Hentry 5\x1b[5;1H[fg0][bg7]entry 6"
+            "\x1b[9;1H[fg7][bg0]entry 10" +
+                std::string(72, ' '));
+  const std::string back = Write(writer, list(0, 5));
+  EXPECT_EQ(back.rfind("[rows 1-8]\x1b[2;1H[down][rows 0-9]", 0), 0u) << back;
+  EXPECT_NE(back.find("\x1b[2;1Hentry 2"), std::string::npos) << back;
+
+  Frame blank(kListRows);
+  Write(writer, blank);
+  blank.Put(5, 1, "x", 0x07);
+  EXPECT_EQ(Write(writer, blank), "\x1b[5;1Hx");
 }
 
 // The delays old terminals' descriptions ask for are not bytes to send.
