@@ -43,17 +43,7 @@ FrameWriter::FrameWriter(TerminalVocabulary vocabulary) : v_(std::move(vocabular
     glyph.size = static_cast<uint8_t>(std::min(bytes.size(), sizeof glyph.bytes));
     std::memcpy(glyph.bytes, bytes.data(), glyph.size);
   }
-  std::vector<const std::string*> texts;
-  const auto id = [&texts](const std::string& text) {
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      if (*texts[i] == text) return static_cast<uint16_t>(i);
-    texts.push_back(&text);
-    return static_cast<uint16_t>(texts.size() - 1);
-  };
-  for (int a = 0; a < 256; ++a) {
-    const AttributeSequences& s = v_.attributes[a];
-    ids_[a] = {id(s.modes), id(s.foreground), id(s.background)};
-  }
+  v_.glyphs = {};
 }
 
 void FrameWriter::Invalidate() {
@@ -79,21 +69,20 @@ void FrameWriter::MoveTo(int row, int column, std::string& out) {
 void FrameWriter::SetAttribute(uint8_t attribute, std::string& out) {
   if (attribute_ == attribute) return;
   const AttributeSequences& next = v_.attributes[attribute];
-  const AttributeIds& nextIds = ids_[attribute];
-  if (attribute_ < 0 || ids_[attribute_].modes != nextIds.modes) {
+  if (attribute_ < 0 || v_.attributes[attribute_].modes != next.modes) {
     // A reset may or may not leave the line-drawing set; leave it first so
     // that its state stays known.
     if (lineDrawing_) {
       out += v_.lineDrawingOff;
       lineDrawing_ = false;
     }
-    out += next.modes;
-    out += next.foreground;
-    out += next.background;
+    out += v_.sequences[next.modes];
+    out += v_.sequences[next.foreground];
+    out += v_.sequences[next.background];
   } else {
-    const AttributeIds& nowIds = ids_[attribute_];
-    if (nowIds.foreground != nextIds.foreground) out += next.foreground;
-    if (nowIds.background != nextIds.background) out += next.background;
+    const AttributeSequences& now = v_.attributes[attribute_];
+    if (now.foreground != next.foreground) out += v_.sequences[next.foreground];
+    if (now.background != next.background) out += v_.sequences[next.background];
   }
   attribute_ = attribute;
 }

@@ -17,15 +17,17 @@
 
 namespace qv::platform {
 
-// One PC attribute as the terminal is told it.  modes puts the terminal
-// into the attribute's modes from any state (reset, then bold, blink,
-// reverse ...); foreground and background then set the colours.  Two
-// attributes with the same modes differ only in the colour sequences, so
-// moving between them sends only the colour that changed.
+// One PC attribute as the terminal is told it, as three sequences of the
+// vocabulary's list: modes puts the terminal into the attribute's modes
+// from any state (reset, then bold, blink, reverse ...); foreground and
+// background then set the colours.  Each distinct sequence stands in the
+// list once, so two attributes with the same modes differ only in the
+// colour sequences, and moving between them sends only the colour that
+// changed.
 struct AttributeSequences {
-  std::string modes;
-  std::string foreground;
-  std::string background;
+  uint16_t modes = 0;
+  uint16_t foreground = 0;
+  uint16_t background = 0;
 };
 
 struct TerminalVocabulary {
@@ -34,6 +36,7 @@ struct TerminalVocabulary {
   // Cursor addressing to a 0-based row and column; the ANSI form
   // (ESC [ row ; column H, 1-based) unless the terminal has another.
   std::function<std::string(int row, int column)> address;
+  std::vector<std::string> sequences;  // what attributes point into
   std::array<AttributeSequences, 256> attributes{};
   std::array<std::string, 256> glyphs{};  // each CP437 character's bytes
   std::bitset<256> fromLineDrawingSet;    // glyphs drawn in the alternate set
@@ -78,15 +81,9 @@ class FrameWriter {
     char bytes[6] = {};
     uint8_t size = 0;
   };
-  // Each attribute's sequences as small numbers, one per distinct text, so
-  // that two attributes are compared without comparing texts.
-  struct AttributeIds {
-    uint16_t modes = 0, foreground = 0, background = 0;
-  };
-
+  // The vocabulary without its glyphs, which are kept in the form below.
   TerminalVocabulary v_;
   std::array<Glyph, 256> glyphs_{};
-  std::array<AttributeIds, 256> ids_{};
   std::vector<uint8_t> shown_;
   std::vector<bool> rowUnknown_;  // rows a scroll left blank in colours unknown
   bool valid_ = false;

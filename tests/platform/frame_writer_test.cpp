@@ -20,11 +20,14 @@ TerminalVocabulary Readable() {
   TerminalVocabulary v;
   v.clearScreen = "[clear]";
   v.resetAttributes = "[reset]";
-  for (int a = 0; a < 256; ++a) {
-    v.attributes[a].modes = "[reset]" + std::string((a & 0x80) ? "[blink]" : "");
-    v.attributes[a].foreground = "[fg" + std::to_string(a & 0x0F) + "]";
-    v.attributes[a].background = "[bg" + std::to_string((a >> 4) & 0x07) + "]";
-  }
+  // Sequences 0 and 1 the modes, 2.. the foregrounds, 18.. the backgrounds.
+  v.sequences = {"[reset]", "[reset][blink]"};
+  for (int fg = 0; fg < 16; ++fg) v.sequences.push_back("[fg" + std::to_string(fg) + "]");
+  for (int bg = 0; bg < 8; ++bg) v.sequences.push_back("[bg" + std::to_string(bg) + "]");
+  for (int a = 0; a < 256; ++a)
+    v.attributes[a] = {static_cast<uint16_t>((a & 0x80) ? 1 : 0),
+                       static_cast<uint16_t>(2 + (a & 0x0F)),
+                       static_cast<uint16_t>(18 + ((a >> 4) & 0x07))};
   for (int c = 0; c < 256; ++c) v.glyphs[c] = std::string(1, c >= 0x20 && c < 0x7F ? c : '?');
   v.glyphs[0xC4] = "q";
   v.fromLineDrawingSet[0xC4] = true;
