@@ -12,7 +12,9 @@
 #include "app/main_loop.h"
 #include "app/record_state.h"
 #include "app/screen_checks.h"
+#include "records/kept_properties.h"
 #include "records/screen_layout.h"
+#include "records/text_forms.h"
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "entry/calendar.h"
@@ -122,6 +124,20 @@ bool IsCurrentListRow(int screen, int rowOffset) {
          rowOffset == CurrentRow[screen] - 1;
 }
 
+// The contact's preferred e-mail address in the code page's nearest form,
+// cut with "»" when it is longer than its place; blank without one.
+void ShowPreferredEmail(uint8_t attribute, Window* window) {
+  const ScreenPlace& place = kPreferredEmailPlace;
+  std::string shown;
+  if (RecordPresent[1] && FileOf(FileId::KeptProperties).IsOpen()) {
+    const long number = static_cast<long>(Contacts().Number(contact::RECORD_NO));
+    shown = NearestCp437(PreferredEmail(ReadKeptEntries(ApplicationFiles(), number)));
+  }
+  if (shown.size() > place.width) shown = shown.substr(0, place.width - 1) + "\xAF";
+  shown.resize(place.width, ' ');
+  WriteText(AsPlainCodedText(shown).c_str(), attribute, place.column, place.row, window);
+}
+
 void ShowOwnFields(int screen, int rowOffset, Window* window) {
   const uint8_t fieldColour =
       IsCurrentListRow(screen, rowOffset) ? FieldAttributes().edit : FieldAttributes().active;
@@ -136,6 +152,7 @@ void ShowOwnFields(int screen, int rowOffset, Window* window) {
   }
   if (screen == 3) ShowTimeSeparator<ScheduleTime>(screen, rowOffset, window);
   if (screen == 7) ShowTimeSeparator<HistoryTime>(screen, rowOffset, window);
+  if (screen == 1) ShowPreferredEmail(fieldColour, window);
 }
 
 // ---- edit tables --------------------------------------------------------------

@@ -9,6 +9,9 @@
 #include "records/field_tables.h"
 #include "app/global_block.h"
 #include "records/keys.h"
+#include "records/last_ok_scope.h"
+#include "records/text_forms.h"
+#include "util/numbers.h"
 #include "app/record_state.h"
 #include "app/search.h"
 #include "lists/record_list.h"
@@ -94,6 +97,16 @@ constexpr Heading kHeadings[] = {
      " Activity History↓           (use ↕↔ to navigate)         │ Name↓      (more►)                      │ Company↓          (◄More)"_cp437
          .view()},
     {8, {1}, "Categories↓"_cp437.view()},
+    // Ours: the telephones by their digits, the kept e-mail addresses.
+    {1,
+     {24},
+     " Phones and faxes↓       (Use ↔↕ to Move: More►)      │ Last, First Name↓        (◄More►)      │ Company↓"_cp437
+         .view()},
+    {2, {21}, " Mobile, pager↓                 │ Secondary City↓     (Use ↔↕)"_cp437.view()},
+    {9,
+     {2},
+     " E-mail↓                 (Use ↔↕ to Move: More►)          │ First, Last Name↓        (◄More►)      │ Company↓"_cp437
+         .view()},
 };
 
 constexpr std::string_view kSeparator = " │ "_cp437.view();
@@ -196,6 +209,14 @@ std::string ContactLine(int key) {
       return " " + Columns({ListDate(contact::MARRIED), FirstLast(), s(contact::PHONE1),
                             s(contact::COMPANY), s(contact::TITLE)});
     case 13: return " " + Columns({s(contact::SPOUSES_NAME), FirstLast(), s(contact::COMPANY)});
+    case 24: {
+      std::string phones;
+      for (FieldRef field : {contact::PHONE1, contact::PHONE2, contact::FAX1, contact::FAX2})
+        if (const std::string number = TrimmedRight(s(field)); !number.empty())
+          phones += (phones.empty() ? "" : ", ") + number;
+      phones.resize(std::max<std::size_t>(phones.size(), 54), ' ');
+      return " " + Columns({phones, LastFirst(), s(contact::COMPANY)});
+    }
     default: return "";
   }
 }
@@ -213,6 +234,13 @@ std::string SecondAddressLine(int key) {
     case 6: return s(second_address::ASSOCIATE1);
     case 7: return s(second_address::ASSOCIATE2);
     case 8: return s(second_address::ASSOCIATE3);
+    case 21: {
+      std::string phones = TrimmedRight(s(second_address::MOBILEPHONE));
+      const std::string pager = TrimmedRight(s(second_address::PAGER));
+      if (!pager.empty()) phones += (phones.empty() ? "" : ", ") + pager;
+      phones.resize(std::max<std::size_t>(phones.size(), 30), ' ');
+      return " " + Columns({phones, s(second_address::CITY2)});
+    }
     default: return "";
   }
 }
@@ -230,6 +258,30 @@ std::string GenericLine(int file) {
   return line;
 }
 
+// A kept e-mail address (file 9's buffer) with its contact's name and
+// company, read by the contact's number without disturbing the contact
+// the screens show.
+std::string KeptEmailLine() {
+  const LastOkScope lastOk;
+  const RecordFile& kept = FileOf(FileId::KeptProperties);
+  const std::size_t length =
+      static_cast<std::size_t>(std::max(0.0, kept.Number(kept::VALUE_LENGTH)));
+  std::string address = NearestCp437(kept.Text(kept::TEXT).substr(0, length));
+  address.resize(std::max<std::size_t>(address.size(), 56), ' ');
+  RecordFile& contacts = FileOf(FileId::Contacts);
+  const std::vector<char> shown(contacts.Buffer(), contacts.Buffer() + contacts.RecordLength());
+  char number[kKeyBufferSize];
+  FormatReal(number, kept.Number(kept::RECORD_NO), kLinkLength, 0);
+  int32_t record = 0;
+  std::string line;
+  if (LookupKey(contacts.Key(kContactKey), record, number) && contacts.ReadStored(record))
+    line = " " + Columns({address, FirstLast(), Stored(contact::COMPANY)});
+  else
+    line = " " + address;
+  std::copy(shown.begin(), shown.end(), contacts.Buffer());
+  return line;
+}
+
 std::string DisplayLine(int file, int key) {
   switch (file) {
     case 1: return ContactLine(key);
@@ -240,6 +292,7 @@ std::string DisplayLine(int file, int key) {
       return " " + Columns({Stored(contact_category::CTGRY), Stored(contact_category::NAME),
                             Stored(contact_category::COMPANY)});
     case 8: return " " + Stored(category_list::CATEGORIES);
+    case 9: return KeptEmailLine();
     default: return GenericLine(file);
   }
 }
@@ -271,6 +324,9 @@ void TransformTypedKey(char* out, int file, int key, const char* in) {
 }  // namespace
 
 void ListLineBuilder(char* out, char kind, int file, int key) {
+  // A folded twin shows the lines of the key it folds.
+  if (IsFileNumber(file))
+    if (const int folds = KeyDefinitionOf(FileIdOf(file), key).folds; folds != 0) key = folds;
   std::string line = kind == 'H' ? HeadingLine(file, key) : DisplayLine(file, key);
   line.resize(kListLineLength, ' ');
   std::memcpy(out, line.data(), kListLineLength);

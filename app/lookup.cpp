@@ -73,11 +73,16 @@ void PickFromFile(std::string& status, int file, int key, char* value) {
   const bool painting = ScreenPainting;
   ScreenPainting = false;
   const std::size_t valueLength = std::strlen(value);
+  // The list and its typed search take the key's folded twin where it has
+  // one, so that letter case and accents do not matter; the value picked
+  // is the key's own text all the same.
+  const int twin = FoldedTwinOf(FileIdOf(file), key);
+  const int listKey = twin != 0 ? twin : key;
   char text[kKeyBufferSize] = {};
   std::strncpy(text, value, kKeyBufferSize - 1);
-  KeyForm(text, FileIdOf(file), key);
+  KeyForm(text, FileIdOf(file), listKey);
   const std::string trimmed = TrimmedRight(text);
-  IndexFile& index = KeyFileOf(file, key);
+  IndexFile& index = KeyFileOf(file, listKey);
   bool entryFound = SeekKey(index, CurrentRecordNo[file], text).Ok();
   if (!entryFound) {
     ResetIndexPosition(index);
@@ -85,7 +90,7 @@ void PickFromFile(std::string& status, int file, int key, char* value) {
   }
   const std::string start = StartsWith(text, trimmed.c_str()) ? trimmed : "";
   int32_t picked = -1;
-  if (entryFound) picked = ListRecords(file, key, start.c_str(), index, 20, 10, 40, 11);
+  if (entryFound) picked = ListRecords(file, listKey, start.c_str(), index, 20, 10, 40, 11);
   if (picked == 0) picked = AddLookupRecord(file);
   if (picked <= 0) {
     ClearFileRecords(file);

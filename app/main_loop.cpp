@@ -8,6 +8,7 @@
 #include "records/application_files.h"
 #include "app/calendar_fields.h"
 #include "app/delete_ops.h"
+#include "app/kept_box.h"
 #include "app/global_block.h"
 #include "records/keys.h"
 #include "app/memos.h"
@@ -260,6 +261,7 @@ void RunRecordCommand(int command) {
     case 9: DeleteCommand(); break;
     case 20: AddHistoryItem(); break;
     case 21: AddScheduledItem(); break;
+    case kKeptBoxCommand: KeptPropertiesBox(); break;
     default: break;
   }
 }
@@ -416,6 +418,10 @@ void HandleMainKey(uint8_t key) {
     case key::AltV: RunScreenCommand(kCommandSaverDelay); break;
     case key::F1: ShowItemHelp(set); break;
     case key::F2: ShowCalendar(TodayDayNumber()); break;
+    case key::F4:
+      if (set.Current() != nullptr && set.Current()->Horizontal())
+        RunScreenCommand(kKeptBoxCommand);
+      break;
     case key::F3:
       if (set.Current() != nullptr && set.Current()->Horizontal()) MemoKey();
       break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "records/field_tables.h"
 #include "records/keys.h"
@@ -19,7 +20,9 @@
 #include "menu/menu_runner.h"
 #include "platform/cp437.h"
 #include "screen/choose_box.h"
+#include "screen/choose_list.h"
 #include "screen/window.h"
+#include "util/numbers.h"
 #include "util/sound.h"
 #include "util/strings.h"
 
@@ -68,6 +71,10 @@ constexpr KeyName kKeyNames[] = {
     {4, 2, "Category"},
     {7, 2, "Activity Log"},
     {8, 1, "Categories"},
+    // Ours: the telephones by their digits, the kept e-mail addresses.
+    {1, 24, "Telephone/Fax"},
+    {1, kEmailSearchKey, "E-mail"},
+    {2, 21, "Mobile/Pager"},
 };
 
 struct ListGeometry {
@@ -78,7 +85,19 @@ ListGeometry GeometryFor(int file, int key) {
   return {2, 2, 78, 25};
 }
 
-bool KeyExists(int file, int key) { return KeyLength(FileIdOf(file), key) > 0; }
+bool KeyExists(int file, int key) {
+  return (file == 1 && key == kEmailSearchKey) || KeyLength(FileIdOf(file), key) > 0;
+}
+
+// The keys the search offers on a file, in the order of the choice: the
+// named ones in key number order.
+std::vector<int> OfferedKeys(int file) {
+  std::vector<int> keys;
+  for (const KeyName& entry : kKeyNames)
+    if (entry.file == file && KeyExists(file, entry.key)) keys.push_back(entry.key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
 
 std::string Padded(const std::string& text, std::size_t width) {
   std::string padded = text.substr(0, width);
@@ -94,19 +113,26 @@ std::string TrimmedRight(std::string text) {
 // The key choice, starting at SearchKeyNo; 0 when the user leaves it with
 // Esc or the file has no named key.
 int ChooseSearchKey(int file) {
-  if (SearchKeyNo > kMaxKeysPerFile || !KeyExists(file, SearchKeyNo)) SearchKeyNo = 1;
+  const std::vector<int> keys = OfferedKeys(file);
+  auto start = std::find(keys.begin(), keys.end(), SearchKeyNo);
+  if (start == keys.end()) {
+    SearchKeyNo = 1;
+    start = std::find(keys.begin(), keys.end(), SearchKeyNo);
+    if (start == keys.end()) start = keys.begin();
+  }
   // Long names together would not fit the box's text: then each is shown
-  // in 14 columns instead of 20.
+  // in 14 columns instead of 20; and never wider than lets every key offered
+  // into the box (a choice list holds kMaxNormalisedList characters).
   std::size_t allNames = 0;
-  for (int key = 1; key <= kMaxKeysPerFile; ++key)
-    if (const char* name = SearchKeyName(file, key)) allNames += std::strlen(name);
-  const std::size_t width = allNames >= 256 ? kShortNameWidth : kNameWidth;
+  for (int key : keys) allNames += std::strlen(SearchKeyName(file, key));
+  std::size_t width = allNames >= 256 ? kShortNameWidth : kNameWidth;
+  if (!keys.empty()) width = std::min(width, kMaxNormalisedList / keys.size() - 1);
   std::string stored, shown;
   int offered = 0, only = 0;
-  for (int i = 0; i < kMaxKeysPerFile; ++i) {
-    const int key = (SearchKeyNo - 1 + i) % kMaxKeysPerFile + 1;
+  const std::size_t first = static_cast<std::size_t>(start - keys.begin());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const int key = keys[(first + i) % keys.size()];
     const char* name = SearchKeyName(file, key);
-    if (!KeyExists(file, key) || name == nullptr) continue;
     char number[4];
     std::snprintf(number, sizeof number, "%02d", key);
     stored += std::string(number) + "|";
@@ -139,10 +165,11 @@ struct SearchValue {
 };
 
 // The search window: the value of the key's prompt field, typed under its
-// picture.
+// picture; its key form is that of the index searched.
 SearchValue AskSearchValue(int file, int key) {
   SearchValue result;
-  const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(file), key);
+  const SearchedIndex searched = SearchedIndexOf(file, key);
+  const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(searched.file), searched.key);
   if (definition.length == 0) return result;
   const FieldVar* prompt = &FileOf(definition.promptField.file).Field(definition.promptField);
   // The half blocks are bound to names first: clang 14 crashes on these
@@ -169,10 +196,8 @@ SearchValue AskSearchValue(int file, int key) {
   EditField(static_cast<int>(lead.size()) + 1, 1, value, prompt->type, prompt->picture,
             std::min(fieldLength, kMaxValueColumns), 0, window);
   const bool escaped = LastExitKey == key::Esc;
-  std::string text(value,
-                   std::min<std::size_t>(
-                       std::strlen(value),
-                       static_cast<std::size_t>(KeyDefinitionOf(FileIdOf(file), key).typedLength)));
+  std::string text(value, std::min<std::size_t>(std::strlen(value),
+                                                static_cast<std::size_t>(definition.typedLength)));
   if (IsNumericType(prompt->type) && std::atol(value) == 0) text.clear();
   char shown[256];
   FormatField(shown, value, prompt->type, 0, 0, prompt->picture);
@@ -182,7 +207,7 @@ SearchValue AskSearchValue(int file, int key) {
   if (!text.empty() && !IsBlank(text.c_str())) {
     char form[kKeyBufferSize] = {};
     std::strncpy(form, text.c_str(), kKeyBufferSize - 1);
-    KeyForm(form, FileIdOf(file), key);
+    KeyForm(form, FileIdOf(searched.file), searched.key);
     result.prefix = TrimmedRight(form);
   }
   return result;
@@ -197,8 +222,9 @@ void NoExactMatch(const std::string& formatted) {
 // Finds the value in the chosen key: the one record beginning with it, or
 // the list of records at the nearest key.
 void FindByKey(int file, int key, const SearchValue& value, int32_t remembered) {
-  IndexFile& index = KeyFileOf(file, key);
-  int32_t& slot = CurrentRecordNo[file];
+  const SearchedIndex searched = SearchedIndexOf(file, key);
+  IndexFile& index = KeyFileOf(searched.file, searched.key);
+  int32_t& slot = CurrentRecordNo[searched.file];
   char found[kKeyBufferSize] = {};
   std::strncpy(found, value.prefix.c_str(), kKeyBufferSize - 1);
   const bool sought = SeekKey(index, slot, found).Ok();
@@ -219,15 +245,35 @@ void FindByKey(int file, int key, const SearchValue& value, int32_t remembered) 
     PrevIndexKey(index, slot, found);
   }
   if (unique) {
-    GoToRecord(slot);
+    GoToRecord(RecordFoundFor(file, searched, slot));
     return;
   }
   const ListGeometry g = GeometryFor(file, key);
-  const int32_t chosen = ListRecords(file, key, found, index, g.left, g.top, g.width, g.height);
-  GoToRecord(chosen > 0 ? chosen : remembered);
+  const int32_t chosen =
+      ListRecords(searched.file, searched.key, found, index, g.left, g.top, g.width, g.height);
+  const int32_t record = chosen > 0 ? RecordFoundFor(file, searched, chosen) : 0;
+  GoToRecord(record > 0 ? record : remembered);
 }
 
 }  // namespace
+
+SearchedIndex SearchedIndexOf(int file, int key) {
+  if (file == 1 && key == kEmailSearchKey) return {FileNumber(FileId::KeptProperties), 2};
+  const int twin = FoldedTwinOf(FileIdOf(file), key);
+  return {file, twin != 0 ? twin : key};
+}
+
+int32_t RecordFoundFor(int file, const SearchedIndex& searched, int32_t found) {
+  if (searched.file == file || found <= 0) return found;
+  // A kept entry: its contact, by the contact number key.
+  RecordFile& kept = FileOf(searched.file);
+  if (!kept.ReadStored(found)) return 0;
+  char number[kKeyBufferSize];
+  FormatReal(number, kept.Number(kept::RECORD_NO), kLinkLength, 0);
+  kept.Clear();
+  int32_t contact = 0;
+  return LookupKey(KeyFileOf(file, kContactKey), contact, number) ? contact : 0;
+}
 
 const char* SearchKeyName(int file, int key) {
   for (const KeyName& entry : kKeyNames)

@@ -165,11 +165,11 @@ class Workload {
   // contact's own add, edit and delete.
   Operation Drawn() {
     static constexpr Operation kDraws[] = {
-        Operation::AddContact,      Operation::AddContact,    Operation::CopyContact,
-        Operation::EditContact,     Operation::DeleteContact, Operation::ContactNotes,
-        Operation::SecondAddress,   Operation::ScheduledItem, Operation::ScheduledItem,
-        Operation::FinishItem,      Operation::HistoryItem,   Operation::Category,
-        Operation::ScreenFiveNotes, Operation::ScreenSixNotes};
+        Operation::AddContact,      Operation::AddContact,     Operation::CopyContact,
+        Operation::EditContact,     Operation::DeleteContact,  Operation::ContactNotes,
+        Operation::SecondAddress,   Operation::ScheduledItem,  Operation::ScheduledItem,
+        Operation::FinishItem,      Operation::HistoryItem,    Operation::Category,
+        Operation::ScreenFiveNotes, Operation::ScreenSixNotes, Operation::EmailAddress};
     return kDraws[Draw(std::size(kDraws))];
   }
 
@@ -196,6 +196,7 @@ class Workload {
       case Operation::Category: return Category(n);
       case Operation::ScreenFiveNotes: return ScreenNotes(105);
       case Operation::ScreenSixNotes: return ScreenNotes(106);
+      case Operation::EmailAddress: return EmailAddress();
     }
     return {};
   }
@@ -323,6 +324,19 @@ class Workload {
     steps += Typed("Mz " + Word(4) + " " + std::to_string(n));
     steps += Key(key::F10);
     steps += Key(key::F10);
+    return steps;
+  }
+
+  // The box on screen 1: a new address (kind and name as the form offers
+  // them, type, preferred, value), then the box closed.
+  Script EmailAddress() {
+    Script steps{Command(101), Key(key::F4), Key(key::Ins), Key(key::Enter), Key(key::Enter)};
+    steps += Typed("work");
+    steps += Key(key::Enter);
+    steps += Typed(Draw(2) == 0 ? "Y" : "N");
+    steps += Typed(Word(4 + static_cast<int>(Draw(6))) + "@example.org");
+    steps += Key(key::Enter);
+    steps += Key(key::Esc);
     return steps;
   }
 

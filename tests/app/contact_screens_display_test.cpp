@@ -156,6 +156,10 @@ class ContactScreensDisplay : public ::testing::Test {
       expected_.push_back(
           {place.column, place.row, Expected(place, screen), recordNo ? uint8_t{0x1F} : kActive});
     }
+    // Screen 1's e-mail address: this contact keeps none.
+    if (screen == 1)
+      expected_.push_back({kPreferredEmailPlace.column, kPreferredEmailPlace.row,
+                           std::string(kPreferredEmailPlace.width, ' '), kActive});
     // Marks: screen 3 on show takes the contact's IS3OPEN, and so on.
     const char* flags[] = {"",        "IS1OPEN", "IS2OPEN", "IS3OPEN",
                            "IS4OPEN", "IS5OPEN", "IS6OPEN", "IS7OPEN"};

@@ -11,6 +11,7 @@
 
 #include "app/contact_screens.h"
 #include "app/delete_ops.h"
+#include "app/kept_box.h"
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/record_state.h"
@@ -276,6 +277,49 @@ TEST_F(RecordOperationsTest, EveryRecordMadeHasAUidOfItsOwn) {
         EXPECT_NE(UidOfContact(1), acme);
       }) +
       check);
+}
+
+// F4 opens the box of what the contact keeps: e-mail addresses typed into
+// its form are stored at once, one preferred at a time, and screen 1 shows
+// the preferred one.
+Script TypeEmail(const std::string& address, const std::string& type, bool preferred) {
+  return Script{Key(key::Ins), Key(key::Enter), Key(key::Enter)} + Type(type) + Key(key::Enter) +
+         Type(preferred ? "Y" : "N") + Type(address) + Key(key::Enter);
+}
+
+TEST_F(RecordOperationsTest, EMailAddressesAreTypedInTheirBoxAndShownOnScreenOne) {
+  const auto addresses = [] {
+    std::vector<std::string> found;
+    for (const KeptEntry& entry : ReadKeptEntries(ApplicationFiles(), 1)) {
+      KeptProperty property;
+      if (PropertyOf(entry, property) && property.name == "EMAIL")
+        found.push_back(property.value + (property.Preferred() ? " (preferred)" : ""));
+    }
+    return found;
+  };
+  Run(AddContact("Acme") + Key(key::F4) + Check([] {
+        EXPECT_TRUE(Shows("E-mail, web and more"));
+        EXPECT_TRUE(Shows("Nothing kept yet"));
+      }) +
+      TypeEmail("ann@acme.example", "work", true) + TypeEmail("ann@home.example", "home", true) +
+      Check([&] {
+        EXPECT_EQ(addresses(),
+                  (std::vector<std::string>{"ann@acme.example", "ann@home.example (preferred)"}));
+        EXPECT_TRUE(Shows("home, preferred"));
+      }) +
+      Key(key::Esc) + Check([] {
+        EXPECT_NE(platform::RenderRow(2).find("E-mail:  ann@home.example   "), std::string::npos);
+      }) +
+      // The first one changed, then the second deleted.
+      Key(key::F4) + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) +
+      Type("N") + Key(key::F5) + Type("Ann.Bell@Acme.example") + Key(key::F10) + Key(key::Down) +
+      Key(key::Del) + Check([] { EXPECT_TRUE(Shows(kDeleteEntryQuestion)); }) + Key('Y') +
+      Key(key::Esc) + Check([&] {
+        EXPECT_EQ(addresses(), std::vector<std::string>{"Ann.Bell@Acme.example"});
+        EXPECT_NE(platform::RenderRow(2).find("E-mail:  Ann.Bell@Acme.example   "),
+                  std::string::npos);
+        ExpectIndexesConsistent();
+      }));
 }
 
 TEST_F(RecordOperationsTest, ASecondItemAtTheSameTimeIsRefusedAndReEdited) {

@@ -9,6 +9,8 @@
 #include "browsing_fixture.h"
 #include "console/keyboard.h"
 #include "lists/record_list.h"
+#include "records/kept_properties.h"
+#include "tests/app/record_fixture.h"
 #include "util/dates.h"
 #include "tests/records/test_files.h"
 
@@ -147,6 +149,66 @@ TEST_F(SearchTest, AValueBeyondEveryKeyGivesTheNoticeAndTheListAtTheLastKey) {
   EXPECT_TRUE(StepBeeped());
   EXPECT_EQ(middleRecord_, all.back().record);
   EXPECT_EQ(CurrentRecordNo[1], all.back().record);
+}
+
+// A contact of its own for the searches below, with a kept e-mail address.
+int32_t StoreGonzalez() {
+  const int32_t record = StoreRecord(1, {{"RECORD_NO", "9001"},
+                                         {"COMPANY", "Zeta Works"},
+                                         {"LAST_NAME", "Gonzalez"},
+                                         {"FIRST_NAME", "Ana"},
+                                         {"PHONE2", "(555) 123-4"},
+                                         {"IS1OPEN", "\xFB"}});
+  WriteKeptEntries(ApplicationFiles(), 9001,
+                   {{'P', "EMAIL", "Ana.Gonzalez@Example.org", "EMAIL;TYPE=work"}});
+  return record;
+}
+
+// The search by a key (offered first, as after a search by it): the key
+// taken, the value typed, Enter, then `after`.
+void SearchBy(int key, const std::string& value, const Script& after = {}) {
+  SearchKeyNo = key;
+  Feed(Then(Then({Key(key::Enter)}, Typed(value)), Then({Key(key::Enter)}, after)));
+  SearchByKey();
+}
+
+TEST_F(SearchTest, LetterCaseAndAccentsMakeNoDifference) {
+  const int32_t gonzalez = StoreGonzalez();
+  // "Gön" in the code page: o with two dots is 94h.
+  for (const char* typed : {"gon", "GON", "G\x94n", "gONZ"}) {
+    SCOPED_TRACE(typed);
+    FirstRecord();
+    SearchBy(3, typed);
+    EXPECT_EQ(CurrentRecordNo[1], gonzalez);
+    EXPECT_EQ(nextStep, script.size());
+  }
+  // In the list of records the typed search does the same: from the start
+  // of the last names, "gonz" stands on Gonzalez.
+  FirstRecord();
+  SearchBy(3, "", Then(Then({ListOpens()}, Typed("gonz")), {ReadMiddleRow(), Key(key::Enter)}));
+  EXPECT_EQ(middleRecord_, gonzalez);
+  EXPECT_EQ(CurrentRecordNo[1], gonzalez);
+}
+
+TEST_F(SearchTest, TelephonesAreFoundByTheirDigitsAndContactsByAnyEMailAddress) {
+  const int32_t gonzalez = StoreGonzalez();
+  bool offered = false;
+  SearchKeyNo = 24;
+  Feed({Check([&] { offered = ScreenShows("Telephone/Fax") && ScreenShows("E-mail"); }),
+        Key(key::Esc)});
+  SearchByKey();
+  EXPECT_TRUE(offered);
+  SearchBy(24, "5551234");
+  EXPECT_EQ(CurrentRecordNo[1], gonzalez) << "its second telephone, by its digits";
+  FirstRecord();
+  SearchBy(kEmailSearchKey, "ANA.G");
+  EXPECT_EQ(CurrentRecordNo[1], gonzalez);
+  EXPECT_EQ(SearchKeyNo, kEmailSearchKey);
+  // An empty value lists the addresses; the one picked leads to its contact.
+  FirstRecord();
+  SearchBy(kEmailSearchKey, "", {ListOpens(), Key(key::Enter)});
+  EXPECT_EQ(CurrentRecordNo[1], gonzalez) << "the only address kept";
+  EXPECT_EQ(nextStep, script.size());
 }
 
 TEST_F(SearchTest, EscInTheKeyChoiceOrTheValueChangesNothing) {
