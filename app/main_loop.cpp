@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/agenda.h"
 #include "records/application_files.h"
 #include "app/calendar_fields.h"
 #include "app/delete_ops.h"
@@ -14,6 +15,7 @@
 #include "records/program_paths.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
+#include "app/reminders.h"
 #include "app/search.h"
 #include "entry/calendar.h"
 #include "entry/clock_hook.h"
@@ -118,7 +120,7 @@ uint8_t WaitForMainKey() {
   // Only while the loop itself waits: a box it opens has its own clicks.
   const ClickHandlerScope clicks(MainLoopClick);
   HighlightItem(ApplicationMenus());
-  ClockHook(0, 0, nullptr);
+  WaitForKeyAtTheBar();
   return ReadKey();
 }
 
@@ -236,6 +238,7 @@ void RunBrowsingCommand(int command) {
       break;
     case 5: LastRecord(); break;
     case 22: PreviousContact(); break;
+    case kCommandAgenda: ShowAgenda(); break;
     default: SearchOnScreenCommand(command); break;
   }
   if (command < 23) {
@@ -370,12 +373,14 @@ void RunScreenCommand(int command) {
   HideCurrentMenu();
   if (command == kCommandSaverDelay) {
     AskSaverDelay();
+  } else if (command == kCommandReminderLead) {
+    AskReminderLead();
   } else if (command >= kCommandFirstScreen && command <= kCommandLastScreen) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
     SwitchToScreen(kScreenCount);
   } else if (AllFilesOpen() &&
-             ((command >= 1 && command <= 5) || (command >= 22 && command <= 27))) {
+             ((command >= 1 && command <= 5) || (command >= 22 && command <= kCommandAgenda))) {
     RunBrowsingCommand(command);
   } else if (AllFilesOpen()) {
     RunRecordCommand(command);
@@ -422,6 +427,7 @@ void HandleMainKey(uint8_t key) {
     case key::Right: MoveBarSideways(set, SidewaysStep::Right); break;
     case key::Ins: RunScreenCommand(7); break;
     case key::Del: RunScreenCommand(9); break;
+    case kAgendaKey: RunScreenCommand(kCommandAgenda); break;
     default: break;
   }
 }
@@ -456,10 +462,12 @@ void MainLoop() {
     return;
   }
   PrepareScreens();
+  StartReminders();
   while (!quitRequested) {
     SkipProtectedItem();
     HandleMainKey(WaitForMainKey());
   }
+  StopReminders();
   SaveChangedSettings();
   SetStatusWindow(nullptr);
   FreeMenuSet(ApplicationMenus());
