@@ -4,13 +4,21 @@
 //   qvgen DIR N [SEED]
 //
 // Writes N contacts into DIR (created when missing; the shipped categories
-// list is copied beside the program's files when DIR has none), each with a
-// spread of records on the other screens: a second address for about a third
-// of them, 0 to 20 scheduled items, categories from the categories list,
-// history items, notes and a few memos.  Every record goes through the
-// engine and the application's field tables with the keys, counters and
-// marks the record operations leave, so the files pass `qvdb check`.  The
-// same N and SEED give the same files.
+// list is copied in when DIR holds none of the files), each with a spread
+// of records on the other screens: a second address for about a third of
+// them, 0 to 20 scheduled items, categories from the categories list,
+// history items, notes and a few memos.  Every record is made in the
+// application's field tables with the keys, counters and marks the record
+// operations leave, so the files pass `qvdb check` and open in the
+// program.  The same N and SEED give the same files.
+//
+// A bulk tool, it writes the files whole in their layouts (data files as
+// engine/data_file.h, indexes as engine/index_file.h) instead of record by
+// record through the engine: the records go into each data file in the
+// order they are made, every key into a list per index, and at the end
+// each index is sorted and its tree built from the leaves up.  Nothing is
+// synced and there is no journal: a run that fails leaves no file of its
+// own behind and is simply run again.
 //
 // Some contacts are fixed by their number, for the tests: every 50th contact
 // from number 1 has no record on any other screen, from number 3 exactly 3
@@ -18,12 +26,16 @@
 // notes (the only memos written).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <numeric>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "records/application_files.h"
@@ -31,10 +43,12 @@
 #include "records/keys.h"
 #include "records/memo_chains.h"
 #include "records/program_paths.h"
-#include "engine/transaction.h"
+#include "records/shipped_files.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
-#include "engine/io_error.h"
+#include "platform/files.h"
+#include "platform/fs.h"
+#include "platform/process.h"
 #include "util/dates.h"
 #include "util/version.h"
 
@@ -137,7 +151,304 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// ---- storing ----
+// ---- the files, written whole ----
+
+void PutInt32(char* at, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>(bits >> (8 * i));
+}
+
+// A new file written front to back through a buffer; the first record (the
+// status record, known only at the end) is written again in place.  The
+// first failure is kept, and every later call does nothing.
+class FileWriter {
+ public:
+  explicit FileWriter(std::string path) : path_(std::move(path)) {
+    int error = 0;
+    handle_ = platform::CreateFile(path_.c_str(), 0, Engine().SingleUserOpenMode, &error);
+    if (handle_ < 0) Fail("cannot create");
+    buffer_.reserve(kBufferBytes);
+  }
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter() { Close(); }
+
+  void Append(const char* bytes, std::size_t count) {
+    if (buffer_.size() + count > kBufferBytes) Flush();
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+  }
+  void WriteAtStart(const std::vector<char>& bytes) {
+    Flush();
+    int error = 0;
+    if (Ok() && platform::WriteFileAt(handle_, bytes.data(), bytes.size(), 0, &error) !=
+                    static_cast<long>(bytes.size()))
+      Fail("cannot write");
+  }
+  void Close() {
+    Flush();
+    int error = 0;
+    if (handle_ >= 0 && !platform::CloseFile(handle_, &error)) Fail("cannot close");
+    handle_ = -1;
+  }
+  bool Ok() const { return problem_.empty(); }
+  // "cannot write DIR/LS1.DAT: No space left on device"; empty when none.
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  static constexpr std::size_t kBufferBytes = 1 << 20;
+
+  void Flush() {
+    int error = 0;
+    if (Ok() && !buffer_.empty() &&
+        platform::WriteFile(handle_, buffer_.data(), buffer_.size(), &error) !=
+            static_cast<long>(buffer_.size()))
+      Fail("cannot write");
+    buffer_.clear();
+  }
+  void Fail(const char* what) {
+    if (!Ok()) return;
+    const int error = platform::LastSystemError();
+    problem_ = std::string(what) + " " + path_ +
+               (error != 0 ? ": " + platform::SystemErrorText(error) : std::string{});
+  }
+
+  std::string path_;
+  int handle_ = -1;
+  std::vector<char> buffer_;
+  std::string problem_;
+};
+
+// The status record of a data file (an index is one, its root set): no
+// deleted record, `slots` records counting itself.
+std::vector<char> StatusRecord(int recordLength, int32_t root, int32_t slots) {
+  std::vector<char> status(static_cast<std::size_t>(recordLength), 0);
+  PutInt32(status.data(), -1);  // the deleted chain is empty
+  PutInt32(status.data() + 8, root);
+  PutInt32(status.data() + 12, slots);
+  PutInt32(status.data() + 16, recordLength);
+  return status;
+}
+
+// One data file as it is made: its records in the order they come.
+class DataImage {
+ public:
+  DataImage(const std::string& path, int recordLength)
+      : writer_(path), recordLength_(recordLength) {
+    writer_.Append(StatusRecord(recordLength_, 0, 0).data(),
+                   static_cast<std::size_t>(recordLength_));
+  }
+  // Appends a record; its record number.
+  int32_t Append(const char* record) {
+    writer_.Append(record, static_cast<std::size_t>(recordLength_));
+    return next_++;
+  }
+  int32_t NextRecordNumber() const { return next_; }
+  int RecordLength() const { return recordLength_; }
+  void Finish() {
+    writer_.WriteAtStart(StatusRecord(recordLength_, 0, next_));
+    writer_.Close();
+  }
+  const FileWriter& Writer() const { return writer_; }
+
+ private:
+  FileWriter writer_;
+  int recordLength_;
+  int32_t next_ = 1;
+};
+
+// Every page but the root of a built tree holds this many items, give or
+// take one: two thirds of a page, as in a tree grown by inserts in no
+// particular order, so that the program reads as many pages on a generated
+// book as on one grown by use.
+constexpr int kBuiltPageItems = 24;
+
+// One index as it is made: its entries, unsorted until Finish builds the
+// tree.
+class IndexImage {
+ public:
+  IndexImage(FileId file, int key, const std::string& path)
+      : path_(path),
+        key_(key),
+        keyLength_(KeyLength(file, key)),
+        duplicates_(KeyDefinitionOf(file, key).duplicates) {}
+
+  int Key() const { return key_; }
+  // Whether an index without duplicates holds the key (cut to the key
+  // length, as the engine cuts it) among the entries added since the last
+  // ForgetTaken.
+  bool Taken(const char* key) const {
+    return !duplicates_ && taken_.count(std::string(key, strnlen(key, KeySize() - 1))) > 0;
+  }
+  void ForgetTaken() { taken_.clear(); }
+  void Add(const char* key, int32_t reference) {
+    const std::size_t at = keys_.size();
+    keys_.resize(at + KeySize(), '\0');
+    std::strncpy(keys_.data() + at, key, KeySize() - 1);
+    references_.push_back(reference);
+    if (!duplicates_) taken_.emplace(keys_.data() + at);
+  }
+  // Writes the file: the status record, the leaves in key order, then each
+  // level above them, the root last.
+  std::string Finish();
+
+ private:
+  std::size_t KeySize() const { return static_cast<std::size_t>(keyLength_) + 1; }
+  const char* KeyOf(uint32_t entry) const { return keys_.data() + entry * KeySize(); }
+  // The items [from, from + count) with their children as one page; its
+  // page number.
+  int32_t WritePage(FileWriter& out, const std::vector<uint32_t>& items,
+                    const std::vector<int32_t>& references, const std::vector<int32_t>& children,
+                    std::size_t from, std::size_t count);
+
+  std::string path_;
+  int key_;
+  int keyLength_;
+  bool duplicates_;
+  std::vector<char> keys_;  // the key length and a zero for each entry
+  std::vector<int32_t> references_;
+  std::unordered_set<std::string> taken_;
+  int32_t nextPage_ = 1;
+};
+
+int32_t IndexImage::WritePage(FileWriter& out, const std::vector<uint32_t>& items,
+                              const std::vector<int32_t>& references,
+                              const std::vector<int32_t>& children, std::size_t from,
+                              std::size_t count) {
+  std::vector<char> page(static_cast<std::size_t>(IndexPageSize(keyLength_)), 0);
+  page[0] = static_cast<char>(count);
+  PutInt32(page.data() + 1, children[from]);
+  for (std::size_t i = 0; i < count; ++i) {
+    char* item = page.data() + 5 + i * (KeySize() + 8);
+    PutInt32(item, references[from + i]);
+    PutInt32(item + 4, children[from + i + 1]);
+    std::memcpy(item + 8, KeyOf(items[from + i]), KeySize());
+  }
+  out.Append(page.data(), page.size());
+  return nextPage_++;
+}
+
+std::string IndexImage::Finish() {
+  const int pageSize = IndexPageSize(keyLength_);
+  FileWriter out(path_);
+  out.Append(StatusRecord(pageSize, 0, 0).data(), static_cast<std::size_t>(pageSize));
+  // A level: its items (entries) in order and one more child than items,
+  // each the page of the keys between its neighbours (0 in the leaves).
+  std::vector<uint32_t> items(references_.size());
+  std::iota(items.begin(), items.end(), 0u);
+  std::sort(items.begin(), items.end(), [this](uint32_t a, uint32_t b) {
+    const int order = std::memcmp(KeyOf(a), KeyOf(b), KeySize());
+    return order != 0 ? order < 0 : references_[a] < references_[b];
+  });
+  std::vector<int32_t> references(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) references[i] = references_[items[i]];
+  std::vector<int32_t> children(items.size() + 1, 0);
+  int32_t root = 0;
+  while (!items.empty()) {
+    const std::size_t n = items.size();
+    if (n <= static_cast<std::size_t>(kMaxPageItems)) {
+      root = WritePage(out, items, references, children, 0, n);
+      break;
+    }
+    // As many pages as give each about kBuiltPageItems, but never one
+    // below the order: n + 1 = the pages' items and the separators between
+    // them, each page taking its share and the separator after it.
+    const std::size_t pages =
+        std::min((n + 1 + kBuiltPageItems) / (kBuiltPageItems + 1), (n + 1) / (kPageOrder + 1));
+    const std::size_t inPages = n - (pages - 1);
+    std::vector<uint32_t> upperItems;
+    std::vector<int32_t> upperReferences, upperChildren;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < pages; ++k) {
+      const std::size_t count = inPages / pages + (k < inPages % pages ? 1 : 0);
+      upperChildren.push_back(WritePage(out, items, references, children, at, count));
+      at += count;
+      if (k + 1 < pages) {
+        upperItems.push_back(items[at]);
+        upperReferences.push_back(references[at]);
+        ++at;
+      }
+    }
+    items = std::move(upperItems);
+    references = std::move(upperReferences);
+    children = std::move(upperChildren);
+  }
+  out.WriteAtStart(StatusRecord(pageSize, root, nextPage_));
+  out.Close();
+  return out.Problem();
+}
+
+// Every file the generator makes, one image per data file and per index.
+class Database {
+ public:
+  explicit Database(const fs::path& directory) {
+    for (int number = 1; number <= kApplicationFileCount; ++number) {
+      const FileId id = FileIdOf(number);
+      if (id == FileId::Categories) continue;
+      made_.push_back(directory / ApplicationFileOf(id).dataFileName);
+      data_[number] = std::make_unique<DataImage>(made_.back().string(), FileOf(id).RecordLength());
+      for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+        if (KeyLength(id, key) == 0) continue;
+        made_.push_back(directory / KeyDefinitionOf(id, key).fileName);
+        indexes_[number].push_back(std::make_unique<IndexImage>(id, key, made_.back().string()));
+      }
+    }
+  }
+
+  DataImage& Data(FileId id) { return *data_[FileNumber(id)]; }
+
+  // A new contact and its records begin.  Every key of an index without
+  // duplicates begins with the contact's number (the contact number key,
+  // and the link key of the contact's records), so only keys of the same
+  // contact can clash, and the ones before it are not looked at again.
+  void StartContact() {
+    for (auto& list : indexes_)
+      for (auto& index : list) index->ForgetTaken();
+  }
+
+  // The record in file's buffer (its status field zeroed) with every key
+  // of the file; false, with nothing stored, when an index without
+  // duplicates holds one of its keys already.
+  bool Store(RecordFile& file, int32_t& recordNumber) {
+    std::vector<std::unique_ptr<IndexImage>>& indexes = indexes_[file.Number()];
+    char keys[kMaxKeysPerFile][kKeyBufferSize];
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      BuildKey(keys[i], file, indexes[i]->Key());
+      if (indexes[i]->Taken(keys[i])) return false;
+    }
+    file.ClearStatusField();
+    recordNumber = Data(file.Id()).Append(file.Buffer());
+    for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i]->Add(keys[i], recordNumber);
+    return true;
+  }
+
+  // Writes what is still held; the first problem, or "".
+  std::string Finish() {
+    std::string problem;
+    for (auto& data : data_) {
+      if (data == nullptr) continue;
+      data->Finish();
+      if (problem.empty()) problem = data->Writer().Problem();
+    }
+    for (auto& list : indexes_)
+      for (auto& index : list) {
+        const std::string indexProblem = index->Finish();
+        if (problem.empty()) problem = indexProblem;
+      }
+    return problem;
+  }
+  // After a failure: no file of this run is left.
+  void RemoveAll() {
+    for (const fs::path& path : made_) {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  }
+
+ private:
+  std::unique_ptr<DataImage> data_[kApplicationFileCount + 1];
+  std::vector<std::unique_ptr<IndexImage>> indexes_[kApplicationFileCount + 1];
+  std::vector<fs::path> made_;
+};
 
 RecordFile& ClearBuffer(FileId id) {
   RecordFile& file = FileOf(id);
@@ -146,33 +457,10 @@ RecordFile& ClearBuffer(FileId id) {
   return file;
 }
 
-// Inserts the record in file's buffer with every key of the file; false
-// (nothing left behind) when a key without duplicates already exists.
-bool StoreRecord(RecordFile& file, int32_t& recordNumber) {
-  file.ClearStatusField();
-  file.InsertBuffer(recordNumber);
-  std::vector<std::pair<int, std::string>> added;
-  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-    IndexFile* index = file.KeyHandle(key);
-    if (index == nullptr) continue;
-    char text[kKeyBufferSize];
-    BuildKey(text, file, key);
-    if (!InsertKey(*index, recordNumber, text)) {
-      for (auto& [done, doneText] : added) {
-        int32_t reference = recordNumber;
-        RemoveKey(file.Key(done), reference, doneText.data());
-      }
-      DeleteRecord(file.Data(), recordNumber);
-      return false;
-    }
-    added.emplace_back(key, text);
-  }
-  return true;
-}
-
 // A memo of a few lines (each line the memo's width) stored as a chain in
-// the file and named by the memo field.
-void AddMemo(RecordFile& file, FieldRef memo, int lines, Random& random) {
+// the file (memo_chains.h: each record marked -2, its share of the text,
+// the next record's number) and named by the memo field.
+void AddMemo(DataImage& data, RecordFile& file, FieldRef memo, int lines, Random& random) {
   constexpr int kMemoWidth = 76;
   std::string text;
   for (int line = 0; line < lines; ++line) {
@@ -180,7 +468,18 @@ void AddMemo(RecordFile& file, FieldRef memo, int lines, Random& random) {
     words.resize(kMemoWidth, ' ');
     text += words;
   }
-  file.SetMemo(memo, WriteMemoChain(file.Data(), 0, text.data(), static_cast<int>(text.size())));
+  const std::size_t perRecord = static_cast<std::size_t>(MemoBytesPerRecord(data.RecordLength()));
+  const int32_t first = data.NextRecordNumber();
+  std::vector<char> record(static_cast<std::size_t>(data.RecordLength()));
+  for (std::size_t at = 0; at < text.size(); at += perRecord) {
+    std::fill(record.begin(), record.end(), ' ');
+    PutInt32(record.data(), kMemoRecordMark);
+    text.copy(record.data() + 4, perRecord, at);
+    const bool last = at + perRecord >= text.size();
+    PutInt32(record.data() + record.size() - 4, last ? 0 : data.NextRecordNumber() + 1);
+    data.Append(record.data());
+  }
+  file.SetMemo(memo, first);
 }
 
 // ---- the contact and its records ----
@@ -235,7 +534,7 @@ std::string FullName(const std::string& salutation, const std::string& first,
   return name;
 }
 
-void FillContact(long number, const ContactPlan& plan, Random& random) {
+void FillContact(Database& database, long number, const ContactPlan& plan, Random& random) {
   RecordFile& file = ClearBuffer(FileId::Contacts);
   const std::string first = random.Pick(kFirstNames);
   const std::string last = random.Pick(kLastNames);
@@ -274,7 +573,8 @@ void FillContact(long number, const ContactPlan& plan, Random& random) {
   }
   file.SetNumber(contact::RECORD_NO, number);
   file.SetNumber(contact::MREC, 0);
-  if (number % 50 == 9) AddMemo(file, contact::NOTES, 1 + random.Below(4), random);
+  if (number % 50 == 9)
+    AddMemo(database.Data(FileId::Contacts), file, contact::NOTES, 1 + random.Below(4), random);
   file.SetText(contact::IS1OPEN, kMark);
   const int counts[] = {plan.scheduled, plan.categories, plan.history};
   const FieldRef countFields[] = {contact::OPEN3COUNT, contact::OPEN4COUNT, contact::OPEN7COUNT};
@@ -293,7 +593,7 @@ RecordFile& LinkToContact(FileId id, FieldRef markField) {
   return file;
 }
 
-void AddSecondAddress(Random& random) {
+void AddSecondAddress(Database& database, Random& random) {
   RecordFile& file = LinkToContact(FileId::SecondAddress, second_address::IS2OPEN);
   const Place& place = random.Pick(kPlaces);
   file.SetText(second_address::ADDRESS2KIND, "2");
@@ -310,7 +610,7 @@ void AddSecondAddress(Random& random) {
     file.SetText(second_address::REFERRAL,
                  random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
   int32_t number = 0;
-  StoreRecord(file, number);
+  database.Store(file, number);
 }
 
 // The item fields of the schedule and the history.
@@ -341,7 +641,7 @@ void FillItem(RecordFile& file, Random& random, int firstYear, int kind) {
   file.SetText(Item::COUNTER, "1");
 }
 
-void AddScheduledItems(int count, Random& random) {
+void AddScheduledItems(Database& database, int count, Random& random) {
   for (int stored = 0; stored < count;) {
     RecordFile& file = LinkToContact(FileId::Schedule, schedule::IS3OPEN);
     FillItem<ScheduleItem>(file, random, 2026, random.Below(3));
@@ -350,11 +650,12 @@ void AddScheduledItems(int count, Random& random) {
     int32_t number = 0;
     // The same date, time and kind twice is refused by the link key: try
     // another time.
-    if (StoreRecord(file, number)) ++stored;
+    if (database.Store(file, number)) ++stored;
   }
 }
 
-void AddCategories(int count, const std::vector<std::string>& categories, Random& random) {
+void AddCategories(Database& database, int count, const std::vector<std::string>& categories,
+                   Random& random) {
   std::set<std::string> taken;
   while (static_cast<int>(taken.size()) < count && taken.size() < categories.size()) {
     const std::string& category = random.Pick(categories);
@@ -365,11 +666,11 @@ void AddCategories(int count, const std::vector<std::string>& categories, Random
     file.SetText(contact_category::COMPANY, Contacts().Text(contact::COMPANY));
     file.SetText(contact_category::COUNTER, "1");
     int32_t number = 0;
-    StoreRecord(file, number);
+    database.Store(file, number);
   }
 }
 
-void AddHistory(int count, Random& random) {
+void AddHistory(Database& database, int count, Random& random) {
   for (int i = 0; i < count; ++i) {
     RecordFile& file = LinkToContact(FileId::History, history::IS7OPEN);
     const int kind = random.Below(3);
@@ -379,66 +680,59 @@ void AddHistory(int count, Random& random) {
     file.SetText(history::NAME, Contacts().Text(contact::NAME));
     file.SetText(history::CO, Contacts().Text(contact::COMPANY));
     int32_t number = 0;
-    StoreRecord(file, number);
+    database.Store(file, number);
   }
 }
 
-void AddNotes(FileId id, Random& random) {
+void AddNotes(Database& database, FileId id, Random& random) {
   const bool five = id == FileId::Notes5;
   RecordFile& file =
       LinkToContact(id, five ? FieldRef(notes5::IS5OPEN) : FieldRef(notes6::IS6OPEN));
   file.SetText(five ? FieldRef(notes5::CNCRNG5) : FieldRef(notes6::CNCRNG6), random.Pick(kTopics));
   int32_t number = 0;
-  StoreRecord(file, number);
+  database.Store(file, number);
 }
 
-bool AddContact(long number, const std::vector<std::string>& categories, Random& random) {
+bool AddContact(Database& database, long number, const std::vector<std::string>& categories,
+                Random& random) {
+  database.StartContact();
   const ContactPlan plan = PlanFor(number, random);
-  FillContact(number, plan, random);
+  FillContact(database, number, plan, random);
   int32_t recordNumber = 0;
-  if (!StoreRecord(Contacts(), recordNumber)) return false;
-  if (plan.secondAddress) AddSecondAddress(random);
-  AddScheduledItems(plan.scheduled, random);
-  AddCategories(plan.categories, categories, random);
-  AddHistory(plan.history, random);
-  if (plan.notes5) AddNotes(FileId::Notes5, random);
-  if (plan.notes6) AddNotes(FileId::Notes6, random);
+  if (!database.Store(Contacts(), recordNumber)) return false;
+  if (plan.secondAddress) AddSecondAddress(database, random);
+  AddScheduledItems(database, plan.scheduled, random);
+  AddCategories(database, plan.categories, categories, random);
+  AddHistory(database, plan.history, random);
+  if (plan.notes5) AddNotes(database, FileId::Notes5, random);
+  if (plan.notes6) AddNotes(database, FileId::Notes6, random);
   return true;
 }
 
-// The categories of the categories file, in key order.
-std::vector<std::string> ReadCategories() {
+// The categories of the directory's categories list, in key order; false
+// when the list does not open.
+bool ReadCategories(const fs::path& directory, std::vector<std::string>& categories) {
   RecordFile& file = FileOf(FileId::Categories);
-  std::vector<std::string> categories;
-  IndexFile& index = file.Key(1);
-  char key[kKeyBufferSize];
+  const KeyDefinition& key = KeyDefinitionOf(FileId::Categories, 1);
+  const std::string dataName = (directory / file.Definition().dataFileName).string();
+  const std::string indexName = (directory / key.fileName).string();
+  DataFile data;
+  IndexFile index;
+  if (!OpenDataFile(data, dataName.c_str(), file.RecordLength())) return false;
+  if (!OpenIndexFile(index, indexName.c_str(), key.length, key.duplicates)) {
+    CloseDataFile(data);
+    return false;
+  }
+  char text[kKeyBufferSize];
   int32_t number = 0;
-  ResetIndexPosition(index);
-  while (NextIndexKey(index, number, key)) {
-    ReadRecord(file.Data(), number, file.Buffer());
+  while (NextIndexKey(index, number, text)) {
+    ReadRecord(data, number, file.Buffer());
     categories.push_back(Trim(std::string(file.Text(category_list::CATEGORIES))));
   }
-  return categories;
-}
-
-// The shipped categories files stand beside this program.
-bool CopyShippedCategories(const fs::path& directory) {
-  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
-  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) {
-    std::error_code error;
-    if (fs::exists(directory / name)) continue;
-    fs::copy_file(program / name, directory / name, error);
-    if (error) {
-      std::fprintf(stderr, "qvgen: cannot copy %s from %s: %s\n", name, program.c_str(),
-                   error.message().c_str());
-      return false;
-    }
-  }
+  CloseIndexFile(index);
+  CloseDataFile(data);
   return true;
 }
-
-// Contacts written by one commit.
-constexpr long kContactsPerCommit = 200;
 
 int Usage() {
   std::fprintf(stderr, "usage: qvgen DIR N [SEED]\n");
@@ -467,36 +761,35 @@ int main(int argc, char** argv) {
   const fs::path directory = fs::absolute(argv[1]);
   std::error_code error;
   fs::create_directories(directory, error);
-  if (error || !CopyShippedCategories(directory)) return 1;
-  if (fs::exists(directory / "LS1.DAT")) {
-    std::fprintf(stderr, "qvgen: %s already holds contacts\n", directory.c_str());
+  if (error) {
+    std::fprintf(stderr, "qvgen: cannot create %s: %s\n", directory.c_str(),
+                 error.message().c_str());
     return 1;
   }
+  if (DataDirectoryContents(directory.string()) == DirectoryContents::Database) {
+    std::fprintf(stderr, "qvgen: %s already holds a database\n", directory.c_str());
+    return 1;
+  }
+  platform::SetArguments(argc, argv);
   DatesInit();
+  ProgramPathInit();
+  FileSearchPathInit();
   InitEngine();
-  SetDataPath(directory.string());
-  RecoveryReport recovery = RecoverJournal(directory.c_str());
-  if (recovery.outcome == RecoveryOutcome::Refused) {
-    std::fprintf(stderr, "qvgen: %s\n", recovery.message.c_str());
+  std::vector<std::string> categories;
+  if (!ProvideShippedCategories(directory.string()) || !ReadCategories(directory, categories)) {
+    std::fprintf(stderr, "qvgen: no categories list for %s (the shipped one is not found)\n",
+                 directory.c_str());
     return 1;
   }
-  if (!OpenAllFiles()) {
-    std::fprintf(stderr, "qvgen: cannot open the files in %s\n", directory.c_str());
-    return 1;
-  }
-  SetFatalErrorHook(CloseAllFiles);
-  const std::vector<std::string> categories = ReadCategories();
   Random random(seed);
-  // Large transactions: a bulk load that fails is simply run again.
-  for (long number = 1; number <= count; ++number) {
-    if ((number - 1) % kContactsPerCommit == 0) BeginUpdate();
-    AddContact(number, categories, random);
-    if (number % kContactsPerCommit == 0 || number == count) CommitUpdate();
+  Database database(directory);
+  for (long number = 1; number <= count; ++number) AddContact(database, number, categories, random);
+  const std::string problem = database.Finish();
+  if (!problem.empty()) {
+    database.RemoveAll();
+    std::fprintf(stderr, "qvgen: %s\n", problem.c_str());
+    return 1;
   }
-  CloseAllFiles();
-  // Closing made every commit durable in the files, so the journal holds
-  // nothing: the directory is left as if written without one.
-  fs::remove(directory / kJournalName, error);
   std::printf("qvgen: %ld contacts in %s\n", count, directory.c_str());
   return 0;
 }
