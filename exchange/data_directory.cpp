@@ -117,6 +117,12 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   return true;
 }
 
+bool DataDirectoryInUse(const std::string& directory) {
+  StartModulesOnce();
+  const std::string contacts = InDirectory(directory, kContactsFile);
+  return platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts);
+}
+
 void CloseDataDirectory() { CloseAllFiles(); }
 
 }  // namespace qv

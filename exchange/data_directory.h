@@ -16,5 +16,7 @@ enum class DataAccess {
 // every application file of `directory`.  False with a one-line reason.
 bool OpenDataDirectory(const std::string& directory, DataAccess access, std::string& reason);
 void CloseDataDirectory();
+// The program (or another tool) has the data files of `directory` open.
+bool DataDirectoryInUse(const std::string& directory);
 
 }  // namespace qv
