@@ -8,8 +8,9 @@ namespace qv {
 
 enum class DataAccess {
   Read,   // the contacts must be there already
-  Write,  // a missing directory and missing files are made, the shipped
-          // categories list copied in (or an empty one made)
+  Write,  // missing files are made, the shipped categories list copied in
+          // (or an empty one made); the directory must be there, as the
+          // program wants it
 };
 
 // Starts the modules the files need (dates, paths, engine) once, then opens

@@ -336,19 +336,27 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
   ImportPlan plan;
   for (const std::string& path : words) {
     std::string text, reason;
+    if (platform::KindOf(path) == platform::PathKind::Directory)
+      return Fail(path + " is a directory; nothing imported");
     if (!ReadWholeFile(path, text)) return Fail("cannot read " + path + "; nothing imported");
     const bool planned = vcard ? PlanVcardFile(path, text, charset, plan, reason)
                                : PlanCsvFile(path, text, charset, plan, reason);
     if (!planned) return Fail(reason);
   }
+  for (const std::string& message : plan.messages)
+    std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  // Nothing to add touches no file.
+  if (plan.contacts.empty()) {
+    if (plan.skippedEntries > 0) return Fail("no card or row could be read; nothing imported");
+    std::fprintf(stderr, "qvio: no contacts in the files; nothing imported\n");
+    return kDone;
+  }
   std::string reason;
   if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason))
-    return Fail(reason);
+    return Fail(reason + "; nothing imported");
   ImportResult result;
   AddImportedContacts(plan.contacts, result);
   CloseDataDirectory();
-  for (const std::string& message : plan.messages)
-    std::fprintf(stderr, "qvio: %s\n", message.c_str());
   for (const std::string& message : result.messages)
     std::fprintf(stderr, "qvio: %s\n", message.c_str());
   std::string summary = "qvio: " + std::to_string(result.contactsAdded) + " contact" +
@@ -358,6 +366,9 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
   if (plan.skippedEntries > 0)
     summary += ", " + std::to_string(plan.skippedEntries) + (vcard ? " card" : " row") +
                (plan.skippedEntries == 1 ? "" : "s") + " skipped";
+  if (plan.emptyRows > 0)
+    summary += ", " + std::to_string(plan.emptyRows) +
+               (plan.emptyRows == 1 ? " empty row" : " empty rows") + " passed over";
   if (plan.binaryValues > 0)
     summary += ", " + std::to_string(plan.binaryValues) +
                (plan.binaryValues == 1 ? " photo or other binary value skipped"

@@ -31,6 +31,7 @@ class RemindTool : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(config_);
+    std::filesystem::create_directories(data_);  // new files are made only in a directory there
     std::string reason;
     ASSERT_TRUE(OpenDataDirectory(data_, DataAccess::Write, reason)) << reason;
     testing::StoreRecord(1, {{"RECORD_NO", "1"},
