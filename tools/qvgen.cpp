@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -759,11 +760,10 @@ int main(int argc, char** argv) {
     if (*end != 0) return Usage();
   }
   const fs::path directory = fs::absolute(argv[1]);
-  std::error_code error;
-  fs::create_directories(directory, error);
-  if (error) {
+  // The directory holds personal data, as the program's own does: 0700.
+  if (!platform::MakeDirectories(directory.string())) {
     std::fprintf(stderr, "qvgen: cannot create %s: %s\n", directory.c_str(),
-                 error.message().c_str());
+                 platform::SystemErrorText(errno).c_str());
     return 1;
   }
   if (DataDirectoryContents(directory.string()) == DirectoryContents::Database) {
