@@ -101,11 +101,14 @@ std::string ShownDataPath() { return Utf8ToCp437(DataPath()); }
 // Set when this start may make a new database on a directory argument.
 bool newDatabaseToReport = false;
 
-// The index file names of a file, in key order.
-std::vector<std::string> IndexNames(FileId file) {
+// The index file names of a file, in key order: all of them, or only those
+// that must be there (the indexes of our own are built when missing).
+std::vector<std::string> IndexNames(FileId file, bool withOwn = true) {
   std::vector<std::string> names;
-  for (int key = 1; key <= kMaxKeysPerFile; ++key)
-    if (KeyLength(file, key) > 0) names.push_back(KeyDefinitionOf(file, key).fileName);
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    const KeyDefinition& definition = KeyDefinitionOf(file, key);
+    if (definition.length > 0 && (withOwn || !definition.own)) names.push_back(definition.fileName);
+  }
   return names;
 }
 
@@ -184,7 +187,7 @@ std::string OpenFailureCause() {
     }
     std::string why = WhyFileDoesNotOpen(path);
     if (!why.empty()) return why;
-    for (const std::string& index : IndexNames(file.Id())) {
+    for (const std::string& index : IndexNames(file.Id(), false)) {
       if (platform::KindOf(prefix + index) == platform::PathKind::Missing)
         return prefix + index + " is missing (its data file is there)";
       why = WhyFileDoesNotOpen(prefix + index);

@@ -16,34 +16,45 @@
 // engine/data_file.h, indexes as engine/index_file.h) instead of record by
 // record through the engine: the records go into each data file in the
 // order they are made, every key into a list per index, and at the end
-// each index is sorted and its tree built from the leaves up.  Nothing is
-// synced and there is no journal: a run that fails leaves no file of its
-// own behind and is simply run again.
+// each index is sorted and its tree built from the leaves up.  The keys of
+// each data file are built on a thread of its own and the indexes sorted on
+// several, while the files are written by the main thread alone.  Nothing
+// is synced and there is no journal: a run that fails leaves no file of its
+// own behind and is simply run again.  At the end the files are opened as
+// the program opens them.
+//
+// Every contact and item gets a UID (records/identities.h), made from the
+// seed: two directories made with the same seed share their UIDs.
 //
 // Some contacts are fixed by their number, for the tests: every 50th contact
 // from number 1 has no record on any other screen, from number 3 exactly 3
 // scheduled items, from number 7 exactly 20, and from number 9 a memo in its
 // notes (the only memos written).
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
-#include <numeric>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "records/application_files.h"
 #include "records/field_tables.h"
+#include "records/identities.h"
 #include "records/keys.h"
 #include "records/memo_chains.h"
 #include "records/program_paths.h"
+#include "records/record_keys.h"
 #include "records/shipped_files.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -176,7 +187,10 @@ class FileWriter {
 
   void Append(const char* bytes, std::size_t count) {
     if (buffer_.size() + count > kBufferBytes) Flush();
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    if (count >= kBufferBytes)
+      Write(bytes, count);
+    else
+      buffer_.insert(buffer_.end(), bytes, bytes + count);
   }
   void WriteAtStart(const std::vector<char>& bytes) {
     Flush();
@@ -199,12 +213,13 @@ class FileWriter {
   static constexpr std::size_t kBufferBytes = 1 << 20;
 
   void Flush() {
-    int error = 0;
-    if (Ok() && !buffer_.empty() &&
-        platform::WriteFile(handle_, buffer_.data(), buffer_.size(), &error) !=
-            static_cast<long>(buffer_.size()))
-      Fail("cannot write");
+    if (!buffer_.empty()) Write(buffer_.data(), buffer_.size());
     buffer_.clear();
+  }
+  void Write(const char* bytes, std::size_t count) {
+    int error = 0;
+    if (Ok() && platform::WriteFile(handle_, bytes, count, &error) != static_cast<long>(count))
+      Fail("cannot write");
   }
   void Fail(const char* what) {
     if (!Ok()) return;
@@ -263,7 +278,7 @@ class DataImage {
 // book as on one grown by use.
 constexpr int kBuiltPageItems = 24;
 
-// One index as it is made: its entries, unsorted until Finish builds the
+// One index as it is made: its entries, unsorted until Build makes the
 // tree.
 class IndexImage {
  public:
@@ -274,30 +289,27 @@ class IndexImage {
         duplicates_(KeyDefinitionOf(file, key).duplicates) {}
 
   int Key() const { return key_; }
-  // Whether an index without duplicates holds the key (cut to the key
-  // length, as the engine cuts it) among the entries added since the last
-  // ForgetTaken.
-  bool Taken(const char* key) const {
-    return !duplicates_ && taken_.count(std::string(key, strnlen(key, KeySize() - 1))) > 0;
-  }
-  void ForgetTaken() { taken_.clear(); }
+  // key is cut to the key length, as the engine cuts it.
   void Add(const char* key, int32_t reference) {
     const std::size_t at = keys_.size();
     keys_.resize(at + KeySize(), '\0');
     std::strncpy(keys_.data() + at, key, KeySize() - 1);
     references_.push_back(reference);
-    if (!duplicates_) taken_.emplace(keys_.data() + at);
   }
-  // Writes the file: the status record, the leaves in key order, then each
-  // level above them, the root last.
-  std::string Finish();
+  const std::string& Path() const { return path_; }
+  std::size_t Entries() const { return references_.size(); }
+  // The bytes of the file: the status record, the leaves in key order,
+  // then each level above them, the root last.  Touches nothing but this
+  // image, so that indexes are built side by side.
+  std::vector<char> Build();
 
  private:
   std::size_t KeySize() const { return static_cast<std::size_t>(keyLength_) + 1; }
+  std::vector<uint32_t> SortedEntries() const;
   const char* KeyOf(uint32_t entry) const { return keys_.data() + entry * KeySize(); }
   // The items [from, from + count) with their children as one page; its
   // page number.
-  int32_t WritePage(FileWriter& out, const std::vector<uint32_t>& items,
+  int32_t WritePage(std::vector<char>& out, const std::vector<uint32_t>& items,
                     const std::vector<int32_t>& references, const std::vector<int32_t>& children,
                     std::size_t from, std::size_t count);
 
@@ -307,39 +319,148 @@ class IndexImage {
   bool duplicates_;
   std::vector<char> keys_;  // the key length and a zero for each entry
   std::vector<int32_t> references_;
-  std::unordered_set<std::string> taken_;
   int32_t nextPage_ = 1;
 };
 
-int32_t IndexImage::WritePage(FileWriter& out, const std::vector<uint32_t>& items,
+// Builds the keys of one data file's records on a thread of its own, into
+// that file's index images (which nothing else touches until it is done),
+// from copies of the records handed to it in batches.  The key building
+// reads only the record and the constant key tables; the thread keeps a
+// file set of its own for the record buffer.
+class KeyBuilder {
+ public:
+  KeyBuilder(FileId file, std::vector<IndexImage*> indexes)
+      : file_(file), indexes_(std::move(indexes)), thread_([this] { Run(); }) {}
+  KeyBuilder(const KeyBuilder&) = delete;
+  KeyBuilder& operator=(const KeyBuilder&) = delete;
+  ~KeyBuilder() { Finish(); }
+
+  void Add(const char* record, int length, int32_t recordNumber) {
+    batch_.records.insert(batch_.records.end(), record, record + length);
+    batch_.numbers.push_back(recordNumber);
+    if (batch_.numbers.size() == kBatchRecords) Hand();
+  }
+  // Waits until every key is in its image.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    Hand();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::size_t kBatchRecords = 2048;
+  static constexpr std::size_t kBatchesWaiting = 8;  // bounds the memory held
+  struct Batch {
+    std::vector<char> records;
+    std::vector<int32_t> numbers;
+  };
+
+  void Hand() {
+    if (batch_.numbers.empty()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.size() < kBatchesWaiting; });
+    waiting_.push_back(std::move(batch_));
+    batch_ = {};
+    lock.unlock();
+    changed_.notify_all();
+  }
+  void Run() {
+    RecordFileSet files;
+    RecordFile& file = files[file_];
+    const std::size_t length = static_cast<std::size_t>(file.RecordLength());
+    RecordKeys keys;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return done_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;
+      Batch batch = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      changed_.notify_all();
+      for (std::size_t i = 0; i < batch.numbers.size(); ++i) {
+        std::memcpy(file.Buffer(), batch.records.data() + i * length, length);
+        BuildRecordKeys(keys, file);
+        for (IndexImage* index : indexes_)
+          for (const std::string& text : keys.Of(file, index->Key()))
+            index->Add(text.c_str(), batch.numbers[i]);
+      }
+    }
+  }
+
+  FileId file_;
+  std::vector<IndexImage*> indexes_;
+  Batch batch_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> waiting_;
+  bool done_ = false;
+  std::thread thread_;  // last: it starts once everything above is made
+};
+
+int32_t IndexImage::WritePage(std::vector<char>& out, const std::vector<uint32_t>& items,
                               const std::vector<int32_t>& references,
                               const std::vector<int32_t>& children, std::size_t from,
                               std::size_t count) {
-  std::vector<char> page(static_cast<std::size_t>(IndexPageSize(keyLength_)), 0);
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(IndexPageSize(keyLength_)), 0);
+  char* page = out.data() + start;
   page[0] = static_cast<char>(count);
-  PutInt32(page.data() + 1, children[from]);
+  PutInt32(page + 1, children[from]);
   for (std::size_t i = 0; i < count; ++i) {
-    char* item = page.data() + 5 + i * (KeySize() + 8);
+    char* item = page + 5 + i * (KeySize() + 8);
     PutInt32(item, references[from + i]);
     PutInt32(item + 4, children[from + i + 1]);
     std::memcpy(item + 8, KeyOf(items[from + i]), KeySize());
   }
-  out.Append(page.data(), page.size());
   return nextPage_++;
 }
 
-std::string IndexImage::Finish() {
+// The entries in index order: by key as unsigned bytes (the zeros after
+// a key's end sort it before any longer key it begins), then by data
+// reference.  The first 16 bytes of each key, read as two big-endian
+// numbers, settle most comparisons without a call.
+std::vector<uint32_t> IndexImage::SortedEntries() const {
+  struct Sortable {
+    uint64_t high, low;
+    uint32_t entry;
+  };
+  const auto word = [this](uint32_t entry, std::size_t from) {
+    uint64_t value = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+      value = value << 8 | (i < KeySize() ? static_cast<uint8_t>(KeyOf(entry)[i]) : 0u);
+    return value;
+  };
+  std::vector<Sortable> sortable(references_.size());
+  for (uint32_t entry = 0; entry < sortable.size(); ++entry)
+    sortable[entry] = {word(entry, 0), word(entry, 8), entry};
+  std::sort(sortable.begin(), sortable.end(), [this](const Sortable& a, const Sortable& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (KeySize() > 16) {
+      const int order = std::memcmp(KeyOf(a.entry) + 16, KeyOf(b.entry) + 16, KeySize() - 16);
+      if (order != 0) return order < 0;
+    }
+    return references_[a.entry] < references_[b.entry];
+  });
+  std::vector<uint32_t> entries(sortable.size());
+  for (std::size_t i = 0; i < sortable.size(); ++i) entries[i] = sortable[i].entry;
+  return entries;
+}
+
+std::vector<char> IndexImage::Build() {
   const int pageSize = IndexPageSize(keyLength_);
-  FileWriter out(path_);
-  out.Append(StatusRecord(pageSize, 0, 0).data(), static_cast<std::size_t>(pageSize));
+  std::vector<char> out(static_cast<std::size_t>(pageSize), 0);  // the status record, at the end
+  // The leaves and a little more for the levels above them.
+  out.reserve(static_cast<std::size_t>(pageSize) *
+              (references_.size() / (kPageOrder + 1) * 11 / 10 + 2));
   // A level: its items (entries) in order and one more child than items,
   // each the page of the keys between its neighbours (0 in the leaves).
-  std::vector<uint32_t> items(references_.size());
-  std::iota(items.begin(), items.end(), 0u);
-  std::sort(items.begin(), items.end(), [this](uint32_t a, uint32_t b) {
-    const int order = std::memcmp(KeyOf(a), KeyOf(b), KeySize());
-    return order != 0 ? order < 0 : references_[a] < references_[b];
-  });
+  std::vector<uint32_t> items = SortedEntries();
   std::vector<int32_t> references(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) references[i] = references_[items[i]];
   std::vector<int32_t> children(items.size() + 1, 0);
@@ -373,9 +494,19 @@ std::string IndexImage::Finish() {
     references = std::move(upperReferences);
     children = std::move(upperChildren);
   }
-  out.WriteAtStart(StatusRecord(pageSize, root, nextPage_));
-  out.Close();
-  return out.Problem();
+  const std::vector<char> status = StatusRecord(pageSize, root, nextPage_);
+  std::copy(status.begin(), status.end(), out.begin());
+  // The entries are in the pages now.
+  keys_ = {};
+  references_ = {};
+  return out;
+}
+
+RecordFile& ClearBuffer(FileId id) {
+  RecordFile& file = FileOf(id);
+  file.Clear();
+  file.ClearStatusField();
+  return file;
 }
 
 // Every file the generator makes, one image per data file and per index.
@@ -387,11 +518,15 @@ class Database {
       if (id == FileId::Categories) continue;
       made_.push_back(directory / ApplicationFileOf(id).dataFileName);
       data_[number] = std::make_unique<DataImage>(made_.back().string(), FileOf(id).RecordLength());
+      std::vector<IndexImage*> images;
       for (int key = 1; key <= kMaxKeysPerFile; ++key) {
         if (KeyLength(id, key) == 0) continue;
         made_.push_back(directory / KeyDefinitionOf(id, key).fileName);
         indexes_[number].push_back(std::make_unique<IndexImage>(id, key, made_.back().string()));
+        images.push_back(indexes_[number].back().get());
+        if (!KeyDefinitionOf(id, key).duplicates) unique_[number].push_back({key, {}});
       }
+      keys_[number] = std::make_unique<KeyBuilder>(id, std::move(images));
     }
   }
 
@@ -402,41 +537,78 @@ class Database {
   // and the link key of the contact's records), so only keys of the same
   // contact can clash, and the ones before it are not looked at again.
   void StartContact() {
-    for (auto& list : indexes_)
-      for (auto& index : list) index->ForgetTaken();
+    for (auto& list : unique_)
+      for (UniqueKey& unique : list) unique.taken.clear();
   }
 
   // The record in file's buffer (its status field zeroed) with every key
-  // of the file; false, with nothing stored, when an index without
-  // duplicates holds one of its keys already.
+  // of the file, and a UID in file 10 when its file has them; false, with
+  // nothing stored, when an index without duplicates holds one of its keys
+  // already.
   bool Store(RecordFile& file, int32_t& recordNumber) {
-    std::vector<std::unique_ptr<IndexImage>>& indexes = indexes_[file.Number()];
-    char keys[kMaxKeysPerFile][kKeyBufferSize];
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-      BuildKey(keys[i], file, indexes[i]->Key());
-      if (indexes[i]->Taken(keys[i])) return false;
+    std::vector<UniqueKey>& unique = unique_[file.Number()];
+    char texts[kMaxKeysPerFile][kKeyBufferSize];
+    for (std::size_t i = 0; i < unique.size(); ++i) {
+      BuildKey(texts[i], file, unique[i].key);
+      texts[i][KeyLength(file.Id(), unique[i].key)] = '\0';
+      if (unique[i].taken.count(texts[i]) > 0) return false;
     }
+    for (std::size_t i = 0; i < unique.size(); ++i) unique[i].taken.emplace(texts[i]);
     file.ClearStatusField();
     recordNumber = Data(file.Id()).Append(file.Buffer());
-    for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i]->Add(keys[i], recordNumber);
+    keys_[file.Number()]->Add(file.Buffer(), file.RecordLength(), recordNumber);
+    if (HasUids(file.Id())) StoreUid(HolderOf(file, recordNumber));
     return true;
   }
 
-  // Writes what is still held; the first problem, or "".
+  // Writes what is still held; the first problem, or "".  The indexes are
+  // sorted and built on several threads, the largest first, and written by
+  // this one (the file layer is not shared between threads) as each is
+  // done.
   std::string Finish() {
+    for (auto& builder : keys_)
+      if (builder != nullptr) builder->Finish();
     std::string problem;
     for (auto& data : data_) {
       if (data == nullptr) continue;
       data->Finish();
       if (problem.empty()) problem = data->Writer().Problem();
     }
+    std::vector<IndexImage*> indexes;
     for (auto& list : indexes_)
-      for (auto& index : list) {
-        const std::string indexProblem = index->Finish();
-        if (problem.empty()) problem = indexProblem;
+      for (auto& index : list) indexes.push_back(index.get());
+    std::sort(indexes.begin(), indexes.end(),
+              [](const IndexImage* a, const IndexImage* b) { return a->Entries() > b->Entries(); });
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    for (std::size_t first = 0; first < indexes.size(); first += threads) {
+      std::vector<std::future<std::vector<char>>> built;
+      for (std::size_t i = first; i < std::min(first + threads, indexes.size()); ++i)
+        built.push_back(
+            std::async(std::launch::async, [index = indexes[i]] { return index->Build(); }));
+      for (std::size_t i = 0; i < built.size(); ++i) {
+        const std::vector<char> bytes = built[i].get();
+        FileWriter out(indexes[first + i]->Path());
+        out.Append(bytes.data(), bytes.size());
+        out.Close();
+        if (problem.empty()) problem = out.Problem();
       }
+    }
     return problem;
   }
+
+  // A new UID for the holder, as a record of file 10 (identities.h: the
+  // holder's contact, owner and record number; the UID in its field, whole,
+  // as a new one always fits it, so no chain of the rest).
+  void StoreUid(const UidHolder& holder) {
+    RecordFile& identities = ClearBuffer(FileId::Identities);
+    identities.SetNumber(identity::RECORD_NO, holder.contactNumber);
+    identities.SetText(identity::OWNER, std::string(1, static_cast<char>(holder.owner)));
+    identities.SetNumber(identity::OWNER_NO, holder.ownerNo);
+    identities.SetText(identity::UID, NewUid(holder.owner));
+    int32_t record = 0;
+    Store(identities, record);
+  }
+
   // After a failure: no file of this run is left.
   void RemoveAll() {
     for (const fs::path& path : made_) {
@@ -446,16 +618,25 @@ class Database {
   }
 
  private:
+  // The texts an index without duplicates holds for the current contact.
+  struct UniqueKey {
+    int key;
+    std::unordered_set<std::string> taken;
+  };
+
   std::unique_ptr<DataImage> data_[kApplicationFileCount + 1];
   std::vector<std::unique_ptr<IndexImage>> indexes_[kApplicationFileCount + 1];
+  std::vector<UniqueKey> unique_[kApplicationFileCount + 1];
+  // Declared after the images they fill, so that they stop first.
+  std::unique_ptr<KeyBuilder> keys_[kApplicationFileCount + 1];
   std::vector<fs::path> made_;
 };
 
-RecordFile& ClearBuffer(FileId id) {
-  RecordFile& file = FileOf(id);
-  file.Clear();
-  file.ClearStatusField();
-  return file;
+// The UIDs come from a generator of their own, so that the rest of the
+// files is the same as before there were UIDs.
+Random* uidRandom = nullptr;
+void SeededUidBytes(uint8_t bytes[16]) {
+  for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(uidRandom->Next());
 }
 
 // A memo of a few lines (each line the memo's width) stored as a chain in
@@ -782,9 +963,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   Random random(seed);
+  Random uids(seed ^ 0x5549445355494453ULL);
+  uidRandom = &uids;
+  SetUidRandomSource(SeededUidBytes);
   Database database(directory);
   for (long number = 1; number <= count; ++number) AddContact(database, number, categories, random);
-  const std::string problem = database.Finish();
+  std::string problem = database.Finish();
+  // Opened as the program opens them, the files show they are whole, and
+  // what is ours beside the shipped categories list (its folded index) is
+  // built from it there.
+  SetDataPath(directory.string());
+  if (problem.empty() && !OpenAllFiles()) problem = "the files made do not open";
+  CloseAllFiles();
   if (!problem.empty()) {
     database.RemoveAll();
     std::fprintf(stderr, "qvgen: %s\n", problem.c_str());
