@@ -98,6 +98,25 @@ class ApplicationFilesTest : public ::testing::Test {
     CloseDataFile(file);
   }
 
+  // The shipped categories list in <directory>/shipped, found along the
+  // search path, and <directory>/data the data path (with a copy of the
+  // list when `inData`).  Returns the shipped folder.
+  fs::path ShipCategories(bool inData) {
+    const fs::path shipped = directory_ / "shipped";
+    const fs::path data = directory_ / "data";
+    fs::create_directories(shipped);
+    fs::create_directories(data);
+    MakeCategories();
+    for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) {
+      if (inData) fs::copy_file(directory_ / name, data / name);
+      fs::rename(directory_ / name, shipped / name);
+    }
+    setenv("ZVPATH", shipped.c_str(), 1);
+    FileSearchPathInit();
+    SetDataPath(data.string());
+    return shipped;
+  }
+
   fs::path directory_;
 };
 
@@ -302,16 +321,8 @@ TEST_F(ApplicationFilesTest, FailedStartsNoteTheirCause) {
 // shipped categories list, found along the file search path.  A database
 // that has its files but lost the list keeps the warning, and gets nothing.
 TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
-  const fs::path shipped = directory_ / "shipped";
+  const fs::path shipped = ShipCategories(false);
   const fs::path data = directory_ / "data";
-  fs::create_directories(shipped);
-  fs::create_directories(data);
-  MakeCategories();
-  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
-    fs::rename(directory_ / name, shipped / name);
-  setenv("ZVPATH", shipped.c_str(), 1);
-  FileSearchPathInit();
-  SetDataPath(data.string());
 
   ASSERT_TRUE(OpenAllFilesWithNotice());
   EXPECT_TRUE(shown.notices.empty());
@@ -332,18 +343,8 @@ TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
 // journal's refusal or the files warning, and every file is as it was (the
 // user's own index of the list included).
 TEST_F(ApplicationFilesTest, ADatabaseWithoutItsCategoriesListIsNotGivenTheShippedOne) {
-  const fs::path shipped = directory_ / "shipped";
+  ShipCategories(true);
   const fs::path data = directory_ / "data";
-  fs::create_directories(shipped);
-  fs::create_directories(data);
-  MakeCategories();
-  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) {
-    fs::copy_file(directory_ / name, data / name);
-    fs::rename(directory_ / name, shipped / name);
-  }
-  setenv("ZVPATH", shipped.c_str(), 1);
-  FileSearchPathInit();
-  SetDataPath(data.string());
   ASSERT_TRUE(OpenAllFiles());
   RecordFile& categories = FileOf(FileId::Categories);
   categories.Clear();
