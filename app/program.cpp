@@ -15,6 +15,7 @@
 #include "app/record_state.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
+#include "engine/directory_lock.h"
 #include "engine/fatal_screen.h"
 #include "engine/io_error.h"
 #include "util/dates.h"
@@ -128,10 +129,11 @@ void StartAllModules() {
 
 SessionEnd RunSession() {
   if (!CheckDataPathWithNotice()) return SessionEnd::PathRefused;
-  // Nothing is written before the user has agreed to a new database and
-  // the journal is recovered (a new directory gets its categories list
-  // while the files are opened).
+  // Nothing is written before the user has agreed to a new database, the
+  // directory is taken for this run and the journal is recovered (a new
+  // directory gets its categories list while the files are opened).
   if (!AgreeOnNewDatabase()) return SessionEnd::Declined;
+  if (!LockDataDirectoryWithNotice()) return SessionEnd::InUse;
   if (!RecoverJournalWithNotice()) return SessionEnd::JournalRefused;
   if (!OpenAllFilesWithNotice()) return SessionEnd::FilesNotOpened;
   ReportNewDatabase();
@@ -142,6 +144,7 @@ SessionEnd RunSession() {
   MainLoop();
   CloseAllFilesWithNotice();
   filesInUse = false;
+  UnlockDataDirectory();
   return SessionEnd::Quit;
 }
 
