@@ -10,7 +10,7 @@
 #include "app/main_loop.h"
 #include "app/memos.h"
 #include "records/program_paths.h"
-#include "app/record_state.h"
+#include "app/record_start.h"
 #include "records/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"

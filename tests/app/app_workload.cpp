@@ -35,6 +35,13 @@
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
+#include "app/screen_switch.h"
+#include "app/positioning.h"
+#include "app/record_start.h"
+#include "app/list_rows.h"
+#include "app/record_form.h"
 
 namespace qv::testing {
 namespace {
@@ -42,7 +49,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Step Command(int command) {
-  return Check([command] { RunScreenCommand(command); });
+  return Check([command] { RunScreenCommand(static_cast<ScreenCommand>(command)); });
 }
 
 // The program as its command line starts it on `directory`, with the
@@ -271,7 +278,7 @@ class Workload {
     for (const Step& step : CallKeys(n)) addition.push_back(step.event);
     return Script{Command(103), Check([deletion, addition] {
                     for (const platform::InputEvent& event :
-                         RecordPresent[3] && BelongsToContact(3) ? deletion : addition)
+                         File(3).recordPresent&& BelongsToContact(File(3)) ? deletion : addition)
                       platform::PushInput(event);
                   }),
                   Idle()};  // the pushed keys are taken before the next step

@@ -9,6 +9,13 @@
 #include "console/keyboard.h"
 #include "entry/field_editor.h"
 #include "entry/screen_edit.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
+#include "app/screen_switch.h"
+#include "app/positioning.h"
+#include "app/record_start.h"
+#include "app/list_rows.h"
+#include "app/record_form.h"
 
 namespace qv {
 namespace {
@@ -20,8 +27,7 @@ class CategoryRuleTest : public BrowsingTest {
   void SetUp() override {
     OpenEmpty();
     CurrentScreen = 4;
-    for (int screen = 1; screen <= 4; ++screen)
-      ShowWindow(Visibility::Shown, ScreenWindows().windows[screen]);
+    for (int screen = 1; screen <= 4; ++screen) ShowWindow(Visibility::Shown, ScreenWindow(screen));
   }
   void Edit(std::vector<Step> steps) {
     Feed(std::move(steps));

@@ -18,6 +18,13 @@
 #include "screen/window_file.h"
 #include "tests/app/record_fixture.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
+#include "app/screen_switch.h"
+#include "app/positioning.h"
+#include "app/record_start.h"
+#include "app/list_rows.h"
+#include "app/record_form.h"
 
 namespace qv::testing {
 namespace {
@@ -199,11 +206,11 @@ class ScreenMemoTest : public MemoFieldTest {
     MemoFieldTest::SetUp();
     contact_ = Store(1, {{"COMPANY", "Beta"}, {"RECORD_NO", "7"}});
     notes5_ = Store(5, {{"RECORD_NO", "7"}, {"CNCRNG5", "Visits"}});
-    CurrentRecordNo[1] = contact_;
-    CurrentRecordNo[5] = notes5_;
+    File(1).currentRecordNo = contact_;
+    File(5).currentRecordNo = notes5_;
     Read(1, contact_);
     Read(5, notes5_);
-    RecordPresent[1] = RecordPresent[5] = true;
+    File(1).recordPresent = File(5).recordPresent = true;
   }
   void TearDown() override {
     CurrentOperation = RecordOperation::None;
@@ -252,7 +259,7 @@ TEST_F(ScreenMemoTest, MemoKeyNeedsARecordOfTheContactOnAScreenWithNotes) {
   MemoKey();
   EXPECT_TRUE(KeyStillPending());
   CurrentScreen = 5;
-  CurrentRecordNo[5] = Store(5, {{"RECORD_NO", "8"}});  // another contact's
+  File(5).currentRecordNo = Store(5, {{"RECORD_NO", "8"}});  // another contact's
   MemoKey();
   EXPECT_TRUE(KeyStillPending());
 }
@@ -282,8 +289,7 @@ TEST_F(ScreenMemoTest, TheMemoEntryOfTheScreenEdit) {
   ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
   ContactScreensInit();
   const MemoEntryFunction saved = SetMemoEntryHook(EditMemoOfScreen);
-  for (int s = 1; s <= 5; ++s)
-    ShowWindow(Visibility::Shown, ScreenWindows().windows[static_cast<std::size_t>(s)]);
+  for (int s = 1; s <= 5; ++s) ShowWindow(Visibility::Shown, ScreenWindow(s));
   CurrentOperation = RecordOperation::Edit;
   Press(key::F5);
   Type("Calls");

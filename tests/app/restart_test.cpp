@@ -33,6 +33,14 @@
 #include "screen/window.h"
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
+#include "app/screen_switch.h"
+#include "app/positioning.h"
+#include "app/record_start.h"
+#include "app/list_rows.h"
+#include "app/record_form.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -182,10 +190,10 @@ class Session {
         // notes there.
         const int screen = 5 + Pick(2);
         return ToScreen(screen) +
-               KeysIf([screen] { return !RecordPresent[screen]; },
+               KeysIf([screen] { return !File(screen).recordPresent; },
                       Script{Key(key::Ins)} + Typed("About") + Key(key::F10)) +
                KeyWhile(Editing, key::Esc) +
-               KeysIf([screen] { return RecordPresent[screen]; },
+               KeysIf([screen] { return File(screen).recordPresent; },
                       Script{Key(key::F3)} + Typed("Page " + std::to_string(Pick(1000))) +
                           Key(key::F10)) +
                ToScreen(1);
