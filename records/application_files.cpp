@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "records/keys.h"
+#include "records/key_table.h"
 #include "records/program_paths.h"
 #include "util/memory.h"
 

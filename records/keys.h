@@ -16,37 +16,16 @@
 // Key 1 of files 2 to 7 begins with the contact's RECORD_NO: a record belongs
 // to the contact whose key 2 equals those first 10 characters.
 //
-// Shape: the key table is keyed by FileId and key number (1..14); a key is
-// built from a file object's buffer (BuildKey (out, file, key)), and the
-// link prefix of a sub-file from its parent's buffer.
+// Shape: the key table (records/key_table.h) is keyed by FileId and key
+// number (1..14); a key is built from a file object's buffer (BuildKey
+// (out, file, key)), and the link prefix of a sub-file from its parent's
+// buffer.
 #pragma once
 
-#include "engine/index_file.h"
 #include "records/application_files.h"
+#include "records/key_table.h"
 
 namespace qv {
-
-inline constexpr int kContactKey = 2;
-inline constexpr int kLinkLength = 10;
-// Room for any key of these files and its zero.
-inline constexpr int kKeyBufferSize = 42;
-static_assert(kKeyBufferSize == kMaxKeyLength + 1, "the longest index key and its zero");
-static_assert(kLinkLength < kMaxKeyLength, "a link prefix leaves room in a key");
-
-// What the application holds for one index of a file.
-struct KeyDefinition {
-  const char* fileName = "";  // "LS1.K1"; "" for a key that does not exist
-  int length = 0;             // K; 0 for a key that does not exist
-  bool duplicates = false;
-  int typedLength = 0;   // characters typed when searching by the key
-  FieldRef promptField;  // field whose picture governs typed search
-  int reEditField = 0;   // screen field to edit again on a duplicate; 0 none
-};
-
-// The definition of key 1..14 of a file; an empty one (length 0) for a key
-// the file does not have.
-const KeyDefinition& KeyDefinitionOf(FileId file, int key);
-int KeyLength(FileId file, int key);
 
 // The parts of the key concatenated from the file's record buffer.  out holds
 // kKeyBufferSize bytes; empty for a key outside the table.
@@ -58,20 +37,9 @@ void KeyForm(char* text, FileId file, int key);
 // ComposeKey followed by KeyForm.
 char* BuildKey(char* out, const RecordFile& file, int key);
 
-struct ParentLink {
-  int file = 0;  // 0 = no parent
-  int key = 0;
-  int length = 0;
-};
-ParentLink ParentLinkOf(FileId file);
 // The parent's key built from the parent's record buffer, cut to the link
 // length; empty for a file without parent.  out holds kKeyBufferSize bytes.
 char* LinkPrefix(char* out, const RecordFile& file);
-
-// RECORD_NO of files 1 to 7: the contact's number in the contact, the
-// number of the contact it belongs to in a sub-record (the start of its key
-// 1).  REQUIRES a file other than the categories list.
-FieldRef LinkField(FileId file);
 
 // Whether text begins with prefix (an empty prefix begins every text).
 bool StartsWith(const char* text, const char* prefix);
