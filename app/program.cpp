@@ -36,7 +36,13 @@
 namespace qv {
 namespace {
 
-Window* waitWindow = nullptr;
+// What the run holds: the "please wait" window while one is open, and
+// whether the files were opened whole (only then does a signal close them).
+struct Run {
+  Window* waitWindow = nullptr;
+  bool filesInUse = false;
+};
+Run run;
 
 void WindowNotice(const char* title, const char* text, int seconds) {
   ShowTimedNotice(title, text, seconds);
@@ -49,13 +55,13 @@ bool OpenWaitWindow(const char* text) {
                   kWaitWindowAttribute, kWaitWindowShadow, kSingleFrame.c_str(), kTitleTopCentred,
                   ""))
     return false;
-  waitWindow = TopWindow();
-  WriteText(text, 0, 1, 1, waitWindow);
-  ShowWindow(Visibility::Shown, waitWindow);
+  run.waitWindow = TopWindow();
+  WriteText(text, 0, 1, 1, run.waitWindow);
+  ShowWindow(Visibility::Shown, run.waitWindow);
   return true;
 }
 
-void CloseWaitWindow() { CloseWindow(waitWindow); }
+void CloseWaitWindow() { CloseWindow(run.waitWindow); }
 
 void ClearScreen() {
   ConsoleTextAttribute(0x07);
@@ -68,11 +74,9 @@ void ClearScreen() {
 // Only files that opened whole are closed: a signal during the opening
 // (while its fatal screen waits) must not write back a status record that
 // was never read.
-bool filesInUse = false;
-
 void CloseOnTermination() {
   SaveChangedSettings();
-  if (filesInUse && AllFilesOpen()) CloseAllFiles();
+  if (run.filesInUse && AllFilesOpen()) CloseAllFiles();
 }
 
 }  // namespace
@@ -111,12 +115,12 @@ SessionEnd RunSession() {
   if (!RecoverJournalWithNotice()) return SessionEnd::JournalRefused;
   if (!OpenAllFilesWithNotice()) return SessionEnd::FilesNotOpened;
   SetFatalErrorHook(CloseAllFiles);
-  filesInUse = true;
+  run.filesInUse = true;
   LoadSettingsBlock();
   PrepareRecordState();
   MainLoop();
   CloseAllFilesWithNotice();
-  filesInUse = false;
+  run.filesInUse = false;
   return SessionEnd::Quit;
 }
 

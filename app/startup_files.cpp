@@ -46,11 +46,18 @@ bool ConsoleOpenWaitWindow(const char* text) {
 
 void ConsoleCloseWaitWindow() { ClearScreenLine(kWaitWindowRow); }
 
-StartupScreens screens = ConsoleStartupScreens();
+// The start-up's boxes, and the files that did not exist when this start
+// began: a start that fails removes exactly those of them it made, so that
+// the next start begins as if this one had never run.
+struct Startup {
+  StartupScreens screens = ConsoleStartupScreens();
+  std::vector<std::string> absentAtStart;
+};
+Startup startup;
 
 void ErrorNotice(const char* title, const char* text, int seconds) {
   Beep(BeepKind::Error);
-  screens.timedNotice(title, text, seconds);
+  startup.screens.timedNotice(title, text, seconds);
 }
 
 // The index file names of a file, in key order.
@@ -72,21 +79,17 @@ std::vector<std::string> StoredFilePaths() {
   return paths;
 }
 
-// The files that did not exist when this start began: a start that fails
-// removes exactly those of them it made, so that the next start begins as
-// if this one had never run.
-std::vector<std::string> absentAtStart;
-
 void NoteAbsentFiles() {
-  absentAtStart.clear();
+  startup.absentAtStart.clear();
   for (const std::string& path : StoredFilePaths())
-    if (platform::KindOf(path) == platform::PathKind::Missing) absentAtStart.push_back(path);
+    if (platform::KindOf(path) == platform::PathKind::Missing)
+      startup.absentAtStart.push_back(path);
 }
 
 void RemoveFilesMadeByThisStart() {
-  for (const std::string& path : absentAtStart)
+  for (const std::string& path : startup.absentAtStart)
     if (platform::KindOf(path) == platform::PathKind::File) platform::RemoveFile(path);
-  absentAtStart.clear();
+  startup.absentAtStart.clear();
 }
 
 // The engine's fatal-error hook while the files are being opened.  The
@@ -183,7 +186,7 @@ StartupScreens ConsoleStartupScreens() {
   return {ConsoleNotice, ConsoleOpenWaitWindow, ConsoleCloseWaitWindow};
 }
 
-void SetStartupScreens(const StartupScreens& replacement) { screens = replacement; }
+void SetStartupScreens(const StartupScreens& replacement) { startup.screens = replacement; }
 
 bool CheckDataPathWithNotice() {
   if (CheckDataPath()) return true;
@@ -200,7 +203,7 @@ bool RecoverJournalWithNotice() {
     return false;
   }
   if (report.outcome == RecoveryOutcome::Recovered)
-    screens.timedNotice(kRecoveredTitle, report.message.c_str(), kRecoveredNoticeSeconds);
+    startup.screens.timedNotice(kRecoveredTitle, report.message.c_str(), kRecoveredNoticeSeconds);
   return true;
 }
 
@@ -208,27 +211,27 @@ bool OpenAllFilesWithNotice() {
   bool open = false;
   NoteAbsentFiles();
   ProvideCategoriesForNewDirectory();
-  if (screens.openWaitWindow(kInitializingText)) {
+  if (startup.screens.openWaitWindow(kInitializingText)) {
     // A fatal error while opening ends the program: what this start made
     // goes with it.
     const FatalErrorFunction previousHook = SetFatalErrorHook(RemoveFilesMadeByThisFailedStart);
     open = OpenAllFiles();
     SetFatalErrorHook(previousHook);
-    screens.closeWaitWindow();
+    startup.screens.closeWaitWindow();
   }
   if (!open) {
     platform::NoteFailure(OpenFailureCause());
     RemoveFilesMadeByThisStart();
     ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
   }
-  absentAtStart.clear();
+  startup.absentAtStart.clear();
   return open;
 }
 
 void CloseAllFilesWithNotice() {
-  const bool windowOpen = screens.openWaitWindow(kClosingText);
+  const bool windowOpen = startup.screens.openWaitWindow(kClosingText);
   CloseAllFiles();
-  if (windowOpen) screens.closeWaitWindow();
+  if (windowOpen) startup.screens.closeWaitWindow();
 }
 
 }  // namespace qv

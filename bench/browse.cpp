@@ -38,7 +38,6 @@
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "records/program_paths.h"
-#include "app/record_state.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "engine/index_file.h"
@@ -48,12 +47,7 @@
 #include "screen/window_file.h"
 #include "tests/records/test_files.h"
 #include "app/screen_state.h"
-#include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
 #include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace {
 

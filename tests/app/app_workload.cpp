@@ -15,7 +15,6 @@
 #include "records/field_tables.h"
 #include "records/keys.h"
 #include "app/list_lines.h"
-#include "app/main_loop.h"
 #include "records/memo_chains.h"
 #include "app/program.h"
 #include "records/program_paths.h"
@@ -35,13 +34,7 @@
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 #include "tests/records/test_files.h"
-#include "app/screen_state.h"
 #include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv::testing {
 namespace {

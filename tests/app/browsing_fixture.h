@@ -19,7 +19,6 @@
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "records/program_paths.h"
-#include "app/record_state.h"
 #include "engine/index_file.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -31,12 +30,7 @@
 #include "tests/app/headless_program.h"
 #include "tests/records/test_files.h"
 #include "app/screen_state.h"
-#include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
 #include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv::testing {
 

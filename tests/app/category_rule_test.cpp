@@ -4,18 +4,11 @@
 // form for a new category leaves the user in the field.
 #include <gtest/gtest.h>
 
-#include "app/record_state.h"
 #include "browsing_fixture.h"
 #include "console/keyboard.h"
 #include "entry/field_editor.h"
 #include "entry/screen_edit.h"
 #include "app/screen_state.h"
-#include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv {
 namespace {

@@ -10,9 +10,7 @@
 
 #include "app/contact_screens.h"
 #include "records/field_tables.h"
-#include "app/main_loop.h"
 #include "app/program.h"
-#include "app/record_state.h"
 #include "records/screen_layout.h"
 #include "entry/screen_edit.h"
 #include "platform/clock.h"
@@ -22,12 +20,6 @@
 #include "screen/window_file.h"
 #include "tests/records/test_files.h"
 #include "app/screen_state.h"
-#include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv {
 namespace {

@@ -7,12 +7,6 @@
 #include "lists/record_list.h"
 #include "tests/records/test_files.h"
 #include "app/screen_state.h"
-#include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv {
 namespace {

@@ -3,10 +3,8 @@
 #include "app/memos.h"
 
 #include "app/contact_screens.h"
-#include "app/main_loop.h"
 #include "records/memo_chains.h"
 #include "app/record_ops.h"
-#include "app/record_state.h"
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "engine/transaction.h"
@@ -19,12 +17,6 @@
 #include "tests/app/record_fixture.h"
 #include "tests/records/test_files.h"
 #include "app/screen_state.h"
-#include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv::testing {
 namespace {

@@ -17,8 +17,6 @@
 #include "app/screen_switch.h"
 #include "app/positioning.h"
 #include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv {
 namespace {

@@ -13,7 +13,6 @@
 #include "app/delete_ops.h"
 #include "app/main_loop.h"
 #include "app/program.h"
-#include "app/record_state.h"
 #include "app/startup_files.h"
 #include "console/keyboard.h"
 #include "platform/clock.h"
@@ -26,11 +25,6 @@
 #include "tests/records/test_files.h"
 #include "app/screen_state.h"
 #include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv::testing {
 namespace {

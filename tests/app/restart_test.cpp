@@ -20,9 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "app/program.h"
-#include "app/record_state.h"
 #include "console/keyboard.h"
 #include "engine/checker.h"
 #include "platform/clock.h"
@@ -34,12 +32,6 @@
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 #include "app/screen_state.h"
-#include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 #include "tests/records/test_files.h"
 
 namespace qv::testing {

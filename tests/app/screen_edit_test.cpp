@@ -12,7 +12,6 @@
 
 #include "app/contact_screens.h"
 #include "records/field_tables.h"
-#include "app/main_loop.h"
 #include "app/program.h"
 #include "records/schedule_items.h"
 #include "app/screen_checks.h"
@@ -28,11 +27,6 @@
 #include "records/full_name.h"
 #include "tests/records/test_files.h"
 #include "app/screen_state.h"
-#include "app/screen_commands.h"
-#include "app/screen_switch.h"
-#include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
 #include "app/record_form.h"
 
 namespace qv {

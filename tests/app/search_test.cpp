@@ -1,3 +1,4 @@
+#include "app/record_state.h"
 #include "app/search.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,6 @@
 #include "app/screen_commands.h"
 #include "app/screen_switch.h"
 #include "app/positioning.h"
-#include "app/record_start.h"
-#include "app/list_rows.h"
-#include "app/record_form.h"
 
 namespace qv {
 namespace {
