@@ -50,11 +50,11 @@ constexpr Heading kHeadings[] = {
          .view()},
     {FileId::Contacts,
      {7},
-     " City↓ (↔↕) │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Title↓          (◄More►)                 │ Phone↓          (◄More)"_cp437
+     " City↓ (↔↕)  │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Title↓          (◄More►)                 │ Phone↓          (◄More)"_cp437
          .view()},
     {FileId::Contacts,
      {8},
-     " State↓│ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        (◄More►)     │ Title↓           (◄More)"_cp437
+     " State↓ │ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        (◄More►)     │ Title↓           (◄More)"_cp437
          .view()},
     {FileId::Contacts,
      {9},

@@ -31,6 +31,7 @@ struct KeyboardModule : KeyboardState {
   bool inIdleHook = false;
   bool keyboardStarted = false;
   bool breakStarted = false;
+  int pasteTargets = 0;  // field editors waiting for a key just now
   ClickHandler clickHandler;
   // The earliest moment something shown must change while the program waits
   // (the clock item, the saver); UINT64_MAX when nothing asked.
@@ -111,7 +112,41 @@ void ResolveClicks() {
   }
 }
 
+// A paste at the front of the input, with no field waiting for it, goes
+// whole; its first character sounds the refusal once.
+void DropRefusedPaste() {
+  if (keyboard.pasteTargets > 0) return;
+  platform::InputEvent event;
+  while (platform::PeekInput(&event) && event.pasted) {
+    platform::TakeInput(&event);
+    if (event.pasteStart) platform::SoundTone(kRefusedPasteTone, kRefusedPasteMs);
+  }
+}
+
+// What a poll does with the input that has come: clicks become their keys,
+// refused pastes go, and what came meanwhile is sorted the same way, so
+// that ReadKey never meets a click or a paste nobody takes.  True when a
+// key is then waiting.
+bool SortPendingInput() {
+  keyboard.keyActivity = true;  // a click or a paste counts, even one that means nothing
+  for (;;) {
+    ResolveClicks();
+    DropRefusedPaste();
+    platform::InputEvent event;
+    if (platform::PeekInput(&event)) {
+      if (event.kind == platform::InputEvent::Kind::Mouse && event.buttons != 0) continue;
+      return true;
+    }
+    if (!platform::InputWaiting(0)) return false;
+  }
+}
+
 }  // namespace
+
+void BeginPasteTarget() { ++keyboard.pasteTargets; }
+void EndPasteTarget() {
+  if (keyboard.pasteTargets > 0) --keyboard.pasteTargets;
+}
 
 ReadKeyFunction ReadKey = StandardReadKey;
 KeyPressedFunction KeyPressed = StandardKeyPressed;
@@ -129,11 +164,7 @@ ClickHandler SetClickHandler(ClickHandler handler) {
 bool StandardKeyPressed() {
   RunIdleHook();
   bool pending = platform::InputWaiting(kPollWaitMs);
-  if (pending) {
-    keyboard.keyActivity = true;  // a click counts, even one that means nothing
-    ResolveClicks();
-    pending = platform::InputWaiting(0);
-  }
+  if (pending) pending = SortPendingInput();
   // Once the input is gone every wait must end: a key "is waiting", and
   // ReadKey hands out Esc, the key that leaves every box and prompt.
   return pending || platform::InputGone();
@@ -154,11 +185,7 @@ bool WaitForKeyOrWakeUp() {
   const uint64_t now = platform::MonotonicMs();
   const uint64_t until = std::min(asked, now + kLongestIdleWaitMs);
   bool pending = platform::InputWaiting(until > now ? static_cast<int>(until - now) : 0);
-  if (pending) {
-    keyboard.keyActivity = true;
-    ResolveClicks();
-    pending = platform::InputWaiting(0);
-  }
+  if (pending) pending = SortPendingInput();
   return pending || platform::InputGone();
 }
 
@@ -172,7 +199,13 @@ uint8_t StandardReadKey() {
       keyboard.lastKeyExtended = keyboard.lastKeyFromMouse = false;
       return key::Esc;
     }
-    keyboard.lastKeyExtended = false;
+    keyboard.lastKeyExtended = keyboard.lastKeyPasted = false;
+    if (event.pasted) {
+      if (keyboard.pasteTargets == 0) continue;  // its field has gone meanwhile
+      keyboard.lastKeyFromMouse = false;
+      keyboard.lastKeyPasted = true;
+      return event.character;
+    }
     if (event.kind == platform::InputEvent::Kind::Mouse) {
       if (!keyboard.mousePresent) continue;
       const uint8_t code = WheelKey(event);

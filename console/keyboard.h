@@ -35,6 +35,7 @@ struct KeyboardState {
   bool keyActivity = false;
   bool lastKeyExtended = false;
   bool lastKeyFromMouse = false;
+  bool lastKeyPasted = false;  // the last key came in a paste (a field takes it)
   bool ctrlHeld = false;
   bool altHeld = false;
   bool mousePresent = false;
@@ -83,6 +84,24 @@ class ClickHandlerScope {
  private:
   ClickHandler previous_;
 };
+
+// Pasted text (the terminal's bracketed paste) goes only into a field being
+// edited: a field editor holds a PasteTargetScope around its key wait, and
+// ReadKey then hands out the pasted characters with lastKeyPasted set.
+// Without one, a paste is dropped as it arrives, with one refusal tone for
+// the whole paste, so that pasted letters never run commands.
+void BeginPasteTarget();
+void EndPasteTarget();
+class PasteTargetScope {
+ public:
+  PasteTargetScope() { BeginPasteTarget(); }
+  ~PasteTargetScope() { EndPasteTarget(); }
+  PasteTargetScope(const PasteTargetScope&) = delete;
+  PasteTargetScope& operator=(const PasteTargetScope&) = delete;
+};
+// The tone a refused paste sounds (once per paste).
+inline constexpr int kRefusedPasteTone = 1000;
+inline constexpr int kRefusedPasteMs = 100;
 
 // Waiting for a key in one call: runs the idle hook, then sleeps until a key
 // arrives, a signal comes, or the earliest moment asked for with

@@ -427,10 +427,15 @@ void KeyLoop() {
   while (!editor.edit.done) {
     editor.edit.accepted = true;
     PlaceCursor();
-    RunFieldWait(editor.edit.screenX + editor.edit.index - editor.edit.scrollStart,
-                 editor.edit.screenY, editor.edit.window);
-    editor.edit.key = ReadKey();
+    {
+      const PasteTargetScope pastedTextComesHere;
+      RunFieldWait(editor.edit.screenX + editor.edit.index - editor.edit.scrollStart,
+                   editor.edit.screenY, editor.edit.window);
+      editor.edit.key = ReadKey();
+    }
     editor.edit.extended = Keyboard().lastKeyExtended;
+    // A one-line field takes a paste's characters, never its line breaks.
+    if (Keyboard().lastKeyPasted && editor.edit.key < 32) continue;
     bool picked = false;
     if (editor.edit.extended && editor.edit.key == key::AltF1) {
       PickIntoField();

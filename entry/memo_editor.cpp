@@ -375,9 +375,14 @@ uint8_t KeyLoop() {
     DrawThumb();
     UpdateView();
     PlaceCursor();
-    RunFieldWait(memoEditor.memo.screenX + Column() - 1,
-                 memoEditor.memo.screenY + Line() - memoEditor.memo.top, memoEditor.memo.window);
-    const uint8_t key = ReadKey();
+    uint8_t key = 0;
+    {
+      // A paste's characters are typed into the memo, its line breaks are Enter.
+      const PasteTargetScope pastedTextComesHere;
+      RunFieldWait(memoEditor.memo.screenX + Column() - 1,
+                   memoEditor.memo.screenY + Line() - memoEditor.memo.top, memoEditor.memo.window);
+      key = ReadKey();
+    }
     const bool extended = Keyboard().lastKeyExtended;
     if (!extended && key == key::Esc) return key;
     if (!extended && key == key::CtrlEnter) return key::F10;

@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "screen/colour_set.h"
 #include "screen/window.h"
+#include "services/help.h"
 #include "util/memory.h"
 #include "util/sound.h"
 
@@ -149,9 +150,10 @@ std::string Visible(const char* text) {
   return shown;
 }
 
+// Stored only: Redraw draws the window once when every row is in.
 void WriteRow(int row, const std::string& text, uint8_t attribute) {
   const std::string attributes(text.size(), static_cast<char>(attribute));
-  WriteCells(1, row, static_cast<int>(text.size()), text.c_str(), attributes.c_str(),
+  StoreCells(1, row, static_cast<int>(text.size()), text.c_str(), attributes.c_str(),
              recordList.list.window);
 }
 
@@ -184,6 +186,7 @@ void Redraw() {
   help = std::string(static_cast<std::size_t>(lead), ' ') + help;
   help.resize(static_cast<std::size_t>(g.width), ' ');
   WriteRow(g.height + 2, help, colours.edit);
+  RedrawWindow(recordList.list.window);
   WriteTypedText();
 }
 
@@ -557,12 +560,40 @@ bool HandleKey(uint8_t key, int32_t& result) {
       recordList.list.offset = 1;
       FillList();
       break;
+    case key::F1: RecordListHelp(); break;
     case key::AltZ: Zoom(); break;
     case key::AltR: ResizeMode(); break;
     case key::AltM: MoveMode(); break;
     default: break;
   }
   return true;
+}
+
+// A click on a record row: the middle row is taken (Enter); another row
+// holding a record is brought to the middle, as that many Up or Down keys
+// would; anywhere else the click does nothing.
+bool ListClick(const MouseClick& click, uint8_t* key) {
+  const Window* w = recordList.list.window;
+  if (w == nullptr || click.buttons != 1) return false;
+  const int row = click.row - w->viewY;  // record rows start below the heading
+  if (click.column < w->viewX || click.column >= w->viewX + w->viewWidth || row < 1 ||
+      row > recordList.list.geometry.height || SlotRecord(SlotOfRow(row)) == 0)
+    return false;
+  if (row == recordList.list.middle) {
+    *key = key::Enter;
+    return true;
+  }
+  recordList.list.typed.clear();
+  for (int step = row; step > recordList.list.middle && ScrollTowardEnd(); --step) {
+  }
+  for (int step = row; step < recordList.list.middle && ScrollTowardStart(); ++step) {
+  }
+  return false;
+}
+
+uint8_t ReadListKey() {
+  const ClickHandlerScope clicks(ListClick);
+  return ReadKey();
 }
 
 }  // namespace
@@ -608,7 +639,7 @@ int32_t ListRecords(int file, int key, const char* startKey, IndexFile& index, i
   DelayMs(100);
   FlushKeyboard();
   int32_t result = -1;
-  while (HandleKey(ReadKey(), result)) {
+  while (HandleKey(ReadListKey(), result)) {
   }
   CloseWindow(recordList.list.window);
   return result;

@@ -16,11 +16,21 @@ struct InputEvent {
   int8_t wheel = 0;       // Mouse: -1 wheel up, +1 wheel down, 0 none
   int16_t column = 0;     // Mouse: where the pointer was, 1-based; 0 unknown
   int16_t row = 0;
+  // Key: the character came in a bracketed paste, not from a keystroke;
+  // pasteStart marks the first character of each paste.
+  bool pasted = false;
+  bool pasteStart = false;
 
   static InputEvent Key(uint8_t character, uint8_t scan) {
     InputEvent e;
     e.character = character;
     e.scan = scan;
+    return e;
+  }
+  static InputEvent Pasted(uint8_t character, bool first) {
+    InputEvent e = Key(character, 0);
+    e.pasted = true;
+    e.pasteStart = first;
     return e;
   }
   static InputEvent Mouse(uint8_t buttons, int8_t wheel, int column = 0, int row = 0) {

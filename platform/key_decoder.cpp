@@ -128,11 +128,13 @@ enum class Outcome { Complete, Incomplete, Invalid };
 // What the bytes at the front of the pending buffer make: a complete
 // sequence (with or without an event), too few bytes to tell yet, or bytes
 // to drop.
+enum class PasteMark { None, Start, End };
 struct Match {
   Outcome outcome = Outcome::Incomplete;
   std::size_t length = 0;
   bool hasEvent = false;
   InputEvent event;
+  PasteMark paste = PasteMark::None;
 };
 
 Match NeedMore() { return Match{}; }
@@ -203,6 +205,17 @@ Match X10Mouse(const uint8_t* b) {
   return SgrMouse(Parameters{'<', 3, {button, b[4] - 32, b[5] - 32, 0}}, 'M', 6);
 }
 
+Match PasteMarker(PasteMark mark, std::size_t length) {
+  Match m;
+  m.outcome = Outcome::Complete;
+  m.length = length;
+  m.paste = mark;
+  return m;
+}
+
+// The bracketed-paste markers (xterm mode 2004).
+constexpr int kPasteStartCode = 200, kPasteEndCode = 201;
+
 // ESC [ n ~ (and rxvt's ESC [ n ^ for Ctrl): the editing keys and F1..F12.
 Match TildeKey(int code, Modifiers m, std::size_t length) {
   switch (code) {
@@ -242,6 +255,8 @@ Match CsiKey(const Parameters& p, uint8_t final, std::size_t length) {
   CursorKey key;
   if (CursorFinal(final, &key)) return Emit(length, CursorEvent(key, m));
   if (final >= 'P' && final <= 'S') return Emit(length, FunctionEvent(final - 'P' + 1, m));
+  if (final == '~' && p.At(0) == kPasteStartCode) return PasteMarker(PasteMark::Start, length);
+  if (final == '~' && p.At(0) == kPasteEndCode) return PasteMarker(PasteMark::End, length);
   if (final == '~') return TildeKey(p.At(0), m, length);
   if (final == 'Z') return Emit(length, InputEvent::Key(0, scan::Tab));
   // rxvt: ESC [ n ^ is Ctrl, ESC [ n @ Ctrl-Shift, ESC [ n $ Shift;
@@ -376,9 +391,35 @@ void KeyDecoder::Resolve(std::vector<InputEvent>& out) {
       pendingCount_ = 0;
       return;
     }
-    if (m.hasEvent) out.push_back(m.event);
+    if (m.paste == PasteMark::Start) {
+      inPaste_ = pasteFirst_ = true;
+      pasteAfterCr_ = false;
+    } else if (m.paste == PasteMark::End) {
+      inPaste_ = false;
+    }
+    if (m.hasEvent) Deliver(m.event, out);
     Consume(m.length);
   }
+}
+
+void KeyDecoder::Deliver(const InputEvent& event, std::vector<InputEvent>& out) {
+  if (!inPaste_) {
+    out.push_back(event);
+    return;
+  }
+  const bool afterCr = pasteAfterCr_;
+  pasteAfterCr_ = false;
+  if (event.kind != InputEvent::Kind::Key) return;
+  uint8_t character = event.character;
+  if (character == '\r' || character == '\n') {
+    pasteAfterCr_ = character == '\r';
+    if (character == '\n' && afterCr) return;  // the LF of CR LF
+    character = '\r';
+  } else if (character < 0x20 || (character == kGreyKey && event.scan != 0)) {
+    return;  // a control byte or a key: nothing pasted acts as a command
+  }
+  out.push_back(InputEvent::Pasted(character, pasteFirst_));
+  pasteFirst_ = false;
 }
 
 void KeyDecoder::Consume(std::size_t count) {

@@ -15,6 +15,11 @@
 //   CSI Z                          Shift-Tab
 //   CSI < b;x;y M                  SGR mouse press (releases, motion dropped)
 //   CSI M b x y                    X10 mouse report
+//   CSI 200 ~ ... CSI 201 ~        bracketed paste: the characters between
+//                                  come as pasted characters (see below)
+// Inside a paste only characters are kept, each marked as pasted: a line
+// break (CR, LF or CR LF) is one CR, other control bytes and keys are
+// dropped, so that nothing pasted acts as a command key.
 // Anything else that starts with ESC is dropped whole.  A sequence that
 // stops half-way is given kSequenceTimeoutMs to complete; a lone ESC then
 // becomes the Esc key.
@@ -52,6 +57,7 @@ class KeyDecoder {
   void Push(uint8_t byte, std::vector<InputEvent>& out);
   void Resolve(std::vector<InputEvent>& out);
   void Consume(std::size_t count);
+  void Deliver(const InputEvent& event, std::vector<InputEvent>& out);
 
   std::array<uint8_t, kPendingLimit> pending_{};
   std::size_t pendingCount_ = 0;
@@ -59,6 +65,10 @@ class KeyDecoder {
   // are swallowed up to its final byte instead of being read as typing.
   bool skippingSequence_ = false;
   uint64_t lastByteMs_ = 0;
+  // Between the start and the end of a bracketed paste.
+  bool inPaste_ = false;
+  bool pasteFirst_ = false;    // the next pasted character opens the paste
+  bool pasteAfterCr_ = false;  // the last pasted byte was CR (CR LF is one break)
 };
 
 }  // namespace qv::platform

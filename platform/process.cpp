@@ -187,6 +187,8 @@ void InstallTerminalSignalHandlers() {
   SetHandler(SIGTSTP, OnSuspend, SA_RESTART);
 }
 
+void SuspendAsJobControl() { raise(SIGTSTP); }
+
 void SetTerminalHandOver(TerminalHandOver replacement) { process.handOver = replacement; }
 
 void SetTerminationHandler(TerminationHandler handler) { process.terminationHandler = handler; }

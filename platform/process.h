@@ -69,5 +69,9 @@ void SetTerminalHandOver(TerminalHandOver handOver);
 // stopped.  Installed by the terminal backend only: tests and sanitizers
 // keep their own handling.
 void InstallTerminalSignalHandlers();
+// Ctrl-Z from the keyboard: stops the program as SIGTSTP from the shell
+// does (the terminal handed back meanwhile, redrawn on SIGCONT).  Under no
+// shell's job control (an orphaned process group) nothing happens.
+void SuspendAsJobControl();
 
 }  // namespace qv::platform

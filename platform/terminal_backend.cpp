@@ -42,6 +42,10 @@ constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_
 // no column limit and is what tmux and xterm send when asked.
 constexpr char kMouseReportsOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr char kMouseReportsOff[] = "\x1b[?1006l\x1b[?1000l";
+// Bracketed paste (xterm mode 2004): pasted text comes between markers, so
+// that it can be told from typing (see platform/key_decoder.h).
+constexpr char kPasteMarkersOn[] = "\x1b[?2004h";
+constexpr char kPasteMarkersOff[] = "\x1b[?2004l";
 
 constexpr std::size_t kReadChunk = 4096;
 
@@ -242,6 +246,7 @@ bool TerminalBackend::Start(std::string* whyNot) {
   erase();
   refresh();
   WriteToTerminal(kMouseReportsOn);
+  WriteToTerminal(kPasteMarkersOn);
   PrepareHandOver();
   return true;
 }
@@ -250,11 +255,13 @@ void TerminalBackend::PrepareHandOver() {
   tcgetattr(STDIN_FILENO, &handOver.programModes);
   handOver.leave[0] = handOver.enter[0] = 0;
   AppendBounded(handOver.leave, sizeof handOver.leave, kMouseReportsOff);
+  AppendBounded(handOver.leave, sizeof handOver.leave, kPasteMarkersOff);
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("sgr0"));
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("cnorm"));
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("rmcup"));
   AppendBounded(handOver.enter, sizeof handOver.enter, Capability("smcup"));
   AppendBounded(handOver.enter, sizeof handOver.enter, kMouseReportsOn);
+  AppendBounded(handOver.enter, sizeof handOver.enter, kPasteMarkersOn);
   handOver.ready = true;
   SetTerminalHandOver(HandOverTerminal);
   InstallTerminalSignalHandlers();
@@ -456,6 +463,19 @@ void TerminalBackend::LoseTerminal() {
   RequestTermination();
 }
 
+namespace {
+
+// Ctrl-Z typed (raw mode delivers it as a byte, not as the signal): the
+// program stops as any terminal program would.  No field of the program
+// takes a typed control character (they are editing keys there), so it is
+// never text; a pasted one never arrives as a key.
+bool IsCtrlZ(const InputEvent& event) {
+  constexpr uint8_t kCtrlZ = 0x1A;
+  return event.kind == InputEvent::Kind::Key && event.character == kCtrlZ && !event.pasted;
+}
+
+}  // namespace
+
 void TerminalBackend::ReadInput(uint64_t nowMs, std::vector<InputEvent>& events) {
   uint8_t bytes[kReadChunk];
   const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
@@ -502,7 +522,12 @@ void TerminalBackend::PumpInput(int timeoutMs) {
     // Keys typed while the screen cannot be shown would act unseen; only
     // Esc and Ctrl-C there are taken, as the wish to leave.
     if (!TooSmall())
-      for (const InputEvent& event : events) PushInput(event);
+      for (const InputEvent& event : events) {
+        if (IsCtrlZ(event))
+          SuspendAsJobControl();
+        else
+          PushInput(event);
+      }
     else if (LeavesTheSizeMessage(events))
       RequestTermination();
     if (!events.empty() || terminalLost_ || now >= deadline) return;
@@ -521,6 +546,7 @@ void TerminalBackend::Shutdown() {
   SetTerminalHandOver(nullptr);
   if (!terminalLost_) {
     WriteToTerminal(kMouseReportsOff);
+    WriteToTerminal(kPasteMarkersOff);
     // Without an alternate screen (vt100, the Linux console) the program's
     // screen would stay behind under the shell's prompt.
     if (!hasAlternateScreen_) {

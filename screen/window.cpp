@@ -23,6 +23,10 @@ struct Manager {
   bool restoreFromComposite = true;
   Window* note = nullptr;
   CursorState startCursor;
+  // Text was written into the background window (the composite itself):
+  // only a whole rebuild of the composite drops it again, so the next
+  // redraw of a lower window rebuilds all of it, as it always did.
+  bool strayCompositeText = false;
 };
 Manager manager;
 
@@ -70,18 +74,25 @@ bool Overlap(const Window& a, const Window& b) {
   return p.left <= q.right && q.left <= p.right && p.top <= q.bottom && q.top <= p.bottom;
 }
 
+Rect Intersection(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
 // Where a window is drawn: the screen shows mapped attributes, the composite
-// keeps them as given.
+// keeps them as given.  Nothing outside clip (inside the screen) is touched.
 struct Target {
   uint8_t* cells;
   bool mapped;
+  Rect clip;
 };
 
-Target ScreenTarget() { return {Video().screen, true}; }
-Target CompositeTarget() { return {manager.composite, false}; }
+Rect ScreenRect() { return {1, 1, Columns(), Rows()}; }
+Target ScreenTarget() { return {Video().screen, true, ScreenRect()}; }
+Target CompositeTarget() { return {manager.composite, false, ScreenRect()}; }
 
 uint8_t* CellAt(const Target& t, int x, int y) {
-  if (x < 1 || y < 1 || x > Columns() || y > Rows()) return nullptr;
+  if (x < t.clip.left || y < t.clip.top || x > t.clip.right || y > t.clip.bottom) return nullptr;
   return t.cells + ((y - 1) * Columns() + (x - 1)) * 2;
 }
 
@@ -103,7 +114,7 @@ void PutAttribute(const Target& t, int x, int y, uint8_t attribute) {
 
 // The drawn part of the view, copied cell for cell from the buffer.
 void DrawView(const Window& w, const Target& t) {
-  const Rect drawn = ClipToScreen(ViewRect(w));
+  const Rect drawn = Intersection(ClipToScreen(ViewRect(w)), t.clip);
   if (Empty(drawn)) return;
   const int width = drawn.right - drawn.left + 1;
   const int height = drawn.bottom - drawn.top + 1;
@@ -183,6 +194,10 @@ void ApplyCursor(const Window& w) {
 
 void Draw(const Window& w, const Target& t) {
   if (!t.cells) return;
+  const Rect area = AreaRect(w);
+  if (area.left > t.clip.right || area.right < t.clip.left || area.top > t.clip.bottom ||
+      area.bottom < t.clip.top)
+    return;
   DrawView(w, t);
   DrawFrame(w, t);
   DrawShadow(w, t);
@@ -199,6 +214,20 @@ void RebuildComposite() {
             manager.composite);
   for (Window* v = manager.bottom; v && v != manager.top; v = v->above)
     if (v->visible) Draw(*v, CompositeTarget());
+  manager.strayCompositeText = false;
+}
+
+// The same for the cells of part only: each cell of the composite depends
+// on nothing but the windows over it, so the rest stays as it is.
+void RebuildCompositePart(const Rect& part) {
+  const Rect clip = Intersection(ClipToScreen(part), ScreenRect());
+  if (!manager.composite || Empty(clip)) return;
+  for (int y = clip.top; y <= clip.bottom; ++y)
+    FillCells(clip.right - clip.left + 1, manager.fillCharacter, manager.fillAttribute,
+              manager.composite + ((y - 1) * Columns() + (clip.left - 1)) * 2);
+  const Target target{manager.composite, false, clip};
+  for (Window* v = manager.bottom; v && v != manager.top; v = v->above)
+    if (v->visible) Draw(*v, target);
 }
 
 // Copies w's whole area back from the composite to the screen.
@@ -235,8 +264,11 @@ bool TopShown() { return manager.top && manager.top->visible; }
 // A window below the top changed: the composite is rebuilt, w's area shown
 // from it (with the windows above w over it) and the top window put back
 // over that area.
-void RedrawLower(const Window& w, bool withCursor) {
-  RebuildComposite();
+void RedrawLower(const Window& w, bool withCursor, const Rect* changed = nullptr) {
+  if (changed && !manager.strayCompositeText)
+    RebuildCompositePart(*changed);
+  else
+    RebuildComposite();
   RestoreArea(w);
   if (TopShown() && Overlap(w, *manager.top)) DrawOnScreen(*manager.top, withCursor);
 }
@@ -256,16 +288,54 @@ void CopyCompositeToScreen() {
   if (manager.composite) CopyRect(1, 1, Columns(), Rows(), 0, Video().screen, manager.composite);
 }
 
-// Shows a change to w's buffer without moving the hardware cursor.
-void ShowBufferChange(Window* w) {
+// Shows a change to w's buffer without moving the hardware cursor; when
+// the change lies within changed (screen cells), only that part of the
+// composite is rebuilt.
+void ShowBufferChange(Window* w, const Rect* changed = nullptr) {
   if (w == &manager.background) {
+    manager.strayCompositeText = true;
     CopyCompositeToScreen();
     if (TopShown()) DrawOnScreen(*manager.top, false);
   } else if (w == manager.top) {
     DrawOnScreen(*w, false);
   } else {
-    RedrawLower(*w, false);
+    RedrawLower(*w, false, changed);
   }
+}
+
+// How many cells coded text writes (as WriteCoded reads it).
+int CodedTextCells(const char* text) {
+  int cells = 0;
+  const std::size_t length = std::strlen(text);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<uint8_t>(text[i]) != 0xFF) {
+      ++cells;
+      continue;
+    }
+    if (length - i - 1 < 2) break;  // the stop escape
+    const uint8_t code = static_cast<uint8_t>(text[i + 1]);
+    if (code == 0x02) {
+      i += 2;
+    } else if (code == 0x01) {
+      if (length - i - 1 < 3) break;
+      cells += static_cast<uint8_t>(text[i + 2]);
+      i += 3;
+    } else {
+      ++cells;
+      ++i;
+    }
+  }
+  return cells;
+}
+
+// The screen cells that cells written from buffer cell (x, y) on can
+// change: that stretch of its row, or the whole rows it runs onto.
+Rect WrittenRect(const Window& w, int x, int y, int cells) {
+  const int lastRow = y + (x - 1 + std::max(cells, 1) - 1) / w.canvasWidth;
+  Rect r{x, y, x + cells - 1, std::min(lastRow, static_cast<int>(w.canvasHeight))};
+  if (lastRow > y) r = {1, y, w.canvasWidth, r.bottom};
+  return {w.canvasX + r.left - 1, w.canvasY + r.top - 1, w.canvasX + r.right - 1,
+          w.canvasY + r.bottom - 1};
 }
 
 void Shift(Window* w, int dx, int dy) {
@@ -461,7 +531,9 @@ void WriteText(const char* text, uint8_t attribute, int x, int y, Window* w) {
   if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight || !w->buffer) return;
   WriteCoded(x, y, attribute, RunDirection::Horizontal, w->canvasWidth, w->bufferBytes, w->buffer,
              text);
-  if (w->visible) ShowBufferChange(w);
+  if (!w->visible) return;
+  const Rect changed = WrittenRect(*w, x, y, CodedTextCells(text));
+  ShowBufferChange(w, &changed);
 }
 
 int ReadCells(int x, int y, int count, char* characters, char* attributes, Window* w) {
@@ -482,17 +554,22 @@ int ReadCells(int x, int y, int count, char* characters, char* attributes, Windo
 
 void WriteCells(int x, int y, int count, const char* characters, const char* attributes,
                 Window* w) {
-  if (!w || !characters || !attributes || !w->buffer) return;
-  if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight) return;
+  if (StoreCells(x, y, count, characters, attributes, w)) RedrawWindow(w);
+}
+
+bool StoreCells(int x, int y, int count, const char* characters, const char* attributes,
+                Window* w) {
+  if (!w || !characters || !attributes || !w->buffer) return false;
+  if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight) return false;
   count = std::min({count, w->canvasWidth - x + 1, static_cast<int>(std::strlen(characters)),
                     static_cast<int>(std::strlen(attributes))});
-  if (count <= 0) return;
+  if (count <= 0) return false;
   uint8_t* cell = w->buffer + ((y - 1) * w->canvasWidth + (x - 1)) * 2;
   for (int i = 0; i < count; ++i) {
     cell[i * 2] = static_cast<uint8_t>(characters[i]);
     cell[i * 2 + 1] = static_cast<uint8_t>(attributes[i]);
   }
-  RedrawWindow(w);
+  return true;
 }
 
 void MoveWindow(int x, int y, Window* w) {

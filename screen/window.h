@@ -153,6 +153,10 @@ int ReadCells(int x, int y, int count, char* characters, char* attributes, Windo
 // Stores count cells (cut to the row end and to the shorter string) from
 // the two strings at (x, y) and redraws w if visible.
 void WriteCells(int x, int y, int count, const char* characters, const char* attributes, Window* w);
+// The same without the redraw: a caller that stores many rows redraws once
+// afterwards (RedrawWindow), so that the screen is drawn once, not per row.
+// False when nothing was stored.
+bool StoreCells(int x, int y, int count, const char* characters, const char* attributes, Window* w);
 
 // Puts the view's top-left cell at screen (x, y), canvas and cursor moving
 // alike; ignored (the window is still redrawn) when the whole view would

@@ -1,6 +1,7 @@
 #include "services/help.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "screen/colour_set.h"
@@ -32,6 +33,20 @@ constexpr const char* kPickHelpLines[4] = {
     "<Enter>, or press any key of the standard keyboard to",
     "select that character.",
     "<Esc> aborts.",
+};
+
+constexpr const char* kListHelpLines[] = {
+    "Up, Down, PgUp, PgDn    move through the list",
+    "Left, Right, Tab,       scroll the rows sideways",
+    "  Shift-Tab",
+    "Letters and digits      go to the first key that",
+    "                        begins with what is typed",
+    "Backspace               take back a letter typed",
+    "Enter, F10              take the middle row",
+    "Click on a row          make it the middle row;",
+    "                        a second click takes it",
+    "Esc                     leave the list",
+    "Alt-B keys only  Alt-Z zoom  Alt-R resize  Alt-M move",
 };
 
 // A hidden box in the help colours; null when it cannot be opened.
@@ -104,6 +119,12 @@ void EditMenuHelp(Window* helpWindow) {
 
 void ChooseHelp() {
   ShowBuiltInHelp(20, 10, 40, kChooseHelpLines, 6, Utf8ToCp437("─ Choose Help ─"),
+                  kTitleTopCentred);
+}
+
+void RecordListHelp() {
+  constexpr int kLines = static_cast<int>(std::size(kListHelpLines));
+  ShowBuiltInHelp(12, 6, 56, kListHelpLines, kLines, Utf8ToCp437("─ List of Records Help ─"),
                   kTitleTopCentred);
 }
 

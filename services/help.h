@@ -22,5 +22,7 @@ void EditMenuHelp(Window* helpWindow);
 void ChooseHelp();
 // F1 in the character picker.
 void PickCharacterHelp();
+// F1 in the list of records: its keys and clicks.
+void RecordListHelp();
 
 }  // namespace qv

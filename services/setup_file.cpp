@@ -16,6 +16,9 @@ enum class SetupError { None, UnknownCommand, InvalidParameter };
 
 constexpr int kReportRows = 8;
 constexpr uint8_t kReportAttribute = 0x0F;
+constexpr int kSkipHintRow = 5;
+constexpr const char* kSkipHint =
+    "Any key: the next error.  Esc: no more errors (the rest is read).";
 
 // One line of the file without its line break (LF or CR LF) and without the
 // blanks around it; false at the end of the file.  At most one character
@@ -90,7 +93,9 @@ void WriteReportLine(int row, std::string_view text) {
   }
 }
 
-void ReportSetupError(const char* name, SetupError error, const std::string& value,
+// Shows one error and waits for a key; false when it was Esc: a file of
+// many bad lines need not be answered line by line.
+bool ReportSetupError(const char* name, SetupError error, const std::string& value,
                       const std::string& line) {
   for (int row = 1; row <= kReportRows; ++row) WriteReportLine(row, "");
   WriteReportLine(
@@ -100,7 +105,9 @@ void ReportSetupError(const char* name, SetupError error, const std::string& val
   else
     WriteReportLine(2, std::string("Invalid Parameter") + " : " + value + ", " + "In Line" + " : ");
   WriteReportLine(3, line);
-  ReadKey();
+  WriteReportLine(kSkipHintRow, kSkipHint);
+  const uint8_t answer = ReadKey();
+  return answer != key::Esc || Keyboard().lastKeyExtended;
 }
 
 }  // namespace
@@ -110,14 +117,15 @@ void ReadSetupFile(const char* name) {
   if (!in) return;
   std::string line;
   bool overlong = false;
+  bool reporting = true;
   while (ReadSetupLine(in, line, overlong)) {
     if (line.empty()) continue;
     for (char& c : line) c = static_cast<char>(UpperChar(static_cast<uint8_t>(c)));
     std::string value;
     // A line longer than the format allows is no setting, whatever it starts with.
     const SetupError error = overlong ? SetupError::UnknownCommand : ApplySetupLine(line, value);
-    if (error != SetupError::None)
-      ReportSetupError(name, error, value, line.substr(0, kSetupLineLimit));
+    if (error != SetupError::None && reporting)
+      reporting = ReportSetupError(name, error, value, line.substr(0, kSetupLineLimit));
   }
 }
 

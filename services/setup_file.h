@@ -17,8 +17,10 @@ inline constexpr int kSetupLineLimit = 79;
 
 // Reads the file into FieldAttributes() and the video layer's snow switch.
 // A missing file leaves everything as it is.  Every bad line is reported on
-// screen lines 1 to 3 and waits for a key; reading then goes on.  A value
-// that converts to 0 is reported and stays stored.
+// screen lines 1 to 3 and waits for a key; reading then goes on.  Esc there
+// ends the reports: the rest of the file is still read, its bad lines
+// silently passed over.  A value that converts to 0 is reported and stays
+// stored.
 void ReadSetupFile(const char* name);
 
 }  // namespace qv

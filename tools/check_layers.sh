@@ -1,15 +1,15 @@
 #!/bin/sh
 # Fails when a source folder includes a header of a folder above it in the
-# layer order (lowest first), when exchange/ includes a header of app/ (it
-# stands on records/ beside app/, never on it), or when a tool includes a
+# layer order (lowest first), when exchange/ or sync/ includes a header of
+# app/ (they stand on records/ beside app/, never on it), or when a tool includes a
 # header of app/ without being one of the tools that run the program's own
 # parts.  A folder may include its own headers and those of any folder below
 # it; tests/ and bench/ stand above everything.
 # Usage: tools/check_layers.sh [SOURCE-DIR]
 cd "${1:-$(dirname "$0")/..}" || exit 2
-layers="platform console util engine formats screen services menu entry lists records app exchange"
+layers="platform console util engine formats screen services menu entry lists records app exchange sync"
 # folder:folder it may not include although it stands above it
-apart="exchange:app"
+apart="exchange:app sync:app"
 # Tools that may include app/: entrydemo runs the contact screens and their
 # edit loop; qvparent hands the program its global block, whose format is
 # the program shell's.
@@ -54,5 +54,5 @@ for tool in tools/*.cpp; do
     status=1
   done
 done
-[ $status = 0 ] && echo "layer order kept: $layers (exchange apart from app; app tools: $app_tools)"
+[ $status = 0 ] && echo "layer order kept: $layers (exchange and sync apart from app; app tools: $app_tools)"
 exit $status

@@ -118,11 +118,13 @@ TEST_F(ListLinesTest, EveryHeadingIsTheFixedTextPaddedTo255) {
        "(◄More)"},
       {1,
        {7},
-       " City↓ (↔↕) │ Company↓             (More►)             │ First, Last Name↓       (◄More►)  "
+       " City↓ (↔↕)  │ Company↓             (More►)             │ First, Last Name↓       (◄More►) "
+       " "
        "    │ Title↓          (◄More►)                 │ Phone↓          (◄More)"},
       {1,
        {8},
-       " State↓│ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        "
+       " State↓ │ City↓       │ Company↓             (◄More►)            │ First, Last Name↓       "
+       " "
        "(◄More►)     │ Title↓           (◄More)"},
       {1,
        {9},
@@ -174,6 +176,25 @@ TEST_F(ListLinesTest, EveryHeadingIsTheFixedTextPaddedTo255) {
   EXPECT_EQ(Line('H', 1, 5).substr(0, 8), " A/K/A\x19 ");
   EXPECT_NE(Line('H', 1, 12).find("(Use\x1D\x18\x19)"), std::string::npos);
   EXPECT_NE(Line('H', 1, 3).find("(\x11More\x10)"), std::string::npos);
+}
+
+// The column separators of a heading stand over those of the rows.
+TEST_F(ListLinesTest, HeadingSeparatorsStandOverTheRowSeparators) {
+  const auto separators = [](const std::string& line) {
+    const char bar = static_cast<char>(0xB3);
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < line.size(); ++i)
+      if (line[i] == bar) at.push_back(i + 1);
+    return at;
+  };
+  for (int key = 1; key <= 14; ++key) {
+    const std::vector<std::size_t> heading = separators(Line('H', 1, key));
+    const std::vector<std::size_t> row = separators(Line('D', 1, key));
+    const std::size_t shared = std::min(heading.size(), row.size());
+    EXPECT_EQ(std::vector<std::size_t>(heading.begin(), heading.begin() + shared),
+              std::vector<std::size_t>(row.begin(), row.begin() + shared))
+        << "key " << key;
+  }
 }
 
 TEST_F(ListLinesTest, EveryDisplayLineOfAKnownRecord) {

@@ -88,6 +88,41 @@ TEST(ReadKey, ClicksMeanWhatTheHandlerSaysAndTheWheelIsUpAndDown) {
   EXPECT_FALSE(Keyboard().lastKeyFromMouse);
 }
 
+void PushPaste(const char* text) {
+  for (const char* c = text; *c; ++c)
+    platform::PushInput(InputEvent::Pasted(static_cast<uint8_t>(*c), c == text));
+}
+
+TEST(ReadKey, PastedTextReachesOnlyAFieldWaitingForIt) {
+  KeyboardInit();
+  platform::ClearToneHistory();
+  // No field waits: both pastes go, one tone each, and the key typed after
+  // them is the next key; a poll sees no key while only a paste waits.
+  PushPaste("rdy");
+  EXPECT_FALSE(KeyPressed());
+  PushPaste("x");
+  platform::PushInput(InputEvent::Key('q', 0x10));
+  EXPECT_EQ(ReadKey(), 'q');
+  EXPECT_FALSE(Keyboard().lastKeyPasted);
+  ASSERT_EQ(platform::ToneHistory().size(), 2u);
+  EXPECT_EQ(platform::ToneHistory()[0].frequency, kRefusedPasteTone);
+
+  // A field waits: the characters come, marked as pasted.
+  platform::ClearToneHistory();
+  PushPaste("ab");
+  {
+    const PasteTargetScope field;
+    EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_TRUE(Keyboard().lastKeyPasted);
+  }
+  // The field has gone before the rest was read: the rest goes silently
+  // (the paste's one tone belongs to its start).
+  platform::PushInput(InputEvent::Key('z', 0x2C));
+  EXPECT_EQ(ReadKey(), 'z');
+  EXPECT_TRUE(platform::ToneHistory().empty());
+}
+
 int idleCalls = 0;
 bool nestedPollSawHook = false;
 

@@ -91,6 +91,19 @@ TEST_F(FieldEditor, InsertModeShiftsDigitsOverTheSlashes) {
   EXPECT_TRUE(InsertMode());
 }
 
+TEST_F(FieldEditor, PasteTypesItsCharactersUnderThePictureAndNeverEndsTheField) {
+  // The line break and the letter a "#" position refuses do nothing; the
+  // field ends only on the Enter typed after the paste.
+  const char* pasted = "12\r3x4";
+  for (const char* c = pasted; *c; ++c)
+    platform::PushInput(platform::InputEvent::Pasted(static_cast<uint8_t>(*c), c == pasted));
+  Press(key::Enter);
+  EXPECT_EQ(Edit("        ", 'C', "##/##/####"), "1234    ");
+  EXPECT_EQ(LastExitKey, key::Enter);
+  EXPECT_EQ(CurrentFieldNo, 6);
+  EXPECT_TRUE(Sounded(1000)) << "the refused letter";
+}
+
 struct OneCharacterCase {
   const char* picture;
   bool endsAlone;

@@ -20,6 +20,7 @@
 #include "engine/locking.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/input.h"
 #include "platform/speaker.h"
 #include "screen/colour_set.h"
 #include "screen/window.h"
@@ -332,6 +333,52 @@ TEST_F(RecordListTest, TheSecondEntryCurrentLeavesTwoEmptyRowsAboveTheFirst) {
   EXPECT_EQ(help, "Alt: B>rief Z>oom R>esize M>ove \x11\xC4\xD9 = Select")
       << "the help line, 44 wide";
   EXPECT_EQ(static_cast<uint8_t>(helpAttributes[0]), FieldAttributes().edit);
+}
+
+// The list at (20, 10), 44 x 7: the heading on screen row 10, record row r
+// on row 10 + r, the middle row (4) on row 14.
+int clickStep = 0;
+std::vector<int32_t> middleRecords;
+void ClickThroughTheList() {
+  const auto click = [](int row) {
+    platform::PushInput(platform::InputEvent::Mouse(1, 0, 30, row));
+  };
+  middleRecords.push_back(ListRowRecord(4));
+  switch (clickStep++) {
+    case 0: click(11); break;  // an empty row: nothing
+    case 1: click(9); break;   // the frame: nothing
+    case 2: click(12); break;  // row 2 comes to the middle
+    case 3: click(14); break;  // the middle row is taken
+    default: platform::PushInput(platform::InputEvent::Key(27, 1));
+  }
+}
+
+TEST_F(RecordListTest, AClickBringsARowToTheMiddleAndAClickThereTakesIt) {
+  Fill({{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}});
+  StandOn(2);
+  ReadKey = StandardReadKey;
+  Keyboard().mousePresent = true;
+  clickStep = 0;
+  middleRecords.clear();
+  platform::SetStarvedInputHook(ClickThroughTheList);
+  const int32_t chosen = Run(20, 10, 44, 7);
+  platform::SetStarvedInputHook(nullptr);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(middleRecords, (std::vector<int32_t>{3, 3, 3, 1}));
+}
+
+TEST_F(RecordListTest, F1ShowsTheListsKeysUntilAKey) {
+  Fill({{"A", 1}, {"B", 2}});
+  StandOn(0);
+  keys = {key::F1, key::Enter, key::Esc};
+  std::vector<std::string> screens;
+  beforeEachKey = [&] { screens.push_back(platform::RenderText()); };
+  EXPECT_EQ(Run(20, 10, 44, 7), 0) << "the Enter went to the help";
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_EQ(screens[0].find("List of Records Help"), std::string::npos);
+  EXPECT_NE(screens[1].find("List of Records Help"), std::string::npos) << screens[1];
+  EXPECT_NE(screens[1].find("a second click takes it"), std::string::npos);
+  EXPECT_EQ(screens[2], screens[0]) << "the list as it was";
 }
 
 TEST_F(RecordListTest, PgDnWithFourBelowScrollsFourTimesThenBeeps) {

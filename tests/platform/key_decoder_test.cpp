@@ -11,10 +11,13 @@ namespace qv::platform {
 namespace {
 
 // A decoded event written compactly: "k XX:YY" for a key (character, scan
-// in hex) and "m B W" for a mouse press (buttons, wheel).
+// in hex), "p XX" for a pasted character ("P XX" for a paste's first) and
+// "m B W" for a mouse press (buttons, wheel).
 std::string Describe(const InputEvent& e) {
   char text[32];
-  if (e.kind == InputEvent::Kind::Key)
+  if (e.pasted)
+    std::snprintf(text, sizeof text, "%c %02X", e.pasteStart ? 'P' : 'p', e.character);
+  else if (e.kind == InputEvent::Kind::Key)
     std::snprintf(text, sizeof text, "k %02X:%02X", e.character, e.scan);
   else if (e.buttons != 0)
     std::snprintf(text, sizeof text, "m %d %d @%d,%d", e.buttons, e.wheel, e.column, e.row);
@@ -177,7 +180,7 @@ const KeyCase kKeyCases[] = {
     // them still decodes.
     {"device attributes reply", "\x1b[?1;2cq", "k 71:10"},
     {"focus in", "\x1b[Iq", "k 71:10"},
-    {"bracketed paste marks", "\x1b[200~q\x1b[201~", "k 71:10"},
+    {"bracketed paste marks", "\x1b[200~q\x1b[201~", "P 71"},
     {"intermediate byte", "\x1b[1 qq", "k 71:10"},
     {"unknown SS3", "\x1bO~q", "k 71:10"},
     {"alt-symbol the PC lacks", "\x1b!q", "k 71:10"},
@@ -189,6 +192,14 @@ const KeyCase kKeyCases[] = {
     {"surrogate", "\xed\xa0\x80q", "k 71:10"},
     {"truncated UTF-8", "\xc3q", "k 71:10"},
     {"partial CSI at the end", "q\x1b[1;", "k 71:10"},
+    // Bracketed paste: characters only, each marked, line breaks as CR.
+    {"pasted letters", "\x1b[200~rdy\x1b[201~", "P 72, p 64, p 79"},
+    {"pasted line breaks", "\x1b[200~a\r\nb\nc\rd\x1b[201~",
+     "P 61, p 0D, p 62, p 0D, p 63, p 0D, p 64"},
+    {"pasted keys and controls dropped", "\x1b[200~\x1b[Ax\tz\x1b\x7f\x1b[201~q",
+     "P 78, p 7A, k 71:10"},
+    {"pasted UTF-8", "\x1b[200~\xce\xb1\xc3\xa9\x1b[201~", "P E0, p 82"},
+    {"empty paste, then typing", "\x1b[200~\x1b[201~r", "k 72:13"},
 };
 
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};

@@ -124,6 +124,20 @@ TEST_F(SetupFileTest, OverlongAndBinaryLinesAreReportedOneByOne) {
   EXPECT_EQ(FieldAttributes().inactive, 30);  // last line without a line break
 }
 
+TEST_F(SetupFileTest, EscAtAReportSkipsTheOtherReportsButTheRestIsStillRead) {
+  std::string file;
+  for (int i = 0; i < 500; ++i) file += "BAD" + std::to_string(i) + "\n";
+  platform::SetStarvedInputHook([] {
+    reports.push_back(TrimmedRow(3) + "|" + TrimmedRow(5));
+    platform::PushInput(platform::InputEvent::Key(reports.size() == 2 ? 27 : 13, 0));
+  });
+  Read(file + "AV=31\nSNOW=Q\n");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].substr(0, 5), "BAD1|");
+  EXPECT_NE(reports[1].find("Esc"), std::string::npos) << "the report says how";
+  EXPECT_EQ(FieldAttributes().active, 0x1F);
+}
+
 TEST_F(SetupFileTest, MissingFileKeepsDefaults) {
   ReadSetupFile((::testing::TempDir() + "no_such_setup.set").c_str());
   EXPECT_TRUE(reports.empty());

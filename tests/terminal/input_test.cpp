@@ -34,6 +34,100 @@ TEST_F(ProgramTest, APasteOfRefusedCharactersDoesNotHoldUpTheKeysAfterIt) {
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
 }
 
+// Pasted text goes into the field being edited and nowhere else: "rdy"
+// pasted on the menu bar would open Record, pick Delete and answer Yes.
+TEST_F(ProgramTest, PastedTextGoesIntoTheFieldBeingEditedAndRunsNoCommand) {
+  ProgramSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  ASSERT_TRUE(tmux.SendKey("IC"));
+  WAIT_FOR(kEditing);
+  ASSERT_TRUE(tmux.PasteText("Pasted Ltd"));
+  WAIT_FOR("Pasted Ltd");
+  ASSERT_TRUE(tmux.SendKey("F10"));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find(kEditing) == std::string::npos; }, kWaitMs))
+      << tmux.Screen();
+  WAIT_FOR_AREA("Company: Pasted Ltd");
+
+  ASSERT_TRUE(tmux.PasteText("rdy"));
+  // Keys are read in order: once the Screens pull-down is up, the paste
+  // has been dealt with.
+  ASSERT_TRUE(tmux.SendText("s"));
+  WAIT_FOR("│ 7 History        │");
+  ASSERT_TRUE(tmux.SendKey("Escape"));
+  EXPECT_TRUE(AreaShows(tmux, "Company: Pasted Ltd")) << tmux.Screen();
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+}
+
+// The list of records at 80 x 25: F1 shows its keys; a click on a record
+// row brings that row to the middle, and a click on the middle row takes it.
+TEST_F(ProgramTest, TheListOfRecordsShowsItsKeysOnF1AndTakesClicks) {
+  const CommandResult made = RunShell(kBuild + "/qvgen " + Quoted(data_) + " 60 7");
+  ASSERT_EQ(made.status, 0) << made.output;
+  ProgramSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  ASSERT_TRUE(tmux.SendText("f"));
+  WAIT_FOR("Search this screen");
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  WAIT_FOR("Wedding Anniversary");
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  WAIT_FOR("Search key for");
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  WAIT_FOR("List of Records");
+
+  // F1 (again while the list lets go of its first keys) until the help shows.
+  bool helped = false;
+  for (int attempt = 0; attempt < 5 && !helped; ++attempt) {
+    ASSERT_TRUE(tmux.SendKey("F1"));
+    helped = tmux.WaitForText("List of Records Help", 2000);
+  }
+  ASSERT_TRUE(helped) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitForText("a second click takes it")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("Escape"));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find("List of Records Help") == std::string::npos; }, kWaitMs));
+  ASSERT_TRUE(tmux.WaitForText("List of Records")) << "the list is still open\n" << tmux.Screen();
+
+  // The window's rows: its title on the top frame, then the heading, the
+  // record rows, the help line and the bottom frame.
+  const std::vector<std::string> lines = tmux.Lines();
+  int top = -1, bottom = -1;
+  for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+    if (top < 0 && lines[row].find("List of Records") != std::string::npos) top = row;
+    if (top >= 0 && row > top && lines[row].find("└") != std::string::npos) {
+      bottom = row;
+      break;
+    }
+  }
+  ASSERT_GT(bottom, top + 4) << tmux.Screen();
+  const int height = bottom - top - 3;
+  const int middle = height / 2 + 1;
+  const int middleScreenRow = top + 1 + middle;  // 0-based rows of Lines()
+  const int clickedScreenRow = middleScreenRow + 2;
+  const std::string clicked = lines[clickedScreenRow];
+  const std::size_t frame = clicked.find("│");
+  ASSERT_NE(frame, std::string::npos) << clicked;
+  const std::string company = clicked.substr(frame + std::string("│").size() + 1, 20);
+  ASSERT_NE(company.find_first_not_of(' '), std::string::npos) << "a record row\n" << tmux.Screen();
+  const auto click = [&](int screenRow) {
+    return tmux.SendText("\x1b[<0;30;" + std::to_string(screenRow + 1) + "M\x1b[<0;30;" +
+                         std::to_string(screenRow + 1) + "m");
+  };
+  ASSERT_TRUE(click(clickedScreenRow));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Lines()[middleScreenRow].find(company) != std::string::npos; }, kWaitMs))
+      << "the clicked row comes to the middle\n"
+      << tmux.Screen();
+  ASSERT_TRUE(click(middleScreenRow));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return tmux.Screen().find("List of Records") == std::string::npos; }, kWaitMs))
+      << tmux.Screen();
+  std::string name = company;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  WAIT_FOR_AREA("Company: " + name);
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+}
+
 // The message shown while the terminal is too small can be left: Esc or
 // Ctrl-C there ends the program cleanly, its files closed.
 TEST_F(ProgramTest, TheSizeMessageCanBeLeftWithEscOrCtrlC) {

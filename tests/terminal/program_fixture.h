@@ -185,6 +185,18 @@ class ProgramTest : public ::testing::Test {
     WaitForMainLoop(tmux);
   }
 
+  // Starts the program on the data directory from an interactive shell
+  // (prompt "$ "), as a job of its own, and waits for the main loop.
+  void StartFromAShell(TmuxSession& tmux) {
+    SessionOptions options = Options();
+    options.environment.push_back("PS1=$ ");
+    ASSERT_TRUE(tmux.Start({"/bin/bash", "--norc", "--noprofile", "-i"}, options));
+    ASSERT_TRUE(tmux.WaitForText("$")) << tmux.Screen();
+    ASSERT_TRUE(tmux.SendText(kProgram + " " + Quoted(data_)));
+    ASSERT_TRUE(tmux.SendKey("Enter"));
+    WaitForMainLoop(tmux);
+  }
+
   static void WaitForMainLoop(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitForText(kScreenOneTitle)) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitForText(kBarText)) << tmux.Screen();

@@ -234,13 +234,7 @@ pid_t ChildOf(pid_t parent) {
 // normal screen) and takes it back, redrawn, when it is continued.
 TEST_F(ProgramTest, SuspendGivesTheShellAPlainTerminalAndResumeTakesItBack) {
   ProgramSession tmux;
-  SessionOptions options = Options();
-  options.environment.push_back("PS1=$ ");
-  ASSERT_TRUE(tmux.Start({"/bin/bash", "--norc", "--noprofile", "-i"}, options));
-  ASSERT_TRUE(tmux.WaitForText("$")) << tmux.Screen();
-  ASSERT_TRUE(tmux.SendText(kProgram + " " + Quoted(data_)));
-  ASSERT_TRUE(tmux.SendKey("Enter"));
-  ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
+  ASSERT_NO_FATAL_FAILURE(StartFromAShell(tmux));
   const pid_t program = ChildOf(tmux.ProgramPid());
   ASSERT_GT(program, 0);
   EXPECT_EQ(tmux.Format("#{mouse_any_flag}"), "1");
@@ -261,6 +255,29 @@ TEST_F(ProgramTest, SuspendGivesTheShellAPlainTerminalAndResumeTakesItBack) {
   ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
   ASSERT_TRUE(tmux.SendKeys({"Y", "Enter"}));
   EXPECT_TRUE(tmux.WaitForText("ended 0")) << tmux.Screen();
+}
+
+// Ctrl-Z typed at the keyboard stops the program as in any terminal
+// program, in a field being edited too (no field takes it as text); fg
+// brings it back where it was.
+TEST_F(ProgramTest, CtrlZFromTheKeyboardSuspendsTheProgram) {
+  ProgramSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartFromAShell(tmux));
+  ASSERT_TRUE(tmux.SendKey("IC"));
+  ASSERT_TRUE(tmux.WaitForText(kEditing)) << tmux.Screen();
+
+  ASSERT_TRUE(tmux.SendKey("C-z"));
+  ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+  ASSERT_TRUE(tmux.SendText("fg"));
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  ASSERT_TRUE(tmux.WaitForText(kEditing)) << "back in the field\n" << tmux.Screen();
+  ASSERT_TRUE(tmux.SendText("Resumed Ltd"));
+  ASSERT_TRUE(tmux.WaitForText("Resumed Ltd")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Escape", "M-x"}));
+  ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"Y", "Enter"}));
+  ASSERT_TRUE(tmux.WaitForText("$ ")) << tmux.Screen();
 }
 
 // An ending signal other than SIGHUP and SIGTERM restores the terminal and

@@ -305,6 +305,11 @@ bool TmuxSession::SendText(const std::string& utf8) {
   return Tmux({"send-keys", "-t", target_, "-l", utf8}).has_value();
 }
 
+bool TmuxSession::PasteText(const std::string& utf8) {
+  return Tmux({"set-buffer", "-b", "qv-paste", "--", utf8}).has_value() &&
+         Tmux({"paste-buffer", "-p", "-d", "-b", "qv-paste", "-t", target_}).has_value();
+}
+
 std::vector<std::string> TmuxSession::Lines() {
   std::vector<std::string> lines;
   const std::optional<std::string> captured = Tmux({"capture-pane", "-p", "-t", target_});

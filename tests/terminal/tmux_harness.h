@@ -75,6 +75,9 @@ class TmuxSession {
   bool SendKey(const std::string& keyName);
   bool SendKeys(const std::vector<std::string>& keyNames);
   bool SendText(const std::string& utf8);
+  // Pastes the text as a terminal does: between bracketed-paste markers
+  // when the program has asked for them.
+  bool PasteText(const std::string& utf8);
 
   // The visible screen, one line per row, trailing blanks removed.
   std::vector<std::string> Lines();

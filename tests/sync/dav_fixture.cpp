@@ -1,0 +1,62 @@
+#include "dav_fixture.h"
+
+namespace qv::testing {
+
+RadicaleServer* DavFixture::server_ = nullptr;
+std::string DavFixture::startProblem_;
+
+void DavFixture::SetUpTestSuite() {
+  if (server_ != nullptr || !RadicaleInstalled()) return;
+  server_ = new RadicaleServer();
+  if (!server_->Start(startProblem_)) {
+    delete server_;
+    server_ = nullptr;
+  }
+}
+
+void DavFixture::TearDownTestSuite() {
+  delete server_;
+  server_ = nullptr;
+}
+
+sync::HttpSettings DavFixture::Account(const std::string& user, const std::string& password) {
+  sync::HttpSettings settings;
+  settings.user = user;
+  settings.password = password;
+  settings.requestTimeoutMs = 10'000;
+  return settings;
+}
+
+void DavFixture::SetUp() {
+  if (!RadicaleInstalled()) GTEST_SKIP() << "radicale is not installed";
+  ASSERT_NE(server_, nullptr) << startProblem_;
+  http_ = std::make_unique<sync::HttpClient>(Account());
+  dav_ = std::make_unique<sync::DavClient>(*http_);
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  bookPath_ = std::string("/") + kRadicaleUser + "/" + name + "-book/";
+  calendarPath_ = std::string("/") + kRadicaleUser + "/" + name + "-calendar/";
+  auto book = dav_->MakeCollection(BookUrl(), sync::CollectionKind::AddressBook, name + " book");
+  ASSERT_TRUE(book) << book.failure().message;
+  auto calendar =
+      dav_->MakeCollection(CalendarUrl(), sync::CollectionKind::Calendar, name + " calendar");
+  ASSERT_TRUE(calendar) << calendar.failure().message;
+}
+
+std::string DavFixture::Card(const std::string& uid, const std::string& name) {
+  return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nN:" + name +
+         ";;;;\r\nEND:VCARD\r\n";
+}
+
+std::string DavFixture::Event(const std::string& uid, const std::string& summary) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//qv tests//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+         "\r\nDTSTAMP:20240301T090000Z\r\nDTSTART:20240305T100000Z\r\nDURATION:PT1H\r\nSUMMARY:" +
+         summary + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+std::string DavFixture::Todo(const std::string& uid, const std::string& summary) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//qv tests//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
+         "\r\nDTSTAMP:20240301T090000Z\r\nDUE:20240306T170000Z\r\nSUMMARY:" + summary +
+         "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+}  // namespace qv::testing
