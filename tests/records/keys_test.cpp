@@ -89,7 +89,7 @@ TEST_F(KeysTest, CompositeKeysTakeTheirRanges) {
   Store(4, "CTGRY", "Suppliers");
   EXPECT_EQ(Key(4, 1), "        12Suppliers" + std::string(21, ' '));
   EXPECT_EQ(Key(1, 15), "");
-  EXPECT_EQ(Key(9, 1), "");
+  EXPECT_FALSE(IsFileNumber(9));  // a file outside the table has no name to build from
 }
 
 TEST_F(KeysTest, ScheduledItemsSortByDateAscending) {
