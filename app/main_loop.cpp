@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "app/agenda.h"
 #include "app/global_block.h"
 #include "app/memos.h"
 #include "app/navigation.h"
 #include "app/positioning.h"
+#include "app/reminders.h"
 #include "app/screen_commands.h"
 #include "app/screen_state.h"
 #include "console/keyboard.h"
@@ -80,7 +82,7 @@ uint8_t WaitForMainKey() {
   // Only while the loop itself waits: a box it opens has its own clicks.
   const ClickHandlerScope clicks(MainLoopClick);
   HighlightItem(ApplicationMenus());
-  ClockHook(0, 0, nullptr);
+  WaitForKeyAtTheBar();
   return ReadKey();
 }
 
@@ -259,6 +261,7 @@ void HandleMainKey(uint8_t key) {
     case key::Right: MoveBarSideways(set, SidewaysStep::Right); break;
     case key::Ins: RunScreenCommand(ScreenCommand::Add); break;
     case key::Del: RunScreenCommand(ScreenCommand::Delete); break;
+    case kAgendaKey: RunScreenCommand(ScreenCommand::Agenda); break;
     default: break;
   }
 }
@@ -274,10 +277,12 @@ void MainLoop() {
     return;
   }
   PrepareScreens();
+  StartReminders();
   while (!quitRequested) {
     SkipProtectedItem();
     HandleMainKey(WaitForMainKey());
   }
+  StopReminders();
   SaveChangedSettings();
   SetStatusWindow(nullptr);
   FreeMenuSet(ApplicationMenus());

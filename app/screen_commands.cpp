@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "app/agenda.h"
 #include "app/delete_ops.h"
 #include "app/navigation.h"
 #include "app/positioning.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
+#include "app/reminders.h"
 #include "app/screen_state.h"
 #include "app/screen_switch.h"
 #include "app/search.h"
@@ -25,7 +27,7 @@ bool IsBrowsingCommand(Command command) {
   return (number >= CommandNumber(Command::NextRecord) &&
           number <= CommandNumber(Command::LastRecord)) ||
          (number >= CommandNumber(Command::PreviousContact) &&
-          number <= CommandNumber(Command::SearchHistory));
+          number <= CommandNumber(Command::Agenda));
 }
 
 // The browsing commands, each remembering the contact it started from in
@@ -45,6 +47,7 @@ void RunBrowsingCommand(Command command) {
       break;
     case Command::LastRecord: LastRecord(); break;
     case Command::PreviousContact: PreviousContact(); break;
+    case Command::Agenda: ShowAgenda(); break;
     case Command::SearchHistory: SearchOnScreen(FileNumber(FileId::History)); break;
     default:  // SearchContacts .. SearchCategories: screens 1 to 4
       SearchOnScreen(CommandNumber(command) - CommandNumber(Command::SearchContacts) + 1);
@@ -81,6 +84,8 @@ void RunScreenCommand(Command command) {
   HideCurrentMenu();
   if (command == Command::SaverDelay) {
     AskSaverDelay();
+  } else if (command == Command::ReminderLead) {
+    AskReminderLead();
   } else if (number >= CommandNumber(Command::ShowScreen1) &&
              number <= CommandNumber(Command::ShowScreen8)) {
     SwitchToScreen(number - CommandNumber(Command::ShowScreen1) + 1);

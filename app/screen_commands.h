@@ -17,6 +17,7 @@ enum class ScreenCommand : int {
   PageDown = 10,  // no action besides being recorded in LastCommand
   PageUp = 11,
   SaverDelay = 12,
+  ReminderLead = 13,  // ask for the reminders' lead time
   AddHistoryItem = 20,
   AddScheduledItem = 21,
   PreviousContact = 22,
@@ -25,6 +26,7 @@ enum class ScreenCommand : int {
   SearchSchedule = 25,
   SearchCategories = 26,
   SearchHistory = 27,  // switch to screen 7 and search there
+  Agenda = 28,         // the scheduled items of every contact from today on
   ShowScreen1 = 101,   // 101..108: switch to screen 1..8
   ShowScreen2 = 102,
   ShowScreen3 = 103,

@@ -79,11 +79,14 @@ uint64_t NextClockChange() {
 
 }  // namespace
 
-void ClockHook(int, int, Window*) {
+void ClockHook(int, int, Window*) { WaitForKeyKeepingClock(nullptr); }
+
+bool WaitForKeyKeepingClock(bool (*interrupted)()) {
   for (;;) {
+    if (interrupted != nullptr && interrupted()) return false;
     UpdateClockItems();
     if (ScreenStatusItems().time.column != 0) WakeNoLaterThan(NextClockChange());
-    if (WaitForKeyOrWakeUp()) return;
+    if (WaitForKeyOrWakeUp()) return true;
   }
 }
 

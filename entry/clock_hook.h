@@ -24,5 +24,9 @@ void UpdateClockItems();
 // Returns when a key is pending, keeping the items up to date meanwhile.
 // Has the shape of the field editor's wait hook.
 void ClockHook(int column, int row, Window* window);
+// As ClockHook, but also ends when `interrupted` answers true (asked before
+// every sleep); true when a key is pending.  An idle hook that makes
+// `interrupted` true asks for an immediate wake-up (WakeNoLaterThan).
+bool WaitForKeyKeepingClock(bool (*interrupted)());
 
 }  // namespace qv

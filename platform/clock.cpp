@@ -77,7 +77,73 @@ std::time_t LocalCalendarTime(int year, int month, int day, int hour, int minute
   return seconds;
 }
 
+LocalTime LocalTimeOf(std::time_t seconds) {
+  std::tm fields{};
+  localtime_r(&seconds, &fields);
+  return LocalTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+                   fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+// Wall clock readings in their order on a calendar.
+bool Earlier(const LocalTime& a, const LocalTime& b) {
+  const int first[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+  const int second[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+  for (int i = 0; i < 6; ++i)
+    if (first[i] != second[i]) return first[i] < second[i];
+  return false;
+}
+
+bool Same(const LocalTime& a, const LocalTime& b) { return !Earlier(a, b) && !Earlier(b, a); }
+
+bool ExistingDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 }  // namespace
+
+int64_t LocalTimeToCalendarSeconds(const LocalTime& local) {
+  // mktime resolves an ambiguous or a skipped time as it likes: each of its
+  // readings (as daylight saving time, as standard time, as it guesses) is
+  // tried, and only those the clock really shows count.
+  if (!ExistingDate(local.year, local.month, local.day) || local.hour < 0 || local.hour > 23 ||
+      local.minute < 0 || local.minute > 59 || local.second < 0 || local.second > 59)
+    return -1;
+  int64_t best = -1;
+  int64_t lowest = -1, highest = -1;
+  for (int isDst : {-1, 0, 1}) {
+    std::tm fields{};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = isDst;
+    const std::time_t seconds = mktime(&fields);
+    if (seconds == static_cast<std::time_t>(-1)) continue;
+    if (Same(LocalTimeOf(seconds), local) && (best == -1 || seconds < best)) best = seconds;
+    if (lowest == -1 || seconds < lowest) lowest = seconds;
+    if (highest == -1 || seconds > highest) highest = seconds;
+  }
+  if (best != -1 || lowest == -1) return best;
+  // A skipped time: the readings lie on both sides of the jump; the first
+  // second at which the clock shows a later time is the jump itself.
+  while (lowest < highest) {
+    const int64_t middle = lowest + (highest - lowest) / 2;
+    if (Earlier(LocalTimeOf(static_cast<std::time_t>(middle)), local))
+      lowest = middle + 1;
+    else
+      highest = middle;
+  }
+  return lowest;
+}
+
+LocalTime CalendarSecondsToLocalTime(int64_t seconds) {
+  return LocalTimeOf(static_cast<std::time_t>(seconds));
+}
 
 uint64_t MonotonicMs() {
   if (State().kind == ClockKind::Virtual) return State().elapsedMs;

@@ -28,6 +28,21 @@ int64_t CalendarSeconds();
 // Sleeps; under the virtual clock advances it instead.
 void SleepMs(int ms);
 
+// A local date and time of day, as a wall clock in the local time zone (TZ)
+// shows it.
+struct LocalTime {
+  int year = 1990, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+};
+// The calendar time at which the local clock shows `local`.  A time the
+// clock shows twice (the hour repeated when daylight saving time ends)
+// gives the first of the two moments; a time it skips (the hour lost when
+// daylight saving time begins) gives the moment the clock jumps past it.
+// -1 for a date that does not exist (31 February).
+int64_t LocalTimeToCalendarSeconds(const LocalTime& local);
+// What the local clock shows at a calendar time.
+LocalTime CalendarSecondsToLocalTime(int64_t seconds);
+
 // For tests only.  The virtual clock stands at the given local time and
 // moves only when the program sleeps or the test advances it.
 void UseVirtualClock(int year, int month, int day, int hour, int minute, int second);

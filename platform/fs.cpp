@@ -112,6 +112,51 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
   return 0;
 }
 
+int ReplaceOwnFile(const std::string& path, const std::string& bytes) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
+  const std::string temporary = path + ".new";
+  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return errno;
+  const int fd =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int error = WriteAllAndSync(fd, bytes.data(), bytes.size());
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return error;
+  }
+  SyncDirectory(path);
+  return 0;
+}
+
+int ReadOwnFile(const std::string& path, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat info {};
+  int error = 0;
+  if (fstat(fd, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode))
+    error = EINVAL;
+  else if (static_cast<std::size_t>(info.st_size) > limit)
+    error = EFBIG;
+  std::vector<char> buffer(1 << 14);
+  while (error == 0) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    if (bytes.size() > limit) error = EFBIG;
+  }
+  close(fd);
+  if (error != 0) bytes.clear();
+  return error;
+}
+
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
 bool MakeDirectories(const std::string& path) {

@@ -28,6 +28,17 @@ bool RemoveFile(const std::string& path);
 // failure, 0 on success.
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
+// For a file of the program's own that holds personal data: as
+// ReplaceFileAtomically, but the new file is made 0600 under a name that
+// must not exist (a leftover under that name, a file or a planted link, is
+// removed first, never followed or truncated), and a link in path's place
+// is replaced, never written through.  errno on failure, 0 on success.
+int ReplaceOwnFile(const std::string& path, const std::string& bytes);
+// Reads a file of the program's own whole: a link in its place is refused
+// (ELOOP), as is anything but a plain file (EINVAL) or one longer than
+// limit bytes (EFBIG).  ENOENT when there is none.  errno or 0.
+int ReadOwnFile(const std::string& path, std::size_t limit, std::string& bytes);
+
 // The system's text for an errno value.
 std::string SystemErrorText(int error);
 

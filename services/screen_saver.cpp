@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "util/dates.h"
 #include "platform/clock.h"
@@ -25,14 +26,17 @@ constexpr const char* kSaverTitle = "Quorvantel Screen Saver";
 constexpr const char* kSaverPrompt = "Press Any Key to Continue";
 constexpr int kTimeStyleTwelveHour = 2;
 
-// The saver's timing and the routine it runs.
+// The saver's timing, the routine it runs and what may cut it short.
 struct ScreenSaver {
   int delaySeconds = kSaverDefaultDelay;
   double lastActivity = 0;
   bool timing = false;  // lastActivity has been set by a first poll
   SaverRoutine saverRoutine = RunSaver;
+  SaverInterruption interruption = nullptr;
 };
 ScreenSaver saver;
+
+bool Interrupted() { return saver.interruption != nullptr && saver.interruption(); }
 
 int BoxWidth() {
   const int longest = std::max<int>({11, static_cast<int>(std::strlen(kSaverTitle)),
@@ -75,6 +79,9 @@ void ClearScreen() { FillCells(Video().rows * Video().columns, ' ', 0x07, Video(
 int SaverDelay() { return saver.delaySeconds; }
 void SetSaverDelay(int seconds) { saver.delaySeconds = seconds; }
 void SetSaverRoutine(SaverRoutine routine) { saver.saverRoutine = routine ? routine : RunSaver; }
+SaverInterruption SetSaverInterruption(SaverInterruption check) {
+  return std::exchange(saver.interruption, check);
+}
 
 void SaverIdle() {
   if (saver.delaySeconds < 1) return;
@@ -107,7 +114,8 @@ void SaverIdle() {
   // timing left as it was, so the next poll tries again.
   if (saver.saverRoutine()) {
     keyboard.keyActivity = true;
-    ReadKey();
+    // An interruption leaves no key to take.
+    if (KeyPressed()) ReadKey();
   }
   ClearScreen();
   std::memcpy(Video().screen, saved, static_cast<std::size_t>(bytes));
@@ -142,13 +150,13 @@ bool RunSaver() {
   std::srand(static_cast<unsigned>(platform::CalendarSeconds() % 37));
   const int columnRange = std::max(1, Video().columns - width - 3);
   const int rowRange = std::max(1, Video().rows - height - 3);
-  while (!KeyPressed()) {
+  while (!KeyPressed() && !Interrupted()) {
     // The column is drawn before the row.
     const int column = std::rand() % columnRange + 2;
     const int row = std::rand() % rowRange + 2;
     WanderTo(column, row, box);
     for (int i = 0; i < 50; ++i) {
-      if (KeyPressed()) break;
+      if (KeyPressed() || Interrupted()) break;
       WriteCentred(TimeOfDayText(kTimeStyleTwelveHour).c_str(), 1, width, box);
       DelayMs(100);
     }

@@ -15,9 +15,15 @@ void SetSaverDelay(int seconds);
 
 // The idle hook (installed by the services start-up).
 void SaverIdle();
-// The display while the screen is saved: returns true when a key is pending,
-// false at once when it cannot be shown (the saver is then skipped).
+// The display while the screen is saved: returns true when a key is pending
+// or the interruption asked it to end, false at once when it cannot be
+// shown (the saver is then skipped).
 using SaverRoutine = bool (*)();
+// Something that must be seen at once (a reminder coming due) ends the
+// saver as a key does, though no key is taken then: the wandering box asks
+// it between its steps.  Returns the check it replaces; null for none.
+using SaverInterruption = bool (*)();
+SaverInterruption SetSaverInterruption(SaverInterruption check);
 void SetSaverRoutine(SaverRoutine routine);
 bool RunSaver();
 // Asks for a new delay (0, or 5..600 seconds); Esc keeps the old one.

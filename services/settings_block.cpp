@@ -28,6 +28,23 @@ uint8_t block[kSettingsBlockLength] = {0x94,
                                        kDeliveredSaverDelay & 0xFF,
                                        kDeliveredSaverDelay >> 8};
 
+uint8_t reminderBlock[kReminderBlockLength] = {0x94,
+                                               'Q',
+                                               'V',
+                                               'R',
+                                               'M',
+                                               'N',
+                                               'D',
+                                               '_',
+                                               0,
+                                               kDeliveredReminderLead & 0xFF,
+                                               kDeliveredReminderLead >> 8,
+                                               0};
+
+long MarkerLength(const uint8_t* marked) {
+  return static_cast<long>(std::strlen(reinterpret_cast<const char*>(marked)) + 1);
+}
+
 std::string ConfigDirectory() {
   std::string base = platform::GetEnvironment("XDG_CONFIG_HOME");
   if (base.empty() || base[0] != '/') {
@@ -63,6 +80,51 @@ long FindMarker(std::fstream& file, const uint8_t* marker, long markerLength) {
   }
 }
 
+// Copies the stored copy of `marked` (found by its marker) over it.
+void LoadBlock(std::fstream& file, uint8_t* marked, int length) {
+  const long at = FindMarker(file, marked, MarkerLength(marked));
+  if (at < 0) return;
+  std::vector<uint8_t> stored(static_cast<std::size_t>(length));
+  file.clear();
+  file.seekg(at);
+  if (file.read(reinterpret_cast<char*>(stored.data()), length))
+    std::memcpy(marked, stored.data(), static_cast<std::size_t>(length));
+}
+
+// The store's bytes ("" for a store not made yet, whose folder is then
+// made); false with the reason when it cannot be read or made.
+bool ReadStore(const std::string& path, std::string& bytes, std::string& reason) {
+  switch (platform::KindOf(path)) {
+    case platform::PathKind::Directory: reason = platform::SystemErrorText(EISDIR); return false;
+    case platform::PathKind::Missing:
+      if (platform::MakeDirectories(path.substr(0, path.rfind('/')))) return true;
+      reason = "its folder cannot be made";
+      return false;
+    case platform::PathKind::File: {
+      std::ifstream in(path, std::ios::binary);
+      if (!in) {
+        reason = "it cannot be read";
+        return false;
+      }
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      return true;
+    }
+  }
+  return true;
+}
+
+// Where the whole block (marker first) stands in the store, searched from
+// the end; npos when it does not.
+std::size_t FindStoredBlock(const std::string& bytes, const std::string& whole) {
+  const std::string marker = whole.substr(0, whole.find('\0') + 1);
+  const std::size_t at = bytes.rfind(marker);
+  return at == std::string::npos || at + whole.size() > bytes.size() ? std::string::npos : at;
+}
+
+std::string AsBytes(const uint8_t* source, int length) {
+  return std::string(reinterpret_cast<const char*>(source), static_cast<std::size_t>(length));
+}
+
 }  // namespace
 
 uint8_t* SettingsBlock() { return block; }
@@ -86,15 +148,8 @@ void LoadSettingsBlock() {
   if (path.empty() || platform::KindOf(path) != platform::PathKind::File) return;
   std::fstream file(path, std::ios::in | std::ios::binary);
   if (!file) return;
-  const long markerLength =
-      static_cast<long>(std::strlen(reinterpret_cast<const char*>(block)) + 1);
-  const long at = FindMarker(file, block, markerLength);
-  if (at < 0) return;
-  uint8_t stored[kSettingsBlockLength];
-  file.clear();
-  file.seekg(at);
-  if (file.read(reinterpret_cast<char*>(stored), kSettingsBlockLength))
-    std::memcpy(block, stored, kSettingsBlockLength);
+  LoadBlock(file, block, kSettingsBlockLength);
+  LoadBlock(file, reminderBlock, kReminderBlockLength);
 }
 
 std::string SaveBlockToProgram(const uint8_t* source, int length) {
@@ -102,30 +157,48 @@ std::string SaveBlockToProgram(const uint8_t* source, int length) {
   if (markerLength < 2 || length < markerLength + 1) return "";
   const std::string path = SettingsFilePath();
   if (path.empty()) return "";
-  const std::string block(reinterpret_cast<const char*>(source), static_cast<std::size_t>(length));
   const std::string failure = "cannot save the settings in " + path + ": ";
   // The store's bytes, with the block written over the last place holding
   // the marker; a store that does not hold it (new, or damaged) becomes the
   // block alone.
-  std::string bytes;
-  switch (platform::KindOf(path)) {
-    case platform::PathKind::Directory: return failure + platform::SystemErrorText(EISDIR);
-    case platform::PathKind::Missing:
-      if (!platform::MakeDirectories(path.substr(0, path.rfind('/'))))
-        return failure + "its folder cannot be made";
-      break;
-    case platform::PathKind::File: {
-      std::ifstream in(path, std::ios::binary);
-      if (!in) return failure + "it cannot be read";
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      break;
-    }
-  }
-  const std::size_t at = bytes.rfind(block.substr(0, static_cast<std::size_t>(markerLength + 1)));
-  if (at == std::string::npos || at + block.size() > bytes.size())
-    bytes = block;
+  std::string bytes, reason;
+  if (!ReadStore(path, bytes, reason)) return failure + reason;
+  const std::string whole = AsBytes(source, length);
+  const std::size_t at = FindStoredBlock(bytes, whole);
+  if (at == std::string::npos)
+    bytes = whole;
   else
-    bytes.replace(at, block.size(), block);
+    bytes.replace(at, whole.size(), whole);
+  const int error = platform::ReplaceFileAtomically(path, bytes);
+  return error == 0 ? "" : failure + platform::SystemErrorText(error);
+}
+
+uint8_t* ReminderBlock() { return reminderBlock; }
+int SettingsReminderLead() { return reminderBlock[9] | (reminderBlock[10] << 8); }
+
+void StoreReminderLead(int minutes) {
+  reminderBlock[9] = static_cast<uint8_t>(minutes & 0xFF);
+  reminderBlock[10] = static_cast<uint8_t>((minutes >> 8) & 0xFF);
+}
+
+int UsableReminderLead(int stored) {
+  return stored >= 0 && stored <= kLongestReminderLead ? stored : kDeliveredReminderLead;
+}
+
+std::string SaveReminderBlock() {
+  const std::string path = SettingsFilePath();
+  if (path.empty()) return "";
+  const std::string failure = "cannot save the settings in " + path + ": ";
+  std::string bytes, reason;
+  if (!ReadStore(path, bytes, reason)) return failure + reason;
+  const std::string settings = AsBytes(block, kSettingsBlockLength);
+  if (FindStoredBlock(bytes, settings) == std::string::npos) bytes = settings;
+  const std::string whole = AsBytes(reminderBlock, kReminderBlockLength);
+  const std::size_t at = FindStoredBlock(bytes, whole);
+  if (at == std::string::npos)
+    bytes += whole;
+  else
+    bytes.replace(at, whole.size(), whole);
   const int error = platform::ReplaceFileAtomically(path, bytes);
   return error == 0 ? "" : failure + platform::SystemErrorText(error);
 }

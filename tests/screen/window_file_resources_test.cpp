@@ -128,12 +128,15 @@ TEST_F(ResourceTest, EveryHelpWindowLoadsBackAsDrawn) {
     numbers.insert(drawn.record.number);
     ExpectShownAsDrawn(drawn, set_.windows[drawn.record.number]);
   }
-  // One help window for every help number the screens use, and no more.
+  // One help window for every help number the screens use, one each for
+  // the agenda, the reminder and the reminder lead time (41 to 43), and no
+  // more.
   std::set<int> used;
   for (const ScreenField& field : kScreenFields)
     if (field.help != 0) used.insert(field.help);
-  EXPECT_EQ(numbers, used);
   EXPECT_EQ(used.size(), 40u);
+  used.insert({41, 42, 43});
+  EXPECT_EQ(numbers, used);
 }
 
 TEST_F(ResourceTest, BuiltFilesAreTheCompiledSources) {

@@ -109,6 +109,55 @@ TEST_F(SettingsStore, SavingReplacesTheStoreWhole) {
   EXPECT_EQ(fs::file_size(SettingsFilePath()), 12u);
 }
 
+std::string StoreBytes() {
+  std::ifstream in(SettingsFilePath(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The reminders' lead time is a block of its own after the settings block,
+// which keeps its 12 bytes at the start: whichever is saved first, neither
+// save loses the other, and an older program finds its block where it was.
+TEST_F(SettingsStore, TheLeadTimeIsKeptBesideTheDelayInTheSameStore) {
+  EXPECT_EQ(SettingsReminderLead(), kDeliveredReminderLead);
+  StoreSettings(0, 300);
+  StoreReminderLead(25);
+  ASSERT_EQ(SaveReminderBlock(), "") << "a new store: both blocks";
+  const std::string both = StoreBytes();
+  ASSERT_EQ(both.size(), 24u);
+  EXPECT_EQ(std::string(both, 0, 9), std::string("\x94ZVPSKL_\0", 9));
+  EXPECT_EQ(std::string(both, 12, 9), std::string("\x94QVRMND_\0", 9));
+  EXPECT_EQ(static_cast<uint8_t>(both[21]) | (static_cast<uint8_t>(both[22]) << 8), 25);
+
+  StoreSettings(0, 45);
+  ASSERT_EQ(SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength), "");
+  StoreReminderLead(1440);
+  ASSERT_EQ(SaveReminderBlock(), "");
+  EXPECT_EQ(StoreBytes().size(), 24u) << "each rewritten in place";
+  StoreSettings(0, 150);
+  StoreReminderLead(kDeliveredReminderLead);
+  LoadSettingsBlock();
+  EXPECT_EQ(SettingsSaverDelay(), 45);
+  EXPECT_EQ(SettingsReminderLead(), 1440);
+
+  // A store of the settings block alone (an older program's) gets the lead
+  // after it.
+  fs::remove(SettingsFilePath());
+  StoreSettings(0, 77);
+  ASSERT_EQ(SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength), "");
+  StoreReminderLead(5);
+  ASSERT_EQ(SaveReminderBlock(), "");
+  StoreSettings(0, 150);
+  StoreReminderLead(kDeliveredReminderLead);
+  LoadSettingsBlock();
+  EXPECT_EQ(SettingsSaverDelay(), 77);
+  EXPECT_EQ(SettingsReminderLead(), 5);
+}
+
+TEST(SettingsDelay, StoredLeadsOutsideADayGiveTheDelivered) {
+  const std::pair<int, int> cases[] = {{0, 0}, {1440, 1440}, {1441, 10}, {65535, 10}, {-1, 10}};
+  for (const auto& [stored, used] : cases) EXPECT_EQ(UsableReminderLead(stored), used) << stored;
+}
+
 TEST(SettingsDelay, StoredDelaysOutsideTheAcceptedOnesGiveTheDelivered) {
   const std::pair<int, int> cases[] = {{0, 0},     {1, 150},   {4, 150},     {5, 5},
                                        {600, 600}, {601, 150}, {65535, 150}, {150, 150}};

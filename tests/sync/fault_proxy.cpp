@@ -187,6 +187,7 @@ void FaultProxy::Serve(int client) {
       if (Wait(rule.delayMs, client)) SendAll(client, Relay(upstreamPort_, head, body));
       return;
     case FaultRule::Kind::CloseUnanswered: return;
+    case FaultRule::Kind::AnswerLost: Relay(upstreamPort_, head, body); return;
     case FaultRule::Kind::CutAnswer: {
       const std::string answer = Relay(upstreamPort_, head, body);
       const std::size_t headEnd = answer.find("\r\n\r\n") + 4;

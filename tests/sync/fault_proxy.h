@@ -1,7 +1,8 @@
 // A small HTTP proxy on 127.0.0.1 that stands between the client and a real
 // server and, on the requests a rule picks, answers with an error status,
 // waits before passing the request on, closes the connection before
-// answering, or cuts the answer half-way.  One connection at a time, one
+// answering, cuts the answer half-way, or loses the answer of a request the
+// server carried out.  One connection at a time, one
 // request per connection; it runs on a thread of its own until destroyed.
 #pragma once
 
@@ -19,6 +20,7 @@ struct FaultRule {
     Delay,            // wait delayMs, then relay
     CloseUnanswered,  // read the request, close without a word
     CutAnswer,        // relay, but close half-way through the answer
+    AnswerLost,       // relay (the server does the work), close without a word
   };
   Kind kind = Kind::Pass;
   int status = 0;

@@ -3,6 +3,7 @@
 // the list of records, and a second start on the same first contact.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -43,6 +44,9 @@ class BrowsingWalk : public ProgramTest {
     if (IsSkipped()) return;
     const CommandResult made = RunShell(kBuild + "/qvgen " + Quoted(data_) + " 10000 7");
     ASSERT_EQ(made.status, 0) << made.output;
+    // The walk is about browsing: the generated items are not reminded
+    // (reminding begins long after the test clock).
+    std::ofstream(data_ + "/QVREMIND.ACK") << "QVREMIND 1\nsince 99999999999\n";
     byCompany_ = ListIndex(data_ + "/LS1.K1", 40, true);
     byName_ = ListIndex(data_ + "/LS1.K3", 26, true);
     // The files are the program's while it runs: read the indexes now.
