@@ -11,9 +11,12 @@ JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize
 CLANGBUILD ?= build-clang
+FUZZBUILD ?= build-fuzz
+FUZZ_SECONDS ?= 120
+FUZZERS  ?= csv_contacts vcard_contacts
 PREFIX   ?= /usr/local
 
-.PHONY: all deps build build-sanitize build-clang run test test-plain test-sanitize check-style bench crash-trials clean install
+.PHONY: all deps build build-sanitize build-clang run test test-plain test-sanitize check-style bench crash-trials fuzz clean install
 
 all: build
 
@@ -67,5 +70,22 @@ bench: build
 crash-trials: build
 	cmake --build $(BUILD) --target crash_trials
 
+# The fuzz targets of tests/fuzz (libFuzzer, with AddressSanitizer and
+# UBSan), FUZZ_SECONDS each, from their seeds (tests/fuzz/seeds/NAME) and
+# the exchange fixtures; what they find new is kept in $(FUZZBUILD)/corpus
+# for the next run.  Not part of `test`.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
+	  -DQV_SANITIZE=ON >/dev/null
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target $(foreach f,$(FUZZERS),fuzz_$(f)_fuzz)
+	@for name in $(FUZZERS); do \
+	  corpus=$(FUZZBUILD)/corpus/$$name; mkdir -p $$corpus; \
+	  dict=""; [ -f tests/fuzz/$$name.dict ] && dict="-dict=tests/fuzz/$$name.dict"; \
+	  echo "== $$name: $(FUZZ_SECONDS) s"; \
+	  $(FUZZBUILD)/fuzz_$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZBUILD)/$$name- $$dict $$corpus tests/fuzz/seeds/$$name \
+	    tests/exchange/fixtures || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(CLANGBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(CLANGBUILD) $(FUZZBUILD)

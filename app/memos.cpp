@@ -20,11 +20,11 @@ namespace qv {
 
 namespace {
 
-// Text bytes below 32 are no part of a memo: a damaged or foreign chain's
-// control bytes become blanks as the text is loaded.
-void BlankControlBytes(std::string& text) {
+// A zero byte is no part of a memo (bytes 1 to 31 are the code page's
+// glyphs): a damaged chain's zero bytes become blanks as the text is loaded.
+void BlankZeroBytes(std::string& text) {
   for (char& c : text)
-    if (static_cast<uint8_t>(c) < 32) c = ' ';
+    if (c == '\0') c = ' ';
 }
 
 // The stored owning record points at the new chain: only its memo field
@@ -63,7 +63,7 @@ void EditMemo(int x, int y, uint8_t finalAttribute, FieldVar& memoField, Window*
   assert(layout.width > 0);
   std::string text(static_cast<std::size_t>(layout.capacity), ' ');
   ReadMemoChain(file, MemoReference(memoField), text.data(), layout.capacity);
-  BlankControlBytes(text);
+  BlankZeroBytes(text);
   const std::string stored = text;
   const uint8_t key = EditMemoText(text, layout, x, y, finalAttribute, window, helpWindow);
   if (key == key::Esc) {

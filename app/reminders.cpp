@@ -35,7 +35,6 @@ constexpr uint8_t kNoticeShadow = 0x08;
 constexpr int kWidestNotice = 78;
 constexpr int kTopRow = 3;      // the first row inside the frame
 constexpr int kStatusRows = 2;  // the status line and the bar stay in view
-constexpr const char* kDamagedLogName = "QVREMIND.BAD";
 // Code-page literals are named before they are used (clang 14 cannot take
 // them as temporaries in an initializer).
 constexpr const auto& kAnswerKeys = "◄─┘ or Esc = Seen    F1 = Help"_cp437;
@@ -76,50 +75,24 @@ Reminders& State() {
 
 int Lead() { return UsableReminderLead(SettingsReminderLead()); }
 
-DayNumber DayOfLocal(const platform::LocalTime& local) {
-  return DateToDayNumber(ComposeStoredDate(local.day, local.month, local.year));
-}
-
-ReminderKey KeyOf(const ScheduledItem& item) {
-  ReminderKey key;
-  key.record = item.record;
-  key.contact = item.contact;
-  key.wall = item.wall;
-  key.wall.second = 0;
-  key.kind = item.kind.empty() ? '-' : item.kind[0];
-  return key;
-}
-
-// Reads the items whose reminders can come before the end of the day after
-// tomorrow, from the day before `since` on.
+// Reads the items whose reminders come before the end of the day after
+// tomorrow and that fall due from `since` on.
 void ReadSchedule() {
   Reminders& state = State();
   const int lead = Lead();
-  const DayNumber today = TodayDayNumber();
-  const DayNumber first =
-      std::min(today, DayOfLocal(platform::CalendarSecondsToLocalTime(state.log.since)) - 1);
-  const DayNumber last = today + 2 + lead / (24 * 60) + 1;
+  const DateParts end = DayNumberToDate(TodayDayNumber() + 3);
+  state.readUntil = platform::LocalTimeToCalendarSeconds({end.year, end.month, end.day, 0, 0, 0});
   std::vector<Pending> pending;
   state.candidates.clear();
-  for (ScheduledItem& item : ScheduledItemsBetween(first, last)) {
-    if (!item.timed) continue;
-    const ReminderCandidate candidate{KeyOf(item), DueMoment(item.wall)};
-    if (candidate.due < 0) continue;
-    state.candidates.push_back(candidate);
-    if (candidate.due < state.log.since || (state.log.MarksOf(candidate.key) & kAcknowledged) != 0)
-      continue;
-    Pending entry{candidate, std::move(item), 0};
+  for (ReminderItem& found : ReminderItemsBetween(state.log.since, state.readUntil, lead)) {
+    state.candidates.push_back(found.candidate);
+    if ((state.log.MarksOf(found.candidate.key) & kAcknowledged) != 0) continue;
+    Pending entry{found.candidate, std::move(found.item), 0};
     for (const Pending& old : state.pending)
       if (old.candidate.key == entry.candidate.key) entry.announced = old.announced;
     pending.push_back(std::move(entry));
   }
-  std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
-    return a.candidate.due < b.candidate.due;
-  });
   state.pending = std::move(pending);
-  const DateParts end = DayNumberToDate(last + 1);
-  state.readUntil = ReminderMoment(
-      platform::LocalTimeToCalendarSeconds({end.year, end.month, end.day, 0, 0, 0}), lead);
 }
 
 std::string FitTo(std::string text, std::size_t width) {
@@ -333,17 +306,6 @@ bool InterruptBarWait() {
   return NoticeShown() || platform::CalendarSeconds() >= State().readUntil;
 }
 
-// A damaged log goes aside, where the user can look at it, and reminding
-// starts afresh from now.
-void PutDamagedLogAside(const std::string& problem) {
-  const std::string path = ReminderLogPath(State().directory);
-  const std::string aside =
-      path.substr(0, path.size() - std::string(kReminderLogName).size()) + kDamagedLogName;
-  std::rename(path.c_str(), aside.c_str());
-  platform::NoteWarning(problem + " (put aside as " + aside + ")");
-  Alert(Utf8ToCp437("Reminders start afresh: " + problem).substr(0, 76).c_str());
-}
-
 }  // namespace
 
 void StartReminders() {
@@ -351,14 +313,11 @@ void StartReminders() {
   if (state.started || !AllFilesOpen()) return;
   state = Reminders{};
   state.directory = DataPath();
-  std::string problem;
-  const ReminderLogRead read = ReadReminderLog(state.directory, state.log, problem);
-  if (read == ReminderLogRead::Damaged) PutDamagedLogAside(problem);
-  if (read != ReminderLogRead::Read) {
-    state.log = ReminderLog{};
-    state.log.since = platform::CalendarSeconds();
-    const std::string failure = WriteReminderLog(state.directory, state.log);
-    if (!failure.empty()) platform::NoteWarning(failure);
+  std::string notice;
+  state.log = OpenReminderLog(state.directory, platform::CalendarSeconds(), notice);
+  if (!notice.empty()) {
+    platform::NoteWarning(notice);
+    Alert(Utf8ToCp437("Reminders: " + notice).substr(0, 76).c_str());
   }
   state.started = true;
   state.previousIdle = SetIdleHook(RemindersIdle);

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   const std::string generated = work + "/generated", imported = work + "/imported";
   const std::string qvio = build + "/qvio";
   const std::size_t n = static_cast<std::size_t>(cards);
+  fs::create_directory(imported);  // an import goes into a data directory that is there
 
   std::printf("%ld cards; the log of every run in %s while it runs\n\n", cards, log.c_str());
   if (!RunProgram({build + "/qvgen", generated, std::to_string(cards), "1"}, log).ok) {

@@ -426,7 +426,7 @@ void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, in
     std::string line = start < text.size() ? text.substr(start, width) : "";
     line.resize(width, ' ');
     for (char& c : line)
-      if (static_cast<uint8_t>(c) < 32) c = ' ';
+      if (c == '\0') c = ' ';  // bytes 1 to 31 show their glyphs, as in a field
     WriteText(AsPlainCodedText(line).c_str(), attribute, x, y + row, window);
   }
 }

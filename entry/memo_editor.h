@@ -35,7 +35,8 @@ MemoLayout MemoLayoutOf(const char* picture);
 
 // Writes lines top .. top + R - 1 of text (C bytes) at (x, y), (x, y + 1),
 // ... relative to window when one is given.  attribute 0: the default field
-// colour; 255: characters only.  Bytes below 32 show as blanks.
+// colour; 255: characters only.  Zero bytes show as blanks, bytes 1 to 31
+// as the code page's glyphs.
 void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, int x, int y,
                   uint8_t attribute, Window* window);
 

@@ -1,5 +1,7 @@
 #include "exchange/contact.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "exchange/text_encoding.h"
@@ -80,7 +82,12 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-int Number(std::string_view digits) { return std::atoi(std::string(digits).c_str()); }
+// Dates have at most four digits a part; a longer part is no date part.
+constexpr int kDatePartLimit = 9999;
+std::optional<int> DatePart(std::string_view digits) {
+  return ParseDecimal(digits, kDatePartLimit);
+}
+int Number(std::string_view digits) { return DatePart(digits).value_or(0); }
 
 std::string TwoDigits(int value) {
   std::string text = std::to_string(value);
@@ -146,9 +153,11 @@ std::optional<std::string> ParseMonthDayYear(std::string_view text) {
   const std::string_view monthText = text.substr(0, first);
   const std::string_view dayText = text.substr(first + 1, second - first - 1);
   const std::string_view yearText = text.substr(second + 1);
-  if (!AllDigits(monthText) || !AllDigits(dayText) || !AllDigits(yearText)) return std::nullopt;
-  const int month = Number(monthText), day = Number(dayText);
-  int year = Number(yearText);
+  const std::optional<int> monthValue = DatePart(monthText), dayValue = DatePart(dayText),
+                           yearValue = DatePart(yearText);
+  if (!monthValue || !dayValue || !yearValue) return std::nullopt;
+  const int month = *monthValue, day = *dayValue;
+  int year = *yearValue;
   if (month == 0 && day == 0) return std::string();
   if (yearText.size() <= 2) year += 1900;
   if (yearText.size() == 4 && year == kNoYearMarker) year = 0;
@@ -195,6 +204,14 @@ bool Contact::HasSecondScreen() const {
   return false;
 }
 
+bool Contact::IsEmpty() const {
+  for (const ContactField& field : kFields)
+    if (field.member != &Contact::fullName && !field.Of(*this).empty()) return false;
+  for (const ContactMemo& memo : kMemos)
+    if (!TrimBlanks(this->*memo.member).empty()) return false;
+  return categories.empty();
+}
+
 bool Contact::operator==(const Contact& other) const {
   for (const ContactField& field : kFields)
     if (field.Of(*this) != field.Of(other)) return false;
@@ -225,28 +242,64 @@ std::optional<std::string> ParseExchangeDate(std::string_view text) {
   return ParseIsoDate(text);
 }
 
-bool PlacePhone(Contact& contact, const std::string& number, PhoneKind kind) {
-  const auto take = [&](std::string& field) {
-    if (!field.empty()) return false;
-    field = number;
-    return true;
-  };
-  switch (kind) {
-    case PhoneKind::Fax: return take(contact.fax1) || take(contact.fax2);
-    case PhoneKind::Mobile:
-      return take(contact.mobile) || take(contact.phone1) || take(contact.phone2);
-    case PhoneKind::Pager:
-      return take(contact.pager) || take(contact.phone1) || take(contact.phone2);
-    case PhoneKind::Voice: return take(contact.phone1) || take(contact.phone2);
-  }
-  return false;
+namespace {
+
+const std::vector<PhoneField> kPhoneFields = {
+    {&Contact::phone1, contact::PHONE1, PhoneKind::Voice, Use::Work},
+    {&Contact::phone2, contact::PHONE2, PhoneKind::Voice, Use::Home},
+    {&Contact::fax1, contact::FAX1, PhoneKind::Fax, Use::Work},
+    {&Contact::fax2, contact::FAX2, PhoneKind::Fax, Use::Home},
+    {&Contact::mobile, second_address::MOBILEPHONE, PhoneKind::Mobile, Use::Unstated},
+    {&Contact::pager, second_address::PAGER, PhoneKind::Pager, Use::Unstated},
+};
+
+bool HasOwnField(PhoneKind kind) { return kind == PhoneKind::Mobile || kind == PhoneKind::Pager; }
+
+// "home fax", "work", "mobile"; "" for a voice number of no stated use.
+std::string PhoneTypeText(PhoneKind kind, Use use) {
+  std::string text = use == Use::Home ? "home" : use == Use::Work ? "work" : "";
+  const char* kindText = kind == PhoneKind::Fax      ? "fax"
+                         : kind == PhoneKind::Mobile ? "mobile"
+                         : kind == PhoneKind::Pager  ? "pager"
+                                                     : "";
+  if (*kindText != 0) text += (text.empty() ? "" : " ") + std::string(kindText);
+  return text;
 }
 
-bool AddressParts::Empty() const {
-  for (const std::string& line : lines)
-    if (!TrimBlanks(line).empty()) return false;
-  return TrimBlanks(city).empty() && TrimBlanks(region).empty() && TrimBlanks(postalCode).empty() &&
-         TrimBlanks(country).empty();
+// The fields that may take a number, the one of its own type first.
+std::vector<const PhoneField*> CandidateFields(const TypedPhone& phone) {
+  std::vector<const PhoneField*> fields;
+  for (const PhoneField& field : kPhoneFields)
+    if (field.kind == phone.kind && field.use == phone.use) fields.push_back(&field);
+  for (const PhoneField& field : kPhoneFields)
+    if (field.kind == phone.kind && field.use != phone.use) fields.push_back(&field);
+  if (HasOwnField(phone.kind))
+    for (const PhoneField& field : kPhoneFields)
+      if (field.kind == PhoneKind::Voice) fields.push_back(&field);
+  return fields;
+}
+
+void PlacePhone(Contact& contact, const TypedPhone& phone, const PlacementNote& note) {
+  const std::vector<const PhoneField*> fields = CandidateFields(phone);
+  const std::string type = PhoneTypeText(phone.kind, phone.use);
+  const std::string what = "telephone " + phone.number + (type.empty() ? "" : " (" + type + ")");
+  for (const PhoneField* field : fields) {
+    std::string& value = contact.*field->member;
+    if (!value.empty()) continue;
+    value = phone.number;
+    if (field->kind == phone.kind && field->use == phone.use) return;
+    const std::string kept = std::string(field->field.Layout().name) + ", written back as " +
+                             PhoneTypeText(field->kind, field->use);
+    if (phone.use == Use::Unstated && !HasOwnField(phone.kind))
+      note(phone.line,
+           what + (phone.kind == PhoneKind::Voice ? " has no type" : " is neither home nor work") +
+               "; kept as " + kept);
+    else
+      note(phone.line,
+           what + ": " + fields.front()->field.Layout().name + " is taken; kept as " + kept);
+    return;
+  }
+  note(phone.line, what + ": no free field; left out");
 }
 
 bool PlaceMainAddress(Contact& contact, const AddressParts& address) {
@@ -260,19 +313,129 @@ bool PlaceMainAddress(Contact& contact, const AddressParts& address) {
   return true;
 }
 
-bool PlaceSecondAddress(Contact& contact, const AddressParts& address, char kind) {
+// The second address has no country: one that differs from the main
+// address's is kept as its last line, the same one is left out; either is
+// said.
+bool PlaceSecondAddress(Contact& contact, const TypedAddress& address, const PlacementNote& note) {
   if (!SecondAddressOf(contact).Empty()) return false;
-  std::vector<std::string> lines = address.lines;
-  const std::string_view country = TrimBlanks(address.country);
-  if (!country.empty() && !EqualsIgnoringCase(country, contact.country))
+  std::vector<std::string> lines = address.parts.lines;
+  const std::string_view country = TrimBlanks(address.parts.country);
+  if (!country.empty() && !EqualsIgnoringCase(country, contact.country)) {
     lines.emplace_back(country);
+    note(address.line, "the second address's country \"" + std::string(country) +
+                           "\" has no field; kept as the address's last line");
+  } else if (!country.empty()) {
+    note(address.line, "the second address's country \"" + std::string(country) +
+                           "\" has no field; left out (the main address has it)");
+  }
   std::string* fields[3] = {&contact.address12, &contact.address22, &contact.address32};
   PutLines(lines, fields);
-  contact.city2 = TrimBlanks(address.city);
-  contact.state2 = TrimBlanks(address.region);
-  contact.zip2 = TrimBlanks(address.postalCode);
-  contact.secondKind = std::string(1, kind);
+  contact.city2 = TrimBlanks(address.parts.city);
+  contact.state2 = TrimBlanks(address.parts.region);
+  contact.zip2 = TrimBlanks(address.parts.postalCode);
   return true;
+}
+
+int UseConflicts(const TypedAddress* address, Use written) {
+  return address != nullptr && address->use != Use::Unstated && address->use != written;
+}
+
+// The kind that keeps the most stated types: 2 (the program's default),
+// then W, then H.
+char KindKeepingTypes(const TypedAddress* main, const TypedAddress* second) {
+  char best = '2';
+  int fewest = 3;
+  for (char kind : {'2', 'W', 'H'}) {
+    const AddressUses uses = AddressUsesOf(kind);
+    const int conflicts = UseConflicts(main, uses.main) + UseConflicts(second, uses.second);
+    if (conflicts < fewest) {
+      best = kind;
+      fewest = conflicts;
+    }
+  }
+  return best;
+}
+
+const char* UseText(Use use) { return use == Use::Home ? "home" : "work"; }
+
+void NoteChangedUse(const TypedAddress* address, Use written, const char* role,
+                    const PlacementNote& note) {
+  if (address == nullptr || address->use == written) return;
+  const std::string kept =
+      std::string("kept as the ") + role + " address, written back as " + UseText(written);
+  if (address->use == Use::Unstated)
+    note(address->line, "the address has no type; " + kept);
+  else
+    note(address->line, std::string("the address (") + UseText(address->use) + ") " + kept +
+                            ": the other address has that type too");
+}
+
+}  // namespace
+
+const std::vector<PhoneField>& PhoneFields() { return kPhoneFields; }
+
+void PlacePhones(Contact& contact, const std::vector<TypedPhone>& phones,
+                 const PlacementNote& note) {
+  // Numbers of a stated type first, so that an untyped one does not take
+  // the field a typed one needs.
+  for (bool stated : {true, false})
+    for (const TypedPhone& phone : phones)
+      if ((phone.use != Use::Unstated || HasOwnField(phone.kind)) == stated)
+        PlacePhone(contact, phone, note);
+}
+
+bool AddressParts::Empty() const {
+  for (const std::string& line : lines)
+    if (!TrimBlanks(line).empty()) return false;
+  return TrimBlanks(city).empty() && TrimBlanks(region).empty() && TrimBlanks(postalCode).empty() &&
+         TrimBlanks(country).empty();
+}
+
+AddressUses AddressUsesOf(char kind) {
+  switch (kind) {
+    case 'H': return {Use::Work, Use::Home};
+    case 'W': return {Use::Home, Use::Work};
+    default: return {Use::Work, Use::Work};
+  }
+}
+
+void PlaceAddresses(Contact& contact, std::vector<TypedAddress> addresses,
+                    const PlacementNote& note) {
+  // An empty address is nothing, unless it carries the kind of the second
+  // one (older exports wrote it so).
+  std::erase_if(addresses, [](const TypedAddress& a) { return a.parts.Empty() && a.ownKind == 0; });
+  std::stable_sort(addresses.begin(), addresses.end(),
+                   [](const TypedAddress& a, const TypedAddress& b) {
+                     if ((a.ownKind != 0) != (b.ownKind != 0)) return b.ownKind != 0;
+                     return a.preferred && !b.preferred;
+                   });
+  const TypedAddress* main = nullptr;
+  const TypedAddress* second = nullptr;
+  for (const TypedAddress& address : addresses) {
+    if (address.ownKind != 0 && (second == nullptr || second->ownKind == 0)) {
+      if (second != nullptr) note(second->line, "a third address has no place; left out");
+      second = &address;
+    } else if (main == nullptr && address.ownKind == 0 && MainAddressOf(contact).Empty()) {
+      main = &address;
+    } else if (second == nullptr) {
+      second = &address;
+    } else {
+      note(address.line, "a third address has no place; left out");
+    }
+  }
+  if (main != nullptr) PlaceMainAddress(contact, main->parts);
+  char kind = 0;
+  if (second != nullptr)
+    kind = second->ownKind != 0 ? second->ownKind : KindKeepingTypes(main, second);
+  else if (main != nullptr && main->use == Use::Home)
+    kind = 'W';
+  const AddressUses uses = AddressUsesOf(kind);
+  NoteChangedUse(main, uses.main, "main", note);
+  if (second != nullptr) {
+    NoteChangedUse(second->parts.Empty() ? nullptr : second, uses.second, "second", note);
+    PlaceSecondAddress(contact, *second, note);
+  }
+  if (kind != 0) contact.secondKind = std::string(1, kind);
 }
 
 AddressParts MainAddressOf(const Contact& contact) {
@@ -295,6 +458,27 @@ AddressParts SecondAddressOf(const Contact& contact) {
   parts.postalCode = contact.zip2;
   return parts;
 }
+
+namespace {
+
+// One character, a letter, with or without a point after it: "B", "B.", "Ö".
+bool IsInitial(std::string_view word) {
+  if (!word.empty() && word.back() == '.') word.remove_suffix(1);
+  if (word.empty()) return false;
+  std::size_t length = 1;
+  while (length < word.size() && (static_cast<unsigned char>(word[length]) & 0xC0) == 0x80)
+    ++length;
+  const auto first = static_cast<unsigned char>(word[0]);
+  return length == word.size() && (first >= 0x80 || std::isalpha(first));
+}
+
+std::string Joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
+  std::string text;
+  for (std::size_t i = from; i < to; ++i) text += (text.empty() ? "" : " ") + words[i];
+  return text;
+}
+
+}  // namespace
 
 void SplitFullName(Contact& contact, std::string_view fullName) {
   std::vector<std::string> words;
@@ -319,17 +503,27 @@ void SplitFullName(Contact& contact, std::string_view fullName) {
     }
   }
   if (words.empty()) return;
-  contact.lastName = words.back();
-  if (words.size() >= 2) contact.firstName = words.front();
-  if (words.size() >= 3) {
-    // The initial is the first character, whole: a UTF-8 sequence may be
-    // longer than one byte.
-    std::size_t length = 1;
-    while (length < words[1].size() &&
-           (static_cast<unsigned char>(words[1][length]) & 0xC0) == 0x80)
-      ++length;
-    contact.middleInitial = UpperAscii(words[1].substr(0, length));
+  const std::size_t last = words.size() - 1;
+  if (last == 0) {
+    contact.lastName = words[0];
+    return;
   }
+  if (last == 2 && IsInitial(words[1])) {
+    contact.firstName = words[0];
+    contact.middleInitial =
+        words[1].substr(0, words[1].back() == '.' ? words[1].size() - 1 : words[1].size());
+    contact.lastName = words[2];
+    return;
+  }
+  std::size_t lastNameStart = last;
+  for (std::size_t i = 1; i < last; ++i) {
+    if (words[i][0] >= 'a' && words[i][0] <= 'z') {
+      lastNameStart = i;
+      break;
+    }
+  }
+  contact.firstName = Joined(words, 0, lastNameStart);
+  contact.lastName = Joined(words, lastNameStart, words.size());
 }
 
 void AddCategory(Contact& contact, std::string_view category) {

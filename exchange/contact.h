@@ -8,6 +8,7 @@
 // empty lines dropped.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,8 @@ struct Contact {
   // A name for messages: the full name, else the parts, else the company.
   std::string DisplayName() const;
   bool HasSecondScreen() const;
+  // Nothing the records would hold: no text field, memo or category.
+  bool IsEmpty() const;
   bool operator==(const Contact& other) const;
 };
 
@@ -86,12 +89,36 @@ std::string StoredDateToIso(std::string_view stored, bool basic);
 // none).  "" for an empty value, nullopt for a value that is no such date.
 std::optional<std::string> ParseExchangeDate(std::string_view text);
 
-// Places telephone numbers into the contact's fields: voice numbers into
-// PHONE1 then PHONE2, faxes into FAX1 then FAX2, a mobile and a pager into
-// their own fields (then the voice fields).  False when every field that
-// could take it is full.
+// Telephone numbers and addresses have no type of their own in the records:
+// the field a number is kept in gives the type it is written with, and the
+// second address's kind gives the types of both addresses.
 enum class PhoneKind { Voice, Fax, Mobile, Pager };
-bool PlacePhone(Contact& contact, const std::string& number, PhoneKind kind);
+enum class Use { Unstated, Work, Home };  // of a telephone or an address
+
+struct PhoneField {
+  std::string Contact::*member;
+  FieldRef field;
+  PhoneKind kind;
+  Use use;  // Unstated for the mobile and the pager, which have none
+};
+// PHONE1 work voice, PHONE2 home voice, FAX1 work fax, FAX2 home fax,
+// MOBILEPHONE cell, PAGER pager: the order in which they are written.
+const std::vector<PhoneField>& PhoneFields();
+
+struct TypedPhone {
+  std::string number;
+  PhoneKind kind = PhoneKind::Voice;
+  Use use = Use::Unstated;
+  int line = 0;  // where it was read, for the messages
+};
+// What a placement has to say about one value, and where it was read.
+using PlacementNote = std::function<void(int line, const std::string& message)>;
+// Places the numbers, those of a stated use first: each in the field of its
+// kind and use, else in the next free field of its kind (a mobile or pager
+// number then in a voice field).  A number kept where its type does not come
+// back, and one that finds no free field, is noted.
+void PlacePhones(Contact& contact, const std::vector<TypedPhone>& phones,
+                 const PlacementNote& note);
 
 // An address as the formats carry it.
 struct AddressParts {
@@ -99,18 +126,38 @@ struct AddressParts {
   std::string city, region, postalCode, country;
   bool Empty() const;
 };
-// The main address (screen 1) or the second (screen 2, with its kind).
-// Main: false when it is taken.  A second address has no country: a country
-// that differs from the main one's is added as a last line.
-bool PlaceMainAddress(Contact& contact, const AddressParts& address);
-bool PlaceSecondAddress(Contact& contact, const AddressParts& address, char kind);
-// The address lines of a contact's main or second address.
+struct TypedAddress {
+  AddressParts parts;
+  Use use = Use::Unstated;
+  bool preferred = false;
+  char ownKind = 0;  // this program's mark of its second address: 'H', 'W' or '2'
+  int line = 0;
+};
+// The types each kind of the second address gives: H the second is home
+// (the main one work), W the second is work (the main one home), 2 both are
+// work.  Without a second screen (kind 0) the main address is work.
+struct AddressUses {
+  Use main, second;
+};
+AddressUses AddressUsesOf(char kind);
+// Places the main address (the preferred one, else the first) and the
+// second (the one marked as such, else the next), and picks the second
+// address's kind that keeps the types they came with; what it cannot keep
+// (a type, a third address, a second address's country) is noted.  A home
+// address alone sets the kind W, so that it is written back as home.
+void PlaceAddresses(Contact& contact, std::vector<TypedAddress> addresses,
+                    const PlacementNote& note);
+// The address lines of a contact's main or second address (which has no
+// country).
 AddressParts MainAddressOf(const Contact& contact);
 AddressParts SecondAddressOf(const Contact& contact);
 
-// When a card has no name parts: its formatted name split into first,
-// middle initial and last name ("Ann", "B", "Carter"; a single word is the
-// last name).
+// When a card has no name parts: its formatted name split into salutation,
+// first name, middle initial and last name so that the program composes the
+// same name again.  A single word is the last name; a middle word of one
+// letter (with or without its point) the initial; other middle words join
+// the last name from the first one in small letters on ("de la", "van"),
+// the first name before it.
 void SplitFullName(Contact& contact, std::string_view fullName);
 
 // Adds the category unless the contact has it (case ignored).

@@ -24,8 +24,6 @@ std::vector<std::string> SplitTrimmed(const std::string& text, const std::string
   return parts;
 }
 
-enum class Dialect { Own, Google, Outlook };
-
 // What a column holds.
 enum class Role {
   Field,       // a text field of the contact (field)
@@ -43,7 +41,8 @@ enum class Role {
   EventType,
   EventValue,  // Google "Event N - ..."
   NoteExtra,   // a field without a place: noted
-  Ignored,
+  Repeated,    // a value given in other columns too (Google's formatted address)
+  Ignored,     // no field: the values are named per row
 };
 
 enum class AddressPart {
@@ -66,7 +65,8 @@ struct CsvContactReader::Column {
   const ContactMemo* memo = nullptr;
   std::string Contact::*target = nullptr;
   PhoneKind phoneKind = PhoneKind::Voice;
-  int group = 0;  // Google's N, or 1 business / 2 home / 3 other for Outlook
+  Use use = Use::Unstated;  // of an Outlook telephone
+  int group = 0;            // Google's N, or 1 business / 2 home / 3 other for Outlook
   AddressPart part = AddressPart::Street;
   std::string name;
 };
@@ -75,17 +75,17 @@ namespace {
 
 using Column = CsvContactReader::Column;
 
-Dialect DialectOf(const std::vector<std::string>& header) {
+CsvDialect DialectOf(const std::vector<std::string>& header) {
   for (const std::string& name : header) {
     if (EqualsIgnoringCase(name, "Job Title") || EqualsIgnoringCase(name, "Business Street") ||
         EqualsIgnoringCase(name, "E-mail Address"))
-      return Dialect::Outlook;
+      return CsvDialect::Outlook;
     if (EqualsIgnoringCase(name, "Given Name") || EqualsIgnoringCase(name, "Organization Name") ||
         EqualsIgnoringCase(name, "Organization 1 - Name") ||
         name.find(" - Value") != std::string::npos)
-      return Dialect::Google;
+      return CsvDialect::Google;
   }
-  return Dialect::Own;
+  return CsvDialect::Own;
 }
 
 bool OwnColumn(const std::string& name, Column& column) {
@@ -128,6 +128,8 @@ void SetField(Column& column, std::string Contact::*member) {
   column.field = FieldOf(member);
 }
 
+constexpr int kMaxColumnNumber = 9999;
+
 // "Phone 2 - Value" -> kind "Phone", number 2, rest "Value".
 bool NumberedColumn(const std::string& name, std::string& kind, int& number, std::string& rest) {
   const std::size_t dash = name.find(" - ");
@@ -135,10 +137,12 @@ bool NumberedColumn(const std::string& name, std::string& kind, int& number, std
   const std::string head = name.substr(0, dash);
   const std::size_t space = head.rfind(' ');
   if (space == std::string::npos) return false;
-  const std::string digits = head.substr(space + 1);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  // Exports number their columns from 1; a number beyond any real column
+  // count names no column.
+  const std::optional<int> parsed = ParseDecimal(head.substr(space + 1), kMaxColumnNumber);
+  if (!parsed) return false;
   kind = head.substr(0, space);
-  number = std::stoi(digits);
+  number = *parsed;
   rest = name.substr(dash + 3);
   return true;
 }
@@ -215,7 +219,9 @@ bool GoogleColumn(const std::string& name, Column& column) {
       column.role = Role::AddressPart;
       return true;
     }
-    return upperRest == "FORMATTED";  // the same address once more, as one text
+    if (upperRest != "FORMATTED") return false;
+    column.role = Role::Repeated;  // the same address once more, as one text
+    return true;
   }
   if (upperKind == "RELATION") {
     column.role = isType ? Role::RelationType : Role::RelationValue;
@@ -240,14 +246,20 @@ bool OutlookColumn(const std::string& name, Column& column) {
       {"SPOUSE", &Contact::spouse},
       {"REFERRED BY", &Contact::referral},
   };
-  static const std::map<std::string, PhoneKind> kPhones = {
-      {"BUSINESS PHONE", PhoneKind::Voice}, {"BUSINESS PHONE 2", PhoneKind::Voice},
-      {"PRIMARY PHONE", PhoneKind::Voice},  {"COMPANY MAIN PHONE", PhoneKind::Voice},
-      {"HOME PHONE", PhoneKind::Voice},     {"HOME PHONE 2", PhoneKind::Voice},
-      {"OTHER PHONE", PhoneKind::Voice},    {"CAR PHONE", PhoneKind::Voice},
-      {"BUSINESS FAX", PhoneKind::Fax},     {"HOME FAX", PhoneKind::Fax},
-      {"OTHER FAX", PhoneKind::Fax},        {"MOBILE PHONE", PhoneKind::Mobile},
-      {"PAGER", PhoneKind::Pager},
+  static const std::map<std::string, std::pair<PhoneKind, Use>> kPhones = {
+      {"BUSINESS PHONE", {PhoneKind::Voice, Use::Work}},
+      {"BUSINESS PHONE 2", {PhoneKind::Voice, Use::Work}},
+      {"COMPANY MAIN PHONE", {PhoneKind::Voice, Use::Work}},
+      {"HOME PHONE", {PhoneKind::Voice, Use::Home}},
+      {"HOME PHONE 2", {PhoneKind::Voice, Use::Home}},
+      {"PRIMARY PHONE", {PhoneKind::Voice, Use::Unstated}},
+      {"OTHER PHONE", {PhoneKind::Voice, Use::Unstated}},
+      {"CAR PHONE", {PhoneKind::Voice, Use::Unstated}},
+      {"BUSINESS FAX", {PhoneKind::Fax, Use::Work}},
+      {"HOME FAX", {PhoneKind::Fax, Use::Home}},
+      {"OTHER FAX", {PhoneKind::Fax, Use::Unstated}},
+      {"MOBILE PHONE", {PhoneKind::Mobile, Use::Unstated}},
+      {"PAGER", {PhoneKind::Pager, Use::Unstated}},
   };
   const std::string upper = UpperAscii(name);
   if (const auto found = kSimple.find(upper); found != kSimple.end()) {
@@ -256,7 +268,8 @@ bool OutlookColumn(const std::string& name, Column& column) {
   }
   if (const auto found = kPhones.find(upper); found != kPhones.end()) {
     column.role = Role::Phone;
-    column.phoneKind = found->second;
+    column.phoneKind = found->second.first;
+    column.use = found->second.second;
     return true;
   }
   if (upper == "BIRTHDAY" || upper == "ANNIVERSARY") {
@@ -291,21 +304,6 @@ bool OutlookColumn(const std::string& name, Column& column) {
   return false;
 }
 
-struct TypedValue {
-  std::string type, value;
-};
-
-struct RowParts {
-  std::map<int, TypedValue> phones, relations, events;
-  std::map<int, std::string> addressTypes;
-  std::map<int, std::array<std::string, 9>> addressParts;
-  std::string fullName;
-};
-
-void AddPart(RowParts& parts, int group, AddressPart part, const std::string& value) {
-  parts.addressParts[group][static_cast<int>(part)] = value;
-}
-
 AddressParts AssembledAddress(const std::array<std::string, 9>& part) {
   AddressParts address;
   const auto at = [&](AddressPart which) { return part[static_cast<int>(which)]; };
@@ -320,13 +318,33 @@ AddressParts AssembledAddress(const std::array<std::string, 9>& part) {
   return address;
 }
 
-PhoneKind PhoneKindOfLabel(const std::string& label) {
+// Google's labels: "Home Fax", "Work", "Mobile", "* Main" (the star marks
+// the preferred one).
+TypedPhone PhoneOfLabel(const std::string& label) {
   const std::string upper = UpperAscii(label);
-  if (upper.find("FAX") != std::string::npos) return PhoneKind::Fax;
-  if (upper.find("MOBILE") != std::string::npos || upper.find("CELL") != std::string::npos)
-    return PhoneKind::Mobile;
-  if (upper.find("PAGER") != std::string::npos) return PhoneKind::Pager;
-  return PhoneKind::Voice;
+  const auto has = [&](const char* word) { return upper.find(word) != std::string::npos; };
+  TypedPhone phone;
+  if (has("FAX"))
+    phone.kind = PhoneKind::Fax;
+  else if (has("MOBILE") || has("CELL"))
+    phone.kind = PhoneKind::Mobile;
+  else if (has("PAGER"))
+    phone.kind = PhoneKind::Pager;
+  phone.use = has("HOME") ? Use::Home : has("WORK") || has("BUSINESS") ? Use::Work : Use::Unstated;
+  return phone;
+}
+
+Use AddressUseOfLabel(std::string_view label) {
+  const std::string upper = UpperAscii(TrimBlanks(label));
+  if (upper.find("HOME") != std::string::npos) return Use::Home;
+  if (upper.find("WORK") != std::string::npos || upper.find("BUSINESS") != std::string::npos)
+    return Use::Work;
+  return Use::Unstated;
+}
+
+bool IsEmailColumn(const std::string& name) {
+  const std::string upper = UpperAscii(name);
+  return upper.find("E-MAIL") != std::string::npos || upper.find("EMAIL") != std::string::npos;
 }
 
 }  // namespace
@@ -355,50 +373,46 @@ std::vector<std::string> ContactToCsvRow(const Contact& contact) {
 }
 
 CsvContactReader::CsvContactReader(const std::vector<std::string>& header) {
-  const Dialect dialect = DialectOf(header);
+  dialect_ = DialectOf(header);
+  const CsvDialect dialect = dialect_;
   for (const std::string& raw : header) {
     const std::string name(TrimBlanks(raw));
     Column column;
     column.name = name;
     bool known = false;
-    if (dialect == Dialect::Google) known = GoogleColumn(name, column);
-    if (dialect == Dialect::Outlook) known = OutlookColumn(name, column);
+    if (dialect == CsvDialect::Google) known = GoogleColumn(name, column);
+    if (dialect == CsvDialect::Outlook) known = OutlookColumn(name, column);
     if (!known) known = OwnColumn(name, column);
     if (!known && !name.empty()) unknown_.push_back(name);
+    const bool namesSomeone =
+        column.role == Role::FullName || IsEmailColumn(name) ||
+        (column.role == Role::Field &&
+         (column.field->member == &Contact::firstName ||
+          column.field->member == &Contact::lastName || column.field->member == &Contact::company));
+    namesSomeone_ = namesSomeone_ || namesSomeone;
     columns_.push_back(column);
   }
 }
 
 CsvContactReader::~CsvContactReader() = default;
 
-bool CsvContactReader::Read(const CsvRow& row, Contact& contact,
-                            std::vector<std::string>& messages) const {
-  const std::string where = "line " + std::to_string(row.line);
-  contact = Contact{};
-  contact.source = where;
-  for (std::size_t i = columns_.size(); i < row.fields.size(); ++i) {
-    if (!TrimBlanks(row.fields[i]).empty()) {
-      messages.push_back(where + ": more fields than the header has columns; row skipped");
-      return false;
-    }
-  }
-  RowParts parts;
-  std::vector<std::pair<PhoneKind, std::string>> phones;
-  const auto note = [&](const std::string& text) { messages.push_back(where + ": " + text); };
-  for (std::size_t i = 0; i < columns_.size() && i < row.fields.size(); ++i) {
-    const Column& column = columns_[i];
-    const std::string value(column.role == Role::Memo ? std::string_view(row.fields[i])
-                                                      : TrimBlanks(row.fields[i]));
-    if (TrimBlanks(value).empty()) continue;
+namespace {
+
+// The parts of one row that are placed together once the row is read.
+class RowReader {
+ public:
+  RowReader(const CsvRow& row, Contact& contact) : row_(row), contact_(contact) {}
+
+  void Take(const Column& column, const std::string& value) {
     switch (column.role) {
-      case Role::Field: column.field->Of(contact) = value; break;
-      case Role::Memo: contact.*column.memo->member = value; break;
+      case Role::Field: column.field->Of(contact_) = value; break;
+      case Role::Memo: contact_.*column.memo->member = value; break;
       case Role::Date: {
         const std::optional<std::string> stored = ParseExchangeDate(value);
         if (stored)
-          contact.*column.target = *stored;
+          contact_.*column.target = *stored;
         else
-          note(column.name + " \"" + value + "\" is not a date; left out");
+          Note(column.name + " \"" + value + "\" is not a date; left out");
         break;
       }
       case Role::Categories:
@@ -406,74 +420,161 @@ bool CsvContactReader::Read(const CsvRow& row, Contact& contact,
              SplitTrimmed(value, value.find(":::") != std::string::npos ? ":::" : ";")) {
           if (category.rfind("* ", 0) == 0)
             continue;  // Google's own groups: "* myContacts", "* starred"
-          AddCategory(contact, category);
+          AddCategory(contact_, category);
         }
         break;
-      case Role::FullName: parts.fullName = value; break;
-      case Role::Phone: phones.emplace_back(column.phoneKind, value); break;
-      case Role::TypedPhoneType: parts.phones[column.group].type = value; break;
-      case Role::TypedPhoneValue: parts.phones[column.group].value = value; break;
-      case Role::AddressPart: AddPart(parts, column.group, column.part, value); break;
-      case Role::AddressType: parts.addressTypes[column.group] = value; break;
-      case Role::RelationType: parts.relations[column.group].type = value; break;
-      case Role::RelationValue: parts.relations[column.group].value = value; break;
-      case Role::EventType: parts.events[column.group].type = value; break;
-      case Role::EventValue: parts.events[column.group].value = value; break;
-      case Role::NoteExtra: note(column.name + " \"" + value + "\" has no field; left out"); break;
-      case Role::Ignored: break;
+      case Role::FullName: fullName_ = value; break;
+      case Role::Phone: {
+        TypedPhone phone;
+        phone.number = value;
+        phone.kind = column.phoneKind;
+        phone.use = column.use;
+        phones_.push_back(phone);
+        break;
+      }
+      case Role::TypedPhoneType: typedPhones_[column.group].type = value; break;
+      case Role::TypedPhoneValue: typedPhones_[column.group].value = value; break;
+      case Role::AddressPart: AddPart(column.group, column.part, value); break;
+      case Role::AddressType: addressTypes_[column.group] = value; break;
+      case Role::RelationType: relations_[column.group].type = value; break;
+      case Role::RelationValue: relations_[column.group].value = value; break;
+      case Role::EventType: events_[column.group].type = value; break;
+      case Role::EventValue: events_[column.group].value = value; break;
+      case Role::NoteExtra: Note(column.name + " \"" + value + "\" has no field; left out"); break;
+      case Role::Repeated: break;
+      case Role::Ignored: noField_.push_back(column.name); break;
     }
   }
-  for (const auto& [group, phone] : parts.phones)
-    for (const std::string& number : SplitTrimmed(phone.value, ":::"))
-      phones.emplace_back(PhoneKindOfLabel(phone.type), number);
-  for (const auto& [kind, number] : phones)
-    if (!PlacePhone(contact, number, kind))
-      note("telephone " + number + ": no free field; left out");
-  // Addresses: the first one (Outlook's business address) is the main one.
-  for (const auto& [group, pieces] : parts.addressParts) {
-    const AddressParts address = AssembledAddress(pieces);
-    if (address.Empty()) continue;
-    const std::string type = parts.addressTypes.count(group) ? parts.addressTypes.at(group) : "";
-    const bool isHome =
-        EqualsIgnoringCase(TrimBlanks(type), "home") || (type.empty() && group == 2);
-    if (PlaceMainAddress(contact, address)) continue;
-    if (PlaceSecondAddress(contact, address, isHome ? 'H' : 'W')) continue;
-    note("a third address has no place; left out");
+
+  // Places what was gathered; the messages name the row by its line and
+  // the contact's name.
+  void Finish(CsvDialect dialect, std::vector<std::string>& messages) {
+    PlaceTelephones();
+    PlaceAddressesOfRow(dialect);
+    PlaceRelations();
+    PlaceEvents();
+    const bool hasNameParts = !contact_.firstName.empty() || !contact_.lastName.empty() ||
+                              !contact_.middleInitial.empty() || !contact_.salutation.empty();
+    if (!hasNameParts && !fullName_.empty() && fullName_ != contact_.company)
+      SplitFullName(contact_, fullName_);
+    contact_.fullName = fullName_;
+    std::string name = contact_.DisplayName();
+    const std::string where =
+        "line " + std::to_string(row_.line) + " (" + (name.empty() ? "no name" : name) + "): ";
+    for (const std::string& message : pending_) messages.push_back(where + message);
+    if (noField_.empty()) return;
+    std::string list;
+    for (const std::string& column : noField_) list += (list.empty() ? "" : ", ") + column;
+    messages.push_back(where + "no field for " + list + "; left out");
   }
-  for (const auto& [group, relation] : parts.relations) {
-    const std::string type = UpperAscii(relation.type);
-    if (relation.value.empty()) continue;
-    if (type == "SPOUSE" || type == "PARTNER") {
-      contact.spouse = relation.value;
-    } else if (type == "REFERRED BY" || type == "REFERRAL") {
-      contact.referral = relation.value;
-    } else {
+
+ private:
+  struct TypedValue {
+    std::string type, value;
+  };
+
+  void Note(const std::string& message) { pending_.push_back(message); }
+
+  void AddPart(int group, AddressPart part, const std::string& value) {
+    addressParts_[group][static_cast<int>(part)] = value;
+  }
+
+  void PlaceTelephones() {
+    for (const auto& [group, phone] : typedPhones_) {
+      for (const std::string& number : SplitTrimmed(phone.value, ":::")) {
+        TypedPhone typed = PhoneOfLabel(phone.type);
+        typed.number = number;
+        phones_.push_back(typed);
+      }
+    }
+    PlacePhones(contact_, phones_, [this](int, const std::string& message) { Note(message); });
+  }
+
+  // Outlook's business address (group 1) is work, its home address home,
+  // its other address of no stated use; Google's carry their type.
+  void PlaceAddressesOfRow(CsvDialect dialect) {
+    std::vector<TypedAddress> addresses;
+    for (const auto& [group, pieces] : addressParts_) {
+      TypedAddress address;
+      address.parts = AssembledAddress(pieces);
+      if (dialect == CsvDialect::Outlook)
+        address.use = group == 1 ? Use::Work : group == 2 ? Use::Home : Use::Unstated;
+      else if (const auto type = addressTypes_.find(group); type != addressTypes_.end())
+        address.use = AddressUseOfLabel(type->second);
+      addresses.push_back(std::move(address));
+    }
+    PlaceAddresses(contact_, std::move(addresses),
+                   [this](int, const std::string& message) { Note(message); });
+  }
+
+  void PlaceRelations() {
+    for (const auto& [group, relation] : relations_) {
+      const std::string type = UpperAscii(relation.type);
+      if (relation.value.empty()) continue;
+      if (type == "SPOUSE" || type == "PARTNER") {
+        contact_.spouse = relation.value;
+        continue;
+      }
+      if (type == "REFERRED BY" || type == "REFERRAL") {
+        contact_.referral = relation.value;
+        continue;
+      }
       bool placed = false;
-      for (Associate& associate : contact.associates) {
+      for (Associate& associate : contact_.associates) {
         if (placed || !associate.name.empty()) continue;
         associate.name = relation.value;
         placed = true;
       }
       if (!placed)
-        note("relation \"" + relation.value + "\": all three associates are taken; left out");
+        Note("relation \"" + relation.value + "\": all three associates are taken; left out");
     }
   }
-  for (const auto& [group, event] : parts.events) {
-    if (!EqualsIgnoringCase(TrimBlanks(event.type), "anniversary")) {
-      note("event \"" + event.type + "\" has no field; left out");
-      continue;
+
+  void PlaceEvents() {
+    for (const auto& [group, event] : events_) {
+      if (!EqualsIgnoringCase(TrimBlanks(event.type), "anniversary")) {
+        Note("event \"" + event.type + "\" has no field; left out");
+        continue;
+      }
+      const std::optional<std::string> stored = ParseExchangeDate(event.value);
+      if (stored)
+        contact_.anniversary = *stored;
+      else
+        Note("anniversary \"" + event.value + "\" is not a date; left out");
     }
-    const std::optional<std::string> stored = ParseExchangeDate(event.value);
-    if (stored)
-      contact.anniversary = *stored;
-    else
-      note("anniversary \"" + event.value + "\" is not a date; left out");
   }
-  const bool hasNameParts = !contact.firstName.empty() || !contact.lastName.empty() ||
-                            !contact.middleInitial.empty() || !contact.salutation.empty();
-  if (!hasNameParts && !parts.fullName.empty() && parts.fullName != contact.company)
-    SplitFullName(contact, parts.fullName);
-  contact.fullName = parts.fullName;
+
+  const CsvRow& row_;
+  Contact& contact_;
+  std::map<int, TypedValue> typedPhones_, relations_, events_;
+  std::map<int, std::string> addressTypes_;
+  std::map<int, std::array<std::string, 9>> addressParts_;
+  std::vector<TypedPhone> phones_;
+  std::string fullName_;
+  std::vector<std::string> pending_;
+  std::vector<std::string> noField_;
+};
+
+}  // namespace
+
+bool CsvContactReader::Read(const CsvRow& row, Contact& contact,
+                            std::vector<std::string>& messages) const {
+  contact = Contact{};
+  contact.source = "line " + std::to_string(row.line);
+  for (std::size_t i = columns_.size(); i < row.fields.size(); ++i) {
+    if (!TrimBlanks(row.fields[i]).empty()) {
+      messages.push_back(contact.source + ": more fields than the header has columns; row skipped");
+      return false;
+    }
+  }
+  RowReader reader(row, contact);
+  for (std::size_t i = 0; i < columns_.size() && i < row.fields.size(); ++i) {
+    const Column& column = columns_[i];
+    const std::string value(column.role == Role::Memo ? std::string_view(row.fields[i])
+                                                      : TrimBlanks(row.fields[i]));
+    if (!TrimBlanks(value).empty()) reader.Take(column, value);
+  }
+  reader.Finish(dialect_, messages);
   return true;
 }
 

@@ -24,6 +24,8 @@ namespace qv {
 std::vector<std::string> ContactCsvHeader();
 std::vector<std::string> ContactToCsvRow(const Contact& contact);
 
+enum class CsvDialect { Own, Google, Outlook };
+
 class CsvContactReader {
  public:
   // From the header row.
@@ -31,6 +33,9 @@ class CsvContactReader {
   ~CsvContactReader();
   // The columns that match no field.
   const std::vector<std::string>& UnknownColumns() const { return unknown_; }
+  // Whether a column holds a name, a company or an e-mail address: a file
+  // without one is no list of contacts.
+  bool NamesSomeone() const { return namesSomeone_; }
   // The contact of a row (source: "line N"); `messages` gets what had no
   // place.  False, with a message, for a row that cannot be read (more
   // fields than the header has columns).
@@ -41,6 +46,8 @@ class CsvContactReader {
  private:
   std::vector<Column> columns_;
   std::vector<std::string> unknown_;
+  bool namesSomeone_ = false;
+  CsvDialect dialect_ = CsvDialect::Own;
 };
 
 }  // namespace qv

@@ -62,6 +62,10 @@ class RecordFiller {
     if (stored.replaced > 0)
       Note(std::string(where.Layout().name) + ": " + std::to_string(stored.replaced) +
            " character(s) the program cannot show became \"?\"");
+    if (std::strchr(FileOf(where.file).Field(where).picture, 'U') != nullptr &&
+        UpperAscii(stored.bytes) != stored.bytes)
+      Note(std::string(where.Layout().name) + " \"" + utf8 +
+           "\" is kept in capitals, as the field holds it");
     SetStored(where, stored.bytes);
   }
 
@@ -85,16 +89,17 @@ class RecordFiller {
       start = end + 1;
     }
     const int width = std::atoi(field.picture);
-    bool cut = false;
-    const std::string memo =
-        TextToMemo(stored, width, kMemoBufferSize - kMemoBufferSize % width, cut);
+    const MemoLines memo = TextToMemo(stored, width, kMemoBufferSize - kMemoBufferSize % width);
     if (replaced > 0)
       Note(std::string(name) + ": " + std::to_string(replaced) +
            " character(s) the program cannot show became \"?\"");
-    if (cut)
+    if (memo.cut)
       Note(std::string(name) + " cut to " + std::to_string(kMemoBufferSize / width) + " lines");
-    SetMemoReference(field,
-                     WriteMemoChain(file.Data(), 0, memo.data(), static_cast<int>(memo.size())));
+    if (memo.lineEndsAsWraps > 0)
+      Note(std::string(name) + ": " + std::to_string(memo.lineEndsAsWraps) +
+           " line end(s) after a full line; an export joins those lines with a blank");
+    SetMemoReference(field, WriteMemoChain(file.Data(), 0, memo.memo.data(),
+                                           static_cast<int>(memo.memo.size())));
   }
 
   RecordFile& StartRecord(FileId id) {
@@ -146,7 +151,19 @@ class RecordFiller {
     for (FieldRef count : {contact::OPEN3COUNT, contact::OPEN4COUNT, contact::OPEN7COUNT})
       SetNumber(count, 0);
     ComposeFullName(contacts);
+    NoteComposedName();
     SetMemo(contact::NOTES, contact_.notes);
+  }
+
+  // The stored name is composed from its parts; a full name that reads
+  // otherwise is not kept.
+  void NoteComposedName() {
+    const std::string composed(TrimBlanks(FileOf(FileId::Contacts).Field(contact::NAME).value));
+    const std::string given(TrimBlanks(Utf8ToStored(contact_.fullName).bytes));
+    if (given.empty() || composed == given) return;
+    if (composed.empty() && contact_.fullName == contact_.company) return;
+    Note("the full name \"" + contact_.fullName + "\" is composed from its parts as \"" +
+         StoredToUtf8(composed) + "\"");
   }
 
   void AddSecondScreen() {

@@ -1,6 +1,7 @@
 #include "exchange/contact_store.h"
 
 #include <cstring>
+#include <optional>
 
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -20,11 +21,11 @@ int MemoWidth(const FieldVar& field) { return std::atoi(field.picture); }
 
 // The value without its padding (and without blanks in front, which the
 // full name has when there is no first name).
-std::string StoredText(const FieldVar& field) {
+std::string_view StoredText(const FieldVar& field) {
   std::string_view text(field.value, field.length);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return std::string(text);
+  return text;
 }
 
 std::string Utf8Field(FieldRef field) {
@@ -57,25 +58,67 @@ void ReadRecordInto(RecordFile& file, int32_t recordNumber) {
   ReadRecord(file.Data(), recordNumber, file.Buffer());
 }
 
-// Calls visit(record number) for every record of `file` that belongs to
-// the contact in the contacts' buffer, in key 1 order, with the record in
-// the file's buffer.
-void ForEachSubRecord(FileId id, const std::function<void(int32_t)>& visit) {
-  RecordFile& file = FileOf(id);
-  char prefix[kKeyBufferSize];
-  LinkPrefix(prefix, file);
-  IndexFile& links = file.Key(1);
-  char key[kKeyBufferSize];
-  std::strcpy(key, prefix);
-  int32_t reference = 0;
-  const std::size_t prefixLength = std::strlen(prefix);
-  std::vector<int32_t> records;
-  for (EngineResult found = SeekKey(links, reference, key);
-       found && std::strncmp(key, prefix, prefixLength) == 0;
-       found = NextIndexKey(links, reference, key))
-    records.push_back(reference);
-  for (int32_t record : records) {
-    ReadRecordInto(file, record);
+// A walk over a sub-file's link index (key 1, the contact number first) in
+// key order, beside the walk over the contacts in the same order: each
+// contact's sub-records are the next entries, found by reading on instead
+// of by a search.  Entries of no contact are passed over.
+class LinkWalk {
+ public:
+  explicit LinkWalk(FileId id) : file_(FileOf(id)), links_(file_.Key(1)) {
+    ResetIndexPosition(links_);
+    Advance();
+  }
+
+  RecordFile& File() { return file_; }
+
+  // The sub-records of the contact whose link prefix is `prefix`.
+  const std::vector<int32_t>& RecordsOf(const char* prefix, std::size_t length) {
+    records_.clear();
+    while (more_ && std::strncmp(key_, prefix, length) < 0) Advance();
+    while (more_ && std::strncmp(key_, prefix, length) == 0) {
+      records_.push_back(reference_);
+      Advance();
+    }
+    return records_;
+  }
+
+ private:
+  void Advance() { more_ = static_cast<bool>(NextIndexKey(links_, reference_, key_)); }
+
+  RecordFile& file_;
+  IndexFile& links_;
+  char key_[kKeyBufferSize] = {};
+  int32_t reference_ = 0;
+  bool more_ = false;
+  std::vector<int32_t> records_;
+};
+
+// The walks of one pass over the contacts, and the link prefix of the
+// contact in the contacts' buffer.
+struct SubFileWalks {
+  explicit SubFileWalks(bool withItems)
+      : second(FileId::SecondAddress),
+        categories(FileId::ContactCategories),
+        notes5(FileId::Notes5),
+        notes6(FileId::Notes6) {
+    if (withItems) {
+      schedule.emplace(FileId::Schedule);
+      history.emplace(FileId::History);
+    }
+  }
+  LinkWalk second, categories, notes5, notes6;
+  std::optional<LinkWalk> schedule, history;
+  char prefix[kKeyBufferSize] = {};
+  std::size_t prefixLength = 0;
+};
+
+// Calls visit(record number) for every record of the walk's file that
+// belongs to the current contact, in key 1 order, with the record in the
+// file's buffer.
+template <typename Visit>
+void ForEachSubRecord(LinkWalk& walk, const SubFileWalks& walks, const Visit& visit) {
+  for (int32_t record : walk.RecordsOf(walks.prefix, walks.prefixLength)) {
+    ReadRecordInto(walk.File(), record);
     visit(record);
   }
 }
@@ -87,18 +130,19 @@ void ReadContactFields(Contact& contact) {
   contact.notes = MemoOf(contact::NOTES);
 }
 
-void ReadSubRecords(Contact& contact) {
-  ForEachSubRecord(FileId::SecondAddress, [&](int32_t) {
+void ReadSubRecords(Contact& contact, SubFileWalks& walks) {
+  ForEachSubRecord(walks.second, walks, [&](int32_t) {
     for (const ContactField& field : ContactFields())
       if (field.field.file == FileId::SecondAddress) field.Of(contact) = Utf8Field(field.field);
   });
-  ForEachSubRecord(FileId::ContactCategories, [&](int32_t) {
-    const std::string category = Utf8Field(contact_category::CTGRY);
-    if (!category.empty()) contact.categories.push_back(category);
+  ForEachSubRecord(walks.categories, walks, [&](int32_t) {
+    std::string category = Utf8Field(contact_category::CTGRY);
+    if (!category.empty()) contact.categories.push_back(std::move(category));
   });
   for (const ContactMemo& memo : ContactMemos()) {
     if (memo.field.file == FileId::Contacts) continue;
-    ForEachSubRecord(memo.field.file, [&](int32_t) {
+    LinkWalk& walk = memo.field.file == FileId::Notes5 ? walks.notes5 : walks.notes6;
+    ForEachSubRecord(walk, walks, [&](int32_t) {
       for (const ContactField& field : ContactFields())
         if (field.field.file == memo.field.file) field.Of(contact) = Utf8Field(field.field);
       contact.*memo.member = MemoOf(memo.field);
@@ -116,10 +160,11 @@ constexpr ItemFields kScheduleItem{FileId::Schedule, schedule::WHT, schedule::WH
 constexpr ItemFields kHistoryItem{FileId::History, history::WHT, history::WHDY, history::HR,
                                   history::TMIN,   history::MIN, history::AM,   history::DSC};
 
-std::vector<StoredItem> ReadItems(const ItemFields& fields) {
+std::vector<StoredItem> ReadItems(const ItemFields& fields, LinkWalk& walk,
+                                  const SubFileWalks& walks) {
   std::vector<StoredItem> items;
   const RecordFile& file = FileOf(fields.file);
-  ForEachSubRecord(fields.file, [&](int32_t record) {
+  ForEachSubRecord(walk, walks, [&](int32_t record) {
     StoredItem item;
     item.file = file.Number();
     item.recordNumber = record;
@@ -148,55 +193,92 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
   std::vector<int32_t> contacts;
   ResetIndexPosition(numbers);
   while (NextIndexKey(numbers, reference, key)) contacts.push_back(reference);
+  // The contact key and the link keys begin with the same contact number:
+  // both walks go in the same order.
+  SubFileWalks walks(withItems);
+  StoredContact stored;
   for (int32_t record : contacts) {
-    StoredContact stored;
+    stored = StoredContact{};
     ReadRecordInto(contactFile, record);
+    LinkPrefix(walks.prefix, walks.second.File());  // the same for every sub-file
+    walks.prefixLength = std::strlen(walks.prefix);
     ReadContactFields(stored.contact);
-    ReadSubRecords(stored.contact);
+    ReadSubRecords(stored.contact, walks);
     if (withItems) {
-      stored.scheduled = ReadItems(kScheduleItem);
-      stored.history = ReadItems(kHistoryItem);
+      stored.scheduled = ReadItems(kScheduleItem, *walks.schedule, walks);
+      stored.history = ReadItems(kHistoryItem, *walks.history, walks);
     }
     visit(stored);
   }
 }
 
+namespace {
+
+std::size_t FirstWordLength(std::string_view line) {
+  const std::size_t blank = line.find(' ');
+  return blank == std::string_view::npos ? line.size() : blank;
+}
+
+// Whether `line` (trimmed of trailing blanks) ended because the first word
+// of `next` would not fit on it: the break of a wrap, not a line end.
+bool WrapsOnto(std::string_view line, std::string_view next, std::size_t width) {
+  return !line.empty() && !next.empty() && next.front() != ' ' &&
+         line.size() + 1 + FirstWordLength(next) > width;
+}
+
+// A line cut inside a word of its full width goes on without a blank.
+bool CutInsideAWord(std::string_view line, std::size_t width) {
+  return line.size() == width && line.find(' ') == std::string_view::npos;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
 std::string MemoToText(std::string_view stored, int width) {
+  const std::size_t w = static_cast<std::size_t>(width);
   std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < stored.size(); start += static_cast<std::size_t>(width)) {
-    std::string_view line = stored.substr(start, static_cast<std::size_t>(width));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
-    lines.push_back(line);
-  }
+  for (std::size_t start = 0; start < stored.size(); start += w)
+    lines.push_back(WithoutTrailingBlanks(stored.substr(start, w)));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
+    if (i > 0) {
+      if (!WrapsOnto(lines[i - 1], lines[i], w))
+        text += '\n';
+      else if (!CutInsideAWord(lines[i - 1], w))
+        text += ' ';
+    }
     text.append(lines[i]);
   }
   return text;
 }
 
-std::string TextToMemo(std::string_view text, int width, int capacity, bool& cut) {
+MemoLines TextToMemo(std::string_view text, int width, int capacity) {
   const std::size_t w = static_cast<std::size_t>(width);
-  std::string memo;
-  cut = false;
+  MemoLines result;
+  std::string& memo = result.memo;
   const auto addLine = [&](std::string_view line) {
     if (memo.size() + w > static_cast<std::size_t>(capacity)) {
-      if (!TrimBlanks(line).empty()) cut = true;
+      if (!TrimBlanks(line).empty()) result.cut = true;
       return;
     }
     std::string padded(line);
     padded.resize(w, ' ');
     memo += padded;
   };
+  std::string lastLine;  // of the paragraph before, as stored
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    line = WithoutTrailingBlanks(line);
+    if (start > 0 && WrapsOnto(lastLine, line, w)) ++result.lineEndsAsWraps;
     // Wrap at the last blank that fits, else cut at the width.
     while (line.size() > w) {
       std::size_t breakAt = line.rfind(' ', w);
@@ -206,12 +288,13 @@ std::string TextToMemo(std::string_view text, int width, int capacity, bool& cut
       while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     }
     addLine(line);
+    lastLine = line;
     start = end + 1;
   }
   // Trailing blank lines carry nothing.
   while (memo.size() >= w && TrimBlanks(std::string_view(memo).substr(memo.size() - w)).empty())
     memo.resize(memo.size() - w);
-  return memo;
+  return result;
 }
 
 }  // namespace qv

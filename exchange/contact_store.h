@@ -36,11 +36,19 @@ struct StoredContact {
 // REQUIRES: the files are open.
 void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit);
 
-// The memo text of `width` columns in `text` as the exchange formats carry
-// it: lines trimmed, trailing empty lines dropped, joined by "\n"; and back:
-// each line wrapped at a blank (or cut) to the width; `cut` tells whether
-// lines were lost at the end of the buffer.
+// The memo text of `width` columns in `stored` as the exchange formats carry
+// it.  A memo keeps no line ends, only lines: a line that the first word of
+// the next one would not have fitted on is taken to be wrapped there, and
+// the two are joined by a blank (by nothing when the line is one word cut
+// at the width); the other line ends become "\n".  Lines are trimmed of
+// trailing blanks, trailing empty lines dropped.
 std::string MemoToText(std::string_view stored, int width);
-std::string TextToMemo(std::string_view text, int width, int capacity, bool& cut);
+// And back: each paragraph wrapped at a blank (or cut) to the width.
+struct MemoLines {
+  std::string memo;
+  bool cut = false;         // lines lost at the end of the buffer
+  int lineEndsAsWraps = 0;  // line ends after a full line: read back as blanks
+};
+MemoLines TextToMemo(std::string_view text, int width, int capacity);
 
 }  // namespace qv

@@ -4,12 +4,14 @@
 //   N           last name; first name; middle initial; salutation
 //   FN          the full name (the company when there is none)
 //   ORG TITLE   company, title;  NICKNAME the A.K.A.
-//   TEL         (4.0: VALUE=text) PHONE1 TYPE=work,voice (preferred), PHONE2 TYPE=voice,
-//               FAX1 TYPE=work,fax, FAX2 TYPE=fax, mobile TYPE=cell, pager
-//               TYPE=pager
+//   TEL         (4.0: VALUE=text) PHONE1 TYPE=work,voice, PHONE2 TYPE=home,voice,
+//               FAX1 TYPE=work,fax, FAX2 TYPE=home,fax, mobile TYPE=cell, pager
+//               TYPE=pager; 4.0 writes a number with tel: parameters
+//               ("+1-555-0100;EXT=102") as a tel: address
 //   ADR         the main address (preferred) and the second address with
 //               X-QV-KIND=H|W|2; TYPE: the second address is home for H and
-//               work for W and 2, the main one then work, home, work
+//               work for W and 2, the main one then work, home, work (work
+//               without a second screen); an empty address is not written
 //   BDAY        the birthday; "--MMDD" (4.0) or "--MM-DD" (3.0) without a
 //               year, "--MM" for a month alone
 //   ANNIVERSARY the wedding anniversary (3.0: X-ANNIVERSARY)
@@ -26,8 +28,13 @@
 //   UID         urn:uuid: made from the contact number, the same in every
 //               export
 // Reading takes cards of other programs too: telephones and addresses by
-// their TYPEs (2.1 style included), RELATED and X-SPOUSE, a name made from FN
-// when N is missing, and NOTEs without a screen (joined on screen 1).
+// their TYPEs (2.1 style included) into the fields that write them back so
+// (contact.h), RELATED and X-SPOUSE, the anniversaries and spouses of other
+// address books (X-MS-..., X-EVOLUTION-..., X-KADDRESSBOOK-..., grouped
+// X-ABDATE and X-ABRELATEDNAMES with their X-ABLabel), a name made from FN
+// when N is missing, and NOTEs without a screen (joined on screen 1).  What
+// has no place, or goes where it does not come back as it was, is noted by
+// the card's line and name.
 #pragma once
 
 #include <map>

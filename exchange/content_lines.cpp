@@ -28,21 +28,21 @@ void AppendFoldedLine(std::string& out, std::string_view line) {
 std::string EscapeText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendEscaped(out, text, kTextEscapes);
+  return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text, std::string_view which) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case ',': out += "\\,"; break;
-      case ';': out += "\\;"; break;
-      case '\r':
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        out += "\\n";
-        break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\\n";
+      continue;
     }
+    if (which.find(c) != std::string_view::npos) out += '\\';
+    out += c;
   }
-  return out;
 }
 
 std::string JoinEscaped(const std::vector<std::string>& parts, char separator) {

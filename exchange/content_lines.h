@@ -18,6 +18,10 @@ void AppendFoldedLine(std::string& out, std::string_view line);
 
 // A text value with "\" "," ";" and line ends escaped ("\\" "\," "\;" "\n").
 std::string EscapeText(std::string_view text);
+// The same with only the characters in `which` escaped (line ends always),
+// appended to `out`.
+inline constexpr std::string_view kTextEscapes = "\\,;";
+void AppendEscaped(std::string& out, std::string_view text, std::string_view which);
 // Components joined by `separator`, each escaped (N, ADR, CATEGORIES).
 std::string JoinEscaped(const std::vector<std::string>& parts, char separator);
 

@@ -80,8 +80,8 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     reason = directory + " holds no contacts (no " + kContactsFile + ")";
     return false;
   }
-  if (kind == platform::PathKind::Missing && !platform::MakeDirectories(directory)) {
-    reason = "cannot create the directory " + directory;
+  if (kind == platform::PathKind::Missing) {
+    reason = directory + ": no such directory";
     return false;
   }
   if (platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts)) {
@@ -109,6 +109,12 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   }
   SetFatalErrorHook(CloseAllFiles);
   return true;
+}
+
+bool DataDirectoryInUse(const std::string& directory) {
+  StartModulesOnce();
+  const std::string contacts = InDirectory(directory, kContactsFile);
+  return platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts);
 }
 
 void CloseDataDirectory() { CloseAllFiles(); }

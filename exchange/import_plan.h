@@ -15,6 +15,7 @@ struct ImportPlan {
   std::vector<Contact> contacts;
   std::vector<std::string> messages;   // values without a place, cards skipped
   int skippedEntries = 0;              // cards or rows that could not be read
+  int emptyRows = 0;                   // CSV rows with every field empty
   std::map<std::string, int> unknown;  // properties (with counts) or columns passed over
   int binaryValues = 0;                // photos and other binary values skipped
 };

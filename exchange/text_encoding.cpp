@@ -1,5 +1,6 @@
 #include "exchange/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -54,6 +55,22 @@ std::size_t FindInvalidUtf8(std::string_view text) {
   return kValidUtf8;
 }
 
+std::string ReplaceInvalidUtf8(std::string_view text, char replacement) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t bad = FindInvalidUtf8(text);
+    if (bad == kValidUtf8) {
+      out.append(text);
+      break;
+    }
+    out.append(text.substr(0, bad));
+    out += replacement;
+    text.remove_prefix(bad + 1);
+  }
+  return out;
+}
+
 std::string DecodeQuotedPrintable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -105,6 +122,9 @@ bool CharsetToUtf8(std::string_view bytes, std::string_view charset, std::string
 }
 
 std::string StoredToUtf8(std::string_view cp437) {
+  // Most stored text is plain ASCII, which is its own UTF-8.
+  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(cp437);
   std::string out;
   out.reserve(cp437.size());
   // Bytes below 20h are never typed into a field; should one be stored, it
@@ -131,6 +151,18 @@ StoredText Utf8ToStored(std::string_view utf8) {
     result.bytes += static_cast<char>(byte);
   }
   return result;
+}
+
+std::optional<int> ParseDecimal(std::string_view digits, int limit) {
+  if (digits.empty()) return std::nullopt;
+  int value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = c - '0';
+    if (value > (limit - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

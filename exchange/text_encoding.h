@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ inline constexpr std::size_t kValidUtf8 = std::string_view::npos;
 // The offset of the first byte that does not start or continue a well-formed
 // UTF-8 sequence (over-long forms and surrogates included), or kValidUtf8.
 std::size_t FindInvalidUtf8(std::string_view text);
+// The text with each byte that FindInvalidUtf8 would stop at replaced.
+std::string ReplaceInvalidUtf8(std::string_view text, char replacement);
 
 // Quoted-printable to bytes: "=XY" becomes the byte XY, a soft line break
 // ("=" at the end of a line) is removed; an "=" not followed by two hex
@@ -37,6 +40,11 @@ struct StoredText {
   int replaced = 0;
 };
 StoredText Utf8ToStored(std::string_view utf8);
+
+// A number of decimal digits only, at most `limit`; nullopt for anything
+// else (no sign, no blank, no overflow), so that no number read from a file
+// can throw or wrap around.
+std::optional<int> ParseDecimal(std::string_view digits, int limit);
 
 // Case-insensitive ASCII comparison and upper-casing, for names in formats.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

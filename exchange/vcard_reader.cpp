@@ -243,6 +243,7 @@ class Reader {
              FindValueColon(lines_[next_].text) < 0)
         ++next_;
       ++card_.binaryValuesSkipped;
+      card_.binaryProperties.push_back(property.name);
       return true;
     }
     if (IsQuotedPrintable(property)) {
@@ -254,20 +255,25 @@ class Reader {
       property.value = DecodeQuotedPrintable(property.value);
     }
     const VcardParameter* charset = property.Parameter("CHARSET");
-    const std::string_view setName = charset != nullptr && !charset->values.empty()
-                                         ? std::string_view(charset->values[0])
-                                         : defaultCharset_;
+    const bool ownCharset = charset != nullptr && !charset->values.empty();
+    const std::string_view setName =
+        ownCharset ? std::string_view(charset->values[0]) : defaultCharset_;
     std::string converted;
     if (!CharsetToUtf8(property.value, setName, converted)) {
-      file_.notes.push_back({property.line, LineLabel(property.line) + ": character set " +
-                                                std::string(setName) + " not known; " +
-                                                property.name + " passed over"});
+      card_.problems.push_back({property.line, property.name + ": character set " +
+                                                   std::string(setName) + " not known; left out"});
       return true;
     }
     if (const std::size_t bad = FindInvalidUtf8(converted); bad != kValidUtf8) {
-      refusal = {property.line, "invalid UTF-8 in the value of " + property.name + " (byte " +
-                                    std::to_string(bad + 1) + " of the value)"};
-      return false;
+      if (!ownCharset && !IsQuotedPrintable(property)) {
+        refusal = {property.line, "invalid UTF-8 in the value of " + property.name + " (byte " +
+                                      std::to_string(bad + 1) + " of the value)"};
+        return false;
+      }
+      card_.problems.push_back({property.line, property.name + ": byte " + std::to_string(bad + 1) +
+                                                   " of the value is no " + std::string(setName) +
+                                                   " character; such bytes became \"?\""});
+      converted = ReplaceInvalidUtf8(converted, '?');
     }
     property.value = std::move(converted);
     if (property.name == "VERSION") card_.version = std::string(TrimBlanks(property.value));

@@ -14,13 +14,17 @@
 // The reader keeps the backslash escapes of the values: the meaning of "," and
 // ";" depends on the property (see content_lines.h for the splitting).
 //
-// Two kinds of fault.  A card that cannot be read (a line that is not a
-// property, a card cut short by the end of the file or by the next
-// BEGIN:VCARD) is skipped and reported by its first line; the other cards are
-// read.  A file that is not text of cards at all is refused as a whole, with
-// the line at fault: no BEGIN:VCARD anywhere, a NUL byte, a line longer than
-// kMaxVcardLineLength, UTF-16 text, or a value that is not valid UTF-8 and has
-// no character set of its own.
+// Three kinds of fault.  A value that its own character set (a CHARSET
+// parameter, or quoted-printable bytes) cannot decode keeps what it can: the
+// bytes that are not characters become "?", and the card notes the property
+// (VcardCard::problems), as it notes a character set it does not know.  A
+// card that cannot be read (a line that is not a property, a card cut short
+// by the end of the file or by the next BEGIN:VCARD) is skipped and reported
+// by its first line; the other cards are read.  A file that is not text of
+// cards at all is refused as a whole, with the line at fault: no BEGIN:VCARD
+// anywhere, a NUL byte, a line longer than kMaxVcardLineLength, UTF-16 text,
+// or a value that is not valid UTF-8 and names no character set (the file as
+// a whole is then in another one: the caller names it).
 #pragma once
 
 #include <string>
@@ -49,16 +53,18 @@ struct VcardProperty {
   bool HasType(std::string_view type) const;
 };
 
+struct VcardProblem {
+  int line = 0;
+  std::string message;
+};
+
 struct VcardCard {
   int line = 0;  // of its BEGIN:VCARD
   std::string version;
   std::vector<VcardProperty> properties;
   int binaryValuesSkipped = 0;
-};
-
-struct VcardProblem {
-  int line = 0;
-  std::string message;
+  std::vector<std::string> binaryProperties;  // the names of those values
+  std::vector<VcardProblem> problems;         // values read only in part, by line
 };
 
 struct VcardFile {

@@ -209,10 +209,12 @@ std::vector<std::string> CheckMemoChains(const char* path, int recordLength,
     if (!isChainRecord(n)) continue;
     if (!ownerOf.count(n))
       problems.push_back("record " + std::to_string(n) + " is a memo record of no chain");
+    // Bytes 1 to 31 are the code page's glyphs (♥, •, §, ...), text like
+    // any other; a zero byte is no text.
     const auto* text = bytes.data() + static_cast<std::size_t>(n) * length + kTextOffset;
     if (std::any_of(text, text + MemoBytesPerRecord(recordLength),
-                    [](uint8_t c) { return c < 32; }))
-      problems.push_back("record " + std::to_string(n) + " holds control bytes in its memo text");
+                    [](uint8_t c) { return c == 0; }))
+      problems.push_back("record " + std::to_string(n) + " holds zero bytes in its memo text");
   }
   return problems;
 }

@@ -165,4 +165,25 @@ std::string WriteReminderLog(const std::string& directory, const ReminderLog& lo
   return error == 0 ? "" : "cannot write " + path + ": " + platform::SystemErrorText(error);
 }
 
+ReminderLog OpenReminderLog(const std::string& directory, int64_t now, std::string& notice) {
+  ReminderLog log;
+  std::string problem;
+  notice.clear();
+  const ReminderLogRead read = ReadReminderLog(directory, log, problem);
+  if (read == ReminderLogRead::Read) return log;
+  if (read == ReminderLogRead::Damaged) {
+    const std::string path = ReminderLogPath(directory);
+    const std::string aside = path.substr(0, path.size() - std::string(kReminderLogName).size()) +
+                              kDamagedReminderLogName;
+    // A link in the log's place is moved aside as a link: never followed.
+    std::rename(path.c_str(), aside.c_str());
+    notice = problem + "; put aside as " + aside + ", reminders start afresh";
+  }
+  log = ReminderLog{};
+  log.since = now;
+  const std::string failure = WriteReminderLog(directory, log);
+  if (!failure.empty()) notice += (notice.empty() ? "" : "; ") + failure;
+  return log;
+}
+
 }  // namespace qv

@@ -91,6 +91,14 @@ ReminderLogRead ReadReminderLog(const std::string& directory, ReminderLog& log,
 // "" when written, else a line naming the file and the reason.
 std::string WriteReminderLog(const std::string& directory, const ReminderLog& log);
 
+// The log for use, as the program and the tool take it: a missing one
+// begins reminding at `now` and is written at once; a damaged one is put
+// aside as QVREMIND.BAD and reminding begins afresh at now.  `notice` then
+// says what happened (the damage, or a log that cannot be written); it is
+// empty when the log was read.
+inline constexpr const char* kDamagedReminderLogName = "QVREMIND.BAD";
+ReminderLog OpenReminderLog(const std::string& directory, int64_t now, std::string& notice);
+
 // The text of the file, and back (false for anything but that format).
 std::string FormatReminderLog(const ReminderLog& log);
 bool ParseReminderLog(const std::string& text, ReminderLog& log);

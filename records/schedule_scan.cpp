@@ -1,5 +1,6 @@
 #include "records/schedule_scan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +88,44 @@ std::vector<ScheduledItem> ScheduledItemsBetween(DayNumber first, DayNumber last
   std::memcpy(byDate.path, before.path, sizeof byDate.path);
   LastOk = lastOk;
   return items;
+}
+
+namespace {
+
+DayNumber DayAt(int64_t moment) {
+  const platform::LocalTime local = platform::CalendarSecondsToLocalTime(moment);
+  return DateToDayNumber(ComposeStoredDate(local.day, local.month, local.year));
+}
+
+ReminderKey KeyOf(const ScheduledItem& item) {
+  ReminderKey key;
+  key.record = item.record;
+  key.contact = item.contact;
+  key.wall = item.wall;
+  key.wall.second = 0;
+  key.kind = item.kind.empty() ? '-' : item.kind[0];
+  return key;
+}
+
+}  // namespace
+
+std::vector<ReminderItem> ReminderItemsBetween(int64_t since, int64_t until, int leadMinutes) {
+  std::vector<ReminderItem> found;
+  // A day either side: a local day and the moments in it differ by the
+  // zone's offset.
+  const DayNumber first = DayAt(since) - 1;
+  const DayNumber last = DayAt(until + static_cast<int64_t>(leadMinutes) * 60) + 1;
+  for (ScheduledItem& item : ScheduledItemsBetween(first, last)) {
+    if (!item.timed) continue;
+    const int64_t due = DueMoment(item.wall);
+    if (due < 0 || due < since || ReminderMoment(due, leadMinutes) > until) continue;
+    ReminderKey key = KeyOf(item);
+    found.push_back({std::move(item), {key, due}});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const ReminderItem& a, const ReminderItem& b) {
+    return a.candidate.due < b.candidate.due;
+  });
+  return found;
 }
 
 }  // namespace qv

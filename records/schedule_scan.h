@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/reminder_log.h"
 #include "records/schedule_times.h"
 #include "util/dates.h"
 
@@ -32,5 +33,15 @@ struct ScheduledItem {
 std::vector<ScheduledItem> ScheduledItemsBetween(DayNumber first, DayNumber last);
 inline constexpr DayNumber kFirstDay = 1;
 inline constexpr DayNumber kLastDay = 99999999;
+
+// A timed item as the reminders take it.
+struct ReminderItem {
+  ScheduledItem item;
+  ReminderCandidate candidate;
+};
+// The timed items that fall due at or after `since` and whose reminder,
+// `leadMinutes` before, comes at or before `until` (calendar times), in the
+// order they fall due.  REQUIRES the files open.
+std::vector<ReminderItem> ReminderItemsBetween(int64_t since, int64_t until, int leadMinutes);
 
 }  // namespace qv

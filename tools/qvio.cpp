@@ -7,6 +7,7 @@
 //   qvio [--data DIR] import vcard [--charset NAME] FILE...
 //   qvio [--data DIR] import csv [--charset NAME] FILE...
 //   qvio [--data DIR] agenda [DAYS] [--from YYYY-MM-DD]
+//   qvio [--data DIR] remind [--run COMMAND [ARGUMENT...]]
 //
 // The data directory is the current directory unless --data gives another.
 // Exit codes: 0 done; 1 refused or failed, nothing changed; 2 wrong
@@ -34,6 +35,7 @@
 #include "exchange/csv.h"
 #include "exchange/data_directory.h"
 #include "exchange/icalendar_writer.h"
+#include "exchange/remind.h"
 #include "exchange/text_encoding.h"
 #include "exchange/vcard_reader.h"
 #include "exchange/schedule_export.h"
@@ -41,6 +43,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "services/settings_block.h"
 #include "util/dates.h"
 #include "util/version.h"
 
@@ -64,12 +67,16 @@ constexpr const char* kUsageText =
     "  import vcard [--charset NAME] FILE...              vCard 2.1, 3.0 and 4.0 files\n"
     "  import csv [--charset NAME] FILE...                own, Google or Outlook columns\n"
     "  agenda [DAYS] [--from YYYY-MM-DD]                  the coming DAYS days (default 7)\n"
+    "  remind [--run COMMAND [ARGUMENT...]]               what has come due, each item once;\n"
+    "                                                     --run: COMMAND ... SUMMARY BODY per "
+    "item\n"
     "\n"
     "  --data DIR   the data directory (default: the current directory)\n"
     "  --help       this text;  --version  the version\n"
     "\n"
     "Exit codes: 0 done, 1 refused or failed (nothing changed), 2 wrong arguments,\n"
-    "3 imported but some cards or rows were skipped, 4 saved but not completed (the\n"
+    "3 imported but some cards or rows were skipped (remind: told some items, a command\n"
+    "failed for others, which are tried again next time), 4 saved but not completed (the\n"
     "change is in the journal; the next start of quorvantel or qvio completes it).\n";
 
 int Usage(const std::string& problem) {
@@ -287,6 +294,31 @@ int Agenda(const Options& options, std::vector<std::string> words) {
   return kDone;
 }
 
+// remind [--run COMMAND [ARGUMENT...]]: everything after --run is the
+// command and its own arguments, taken as they are.
+int Remind(const Options& options, std::vector<std::string> words) {
+  std::vector<std::string> command;
+  if (!words.empty()) {
+    if (words[0] != "--run") return Usage("unexpected " + words[0]);
+    command.assign(words.begin() + 1, words.end());
+    if (command.empty()) return Usage("--run needs a command");
+  }
+  const std::string directory = Absolute(options.directory);
+  // While the program has the files open it reminds by itself: a timer
+  // that fires meanwhile has nothing to do.
+  if (DataDirectoryInUse(directory)) return kDone;
+  std::string reason;
+  if (!OpenForReading(options, reason)) return Fail(reason);
+  LoadSettingsBlock();
+  const RemindOutcome outcome = TellDueReminders(
+      directory, command, UsableReminderLead(SettingsReminderLead()), platform::CalendarSeconds());
+  CloseDataDirectory();
+  for (const std::string& problem : outcome.problems)
+    std::fprintf(stderr, "qvio: %s\n", problem.c_str());
+  if (outcome.failed == 0) return kDone;
+  return outcome.told > 0 ? kPartlyImported : kFailed;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -304,19 +336,27 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
   ImportPlan plan;
   for (const std::string& path : words) {
     std::string text, reason;
+    if (platform::KindOf(path) == platform::PathKind::Directory)
+      return Fail(path + " is a directory; nothing imported");
     if (!ReadWholeFile(path, text)) return Fail("cannot read " + path + "; nothing imported");
     const bool planned = vcard ? PlanVcardFile(path, text, charset, plan, reason)
                                : PlanCsvFile(path, text, charset, plan, reason);
     if (!planned) return Fail(reason);
   }
+  for (const std::string& message : plan.messages)
+    std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  // Nothing to add touches no file.
+  if (plan.contacts.empty()) {
+    if (plan.skippedEntries > 0) return Fail("no card or row could be read; nothing imported");
+    std::fprintf(stderr, "qvio: no contacts in the files; nothing imported\n");
+    return kDone;
+  }
   std::string reason;
   if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason))
-    return Fail(reason);
+    return Fail(reason + "; nothing imported");
   ImportResult result;
   AddImportedContacts(plan.contacts, result);
   CloseDataDirectory();
-  for (const std::string& message : plan.messages)
-    std::fprintf(stderr, "qvio: %s\n", message.c_str());
   for (const std::string& message : result.messages)
     std::fprintf(stderr, "qvio: %s\n", message.c_str());
   std::string summary = "qvio: " + std::to_string(result.contactsAdded) + " contact" +
@@ -326,6 +366,9 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
   if (plan.skippedEntries > 0)
     summary += ", " + std::to_string(plan.skippedEntries) + (vcard ? " card" : " row") +
                (plan.skippedEntries == 1 ? "" : "s") + " skipped";
+  if (plan.emptyRows > 0)
+    summary += ", " + std::to_string(plan.emptyRows) +
+               (plan.emptyRows == 1 ? " empty row" : " empty rows") + " passed over";
   if (plan.binaryValues > 0)
     summary += ", " + std::to_string(plan.binaryValues) +
                (plan.binaryValues == 1 ? " photo or other binary value skipped"
@@ -351,6 +394,7 @@ int Run(int argc, char** argv) {
   const std::string command = words[0];
   const std::string format = words.size() > 1 ? words[1] : "";
   if (command == "agenda") return Agenda(options, {words.begin() + 1, words.end()});
+  if (command == "remind") return Remind(options, {words.begin() + 1, words.end()});
   if (command != "export" && command != "import") return Usage("unknown command " + command);
   const std::vector<std::string> rest(words.begin() + std::min<std::size_t>(2, words.size()),
                                       words.end());

@@ -151,21 +151,19 @@ TEST_F(MemoFieldTest, AnOwnerNotYetStoredIsNotWritten) {
 }
 
 TEST_F(MemoFieldTest, ShowMemoWritesTheFirstRowsOfTheChain) {
-  std::string text = std::string(76, 'a') + std::string(76, 'b') +
-                     "c\x01\x02"
-                     "d";
+  std::string text = std::string(76, 'a') + std::string(76, 'b') + std::string("c\x01\0d", 4);
   SetMemoReference(*notes_,
                    WriteMemoChain(Contacts(), 0, text.data(), static_cast<int>(text.size())));
   ShowMemo(3, 13, 0x1E, *notes_, Contacts(), nullptr);
   EXPECT_EQ(Row(13, 3, 76), std::string(76, 'a'));
   EXPECT_EQ(Row(14, 3, 76), std::string(76, 'b'));
-  EXPECT_EQ(Row(15, 3, 5), "c  d ");
+  EXPECT_EQ(Row(15, 3, 7), "c☺ d ");  // bytes of UTF-8
   EXPECT_EQ(Row(21, 3, 76), std::string(76, ' '));
   EXPECT_EQ(platform::VideoMemory()[(12 * 80 + 2) * 2 + 1], 0x1E);
-  // Loaded for editing, the control bytes become blanks and are stored so.
+  // Loaded for editing, the glyph stays and the zero byte becomes a blank.
   Press(key::F10);
   Edit(contact_);
-  EXPECT_EQ(StoredText().substr(152), "c  d");
+  EXPECT_EQ(StoredText().substr(152), "c\x01 d");
   // An empty memo shows blank rows.
   SetMemoReference(*notes_, 0);
   ShowMemo(3, 13, 0, *notes_, Contacts(), nullptr);

@@ -348,14 +348,20 @@ TEST_F(MemoEditor, ShowsTheTopLinesAndTheBarWhileEditing) {
   EXPECT_EQ(platform::RenderRow(13).substr(78, 1), " ");
 }
 
-TEST_F(MemoEditor, ControlBytesShowAsBlanks) {
+// Bytes 1 to 31 are the code page's glyphs, as in a field; a zero byte is
+// no text and shows as a blank.
+TEST_F(MemoEditor, LowBytesShowTheirGlyphsAndZeroBytesBlanks) {
   std::string text =
       "a\x01"
-      "b\x1b"
-      "c";
+      "b\x03"
+      "c\x07"
+      "d\x15"
+      "e";
+  text += '\0';
+  text += 'f';
   text.resize(4028, ' ');
   ShowMemoText(text, MemoLayoutOf("76*9"), 1, 3, 13, 0x70, nullptr);
-  EXPECT_EQ(platform::RenderRow(13).substr(2, 6), "a b c ");
+  EXPECT_EQ(platform::RenderRow(13).substr(2, 19), "a☺b♥c•d§e f ");  // bytes of UTF-8
 }
 
 TEST_F(MemoEditor, EndingKeys) {

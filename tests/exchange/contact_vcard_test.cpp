@@ -50,15 +50,15 @@ TEST(ContactVcard, WritesTheStandardPropertiesEachVersionDefines) {
   const std::string v4 = ContactToVcard(contact, VcardVersion::V4);
   for (const char* line :
        {"VERSION:4.0\r\n", "N:Ångström;Jürgen;Q;Dr.;\r\n", "FN:Dr. Jürgen Q. Ångström\r\n",
-        "ORG:Müller\\, Söhne\\; Partner\r\n",
-        "TEL;VALUE=text;TYPE=work,voice;PREF=1:+49 30 1234\r\n",
-        "TEL;VALUE=text;TYPE=cell:+49 170 5555\r\n", "BDAY:--0229\r\n", "ANNIVERSARY:19950618\r\n",
-        "RELATED;TYPE=spouse;VALUE=text:Maria\r\n", "CATEGORIES:Customers,Golf\\, Tennis,VIP\r\n",
+        "ORG:Müller\\, Söhne\\; Partner\r\n", "TEL;VALUE=text;TYPE=work,voice:+49 30 1234\r\n",
+        "TEL;VALUE=text;TYPE=home,fax:+49 30 5679\r\n", "TEL;VALUE=text;TYPE=cell:+49 170 5555\r\n",
+        "BDAY:--0229\r\n", "ANNIVERSARY:19950618\r\n", "RELATED;TYPE=spouse;VALUE=text:Maria\r\n",
+        "CATEGORIES:Customers,Golf\\, Tennis,VIP\r\n",
         "ADR;TYPE=home;X-QV-KIND=H:;;Seeweg 1;Potsdam;Brandenburg;14467;\r\n"})
     EXPECT_NE(v4.find(line), std::string::npos) << line;
   const std::string v3 = ContactToVcard(contact, VcardVersion::V3);
   for (const char* line :
-       {"VERSION:3.0\r\n", "TEL;TYPE=work,voice,pref:+49 30 1234\r\n", "BDAY:--02-29\r\n",
+       {"VERSION:3.0\r\n", "TEL;TYPE=work,voice:+49 30 1234\r\n", "BDAY:--02-29\r\n",
         "X-ANNIVERSARY:1995-06-18\r\n", "X-SPOUSE:Maria\r\n", "assoc1.X-QV-ASSOCIATE:Anna Alt\r\n"})
     EXPECT_NE(v3.find(line), std::string::npos) << line;
   EXPECT_EQ(v3.find("RELATED"), std::string::npos);
@@ -85,7 +85,7 @@ TEST(ContactVcard, CardsOfOtherProgramsFillTheFieldsByTheirTypes) {
 
   const std::vector<Contact> photos = ReadContacts(ReadFixture("photos.vcf"), notes);
   EXPECT_EQ(notes.binaryValues, 2);
-  EXPECT_EQ(photos[1].phone1, "555-0202");
+  EXPECT_EQ(photos[1].phone2, "555-0202");  // TYPE=HOME
 }
 
 TEST(ContactVcard, ACardWithoutNTakesItsNameFromFn) {
@@ -137,10 +137,23 @@ TEST(ContactVcard, WhatHasNoFieldIsCountedOrNamed) {
   EXPECT_EQ(contacts[0].phone2, "2");
   EXPECT_EQ(contacts[0].address1, "a");
   EXPECT_EQ(contacts[0].address12, "b");
-  ASSERT_EQ(notes.messages.size(), 3u);  // the suffix, the third telephone, the third address
-  EXPECT_NE(notes.messages[0].find("Jr."), std::string::npos);
-  EXPECT_NE(notes.messages[1].find("telephone 3"), std::string::npos);
-  EXPECT_NE(notes.messages[2].find("third address"), std::string::npos);
+  // The suffix, the third telephone, the third address; the types the
+  // untyped ones are written back with; and, for the card, what has no
+  // field at all.
+  const std::vector<std::string> expected = {
+      "line 3 (Jane Doe): name suffix \"Jr.\" has no field",
+      "line 7 (Jane Doe): telephone 1 has no type; kept as PHONE1, written back as work",
+      "line 8 (Jane Doe): telephone 2 has no type; kept as PHONE2, written back as home",
+      "line 9 (Jane Doe): telephone 3: no free field",
+      "line 12 (Jane Doe): a third address has no place",
+      "line 10 (Jane Doe): the address has no type; kept as the main address, written back as work",
+      "line 11 (Jane Doe): the address has no type; kept as the second address, written back as "
+      "work",
+      "line 1 (Jane Doe): no field for EMAIL (2), URL; left out",
+  };
+  ASSERT_EQ(notes.messages.size(), expected.size()) << ::testing::PrintToString(notes.messages);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(notes.messages[i].find(expected[i]), 0u) << notes.messages[i];
 }
 
 }  // namespace

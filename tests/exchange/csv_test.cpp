@@ -139,8 +139,10 @@ TEST(ContactCsv, OutlookColumns) {
   EXPECT_EQ(c.referral, "Mary Major");
   EXPECT_EQ(c.spouse, "Jane");
   EXPECT_EQ(c.notes, "Prefers mornings");
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(messages);
   EXPECT_NE(messages[0].find("Jr."), std::string::npos);
+  EXPECT_NE(messages[1].find("country \"USA\" has no field; left out"), std::string::npos);
+  EXPECT_EQ(messages[2], "line 2 (John Public): no field for Department, E-mail Address; left out");
 }
 
 TEST(ContactCsv, ARowWithMoreFieldsThanTheHeaderIsSkipped) {
@@ -151,6 +153,35 @@ TEST(ContactCsv, ARowWithMoreFieldsThanTheHeaderIsSkipped) {
   EXPECT_FALSE(reader.Read(rows[1], c, messages));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("line 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Numbers in headers and values are read without throwing or overflowing:
+// one too large for its place makes the column or the value unknown.
+TEST(ContactCsv, NumbersTooLargeForTheirPlaceAreNoNumbers) {
+  const CsvContactReader reader({"Given Name", "Phone 99999999999 - Value",
+                                 "Phone 99999999999 - Type", "Address 4294967297 - Street",
+                                 "Phone 2 - Value", "Birthday"});
+  EXPECT_EQ(reader.UnknownColumns(),
+            (std::vector<std::string>{"Phone 99999999999 - Value", "Phone 99999999999 - Type",
+                                      "Address 4294967297 - Street"}));
+  CsvRow row;
+  row.line = 2;
+  row.fields = {"Ann", "1", "Home", "1 Elm St", "555", "2/28/99999999999"};
+  Contact contact;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(reader.Read(row, contact, messages));
+  EXPECT_EQ(contact.phone1, "555");
+  EXPECT_EQ(contact.birthday, "");
+  for (const char* date : {"2/28/99999999999", "99999999999/1/1970", "2/4294967326/1970",
+                           "02/28/-1", "4294967298/28/1970"})
+    EXPECT_EQ(ParseExchangeDate(date), std::nullopt) << date;
+  EXPECT_EQ(ParseExchangeDate("2/28/1970"), "02281970");
 }
 
 }  // namespace

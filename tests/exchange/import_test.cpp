@@ -84,10 +84,14 @@ TEST_F(Import, QuotedPrintablePhotosAndFoldedCharactersArriveInTheRecords) {
             "Erste Zeile mit einem langen Text, der weich umbrochen wird\nZweite Zeile äöü");
   EXPECT_EQ(contacts_[1].lastName, "Photo");
   EXPECT_EQ(contacts_[1].phone1, "555-0101");
-  EXPECT_EQ(contacts_[2].phone1, "555-0202");
+  EXPECT_EQ(contacts_[2].phone2, "555-0202");
   EXPECT_EQ(contacts_[3].fullName, "Zoë Ångström");
   EXPECT_EQ(contacts_[3].company, "Café Nord");
-  EXPECT_TRUE(messages_.empty()) << AllMessages();
+  // Nothing but the photos and the types of two telephones is reported.
+  EXPECT_EQ(messages_.size(), 4u) << AllMessages();
+  EXPECT_TRUE(Reported("line 8 (Jürgen Müller): telephone +49 30 9999 (fax) is neither"));
+  EXPECT_TRUE(Reported("photos.vcf: line 1 (Paula Photo): no field for PHOTO (binary)"));
+  EXPECT_TRUE(Reported("telephone 555-0101 has no type"));
 }
 
 TEST_F(Import, NamesDatesAndLineEnds) {

@@ -8,7 +8,9 @@
 #include <regex>
 
 #include "exchange/contact_store.h"
+#include "exchange/contact_vcard.h"
 #include "exchange/data_directory.h"
+#include "fixture_files.h"
 #include "run_tool.h"
 #include "tests/records/test_files.h"
 
@@ -103,6 +105,62 @@ TEST_F(PeerClients, KhardListsEveryContactWithItsPhonesAndAddresses) {
   }
 }
 
+// The cards of phones, desktop address books and web services, and Google's
+// and Outlook's rows, imported and exported again: khard lists every number
+// with the type it came with, vobject reads every card.
+TEST(PeerExports, KhardAndVobjectReadTheExportsOfOtherProgramsCards) {
+  if (!ProgramInstalled("khard") || !PythonHas("vobject"))
+    GTEST_SKIP() << "khard or python3-vobject is not installed";
+  ScratchDirectory scratch;
+  const std::string data = scratch / "data";
+  std::filesystem::create_directory(data);
+  const std::string qvio = BuiltProgram("qvio") + " --data " + Quoted(data);
+  const auto fixtures = [](std::initializer_list<const char*> names) {
+    std::string list;
+    for (const char* name : names) list += " " + Quoted(testing::FixturePath(name));
+    return list;
+  };
+  ASSERT_EQ(RunCommand(qvio + " import vcard" +
+                       fixtures({"phone_21.vcf", "desktop_30.vcf", "web_40.vcf"}))
+                .exitCode,
+            0);
+  ASSERT_EQ(RunCommand(qvio + " import csv" +
+                       fixtures({"google_labels.csv", "outlook_home.csv", "google_types.csv"}))
+                .exitCode,
+            0);
+  for (const char* version : {"4.0", "3.0"}) {
+    const std::string file = scratch / (std::string("all") + version + ".vcf");
+    ASSERT_EQ(
+        RunCommand(qvio + " export vcard --version " + version + " -o " + Quoted(file)).exitCode,
+        0);
+    const std::string cards = ReadWholeFile(file);
+    const std::string book = scratch / (std::string("book") + version);
+    SplitIntoFolder(cards, book);
+    std::ofstream(scratch / "khard.conf") << "[addressbooks]\n[[book]]\npath = " << book
+                                          << "\n[general]\neditor = true\nmerge_editor = true\n";
+    const testing::RunResult phones =
+        RunCommand("khard -c " + Quoted(scratch / "khard.conf") + " phone --parsable");
+    ASSERT_EQ(phones.exitCode, 0) << phones.output;
+    for (const char* line :
+         {"+34 91 555 0101\tNuria Ibáñez\thome, voice", "+34 91 555 0109\tNuria Ibáñez\thome, fax",
+          "+52 55 5555 0109\tTomás Herrera\thome, fax", "+43 1 555 0102\tGreta Berg\twork, voice"})
+      EXPECT_NE(phones.output.find(line), std::string::npos) << line << "\n" << phones.output;
+    EXPECT_NE(phones.output.find("+1-555-555-0100;"), std::string::npos) << phones.output;
+    const std::size_t numbers = Values(cards, "TEL").size();
+    EXPECT_EQ(
+        static_cast<std::size_t>(std::count(phones.output.begin(), phones.output.end(), '\n')),
+        numbers);
+    const testing::RunResult parsed = RunCommand(
+        std::string(kPython) +
+        " -c 'import sys, vobject\n"
+        "cards = list(vobject.readComponents(open(sys.argv[1], encoding=\"utf-8\").read()))\n"
+        "print(len(cards), sum(len(c.contents.get(\"tel\", [])) for c in cards))' " +
+        Quoted(file));
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.output;
+    EXPECT_EQ(parsed.output, "12 " + std::to_string(numbers) + "\n");
+  }
+}
+
 TEST_F(PeerClients, CalcurseImportsTheCalendarWithoutSkippingAnything) {
   if (!ProgramInstalled("calcurse")) GTEST_SKIP() << "calcurse is not installed";
   const std::string file = Export("ical", "all.ics");
@@ -161,6 +219,7 @@ TEST_F(PeerClients, PythonParsersReadTheCardsAndTheCalendar) {
 }
 
 std::vector<Contact> ImportedContacts(const std::string& data, const std::string& cards) {
+  std::filesystem::create_directory(data);
   const testing::RunResult run =
       RunCommand(BuiltProgram("qvio") + " --data " + Quoted(data) + " import vcard " + cards);
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -228,6 +287,7 @@ TEST(PeerCards, CardsVobjectWritesImport) {
       "card.add('org').value = ['Universitet', 'Fysik']\n"
       "tel = card.add('tel'); tel.value = '+45 1111'; tel.type_param = 'WORK'\n"
       "fax = card.add('tel'); fax.value = '+45 2222'; fax.type_paramlist = ['WORK', 'FAX']\n"
+      "home = card.add('tel'); home.value = '+45 3333'; home.type_paramlist = ['HOME', 'VOICE']\n"
       "adr = card.add('adr'); adr.value = vobject.vcard.Address(street='Nörregade "
       "10\\nBagbygning', city='Köbenhavn', code='1165', country='Danmark'); adr.type_param = "
       "'WORK'\n"
@@ -239,6 +299,7 @@ TEST(PeerCards, CardsVobjectWritesImport) {
       "other = vobject.vCard()\n"
       "other.add('fn').value = 'Solo Name'\n"
       "other.add('n').value = vobject.vcard.Name(family='Name', given='Solo')\n"
+      "solo = other.add('tel'); solo.value = '+45 4444'; solo.type_paramlist = ['HOME', 'VOICE']\n"
       "out.write(other.serialize())\n";
   std::ofstream(scratch / "make.py") << script;
   const testing::RunResult made =
@@ -254,6 +315,7 @@ TEST(PeerCards, CardsVobjectWritesImport) {
   EXPECT_EQ(c.company, "Universitet");
   EXPECT_EQ(c.phone1, "+45 1111");
   EXPECT_EQ(c.fax1, "+45 2222");
+  EXPECT_EQ(c.phone2, "+45 3333");
   EXPECT_EQ(c.address1, "Nörregade 10");
   EXPECT_EQ(c.address2, "Bagbygning");
   EXPECT_EQ(c.city, "Köbenhavn");
@@ -263,6 +325,11 @@ TEST(PeerCards, CardsVobjectWritesImport) {
   EXPECT_EQ(c.categories,
             (std::vector<std::string>{"Denmark", "Science"}));  // in the order of the file's key
   EXPECT_EQ(contacts[1].fullName, "Solo Name");
+  // Home numbers are home numbers, written back as such.
+  EXPECT_EQ(contacts[1].phone1, "");
+  EXPECT_EQ(contacts[1].phone2, "+45 4444");
+  EXPECT_NE(ContactToVcard(contacts[1], VcardVersion::V3).find("TEL;TYPE=home,voice:+45 4444"),
+            std::string::npos);
 }
 
 }  // namespace

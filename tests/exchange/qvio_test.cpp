@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/files.h"
 #include "fixture_files.h"
@@ -155,12 +156,59 @@ TEST_F(QvioTool, ABadFileAmongGoodOnesImportsNothing) {
   EXPECT_NE(partly.output.find("1 contact imported, 1 card skipped"), std::string::npos)
       << partly.output;
   EXPECT_EQ(ExportedContacts(data_), 61);
-  // A new data directory is made with the categories list.
+  // An empty data directory gets its files, with the categories list.
   const std::string fresh = scratch_ / "fresh";
+  std::filesystem::create_directory(fresh);
   EXPECT_EQ(
       RunCommand(Qvio(fresh, "import vcard " + Quoted(testing::FixturePath("names.vcf")))).exitCode,
       0);
   EXPECT_EQ(ExportedContacts(fresh), 3);
+}
+
+// An import that is refused leaves nothing behind: no directory that was
+// not there, no files in one that holds only the categories.
+TEST_F(QvioTool, ARefusedImportMakesNoDirectoryAndNoFile) {
+  const std::string cards = Quoted(testing::FixturePath("names.vcf"));
+  const std::string missing = scratch_ / "no/such";
+  const testing::RunResult run = RunCommand(Qvio(missing, "import vcard " + cards));
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("no such directory"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "no"));
+
+  const std::string categoriesOnly = scratch_ / "categories";
+  std::filesystem::create_directory(categoriesOnly);
+  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
+    std::filesystem::copy_file(data_ + "/" + name, categoriesOnly + "/" + name);
+  const testing::RunResult cut = RunCommand(Qvio(
+      categoriesOnly, "import vcard " + Quoted(testing::FixturePath("truncated_last_card.vcf")) +
+                          " " + Quoted(testing::FixturePath("broken_card.vcf"))));
+  EXPECT_EQ(cut.exitCode, 3) << cut.output;
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(categoriesOnly))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_GT(files().size(), 2u);  // the good cards went in
+  std::filesystem::remove_all(categoriesOnly);
+  std::filesystem::create_directory(categoriesOnly);
+  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
+    std::filesystem::copy_file(data_ + "/" + name, categoriesOnly + "/" + name);
+  const std::string onlyCut = scratch_ / "cut.vcf";
+  std::ofstream(onlyCut) << "BEGIN:VCARD\nVERSION:3.0\nFN:Cut Short\n";
+  const testing::RunResult nothing =
+      RunCommand(Qvio(categoriesOnly, "import vcard " + Quoted(onlyCut)));
+  EXPECT_EQ(nothing.exitCode, 1) << nothing.output;
+  EXPECT_NE(nothing.output.find("nothing imported"), std::string::npos) << nothing.output;
+  EXPECT_EQ(files(), (std::vector<std::string>{"CTGRIE1.DAT", "CTGRIE1.K1"}));
+
+  const testing::RunResult directory =
+      RunCommand(Qvio(data_, "import vcard " + Quoted(scratch_.Path())));
+  EXPECT_EQ(directory.exitCode, 1) << directory.output;
+  EXPECT_NE(directory.output.find(scratch_.Path() + " is a directory"), std::string::npos)
+      << directory.output;
+  EXPECT_EQ(ExportedContacts(data_), 60);
 }
 
 TEST_F(QvioTool, WrongArgumentsAndMissingDataAreClearErrors) {

@@ -100,6 +100,7 @@ TEST(RoundTrip, QvgenContactsComeBackFieldForFieldFromEachFormat) {
   for (const auto& format : formats) {
     const std::string file = scratch / (std::string(format.name) + ".out");
     const std::string copy = scratch / format.name;
+    std::filesystem::create_directory(copy);
     const testing::RunResult exported = RunCommand(qvio + Quoted(original) + " export " +
                                                    format.exportArguments + " -o " + Quoted(file));
     ASSERT_EQ(exported.exitCode, 0) << exported.output;

@@ -131,8 +131,9 @@ TEST(VcardReader, ADefaultCharsetReadsEightBitCardsAndAnUnknownOneSkipsOnlyItsPr
                             refusal));
   EXPECT_EQ(Find(file.cards[0], "FN"), nullptr);
   ASSERT_NE(Find(file.cards[0], "N"), nullptr);
-  ASSERT_EQ(file.notes.size(), 1u);
-  EXPECT_NE(file.notes[0].message.find("KOI8-R"), std::string::npos);
+  ASSERT_EQ(file.cards[0].problems.size(), 1u);
+  EXPECT_EQ(file.cards[0].problems[0].line, 2);
+  EXPECT_NE(file.cards[0].problems[0].message.find("KOI8-R"), std::string::npos);
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST_F(MemoChainTest, CheckNamesEveryKindOfBrokenChain) {
   DeleteRecord(file_, gone);
   SetOwnerMemo(owner5, gone);
   std::vector<uint8_t> control = Read(orphan);
-  control[7] = 3;
+  control[7] = 0;  // a zero byte; 1 to 31 are glyphs, which are text
   WriteRecord(file_, orphan, control.data());
 
   const std::vector<std::string> problems = Check();
@@ -302,7 +302,7 @@ TEST_F(MemoChainTest, CheckNamesEveryKindOfBrokenChain) {
   EXPECT_TRUE(mentions("which is in the chain of record " + std::to_string(owner1)));
   EXPECT_TRUE(mentions("leads to " + std::to_string(gone) + ", a deleted record"));
   EXPECT_TRUE(mentions("record " + std::to_string(orphan) + " is a memo record of no chain"));
-  EXPECT_TRUE(mentions("record " + std::to_string(orphan) + " holds control bytes"));
+  EXPECT_TRUE(mentions("record " + std::to_string(orphan) + " holds zero bytes"));
   EXPECT_EQ(problems.size(), 7u) << ::testing::PrintToString(problems);
 }
 
