@@ -9,6 +9,7 @@
 #include "app/record_state.h"
 #include "app/screen_state.h"
 #include "app/screen_switch.h"
+#include "records/identities.h"
 #include "console/keyboard.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -101,6 +102,9 @@ void RecordAsHistory() {
   RecordKeys none, keys;
   BuildRecordKeys(keys, past);
   InsertChangedKeys(past, past.currentRecordNo, none, keys);
+  // The appointment is the same one, now done: its UID goes with it.
+  MoveUid(ApplicationFiles(), HolderOf(items, items.currentRecordNo),
+          HolderOf(past, past.currentRecordNo));
   UpdateContactCounter(past, RecordOperation::Add);
   LastOk = true;
   LoadRecord(past);
@@ -155,6 +159,10 @@ void DeleteRecordCascade(RecordFile& file) {
     while (FirstLinkedRecord(child)) DeleteRecordCascade(child);
   });
   const int32_t record = file.currentRecordNo;
+  // A contact's UID goes with its other records in files 9 and 10 (they are
+  // its sub-records); an item's is the item's own.
+  if (file.Id() != FileId::Contacts && HasUids(file.Id()))
+    RemoveUid(ApplicationFiles(), HolderOf(file, record));
   DeleteMemoChains(file);
   DeleteRecord(file.Data(), record);
   RemoveRecordKeys(file, record);

@@ -248,7 +248,9 @@ std::string DisplayLine(FileId file, int key) {
                             Stored(contact_category::COMPANY)});
     case FileId::Categories: return " " + Stored(category_list::CATEGORIES);
     case FileId::Notes5:
-    case FileId::Notes6: break;
+    case FileId::Notes6:
+    case FileId::KeptProperties:
+    case FileId::Identities: break;
   }
   return GenericLine(FileOf(file));
 }

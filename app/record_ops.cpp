@@ -9,6 +9,8 @@
 #include "app/record_state.h"
 #include "app/screen_state.h"
 #include "app/screen_switch.h"
+#include "records/identities.h"
+#include "records/kept_properties.h"
 #include "console/keyboard.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -84,7 +86,9 @@ void SetDefaults(RecordFile& file) {
       FromContact(file, history::CO, contact::COMPANY);
       file.SetText(history::JUMP, "Y");
       break;
-    case FileId::Categories: return;
+    case FileId::Categories:
+    case FileId::KeptProperties:
+    case FileId::Identities: return;
   }
   FromContact(file, LinkField(file.Id()), contact::RECORD_NO);
 }
@@ -153,6 +157,18 @@ bool StoreChangedKeys(RecordFile& file, int32_t record, const RecordKeys& old) {
     if (refused == 0) return true;
     if (!ReEditAfterDuplicate(file, refused)) return false;
   }
+}
+
+// What a new record has in the files of our own: a UID of its own for a
+// contact or an item, and for a copied contact the entries the original
+// keeps (its UID aside, which is the original's alone).
+void StoreOwnRecords(RecordFile& added, long copiedFrom) {
+  if (!HasUids(added.Id())) return;
+  const UidHolder holder = HolderOf(added, added.currentRecordNo);
+  GiveNewUid(ApplicationFiles(), holder);
+  if (copiedFrom != 0)
+    WriteKeptEntries(ApplicationFiles(), holder.contactNumber,
+                     ReadKeptEntries(ApplicationFiles(), copiedFrom));
 }
 
 // Key 1 of CurrentScreen's file on its current record, or the first record.
@@ -224,6 +240,9 @@ bool AddRecord(RecordOperation operation) {
   const int32_t remembered = LastOk || file.recordPresent ? file.currentRecordNo : 0;
   const uint8_t savedRow = file.currentRow;
   const int rowsShown = file.IsListFile() ? RowsWithRecords(file) : 0;
+  const long copiedFrom = operation == RecordOperation::Copy && file.Id() == FileId::Contacts
+                              ? static_cast<long>(file.Number(contact::RECORD_NO))
+                              : 0;
   // One update from here to the end: memo chains typed into the new record
   // belong to it, and Esc drops them with it.
   BeginUpdate();
@@ -246,6 +265,7 @@ bool AddRecord(RecordOperation operation) {
   EditCurrentScreen(0);
   const bool stored = LastExitKey != key::Esc && StoreNewRecord(file);
   if (stored) {
+    StoreOwnRecords(file, copiedFrom);
     UpdateContactCounter(file, RecordOperation::Add);
     CommitUpdate();
     RepaintDependentScreens(file);
@@ -284,7 +304,7 @@ bool EditRecord() {
   if (stored) {
     RecordKeys fresh;
     BuildRecordKeys(fresh, file);
-    keysChanged = std::memcmp(&old, &fresh, sizeof old) != 0;
+    keysChanged = !(old == fresh);
     RemoveChangedOldKeys(file, record, old, fresh);
     file.WriteBuffer(record);
     ForEachChild(ApplicationFiles(), file, [&](RecordFile& child) {
@@ -292,6 +312,9 @@ bool EditRecord() {
       if (std::strcmp(LinkPrefix(now, child), links[child.Number()]) != 0)
         RelinkChildren(ApplicationFiles(), child, links[child.Number()]);
     });
+    // An original kept for a field gives way to what the user typed there.
+    DropEditedOriginals(ApplicationFiles(), file,
+                        static_cast<long>(Contacts().Number(contact::RECORD_NO)));
     if (file.Id() == FileId::Contacts) {
       // The contact's company and name live on in its scheduled items and
       // categories; both screens start again from the contact's first.
