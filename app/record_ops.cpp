@@ -88,7 +88,8 @@ void SetDefaults(RecordFile& file) {
       break;
     case FileId::Categories:
     case FileId::KeptProperties:
-    case FileId::Identities: return;
+    case FileId::Identities:
+    case FileId::SyncStates: return;
   }
   FromContact(file, LinkField(file.Id()), contact::RECORD_NO);
 }

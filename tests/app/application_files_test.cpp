@@ -112,7 +112,7 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
       if (File(file).KeyHandle(key) != nullptr) ++openIndexes;
     }
   }
-  EXPECT_EQ(openIndexes, 31 + 23) << "the fixed indexes and ours";
+  EXPECT_EQ(openIndexes, 31 + 24) << "the fixed indexes and ours";
   CloseAllFiles();
   EXPECT_EQ(File(1).DataHandle(), nullptr);
   EXPECT_EQ(File(1).KeyHandle(14), nullptr);
