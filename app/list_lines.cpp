@@ -250,7 +250,8 @@ std::string DisplayLine(FileId file, int key) {
     case FileId::Notes5:
     case FileId::Notes6:
     case FileId::KeptProperties:
-    case FileId::Identities: break;
+    case FileId::Identities:
+    case FileId::SyncStates: break;
   }
   return GenericLine(FileOf(file));
 }
