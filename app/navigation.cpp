@@ -83,7 +83,13 @@ void NextOrPrevious(char direction) {
 
 void NextOrPreviousContact(char direction) {
   const int screen = CurrentScreen;
-  SwitchToScreen(1);
+  CurrentScreen = 1;
+  // On screen 1 itself nothing is switched: the step goes unpainted and
+  // the switch below paints the screen once, as it ends up.
+  if (screen == 1)
+    ScreenPainting = false;
+  else
+    ShowScreen(' ');
   char number[kKeyBufferSize];
   CurrentContactNumber(number);
   NextOrPrevious(direction);
