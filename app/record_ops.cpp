@@ -252,6 +252,9 @@ bool AddRecord(RecordOperation operation) {
   if (operation == RecordOperation::Copy) {
     ClearFileRecords(file, true);
     ClearMemoReferences(file.Table());
+    // The copy has none of the original's scheduled items, categories or
+    // history: it counts only the records it gets itself.
+    if (file.Id() == FileId::Contacts) ClearContactCounts(file);
   } else {
     ClearFileRecords(file);
   }

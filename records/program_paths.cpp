@@ -15,11 +15,13 @@ namespace {
 constexpr std::size_t kProgramNameLength = 8;
 constexpr int kHandOverArgumentLength = 12;  // "ZVGV" + 8 characters
 
-// The three paths, set at start-up and by CheckDataPath.
+// The three paths, set at start-up and by CheckDataPath, and whether the
+// data path came from the command line.
 struct Paths {
   ProgramPathParts program;
   std::string fileSearch;
   std::string data;
+  bool dataGiven = false;
   DataPathParts dataParts;
 };
 Paths paths;
@@ -120,8 +122,11 @@ bool CheckDataPath() {
   NormalizePath(full, candidate.c_str());
   if (full[0] == '\0') return false;
   SetDataPath(full);
+  paths.dataGiven = true;
   return true;
 }
+
+bool DataPathGiven() { return paths.dataGiven; }
 
 const DataPathParts& DataPathSplit() {
   DataPath();
