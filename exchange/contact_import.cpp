@@ -244,10 +244,30 @@ void AddImportedContact(const Contact& contact, ImportResult& result) {
   ++result.contactsAdded;
 }
 
-void AddImportedContacts(const std::vector<Contact>& contacts, ImportResult& result) {
-  BeginUpdate();
-  for (const Contact& contact : contacts) AddImportedContact(contact, result);
+ContactImport::ContactImport() { BeginUpdate(); }
+
+ContactImport::~ContactImport() { Abandon(); }
+
+void ContactImport::Add(const Contact& contact, ImportResult& result) {
+  AddImportedContact(contact, result);
+}
+
+void ContactImport::Commit() {
+  if (!open_) return;
+  open_ = false;
   CommitUpdate();
+}
+
+void ContactImport::Abandon() {
+  if (!open_) return;
+  open_ = false;
+  AbandonUpdate();
+}
+
+void AddImportedContacts(const std::vector<Contact>& contacts, ImportResult& result) {
+  ContactImport import;
+  for (const Contact& contact : contacts) import.Add(contact, result);
+  import.Commit();
 }
 
 }  // namespace qv

@@ -27,9 +27,26 @@ struct ImportResult {
 // Adds one contact and its records.  REQUIRES: the files are open.
 void AddImportedContact(const Contact& contact, ImportResult& result);
 
-// Adds every contact as one transaction: after a failure half-way (a full
-// disk, a crash) the files are as they were before, nothing of the import
-// in them.
+// An import as one transaction, added to contact by contact: after a
+// failure half-way (a full disk, a crash) the files are as they were
+// before, nothing of the import in them.  Not committed, it is abandoned.
+// REQUIRES: the files are open and no transaction is.
+class ContactImport {
+ public:
+  ContactImport();
+  ~ContactImport();
+  ContactImport(const ContactImport&) = delete;
+  ContactImport& operator=(const ContactImport&) = delete;
+
+  void Add(const Contact& contact, ImportResult& result);
+  void Commit();
+  void Abandon();
+
+ private:
+  bool open_ = true;
+};
+
+// Adds every contact as one transaction (a ContactImport).
 void AddImportedContacts(const std::vector<Contact>& contacts, ImportResult& result);
 
 }  // namespace qv

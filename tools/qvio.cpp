@@ -37,6 +37,7 @@
 #include "exchange/icalendar_writer.h"
 #include "exchange/remind.h"
 #include "exchange/text_encoding.h"
+#include "exchange/text_source.h"
 #include "exchange/vcard_reader.h"
 #include "exchange/schedule_export.h"
 #include "platform/clock.h"
@@ -319,13 +320,16 @@ int Remind(const Options& options, std::vector<std::string> words) {
   return outcome.told > 0 ? kPartlyImported : kFailed;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  text = content.str();
-  return !in.bad();
+// One pass over the contacts of one file, read in blocks.
+bool ReadContacts(const std::string& path, bool vcard, const std::string& charset,
+                  ReadCounts& counts, const ContactReceiver& receiver, std::string& reason) {
+  FileBytes bytes(path);
+  if (!bytes.IsOpen()) {
+    reason = "cannot read " + path + "; nothing imported";
+    return false;
+  }
+  return vcard ? ReadVcardContacts(path, bytes, charset, counts, receiver, reason)
+               : ReadCsvContacts(path, bytes, charset, counts, receiver, reason);
 }
 
 int Import(const Options& options, std::vector<std::string> words, bool vcard) {
@@ -333,32 +337,49 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
   if (!TakeOption(words, "--charset", charset)) return Usage("an option lacks its value");
   if (!KnownCharset(charset)) return Usage("character set " + charset + " is not known");
   if (words.empty()) return Usage("import needs at least one file");
-  ImportPlan plan;
+  // First every file is read through, to see that it can be read; nothing
+  // is kept.
+  ReadCounts check;
   for (const std::string& path : words) {
-    std::string text, reason;
+    std::string reason;
     if (platform::KindOf(path) == platform::PathKind::Directory)
       return Fail(path + " is a directory; nothing imported");
-    if (!ReadWholeFile(path, text)) return Fail("cannot read " + path + "; nothing imported");
-    const bool planned = vcard ? PlanVcardFile(path, text, charset, plan, reason)
-                               : PlanCsvFile(path, text, charset, plan, reason);
-    if (!planned) return Fail(reason);
+    if (!ReadContacts(path, vcard, charset, check, {[](Contact&&) {}, [](const std::string&) {}},
+                      reason))
+      return Fail(reason);
   }
-  for (const std::string& message : plan.messages)
-    std::fprintf(stderr, "qvio: %s\n", message.c_str());
   // Nothing to add touches no file.
-  if (plan.contacts.empty()) {
-    if (plan.skippedEntries > 0) return Fail("no card or row could be read; nothing imported");
+  if (check.contactsRead == 0) {
+    if (check.skippedEntries > 0) return Fail("no card or row could be read; nothing imported");
     std::fprintf(stderr, "qvio: no contacts in the files; nothing imported\n");
     return kDone;
   }
   std::string reason;
   if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason))
     return Fail(reason + "; nothing imported");
-  ImportResult result;
-  AddImportedContacts(plan.contacts, result);
-  CloseDataDirectory();
-  for (const std::string& message : result.messages)
+  // Then again, each contact stored as it is read, all in one transaction;
+  // what is said about a contact is said as it goes.
+  const auto say = [](const std::string& message) {
     std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  };
+  ReadCounts plan;
+  ImportResult result;
+  ContactImport import;
+  for (const std::string& path : words) {
+    const ContactReceiver store{[&](Contact&& contact) {
+                                  import.Add(contact, result);
+                                  for (const std::string& message : result.messages) say(message);
+                                  result.messages.clear();
+                                },
+                                say};
+    if (!ReadContacts(path, vcard, charset, plan, store, reason)) {
+      import.Abandon();
+      CloseDataDirectory();
+      return Fail(reason + " (the file changed while it was read)");
+    }
+  }
+  import.Commit();
+  CloseDataDirectory();
   std::string summary = "qvio: " + std::to_string(result.contactsAdded) + " contact" +
                         (result.contactsAdded == 1 ? "" : "s") + " imported";
   if (result.categoriesAdded > 0)
