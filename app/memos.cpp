@@ -46,6 +46,16 @@ const ScreenField* MemoPlace(int screen) {
   return nullptr;
 }
 
+// A note whose chain breaks off shows what could be read, and says on its
+// last row shown that the rest is lost and how to mend the file.
+void MarkDamaged(std::string& text, const MemoLayout& layout) {
+  constexpr char kDamaged[] = "*** The rest of this note is damaged: qvdb repair mends it ***";
+  const std::size_t row = static_cast<std::size_t>(layout.width) * (layout.rows - 1);
+  std::string line(kDamaged);
+  line.resize(static_cast<std::size_t>(layout.width), ' ');
+  text.replace(row, line.size(), line);
+}
+
 Window* WindowOf(const WindowSet& set, int number) {
   if (number < 1 || static_cast<std::size_t>(number) >= set.windows.size()) return nullptr;
   return set.windows[static_cast<std::size_t>(number)];
@@ -58,7 +68,10 @@ void ShowMemo(int x, int y, uint8_t attribute, const FieldVar& memoField, DataFi
   const MemoLayout layout = MemoLayoutOf(memoField.picture);
   assert(layout.width > 0);
   std::string text(static_cast<std::size_t>(layout.width * layout.rows), ' ');
-  ReadMemoChain(file, MemoReference(memoField), text.data(), static_cast<int>(text.size()));
+  bool damaged = false;
+  ReadMemoChain(file, MemoReference(memoField), text.data(), static_cast<int>(text.size()),
+                &damaged);
+  if (damaged) MarkDamaged(text, layout);
   ShowMemoText(text, layout, 1, x, y, attribute, window);
 }
 
@@ -67,7 +80,10 @@ void EditMemo(int x, int y, uint8_t finalAttribute, FieldVar& memoField, Window*
   const MemoLayout layout = MemoLayoutOf(memoField.picture);
   assert(layout.width > 0);
   std::string text(static_cast<std::size_t>(layout.capacity), ' ');
-  ReadMemoChain(file, MemoReference(memoField), text.data(), layout.capacity);
+  // A damaged note is edited from what could be read; storing it makes a
+  // sound chain of it.
+  bool damaged = false;
+  ReadMemoChain(file, MemoReference(memoField), text.data(), layout.capacity, &damaged);
   BlankZeroBytes(text);
   const std::string stored = text;
   const uint8_t key = EditMemoText(text, layout, x, y, finalAttribute, window, helpWindow);

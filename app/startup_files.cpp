@@ -193,7 +193,7 @@ bool CheckDataPathWithNotice() {
 }
 
 bool RecoverJournalWithNotice() {
-  RecoveryReport report = RecoverJournal(DataPath().c_str());
+  RecoveryReport report = RecoverJournal(DataPath().c_str(), IsApplicationFileName);
   if (report.outcome == RecoveryOutcome::Refused) {
     ErrorNotice(kErrorTitle, report.message.c_str(), kAbortNoticeSeconds);
     platform::NoteFailure(report.message);  // printed once the screen is gone

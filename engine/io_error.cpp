@@ -77,6 +77,9 @@ constexpr ErrorEntry kErrorTexts[] = {
     {1006, "Index File is damaged"},
     {1007, "Memo chain is damaged"},
     {1008, "Transaction journal needs recovery"},
+    {1009, "File lies outside the journal's directory"},
+    {1010, "Data File is damaged"},
+    {1011, "File is empty or cut short"},
     {2000, "Illegal attempt to alter STATUS record"},
 };
 
@@ -94,19 +97,13 @@ std::string TimeStamp() {
   return text;
 }
 
-// Created (and truncated) first, then opened again for writing, as the
-// system's create call left the file; either failing means no report.
+// Written whole under a new name and renamed into place, so that a link
+// planted under the report's name is never followed; a write-protected
+// report, or one that cannot be made, means no report.
 void WriteReportFile(unsigned number, const DataFile* file, int32_t recordNumber) {
-  int dosError = 0;
-  int handle = platform::CreateFile(kErrorReportName, Engine().CreateAttribute,
-                                    Engine().SingleUserOpenMode, &dosError);
-  if (handle < 0) return;
-  platform::CloseFile(handle, &dosError);
-  handle = platform::OpenFile(kErrorReportName, 1, &dosError);
-  if (handle < 0) return;
   std::string report = FormatErrorReport(TimeStamp(), number, file ? file->name : "", recordNumber);
-  platform::WriteFile(handle, report.data(), report.size(), &dosError);
-  platform::CloseFile(handle, &dosError);
+  int dosError = 0;
+  platform::WriteFileInPlace(kErrorReportName, report.data(), report.size(), &dosError);
 }
 
 // What the fatal path tells the handler: the error as the check recorded it.
@@ -141,6 +138,11 @@ FatalError DescribeError(unsigned number) {
 void ResetErrorStateForStart() {
   fatal.hookCalled = false;
   fatal.reporting = false;
+}
+
+bool IsDamageError(unsigned number) {
+  return number == kErrorIndexDamaged || number == kErrorMemoChainDamaged ||
+         number == kErrorDataFileDamaged || number == kErrorFileCutShort;
 }
 
 const char* ErrorText(unsigned number) {

@@ -52,6 +52,19 @@ inline constexpr uint16_t kErrorMemoChainDamaged = 1007;
 // (engine/transaction.h), or one it cannot use: raised instead of
 // overwriting it.
 inline constexpr uint16_t kErrorJournalNeedsRecovery = 1008;
+// A group changed a file outside the directory of its journal, which names
+// only the files beside it.
+inline constexpr uint16_t kErrorOutsideJournalDirectory = 1009;
+// A data file whose status record or deleted chain cannot be right (a chain
+// link to a record in use or outside the file, a head of 0): raised instead
+// of following it, so that no record in use is ever taken for a new one.
+inline constexpr uint16_t kErrorDataFileDamaged = 1010;
+// A file shorter than its status record, or not a whole number of records
+// long: cut short by a full disk, a copy or a crash of another program.
+inline constexpr uint16_t kErrorFileCutShort = 1011;
+
+// Damage to a file that `qvdb repair` mends (1006, 1007, 1010, 1011).
+bool IsDamageError(unsigned number);
 inline constexpr uint16_t kErrorStatusRecord = 2000;
 
 extern uint16_t IoError;         // set by the last failing primitive, 0 = none

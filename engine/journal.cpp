@@ -1,5 +1,7 @@
 // The run's journal file: creation, appending commits, checkpoints, and the
 // recovery at start.
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -13,8 +15,6 @@
 
 namespace qv {
 namespace {
-
-constexpr const char* kJournalTemporaryName = "ZVJOURN.TMP";
 
 struct Journal {
   int handle = -1;
@@ -43,7 +43,7 @@ DataFile& JournalReportFile() {
 
 void RaiseJournalError(uint16_t error) {
   if (ErrorPending()) return;
-  IoError = error != 0 ? error : kErrorDiskWrite;
+  IoError = error != 0 ? WriteFailure(error) : kErrorDiskWrite;
   CheckIoError(&JournalReportFile(), 0);
 }
 
@@ -70,25 +70,35 @@ bool ReadWholeFile(int handle, std::vector<uint8_t>& bytes) {
          platform::ReadFileAt(handle, bytes.data(), bytes.size(), 0, &dosError) == length;
 }
 
-// A journal is made whole under another name and renamed, so that a journal
-// with a short or broken header is never the leftover of a crash.
+// A journal is made whole under another name and renamed (never through a
+// link planted under either name), so that a journal with a short or broken
+// header is never the leftover of a crash.
 int CreateJournal(const std::string& directory) {
-  std::string temporary = directory + "/" + kJournalTemporaryName;
   std::vector<uint8_t> header = MakeJournalHeader(directory);
   int dosError = 0;
-  int handle = platform::CreateFile(temporary.c_str(), 0, Engine().SingleUserOpenMode, &dosError);
-  if (handle < 0) return -dosError;
-  bool made = platform::WriteFileAt(handle, header.data(), header.size(), 0, &dosError) ==
-                  static_cast<long>(header.size()) &&
-              platform::SyncFileData(handle, &dosError);
-  platform::CloseFile(handle, &dosError);
-  if (!made ||
-      !platform::RenameFile(temporary.c_str(), JournalPath(directory).c_str(), &dosError) ||
-      !platform::SyncDirectory(directory.c_str(), &dosError))
+  if (!platform::WriteFileInPlace(JournalPath(directory).c_str(), header.data(), header.size(),
+                                  &dosError))
     return -(dosError != 0 ? dosError : kErrorDiskWrite);
-  handle =
+  int handle =
       platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
   return handle >= 0 ? handle : -dosError;
+}
+
+// Why a journal found in the directory is not this user's to use: planted
+// by another user, or not a file of its own.  Empty when it is.
+std::string ForeignJournal(int handle) {
+  if (!platform::IsRegularFile(handle)) return "is not a plain file";
+  if (!platform::OwnedByThisUser(handle)) return "belongs to another user";
+  return "";
+}
+
+// A journal names files by their plain names in its own directory, and
+// only those the caller owns.
+bool NameAllowed(const std::string& name, JournalNameRule ownsName) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return false;
+  return ownsName == nullptr || ownsName(name);
 }
 
 void ResetJournalState(const ParsedJournal& parsed) {
@@ -133,9 +143,36 @@ std::string RecoveredNotice(const ParsedJournal& parsed) {
   return notice;
 }
 
-// Every file the committed groups name, opened; a refusal when one is gone.
+// The file's status block as it lies on disk: zeros past its end.
+std::vector<uint8_t> StatusBlockOnDisk(int handle) {
+  std::vector<uint8_t> block(kJournalFileBaseSize, 0);
+  int dosError = 0;
+  platform::ReadFileAt(handle, block.data(), block.size(), 0, &dosError);
+  return block;
+}
+
+// The file is the one the journal was written against: its status block is
+// at the base or at what a committed group wrote there.  Older journals
+// carry no base: their files are taken as they are.
+bool FileMatchesJournal(const ParsedJournal& parsed, uint16_t number, int handle) {
+  auto base = parsed.fileBases.find(number);
+  if (base == parsed.fileBases.end()) return true;
+  const std::vector<uint8_t> now = StatusBlockOnDisk(handle);
+  if (now == base->second) return true;
+  for (const JournalWrite& write : parsed.committedWrites)
+    if (write.file == number && write.offset == 0 &&
+        write.bytes.size() >= static_cast<std::size_t>(kJournalFileBaseSize) &&
+        std::equal(now.begin(), now.end(), write.bytes.begin()))
+      return true;
+  return false;
+}
+
+// Every file the committed groups name, opened, each a file of `directory`
+// that the caller owns and the one the journal was written against; a
+// refusal, before anything is written, when one is not.
 bool OpenJournalFiles(const std::string& directory, const ParsedJournal& parsed,
-                      std::map<uint16_t, OpenedFile>& files, RecoveryReport& refusal) {
+                      JournalNameRule ownsName, std::map<uint16_t, OpenedFile>& files,
+                      RecoveryReport& refusal) {
   for (const JournalWrite& write : parsed.committedWrites) {
     if (files.count(write.file) != 0) continue;
     auto name = parsed.fileNames.find(write.file);
@@ -143,15 +180,30 @@ bool OpenJournalFiles(const std::string& directory, const ParsedJournal& parsed,
       refusal = Refuse("is damaged (a change names no file); no file was changed");
       return false;
     }
+    if (!NameAllowed(name->second, ownsName)) {
+      refusal = Refuse("names " + name->second + ", which is not a data file of " + directory +
+                       "; no file was changed");
+      return false;
+    }
     int dosError = 0;
     int handle = platform::OpenFile(PathFromJournal(directory, name->second).c_str(),
                                     Engine().SingleUserOpenMode, &dosError);
     files[write.file] = {name->second, handle};
     if (handle < 0) {
-      refusal = Refuse("names " + name->second +
-                       (dosError == platform::kDosFileNotFound ? ", which is missing"
-                                                               : ", which cannot be opened") +
-                       "; no file was changed");
+      std::string why = dosError == platform::kDosFileNotFound ? ", which is missing"
+                        : platform::LastSystemError() == ELOOP ? ", which is a symbolic link"
+                                                               : ", which cannot be opened";
+      refusal = Refuse("names " + name->second + why + "; no file was changed");
+      return false;
+    }
+    if (!platform::IsRegularFile(handle)) {
+      refusal =
+          Refuse("names " + name->second + ", which is not a plain file; no file was changed");
+      return false;
+    }
+    if (!FileMatchesJournal(parsed, write.file, handle)) {
+      refusal = Refuse("was written for other files than these (" + name->second +
+                       " is not the one it changed); no file was changed");
       return false;
     }
   }
@@ -188,12 +240,17 @@ void AttachJournal(const std::string& directory) {
   int dosError = 0;
   int handle =
       platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
-  if (handle < 0 && dosError == platform::kDosFileNotFound) handle = CreateJournal(directory);
-  if (handle < 0) return RaiseJournalError(static_cast<uint16_t>(-handle > 0 ? -handle : dosError));
+  if (handle < 0 && dosError == platform::kDosFileNotFound) {
+    handle = CreateJournal(directory);
+    if (handle < 0) dosError = -handle;
+  }
+  if (handle < 0) return RaiseJournalError(static_cast<uint16_t>(dosError));
   std::vector<uint8_t> bytes;
   ParsedJournal parsed;
-  if (ReadWholeFile(handle, bytes)) parsed = ParseJournal(bytes);
-  bool usable = parsed.headerValid && parsed.directory == directory && parsed.committedGroups == 0;
+  if (ForeignJournal(handle).empty() && ReadWholeFile(handle, bytes)) parsed = ParseJournal(bytes);
+  // A journal with nothing to replay belongs to whichever directory it lies
+  // in (one moved or copied along with its files).
+  bool usable = parsed.headerValid && parsed.committedGroups == 0;
   if (!usable) {
     platform::CloseFile(handle, &dosError);
     return RaiseJournalError(kErrorJournalNeedsRecovery);
@@ -206,12 +263,15 @@ void AttachJournal(const std::string& directory) {
     RaiseJournalError(static_cast<uint16_t>(dosError));
 }
 
+// The file's plain name when it lies in the journal's directory, else
+// empty: a journal names nothing elsewhere.
 std::string NameInJournal(const DataFile& file) {
   std::string path = platform::FilePath(file.handle);
   if (path.empty()) path = AbsoluteDirectory(".") + "/" + file.name;
-  std::string prefix = journal.directory + "/";
-  if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
-  return path;
+  std::string prefix = journal.directory == "/" ? "/" : journal.directory + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return "";
+  std::string name = path.substr(prefix.size());
+  return name.find('/') == std::string::npos ? name : "";
 }
 
 }  // namespace
@@ -230,11 +290,17 @@ FrameWriter StartFrames() { return FrameWriter(journal.crc); }
 
 uint16_t JournalFileNumber(const DataFile& file, FrameWriter& frames) {
   std::string name = NameInJournal(file);
+  if (name.empty()) {
+    IoError = kErrorOutsideJournalDirectory;
+    CheckIoError(&file, 0);
+    return 0;
+  }
   auto found = journal.fileNumbers.find(name);
   if (found != journal.fileNumbers.end()) return found->second;
   uint16_t number = static_cast<uint16_t>(journal.fileNumbers.size());
   journal.fileNumbers[name] = number;
-  frames.FileName(number, name);
+  // Read before this group's writes reach the file: its base.
+  frames.File(number, StatusBlockOnDisk(file.handle).data(), name);
   return number;
 }
 
@@ -244,10 +310,19 @@ void AppendToJournal(const FrameWriter& frames) {
   int dosError = 0;
   long done =
       platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, &dosError);
-  if (done < static_cast<long>(bytes.size()))
-    return RaiseJournalError(static_cast<uint16_t>(dosError));
-  if (Engine().SyncCommits && !platform::SyncFileData(journal.handle, &dosError))
-    return RaiseJournalError(static_cast<uint16_t>(dosError));
+  bool appended = done == static_cast<long>(bytes.size()) &&
+                  (!Engine().SyncCommits || platform::SyncFileData(journal.handle, &dosError));
+  if (!appended) {
+    // The group has not committed, so the next start must not find it
+    // either: the journal goes back to its last commit.  Should that fail
+    // too, the group may be there whole, and the next start completes it.
+    RaiseJournalError(static_cast<uint16_t>(dosError));  // names the system's cause
+    int cutError = 0;
+    const bool cut = platform::TruncateFile(journal.handle, journal.end, &cutError) &&
+                     (!Engine().SyncCommits || platform::SyncFileData(journal.handle, &cutError));
+    if (!cut && done == static_cast<long>(bytes.size())) KeepJournalForRecovery();
+    return;
+  }
   journal.end += static_cast<int64_t>(bytes.size());
   journal.crc = frames.LastCrc();
   journal.holdsGroups = true;
@@ -271,7 +346,7 @@ void CheckpointJournal() {
       if (platform::SyncFileData(handle, &dosError)) continue;
       DataFile report;
       std::snprintf(report.name, sizeof report.name, "%s", name.c_str());
-      IoError = static_cast<uint16_t>(dosError != 0 ? dosError : kErrorDiskWrite);
+      IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
       CheckIoError(&report, 0);
       return;
     }
@@ -286,7 +361,7 @@ void CheckpointJournal() {
   journal.writtenFiles.clear();
 }
 
-RecoveryReport RecoverJournal(const char* directory) {
+RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
   ForgetAllCachedRecords();  // the replay writes past the cache
   std::string absolute = AbsoluteDirectory(directory);
   int dosError = 0;
@@ -302,7 +377,14 @@ RecoveryReport RecoverJournal(const char* directory) {
     // No journal, or no directory to hold one (the start then finds that
     // the files cannot be opened either).
     if (dosError == platform::kDosFileNotFound || dosError == platform::kDosPathNotFound) return {};
+    if (platform::LastSystemError() == ELOOP)
+      return Refuse("is a symbolic link, not a journal of its own; no file was changed");
     return Refuse("cannot be opened; no file was changed");
+  }
+  const std::string foreign = ForeignJournal(handle);
+  if (!foreign.empty()) {
+    platform::CloseFile(handle, &dosError);
+    return Refuse(foreign + "; no file was changed");
   }
   std::vector<uint8_t> bytes;
   bool read = ReadWholeFile(handle, bytes);
@@ -310,12 +392,12 @@ RecoveryReport RecoverJournal(const char* directory) {
   RecoveryReport report;
   if (!read || !parsed.headerValid) {
     report = Refuse("is damaged; no file was changed");
-  } else if (parsed.directory != absolute) {
-    report = Refuse("belongs to " + parsed.directory + "; no file was changed");
   } else if (parsed.committedGroups > 0 || parsed.unfinishedGroup) {
+    // Replayed where it lies, into the files beside it, whatever directory
+    // it was written in: a moved or copied data directory takes it along.
     std::map<uint16_t, OpenedFile> files;
-    bool replayed =
-        OpenJournalFiles(absolute, parsed, files, report) && ReplayJournal(parsed, files, report);
+    bool replayed = OpenJournalFiles(absolute, parsed, ownsName, files, report) &&
+                    ReplayJournal(parsed, files, report);
     CloseAll(files);
     // The journal is cut back only once every file holds its groups.
     if (replayed && (!platform::TruncateFile(handle, kJournalHeaderSize, &dosError) ||

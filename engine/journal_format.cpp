@@ -13,6 +13,8 @@ constexpr uint8_t kMagic[8] = {'Z', 'V', 'J', 'R', 'N', 'L', 0x1A, 0x01};
 constexpr uint8_t kFrameName = 1;
 constexpr uint8_t kFrameWrite = 2;
 constexpr uint8_t kFrameCommit = 3;
+constexpr uint8_t kFrameFile = 4;
+constexpr uint32_t kFileFrameFixed = 4 + kJournalFileBaseSize;
 constexpr int kFrameOverhead = 12;  // kind, zeros, length, CRC
 
 std::array<uint32_t, 256> MakeCrcTable() {
@@ -93,6 +95,15 @@ void FrameWriter::FileName(uint16_t file, const std::string& path) {
   Frame(kFrameName, payload);
 }
 
+void FrameWriter::File(uint16_t file, const uint8_t* base, const std::string& name) {
+  std::vector<uint8_t> payload;
+  PutUint16(payload, file);
+  PutUint16(payload, 0);
+  payload.insert(payload.end(), base, base + kJournalFileBaseSize);
+  payload.insert(payload.end(), name.begin(), name.end());
+  Frame(kFrameFile, payload);
+}
+
 void FrameWriter::Write(uint16_t file, int64_t offset, const uint8_t* bytes, std::size_t length) {
   std::vector<uint8_t> payload;
   payload.reserve(12 + length);
@@ -120,6 +131,7 @@ ParsedJournal ParseJournal(const std::vector<uint8_t>& bytes) {
   uint32_t crc = parsed.committedEndCrc;
   std::vector<JournalWrite> pending;
   std::map<uint16_t, std::string> pendingNames;
+  std::map<uint16_t, std::vector<uint8_t>> pendingBases;
   std::size_t at = kJournalHeaderSize;
   while (bytes.size() - at >= kFrameOverhead) {
     uint8_t kind = bytes[at];
@@ -131,14 +143,21 @@ ParsedJournal ParseJournal(const std::vector<uint8_t>& bytes) {
     if (kind == kFrameName && length >= 2) {
       pendingNames[GetUint16(payload)] =
           std::string(reinterpret_cast<const char*>(payload + 2), length - 2);
+    } else if (kind == kFrameFile && length >= kFileFrameFixed) {
+      const uint16_t number = GetUint16(payload);
+      pendingBases[number].assign(payload + 4, payload + kFileFrameFixed);
+      pendingNames[number] = std::string(reinterpret_cast<const char*>(payload + kFileFrameFixed),
+                                         length - kFileFrameFixed);
     } else if (kind == kFrameWrite && length >= 12) {
       pending.push_back({GetUint16(payload), GetInt64(payload + 4),
                          std::vector<uint8_t>(payload + 12, payload + length)});
     } else if (kind == kFrameCommit && length == 4 && GetUint32(payload) == pending.size()) {
       for (auto& write : pending) parsed.committedWrites.push_back(std::move(write));
       for (auto& [number, name] : pendingNames) parsed.fileNames[number] = name;
+      for (auto& [number, base] : pendingBases) parsed.fileBases[number] = base;
       pending.clear();
       pendingNames.clear();
+      pendingBases.clear();
       ++parsed.committedGroups;
       parsed.committedEnd = static_cast<int64_t>(at + kFrameOverhead + length);
       parsed.committedEndCrc = frameCrc;

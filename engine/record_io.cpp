@@ -37,6 +37,24 @@ int RelocateLowHandle(int handle) {
   return moved;
 }
 
+// A record number the deleted chain may hold.
+bool IsChainLink(const DataFile& file, int32_t link) { return link >= 1 && link < file.slotCount; }
+
+void RaiseDataFileDamaged(DataFile& file, int32_t recordNumber) {
+  IoError = kErrorDataFileDamaged;
+  CheckIoError(&file, recordNumber);
+}
+
+// The status record as read on open can be right: its chain head a record
+// of the file (or none), its counts within the file, and for an index its
+// root a page of the file.  A zeroed one cannot.
+bool StatusRecordSound(const DataFile& file) {
+  if (file.firstFree != -1 && !IsChainLink(file, file.firstFree)) return false;
+  if (file.freeCount < 0 || file.freeCount >= file.slotCount) return false;
+  if (file.firstFree == -1 && file.freeCount != 0) return false;
+  return file.root >= 0 && file.root < file.slotCount;
+}
+
 void CheckRecordLength(DataFile& file, int recordLength, int maxRecordLength) {
   if (recordLength > maxRecordLength)
     IoError = kErrorRecordTooLong;
@@ -68,6 +86,12 @@ void GetStatusBlock(DataFile& file, const uint8_t* at) {
 
 uint8_t* WorkBuffer() { return workBuffer; }
 bool ErrorPending() { return IoErrorPending != 0; }
+
+uint16_t WriteFailure(int dosError) {
+  if (dosError == 0) return 0;
+  return dosError == platform::kDosGeneralFailure ? kErrorDiskWrite
+                                                  : static_cast<uint16_t>(dosError);
+}
 
 EngineResult ResultOf(uint16_t failed, Outcome outcome) {
   if (failed != 0) return {Outcome::Failed, failed, 0};
@@ -236,14 +260,42 @@ Refusal InnerOpenFile(DataFile& file, const char* name, int recordLength, int ma
   }
   LastOk = true;
   CheckRecordLength(file, recordLength, maxRecordLength);
-  ReadStatusRecord(file);
-  if (ErrorPending() || file.headerRecordLength == recordLength) return {};
-  if (Engine().AdoptSizeChange) {
-    file.headerRecordLength = recordLength;  // reaches the file at close or flush
+  if (ErrorPending()) return {};
+  // A file without a whole status record is named for what it is, not as a
+  // read error.
+  int64_t length = platform::FileLength(file.handle, &dosError);
+  if (length >= 0 && length < recordLength) {
+    IoError = kErrorFileCutShort;
+    CheckIoError(&file, 0);
     return {};
   }
-  IoError = sizeMismatchError;
-  CheckIoError(&file, 0);
+  ReadStatusRecord(file);
+  if (ErrorPending()) return {};
+  // A stored length the engine never writes (a zeroed status record) is
+  // damage; another valid length is another size of file.
+  const bool lengthPossible =
+      file.headerRecordLength >= kMinRecordLength && file.headerRecordLength <= maxRecordLength;
+  if (file.headerRecordLength != recordLength && lengthPossible) {
+    if (Engine().AdoptSizeChange) {
+      file.headerRecordLength = recordLength;  // reaches the file at close or flush
+      return {};
+    }
+    IoError = sizeMismatchError;
+    CheckIoError(&file, 0);
+    return {};
+  }
+  if (!lengthPossible || !StatusRecordSound(file)) {
+    bool index = sizeMismatchError == kErrorPageSizeChanged;
+    IoError = index ? kErrorIndexDamaged : kErrorDataFileDamaged;
+    CheckIoError(&file, 0);
+    return {};
+  }
+  // A last record cut in the middle (slot count ignores it) would be
+  // overwritten by the next append and hide whatever was lost with it.
+  if (length >= 0 && length % recordLength != 0) {
+    IoError = kErrorFileCutShort;
+    CheckIoError(&file, static_cast<int32_t>(length / recordLength));
+  }
   return {};
 }
 
@@ -262,7 +314,7 @@ void InnerCloseFile(DataFile& file) {
   platform::CloseFile(file.handle, &dosError);
   file.handle = -1;
   if (statusFailed) return;
-  IoError = static_cast<uint16_t>(dosError);
+  IoError = WriteFailure(dosError);
   CheckIoError(&file, 0);
 }
 
@@ -273,7 +325,7 @@ void InnerFlushFile(DataFile& file) {
   if (ErrorPending() || !WriteBackCachedFile(file.handle)) return;
   int dosError = 0;
   platform::CommitFile(file.handle, &dosError);
-  IoError = static_cast<uint16_t>(dosError);
+  IoError = WriteFailure(dosError);
   CheckIoError(&file, 0);
 }
 
@@ -281,16 +333,22 @@ int32_t TakeRecordNumber(DataFile& file) {
   if (ErrorPending()) return -1;
   NoteStatusChange(file);
   if (file.firstFree == -1) return file.slotCount++;
-  if (file.firstFree == 0) {
-    // A chain that leads to the status record would overwrite it with data.
-    IoError = kErrorStatusRecord;
-    CheckIoError(&file, 0);
+  // The chain is followed only through records that are deleted: a link to
+  // the status record, to a record in use (status 0 or -2) or past the file
+  // means it is damaged, and a record in use would be overwritten.
+  if (!IsChainLink(file, file.firstFree)) {
+    RaiseDataFileDamaged(file, 0);
     return -1;
   }
   int32_t taken = file.firstFree;
   InnerReadRecord(file, taken, workBuffer);
   if (ErrorPending()) return -1;
-  file.firstFree = GetInt32(workBuffer);
+  int32_t next = GetInt32(workBuffer);
+  if (next != -1 && !IsChainLink(file, next)) {
+    RaiseDataFileDamaged(file, taken);
+    return -1;
+  }
+  file.firstFree = next;
   --file.freeCount;
   return taken;
 }

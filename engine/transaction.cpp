@@ -112,7 +112,7 @@ void SyncCreatedFiles() {
     if (group.createdUnsynced.erase(handle) == 0) continue;
     int dosError = 0;
     if (!platform::SyncFileData(handle, &dosError)) {
-      IoError = static_cast<uint16_t>(dosError);
+      IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
       CheckIoError(entry.file, 0);
       return;
     }
@@ -134,7 +134,7 @@ void ApplyHeldWrites() {
         continue;
       }
       ForgetCachedRecord(entry.file->handle, offset);
-      IoError = dosError != 0 ? static_cast<uint16_t>(dosError) : kErrorDiskWrite;
+      IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
       CheckIoError(entry.file, static_cast<int32_t>(offset / entry.file->recordLength));
       return;
     }

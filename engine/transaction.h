@@ -92,6 +92,12 @@ struct RecoveryReport {
 // Without a call, the first commit puts the journal beside the first file
 // the group changed; a journal found there holding committed groups that
 // were never recovered is a fatal error (1008) rather than overwritten.
-RecoveryReport RecoverJournal(const char* directory);
+// A journal found there may name only plain names of files in `directory`,
+// and of those only the ones `ownsName` accepts (without it, any); a journal
+// that is a symbolic link, not a plain file, owned by another user, or
+// written for other files than those beside it (engine/internal/
+// journal_format.h) is refused before anything is written.
+using JournalNameRule = bool (*)(const std::string& name);
+RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName = nullptr);
 
 }  // namespace qv

@@ -32,14 +32,19 @@ std::string Utf8Field(FieldRef field) {
   return StoredToUtf8(StoredText(FileOf(field.file).Field(field)));
 }
 
-std::string MemoOf(FieldRef memo) {
+// A note whose chain breaks off gives what could be read, and says so in
+// `damage`.
+std::string MemoOf(FieldRef memo, std::string& damage) {
   RecordFile& file = FileOf(memo.file);
   const FieldVar& field = file.Field(memo);
   const int32_t first = MemoReference(field);
   if (first == 0) return "";
   const int width = MemoWidth(field);
   std::string text(static_cast<std::size_t>(MemoCapacity(width)), ' ');
-  ReadMemoChain(file.Data(), first, text.data(), static_cast<int>(text.size()));
+  bool damaged = false;
+  ReadMemoChain(file.Data(), first, text.data(), static_cast<int>(text.size()), &damaged);
+  if (damaged)
+    damage = std::string("its note in ") + file.Definition().dataFileName + " is damaged";
   // Converted line by line: the line ends are not stored characters.
   const std::string lines = MemoToText(text, width);
   std::string utf8;
@@ -54,8 +59,16 @@ std::string MemoOf(FieldRef memo) {
   return utf8;
 }
 
-void ReadRecordInto(RecordFile& file, int32_t recordNumber) {
+// Reads the record an index named into the file's buffer: false, with the
+// buffer cleared, when the index names no record in use (a damaged index).
+bool ReadRecordInto(RecordFile& file, int32_t recordNumber) {
+  file.Clear();
+  if (recordNumber < 1 || recordNumber >= RecordCount(file.Data())) return false;
   ReadRecord(file.Data(), recordNumber, file.Buffer());
+  const auto* status = reinterpret_cast<const uint8_t*>(file.Buffer());
+  if ((status[0] | status[1] | status[2] | status[3]) == 0) return true;
+  file.Clear();
+  return false;
 }
 
 // A walk over a sub-file's link index (key 1, the contact number first) in
@@ -110,6 +123,8 @@ struct SubFileWalks {
   std::optional<LinkWalk> schedule, history;
   char prefix[kKeyBufferSize] = {};
   std::size_t prefixLength = 0;
+  // What of the current contact could not be read (StoredContact::damage).
+  std::string* damage = nullptr;
 };
 
 // Calls visit(record number) for every record of the walk's file that
@@ -118,16 +133,20 @@ struct SubFileWalks {
 template <typename Visit>
 void ForEachSubRecord(LinkWalk& walk, const SubFileWalks& walks, const Visit& visit) {
   for (int32_t record : walk.RecordsOf(walks.prefix, walks.prefixLength)) {
-    ReadRecordInto(walk.File(), record);
+    if (!ReadRecordInto(walk.File(), record)) {
+      *walks.damage = std::string("an index of ") + walk.File().Definition().dataFileName +
+                      " names record " + std::to_string(record) + ", which is not in use";
+      continue;
+    }
     visit(record);
   }
 }
 
-void ReadContactFields(Contact& contact) {
+void ReadContactFields(Contact& contact, std::string& damage) {
   for (const ContactField& field : ContactFields())
     if (field.field.file == FileId::Contacts) field.Of(contact) = Utf8Field(field.field);
   contact.number = static_cast<long>(FileOf(FileId::Contacts).Number(contact::RECORD_NO));
-  contact.notes = MemoOf(contact::NOTES);
+  contact.notes = MemoOf(contact::NOTES, damage);
 }
 
 void ReadSubRecords(Contact& contact, SubFileWalks& walks) {
@@ -145,7 +164,7 @@ void ReadSubRecords(Contact& contact, SubFileWalks& walks) {
     ForEachSubRecord(walk, walks, [&](int32_t) {
       for (const ContactField& field : ContactFields())
         if (field.field.file == memo.field.file) field.Of(contact) = Utf8Field(field.field);
-      contact.*memo.member = MemoOf(memo.field);
+      contact.*memo.member = MemoOf(memo.field, *walks.damage);
     });
   }
 }
@@ -199,10 +218,17 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
   StoredContact stored;
   for (int32_t record : contacts) {
     stored = StoredContact{};
-    ReadRecordInto(contactFile, record);
+    stored.recordNumber = record;
+    walks.damage = &stored.damage;
+    if (!ReadRecordInto(contactFile, record)) {
+      stored.damage = "the contact number index names record " + std::to_string(record) +
+                      ", which is not a contact in use";
+      visit(stored);
+      continue;
+    }
     LinkPrefix(walks.prefix, walks.second.File());  // the same for every sub-file
     walks.prefixLength = std::strlen(walks.prefix);
-    ReadContactFields(stored.contact);
+    ReadContactFields(stored.contact, stored.damage);
     ReadSubRecords(stored.contact, walks);
     if (withItems) {
       stored.scheduled = ReadItems(kScheduleItem, *walks.schedule, walks);

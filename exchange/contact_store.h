@@ -30,9 +30,15 @@ struct StoredItem {
 struct StoredContact {
   Contact contact;
   std::vector<StoredItem> scheduled, history;  // in their key 1 order
+  int32_t recordNumber = 0;                    // in LS1.DAT
+  // Empty when the contact was read whole; else what of it could not be
+  // read ("its note in LS1.DAT is damaged"): the rest is as far as it went.
+  std::string damage;
 };
 
-// Every contact in contact-number order, with its items when withItems.
+// Every contact in contact-number order, with its items when withItems.  A
+// damaged contact (a note whose chain breaks off, an index entry naming no
+// record in use) comes with its damage named instead of ending the run.
 // REQUIRES: the files are open.
 void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit);
 

@@ -93,7 +93,7 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   SetDataPath(directory);
   // What a run that was cut off had committed is completed first; a journal
   // that cannot be applied stops everything, as in the program.
-  const RecoveryReport recovery = RecoverJournal(directory.c_str());
+  const RecoveryReport recovery = RecoverJournal(directory.c_str(), IsApplicationFileName);
   if (recovery.outcome == RecoveryOutcome::Refused) {
     reason = recovery.message;
     return false;

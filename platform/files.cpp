@@ -9,7 +9,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 
 namespace qv::platform {
 namespace {
@@ -39,6 +41,10 @@ struct PendingFault {
 };
 PendingFault readFault;
 PendingFault writeFault;
+PendingFault syncFault;
+
+// A sync the armed fault fails, as EIO.
+bool SyncFaultFires();
 
 FileRecorder* recorder = nullptr;
 
@@ -46,8 +52,7 @@ int DosErrorFromErrno(int error) {
   switch (error) {
     case ENOENT: return kDosFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kDosPathNotFound;
+    case ENAMETOOLONG: return kDosPathNotFound;
     case EMFILE:
     case ENFILE: return kDosTooManyOpenFiles;
     case EACCES:
@@ -55,6 +60,7 @@ int DosErrorFromErrno(int error) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
+    case ELOOP:  // a link where a file must be (O_NOFOLLOW)
     case EEXIST: return kDosAccessDenied;
     case EAGAIN: return kDosLockViolation;
     case EBADF: return kDosInvalidHandle;
@@ -154,16 +160,23 @@ bool FaultFires(PendingFault& pending) {
   return --pending.countdown == 0;
 }
 
+bool SyncFaultFires() {
+  if (!FaultFires(syncFault)) return false;
+  errno = EIO;
+  return true;
+}
+
 }  // namespace
 
 int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dosError) {
   SetError(dosError, 0);
-  mode_t permissions = (attribute & kDosReadOnlyAttribute) ? 0444 : 0666;
+  mode_t permissions = (attribute & kDosReadOnlyAttribute) ? 0400 : 0600;
   // Not O_TRUNC: a file that another program holds must not be emptied
   // before the lock tells us so.
   int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
   bool newFile = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, permissions);
+  if (fd < 0 && errno == EEXIST)
+    fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, permissions);
   if (fd < 0 && errno == ENOENT) {
     // A name that cannot be created: its directory is not there.
     lastSystemError = errno;
@@ -199,7 +212,7 @@ int OpenFile(const char* name, uint16_t openMode, int* dosError) {
     SetError(dosError, kDosInvalidAccessCode);
     return -1;
   }
-  int fd = open(name, access | O_CLOEXEC);
+  int fd = open(name, access | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return FailedCall(dosError);
   if (!IsDenyNone(openMode) && !TakeCompatibilityLock(fd, openMode)) {
     lastSystemError = errno;  // EAGAIN: another open holds the file
@@ -208,6 +221,80 @@ int OpenFile(const char* name, uint16_t openMode, int* dosError) {
     return -1;
   }
   return Register(fd, openMode);
+}
+
+namespace {
+
+std::string DirectoryPart(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes all of it (a full disk is ENOSPC) and syncs.  errno, 0 when done.
+int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
+  int64_t offset = 0;
+  while (count > 0) {
+    if (recorder) recorder->BeforeWrite(fd, offset, bytes, count);
+    const ssize_t n = pwrite(fd, bytes, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes += n;
+    offset += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  if (SyncFaultFires() || fdatasync(fd) != 0) return errno;
+  if (recorder) recorder->AfterSync(fd);
+  return 0;
+}
+
+}  // namespace
+
+bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, int* dosError) {
+  SetError(dosError, 0);
+  struct stat existing = {};
+  mode_t mode = 0600;
+  if (lstat(path, &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) {
+      errno = S_ISLNK(existing.st_mode) ? ELOOP : S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+      return FailWithErrno(dosError);
+    }
+    // A write-protected file stays as it is, as the create call left it.
+    if (access(path, W_OK) != 0) return FailWithErrno(dosError);
+    mode = existing.st_mode & 07777;
+  }
+  // The new name begins with the final one: a crash's leftover is seen for
+  // what it is ("ZVJOURN.JNL.k3Xq9a").
+  const std::string target = path;
+  std::string temporary = target + ".XXXXXX";
+  // mkostemp makes the name exclusively (O_EXCL), 0600, never through a link.
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return FailWithErrno(dosError);
+  if (recorder) recorder->AfterCreate(fd, true);
+  int error = fchmod(fd, mode) == 0 ? 0 : errno;
+  if (error == 0) error = WriteAllAndSync(fd, static_cast<const char*>(bytes), count);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    if (recorder) recorder->BeforeRename(temporary.c_str(), path);
+    if (rename(temporary.c_str(), path) != 0) error = errno;
+  }
+  if (error != 0) {
+    unlink(temporary.c_str());
+    errno = error;
+    return FailWithErrno(dosError);
+  }
+  return SyncDirectory(DirectoryPart(target).c_str(), dosError);
+}
+
+bool OwnedByThisUser(int handle) {
+  struct stat status = {};
+  return fstat(handle, &status) == 0 && status.st_uid == geteuid();
+}
+
+bool IsRegularFile(int handle) {
+  struct stat status = {};
+  return fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool CloseFile(int handle, int* dosError) {
@@ -309,14 +396,14 @@ int64_t FileLength(int handle, int* dosError) {
 
 bool CommitFile(int handle, int* dosError) {
   SetError(dosError, 0);
-  if (fsync(handle) != 0) return FailWithErrno(dosError);
+  if (SyncFaultFires() || fsync(handle) != 0) return FailWithErrno(dosError);
   if (recorder) recorder->AfterSync(handle);
   return true;
 }
 
 bool SyncFileData(int handle, int* dosError) {
   SetError(dosError, 0);
-  if (fdatasync(handle) != 0) return FailWithErrno(dosError);
+  if (SyncFaultFires() || fdatasync(handle) != 0) return FailWithErrno(dosError);
   if (recorder) recorder->AfterSync(handle);
   return true;
 }
@@ -325,7 +412,7 @@ bool SyncDirectory(const char* directory, int* dosError) {
   SetError(dosError, 0);
   int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FailWithErrno(dosError);
-  bool synced = fsync(fd) == 0;
+  bool synced = !SyncFaultFires() && fsync(fd) == 0;
   if (!synced) FailWithErrno(dosError);
   close(fd);
   if (synced && recorder) recorder->AfterDirectorySync(directory);
@@ -425,7 +512,9 @@ int OpenHandleCount() { return static_cast<int>(Handles().size()); }
 uint64_t RefusedReadCount() { return refusedReads; }
 
 void InjectFileFault(FileFault fault, int nth) {
-  PendingFault& pending = fault == FileFault::ShortRead ? readFault : writeFault;
+  PendingFault& pending = fault == FileFault::ShortRead   ? readFault
+                          : fault == FileFault::SyncFails ? syncFault
+                                                          : writeFault;
   pending.fault = fault;
   pending.countdown = nth < 1 ? 1 : nth;
 }
@@ -435,6 +524,7 @@ void SetFileRecorder(FileRecorder* newRecorder) { recorder = newRecorder; }
 void ClearFileFaults() {
   readFault = {};
   writeFault = {};
+  syncFault = {};
 }
 
 }  // namespace qv::platform

@@ -39,6 +39,12 @@ inline constexpr int kDosLockViolation = 33;
 inline constexpr uint16_t kDosReadOnlyAttribute = 0x01;
 inline constexpr uint16_t kDosShareDenyNone = 0x40;
 
+// Personal data: a new file is made 0600 (0400 with the read-only
+// attribute), and a name that is a symbolic link is never followed by a
+// create or an open (refused with error 5, the system's ELOOP): a link
+// planted in a shared directory cannot turn a write to a data file into a
+// write elsewhere.  The directories on the way may be links.
+//
 // DOS 3Ch: creates or truncates `name` and opens it read/write under
 // `openMode`'s sharing rule.  The read-only attribute bit makes the new file
 // read-only for later opens.  A compatibility-mode create that meets another
@@ -47,6 +53,19 @@ inline constexpr uint16_t kDosShareDenyNone = 0x40;
 int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dosError);
 // DOS 3Dh: opens an existing file.  Returns the handle or -1.
 int OpenFile(const char* name, uint16_t openMode, int* dosError);
+// Writes `path` whole in one step: a new file of an unused name beside it,
+// made exclusively (never through a link), written, synced, renamed over
+// `path`, and the directory synced.  A crash leaves the old file or the new
+// one, never a part.  An existing `path` keeps its permission bits (a new
+// one gets 0600); a link there is replaced, never followed; a directory or
+// a device there is refused.  False with the DOS error code (and the
+// system's in LastSystemError) when it could not be done; nothing of it is
+// left then.
+bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, int* dosError);
+// The open file belongs to the user the program runs as.
+bool OwnedByThisUser(int handle);
+// The open file is a regular file (not a device, a pipe or a directory).
+bool IsRegularFile(int handle);
 // DOS 3Eh.
 bool CloseFile(int handle, int* dosError);
 // DOS 3Fh / 40h: the byte count moved, or -1 on failure.  A full disk is a
@@ -106,9 +125,11 @@ int OpenHandleCount();
 uint64_t RefusedReadCount();
 
 // Fault injection for tests.  `nth` counts calls from now on: 1 = the next
-// read (or write).  A short read or write moves half the bytes asked for; a
-// full disk writes nothing.  Each fault fires once.
-enum class FileFault { ShortRead, ShortWrite, DiskFull };
+// read (or write, or sync).  A short read or write moves half the bytes
+// asked for; a full disk writes nothing; a failed sync (of a file or a
+// directory) reports EIO, as a disk that lost the written bytes does.  Each
+// fault fires once.
+enum class FileFault { ShortRead, ShortWrite, DiskFull, SyncFails };
 void InjectFileFault(FileFault fault, int nth);
 void ClearFileFaults();
 

@@ -1,5 +1,7 @@
 #include "platform/fs.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -49,26 +51,12 @@ int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
   return fsync(fd) == 0 ? 0 : errno;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A rename is on the disk only once its directory is.
-void SyncDirectory(const std::string& path) {
-  const int fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 }  // namespace
 
 int CopyToNewFile(const std::string& from, const std::string& to) {
   const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return errno;
-  const int target = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int target = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (target < 0) {
     const int error = errno;
     close(source);
@@ -93,42 +81,18 @@ int CopyToNewFile(const std::string& from, const std::string& to) {
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-  // Only a plain file is replaced: renaming over a device (/dev/null) or a
-  // link's target would put a plain file in its place.
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-  const std::string temporary = path + ".new";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int error = WriteAllAndSync(fd, bytes.data(), bytes.size());
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.c_str());
-    return error;
-  }
-  SyncDirectory(path);
-  return 0;
+  int dosError = 0;
+  return WriteFileInPlace(path.c_str(), bytes.data(), bytes.size(), &dosError) ? 0
+                                                                               : LastSystemError();
 }
 
 int ReplaceOwnFile(const std::string& path, const std::string& bytes) {
+  // A link in the file's place goes (the link, never what it names); the
+  // file is then written as any other (WriteFileInPlace).
   struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
-  const std::string temporary = path + ".new";
-  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return errno;
-  const int fd =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  int error = WriteAllAndSync(fd, bytes.data(), bytes.size());
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.c_str());
-    return error;
-  }
-  SyncDirectory(path);
-  return 0;
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && unlink(path.c_str()) != 0)
+    return errno;
+  return ReplaceFileAtomically(path, bytes);
 }
 
 int ReadOwnFile(const std::string& path, std::size_t limit, std::string& bytes) {
@@ -163,7 +127,7 @@ bool MakeDirectories(const std::string& path) {
   if (path.empty()) return false;
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
-    if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (slash == std::string::npos) break;
   }
   return KindOf(path) == PathKind::Directory;

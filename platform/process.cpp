@@ -55,8 +55,8 @@ void OnResize(int) { process.resizeSignal = 1; }
 
 // The signals whose default action ends the program and that can be
 // caught; each closes the files like SIGTERM does.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                  SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGHUP,    SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void SetHandler(int signalNumber, void (*handler)(int), int flags = 0) {
@@ -180,6 +180,10 @@ void InstallSignalHandlers() {
   SetHandler(SIGINT, SIG_IGN);
   SetHandler(SIGQUIT, SIG_IGN);
   SetHandler(SIGPIPE, SIG_IGN);
+  // A file grown past the size limit: the write fails (EFBIG) and is
+  // reported as a full disk is, with the data safe, instead of the program
+  // ending half-way.
+  SetHandler(SIGXFSZ, SIG_IGN);
 }
 
 void InstallTerminalSignalHandlers() {

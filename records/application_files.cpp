@@ -183,6 +183,17 @@ RecordFileSet& ApplicationFiles() {
   return files;
 }
 
+bool IsApplicationFileName(const std::string& name) {
+  if (name.rfind("QV", 0) == 0) return true;
+  for (const ApplicationFile& file : kApplicationFiles) {
+    if (name == file.dataFileName) return true;
+    for (int key = 1; key <= kMaxKeysPerFile; ++key)
+      if (KeyLength(file.id, key) > 0 && name == KeyDefinitionOf(file.id, key).fileName)
+        return true;
+  }
+  return false;
+}
+
 bool OpenAllFiles() { return ApplicationFiles().OpenAll(DataDirectoryPrefix()); }
 
 void CloseAllFiles() { ApplicationFiles().CloseAll(); }

@@ -160,6 +160,11 @@ class RecordFileSet {
 RecordFileSet& ApplicationFiles();
 inline RecordFile& FileOf(FileId id) { return ApplicationFiles()[id]; }
 
+// A name of one of the application's files in the data path: a data or
+// index file above, or a file of the program's own ("QV..."); the only
+// names its journal may name.
+bool IsApplicationFileName(const std::string& name);
+
 // ApplicationFiles().OpenAll in the data path (records/program_paths.h).
 bool OpenAllFiles();
 // ApplicationFiles().CloseAll; doubles as the engine's fatal-error hook.

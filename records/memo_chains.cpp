@@ -49,15 +49,20 @@ void RaiseDamagedChain(DataFile& file, int32_t holder) {
 // Follows the chain from `first`, calling visit(number, record bytes) for
 // each marked record until it returns false.  Returns false when the walk
 // met damage (the error has been raised) or an engine error is pending.
+// With `damaged` given, damage raises nothing: the walk stops there and
+// sets it.
 template <typename Visit>
-bool WalkChain(DataFile& file, int32_t first, Visit visit) {
+bool WalkChain(DataFile& file, int32_t first, Visit visit, bool* damaged) {
   const int length = file.recordLength;
   std::vector<uint8_t> record(static_cast<std::size_t>(length));
   std::unordered_set<int32_t> seen;
   int32_t holder = first;
   for (int32_t number = first; number != 0;) {
     if (number < 0 || number >= RecordCount(file) || !seen.insert(number).second) {
-      RaiseDamagedChain(file, holder);
+      if (damaged != nullptr)
+        *damaged = true;
+      else
+        RaiseDamagedChain(file, holder);
       return false;
     }
     ReadRecord(file, number, record.data());
@@ -94,31 +99,42 @@ bool AllBlank(const char* text, int count) {
 
 }  // namespace
 
-int ReadMemoChain(DataFile& file, int32_t first, char* text, int capacity) {
+int ReadMemoChain(DataFile& file, int32_t first, char* text, int capacity, bool* damaged) {
   const int perRecord = MemoBytesPerRecord(file.recordLength);
   int copied = 0;
-  WalkChain(file, first, [&](int32_t, const uint8_t* record) {
-    const int count = std::min(perRecord, capacity - copied);
-    std::copy_n(record + kTextOffset, count, text + copied);
-    copied += count;
-    return copied < capacity;
-  });
+  if (damaged != nullptr) *damaged = false;
+  WalkChain(
+      file, first,
+      [&](int32_t, const uint8_t* record) {
+        const int count = std::min(perRecord, capacity - copied);
+        std::copy_n(record + kTextOffset, count, text + copied);
+        copied += count;
+        return copied < capacity;
+      },
+      damaged);
   return copied;
 }
 
-std::vector<int32_t> MemoChainRecords(DataFile& file, int32_t first) {
+std::vector<int32_t> MemoChainRecords(DataFile& file, int32_t first, bool* damaged) {
   std::vector<int32_t> records;
-  WalkChain(file, first, [&](int32_t number, const uint8_t*) {
-    records.push_back(number);
-    return true;
-  });
+  if (damaged != nullptr) *damaged = false;
+  WalkChain(
+      file, first,
+      [&](int32_t number, const uint8_t*) {
+        records.push_back(number);
+        return true;
+      },
+      damaged);
   return records;
 }
 
 int32_t WriteMemoChain(DataFile& file, int32_t oldFirst, const char* text, int length) {
   const int recordLength = file.recordLength;
   assert(recordLength >= kMinRecordLength);
-  const std::vector<int32_t> old = MemoChainRecords(file, oldFirst);
+  // A damaged old chain gives back the records before the break; the ones
+  // past it are left for the repair (qvdb repair), never followed.
+  bool damaged = false;
+  const std::vector<int32_t> old = MemoChainRecords(file, oldFirst, &damaged);
   if (IoErrorPending != 0) return oldFirst;
   const int perRecord = MemoBytesPerRecord(recordLength);
   const int pieces = (length + perRecord - 1) / perRecord;
@@ -149,7 +165,8 @@ int32_t WriteMemoChain(DataFile& file, int32_t oldFirst, const char* text, int l
 }
 
 void DeleteMemoChain(DataFile& file, int32_t first) {
-  for (int32_t number : MemoChainRecords(file, first)) DeleteRecord(file, number);
+  bool damaged = false;  // the records past a break are the repair's
+  for (int32_t number : MemoChainRecords(file, first, &damaged)) DeleteRecord(file, number);
 }
 
 std::vector<std::string> CheckMemoChains(const char* path, int recordLength,

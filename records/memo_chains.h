@@ -40,26 +40,30 @@ inline constexpr int MemoBytesPerRecord(int recordLength) { return recordLength 
 // (a longer chain is cut there and not followed further).  Positions not
 // reached are left as they are (callers fill the buffer with blanks first).
 // Returns the number of bytes copied.  first 0 reads nothing.
-int ReadMemoChain(DataFile& file, int32_t first, char* text, int capacity);
+// With `damaged` given, a damaged chain raises nothing: what was read before
+// the break is copied and *damaged is set (cleared otherwise), so that a
+// damaged note can be shown as one.
+int ReadMemoChain(DataFile& file, int32_t first, char* text, int capacity, bool* damaged = nullptr);
 
 // The record numbers of the chain from `first`, in chain order, under the
-// damage rules above.
-std::vector<int32_t> MemoChainRecords(DataFile& file, int32_t first);
+// damage rules above (with `damaged`: as far as the break, as above).
+std::vector<int32_t> MemoChainRecords(DataFile& file, int32_t first, bool* damaged = nullptr);
 
 // Stores text[0 .. length) as the chain replacing the one that starts at
 // `oldFirst` (0: none) and returns the new first record number (0 when the
 // text is all blank).  The old chain's records are reused in their chain
 // order (rewritten in place), new records are inserted when they run out,
-// and old records left over are deleted.  In multi-user operation each
-// insertion is bracketed by a lock of record 0's status field, repeated
-// (with the " Warning !! " notice for 4 seconds each time another user holds
-// it) until it is granted.  The caller makes it part of a transaction
-// (engine/transaction.h), as EditMemo does; a bulk tool may write without.
+// and old records left over are deleted; of a damaged old chain only the
+// records before the break are reused, and the rest is left for a repair.  In multi-user operation
+// each insertion is bracketed by a lock of record 0's status field, repeated (with the " Warning !!
+// " notice for 4 seconds each time another user holds it) until it is granted.  The caller makes it
+// part of a transaction (engine/transaction.h), as EditMemo does; a bulk tool may write without.
 // REQUIRES: the file is open, L >= 20.
 int32_t WriteMemoChain(DataFile& file, int32_t oldFirst, const char* text, int length);
 
-// Deletes every record of the chain from `first` (0: nothing); the caller's
-// transaction holds the change.  Used when an owning record is deleted.
+// Deletes every record of the chain from `first` (0: nothing), as far as a
+// break in a damaged one; the caller's transaction holds the change.  Used
+// when an owning record is deleted.
 void DeleteMemoChain(DataFile& file, int32_t first);
 
 // The check of every chain of a data file, for qvdb and the tests.  Reads

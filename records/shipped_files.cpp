@@ -1,8 +1,5 @@
 #include "records/shipped_files.h"
 
-#include <cstdio>
-#include <fstream>
-
 #include "records/application_files.h"
 #include "records/keys.h"
 #include "records/program_paths.h"
@@ -14,14 +11,6 @@ namespace {
 
 std::string InDirectory(const std::string& directory, const char* name) {
   return directory + (directory.empty() || directory.back() == '/' ? "" : "/") + name;
-}
-
-bool CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
-  out.close();
-  return in.good() && out.good();
 }
 
 }  // namespace
@@ -46,9 +35,11 @@ bool ProvideShippedCategories(const std::string& directory) {
     if (platform::KindOf(shippedData) != platform::PathKind::File ||
         platform::KindOf(shippedIndex) != platform::PathKind::File)
       continue;
-    if (CopyFile(shippedData, data) && CopyFile(shippedIndex, index)) return true;
-    std::remove(data.c_str());
-    std::remove(index.c_str());
+    // Each copy is a new file, its owner's alone; a name already taken (a
+    // link planted there, or the user's own index) is never written over.
+    const bool dataCopied = platform::CopyToNewFile(shippedData, data) == 0;
+    if (dataCopied && platform::CopyToNewFile(shippedIndex, index) == 0) return true;
+    if (dataCopied) platform::RemoveFile(data);
     return false;
   }
   return false;

@@ -136,9 +136,19 @@ std::string DirectoryOf(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+// The index a batch works on: besides the application's files, the only
+// file its journal may name.
+std::string batchIndexName;
+
+bool OwnedByTheRun(const std::string& name) {
+  return name == batchIndexName || qv::IsApplicationFileName(name);
+}
+
 // False when the journal beside `name` cannot be recovered.
 bool RecoverBeside(const char* name) {
-  qv::RecoveryReport report = qv::RecoverJournal(DirectoryOf(name).c_str());
+  const std::string path = name;
+  batchIndexName = path.substr(path.rfind('/') + 1);
+  qv::RecoveryReport report = qv::RecoverJournal(DirectoryOf(name).c_str(), OwnedByTheRun);
   if (!report.message.empty()) std::fprintf(stderr, "qvdb: %s\n", report.message.c_str());
   return report.outcome != qv::RecoveryOutcome::Refused;
 }

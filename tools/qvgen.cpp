@@ -475,7 +475,7 @@ int main(int argc, char** argv) {
   DatesInit();
   InitEngine();
   SetDataPath(directory.string());
-  RecoveryReport recovery = RecoverJournal(directory.c_str());
+  RecoveryReport recovery = RecoverJournal(directory.c_str(), IsApplicationFileName);
   if (recovery.outcome == RecoveryOutcome::Refused) {
     std::fprintf(stderr, "qvgen: %s\n", recovery.message.c_str());
     return 1;

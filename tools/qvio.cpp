@@ -8,11 +8,13 @@
 //   qvio [--data DIR] import csv [--charset NAME] FILE...
 //   qvio [--data DIR] agenda [DAYS] [--from YYYY-MM-DD]
 //   qvio [--data DIR] remind [--run COMMAND [ARGUMENT...]]
+//   qvio [--data DIR] sync --check [--config FILE]
 //
 // The data directory is the current directory unless --data gives another.
 // Exit codes: 0 done; 1 refused or failed, nothing changed; 2 wrong
 // arguments; 3 imported, but some cards or rows could not be read and were
-// skipped (each is named on standard error); 4 saved but not completed: the
+// skipped, or exported without the contacts that could not be read (each is
+// named on standard error); 4 saved but not completed: the
 // import is in the journal and the next start (of the program or of qvio)
 // completes it.
 #include <cstdio>
@@ -44,6 +46,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "sync/sync_command.h"
 #include "services/settings_block.h"
 #include "util/dates.h"
 #include "util/version.h"
@@ -56,7 +59,9 @@ namespace fs = std::filesystem;
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
-constexpr int kPartlyImported = 3;
+// Some cards or rows skipped on an import, or contacts that could not be
+// read left out of an export or the agenda; each is named.
+constexpr int kPartlyDone = 3;
 constexpr int kSavedNotCompleted = 4;
 
 constexpr const char* kUsageText =
@@ -71,14 +76,17 @@ constexpr const char* kUsageText =
     "  remind [--run COMMAND [ARGUMENT...]]               what has come due, each item once;\n"
     "                                                     --run: COMMAND ... SUMMARY BODY per "
     "item\n"
+    "  sync --check [--config FILE]                       sign in to the server and name the\n"
+    "                                                     address book and calendar found\n"
     "\n"
     "  --data DIR   the data directory (default: the current directory)\n"
     "  --help       this text;  --version  the version\n"
     "\n"
     "Exit codes: 0 done, 1 refused or failed (nothing changed), 2 wrong arguments,\n"
-    "3 imported but some cards or rows were skipped (remind: told some items, a command\n"
-    "failed for others, which are tried again next time), 4 saved but not completed (the\n"
-    "change is in the journal; the next start of quorvantel or qvio completes it).\n";
+    "3 some cards or rows skipped on an import, damaged contacts left out of an\n"
+    "export (each is named), or (remind) told some items while a command failed for\n"
+    "others, which are tried again next time; 4 saved but not completed (the change\n"
+    "is in the journal; the next start of quorvantel or qvio completes it).\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "qvio: %s\n", problem.c_str());
@@ -122,10 +130,11 @@ bool WriteDirectly(const std::string& path, const std::string& text) {
 }
 
 // Writes the text to standard output, or to the file.  A regular file (or
-// a new one) is written whole or not at all: a temporary beside it, renamed
-// over it; through a symbolic link, over the file it names.  Anything else
-// (a device such as /dev/null, a pipe) is written to directly, never
-// replaced.
+// a new one) is written whole or not at all: a new file of an unused name
+// beside it, made exclusively, renamed over it (platform/fs.h); through a
+// symbolic link, over the file it names.  Anything else (a device such as
+// /dev/null, a pipe) is written to directly, never replaced.  A new file is
+// readable by its owner only; an existing one keeps its mode.
 bool WriteOutput(const std::string& path, const std::string& text, std::string& reason) {
   if (path.empty() || path == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -147,16 +156,9 @@ bool WriteOutput(const std::string& path, const std::string& text, std::string& 
     const fs::path named = fs::read_symlink(target, error);
     target = named.is_absolute() ? named : target.parent_path() / named;
   }
-  const std::string temporary = target.string() + ".qvio-tmp";
-  if (!WriteDirectly(temporary, text)) {
-    fs::remove(temporary, error);
-    reason = "cannot write " + path;
-    return false;
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    reason = "cannot write " + path;
+  const int failure = platform::ReplaceFileAtomically(target.string(), text);
+  if (failure != 0) {
+    reason = "cannot write " + path + ": " + platform::SystemErrorText(failure);
     return false;
   }
   return true;
@@ -183,6 +185,35 @@ bool OpenForReading(const Options& options, std::string& reason) {
   return OpenDataDirectory(Absolute(options.directory), DataAccess::Read, reason);
 }
 
+// A contact that could not be read whole (a damaged note, an index entry
+// naming no contact) is left out of an export and named; the others are
+// written, and the exit code says that some were left out.
+class LeftOut {
+ public:
+  explicit LeftOut(const Options& options) : directory_(Absolute(options.directory)) {}
+  // True when the contact is to be exported.
+  bool Keep(const StoredContact& stored) {
+    if (stored.damage.empty()) return true;
+    std::string who = "contact " + std::to_string(stored.contact.number);
+    if (!stored.contact.company.empty()) who += " (" + stored.contact.company + ")";
+    if (stored.contact.number == 0) who = "record " + std::to_string(stored.recordNumber);
+    messages_.push_back(who + " left out: " + stored.damage);
+    return false;
+  }
+  // Names what was left out; the exit code.
+  int Finish() const {
+    for (const std::string& message : messages_)
+      std::fprintf(stderr, "qvio: %s\n", message.c_str());
+    if (messages_.empty()) return kDone;
+    std::fprintf(stderr, "qvio: qvdb repair %s mends the damaged files\n", directory_.c_str());
+    return kPartlyDone;
+  }
+
+ private:
+  std::string directory_;
+  std::vector<std::string> messages_;
+};
+
 int ExportVcard(const Options& options, std::vector<std::string> words) {
   std::string version = "4.0", output;
   if (!TakeOption(words, "--version", version) || !TakeOutput(words, output))
@@ -194,7 +225,9 @@ int ExportVcard(const Options& options, std::vector<std::string> words) {
   if (!OpenForReading(options, reason)) return Fail(reason);
   std::string text;
   int count = 0;
+  LeftOut leftOut(options);
   ForEachStoredContact(false, [&](const StoredContact& stored) {
+    if (!leftOut.Keep(stored)) return;
     text += ContactToVcard(stored.contact, version == "4.0" ? VcardVersion::V4 : VcardVersion::V3);
     ++count;
   });
@@ -202,7 +235,7 @@ int ExportVcard(const Options& options, std::vector<std::string> words) {
   if (!WriteOutput(output, text, reason)) return Fail(reason);
   std::fprintf(stderr, "qvio: %d contact%s exported as vCard %s\n", count, count == 1 ? "" : "s",
                version.c_str());
-  return kDone;
+  return leftOut.Finish();
 }
 
 int ExportCsv(const Options& options, std::vector<std::string> words) {
@@ -214,14 +247,16 @@ int ExportCsv(const Options& options, std::vector<std::string> words) {
   std::string text;
   AppendCsvRow(text, ContactCsvHeader());
   int count = 0;
+  LeftOut leftOut(options);
   ForEachStoredContact(false, [&](const StoredContact& stored) {
+    if (!leftOut.Keep(stored)) return;
     AppendCsvRow(text, ContactToCsvRow(stored.contact));
     ++count;
   });
   CloseDataDirectory();
   if (!WriteOutput(output, text, reason)) return Fail(reason);
   std::fprintf(stderr, "qvio: %d contact%s exported as CSV\n", count, count == 1 ? "" : "s");
-  return kDone;
+  return leftOut.Finish();
 }
 
 std::string UtcStamp() {
@@ -241,7 +276,9 @@ int ExportIcal(const Options& options, std::vector<std::string> words) {
   if (!OpenForReading(options, reason)) return Fail(reason);
   std::vector<CalendarItem> items;
   std::vector<std::string> skipped;
+  LeftOut leftOut(options);
   ForEachStoredContact(true, [&](const StoredContact& stored) {
+    if (!leftOut.Keep(stored)) return;
     for (CalendarItem& item : CalendarItemsOf(stored, skipped)) items.push_back(std::move(item));
   });
   CloseDataDirectory();
@@ -249,7 +286,7 @@ int ExportIcal(const Options& options, std::vector<std::string> words) {
   if (!WriteOutput(output, WriteCalendar(items, UtcStamp()), reason)) return Fail(reason);
   std::fprintf(stderr, "qvio: %zu item%s exported as iCalendar\n", items.size(),
                items.size() == 1 ? "" : "s");
-  return kDone;
+  return leftOut.Finish();
 }
 
 // "2026-12-22" -> its day number.
@@ -285,14 +322,16 @@ int Agenda(const Options& options, std::vector<std::string> words) {
     return Usage("--from takes a date as YYYY-MM-DD");
   }
   std::vector<AgendaEntry> entries;
+  LeftOut leftOut(options);
   ForEachStoredContact(true, [&](const StoredContact& stored) {
+    if (!leftOut.Keep(stored)) return;
     for (AgendaEntry& entry : AgendaEntriesOf(stored, first, days))
       entries.push_back(std::move(entry));
   });
   CloseDataDirectory();
   const std::string text = FormatAgenda(std::move(entries));
   std::fputs(text.empty() ? "Nothing in the coming days.\n" : text.c_str(), stdout);
-  return kDone;
+  return leftOut.Finish();
 }
 
 // remind [--run COMMAND [ARGUMENT...]]: everything after --run is the
@@ -317,7 +356,7 @@ int Remind(const Options& options, std::vector<std::string> words) {
   for (const std::string& problem : outcome.problems)
     std::fprintf(stderr, "qvio: %s\n", problem.c_str());
   if (outcome.failed == 0) return kDone;
-  return outcome.told > 0 ? kPartlyImported : kFailed;
+  return outcome.told > 0 ? kPartlyDone : kFailed;
 }
 
 // One pass over the contacts of one file, read in blocks.
@@ -400,7 +439,7 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
         (unknown.empty() ? "" : ", ") + name + (count > 0 ? " " + std::to_string(count) : "");
   if (!unknown.empty()) summary += "; not read: " + unknown;
   std::fprintf(stderr, "%s\n", summary.c_str());
-  return plan.skippedEntries > 0 ? kPartlyImported : kDone;
+  return plan.skippedEntries > 0 ? kPartlyDone : kDone;
 }
 
 int Run(int argc, char** argv) {
@@ -416,6 +455,8 @@ int Run(int argc, char** argv) {
   const std::string format = words.size() > 1 ? words[1] : "";
   if (command == "agenda") return Agenda(options, {words.begin() + 1, words.end()});
   if (command == "remind") return Remind(options, {words.begin() + 1, words.end()});
+  if (command == "sync")
+    return sync::RunSyncCommand(Absolute(options.directory), {words.begin() + 1, words.end()});
   if (command != "export" && command != "import") return Usage("unknown command " + command);
   const std::vector<std::string> rest(words.begin() + std::min<std::size_t>(2, words.size()),
                                       words.end());

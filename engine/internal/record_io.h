@@ -30,6 +30,12 @@ Refusal InnerOpenFile(DataFile& file, const char* name, int recordLength, int ma
 void InnerCloseFile(DataFile& file);
 void InnerFlushFile(DataFile& file);
 
+// The error of a failed write, sync or close (0 when `dosError` is 0): the
+// system's DOS code when it is one the engine names, else 101 "Disk write
+// error" (an I/O error of the disk has no DOS code of its own; the cause
+// line adds the system's words).
+uint16_t WriteFailure(int dosError);
+
 // The error of a positioned call that moved too few bytes: the system's code
 // when the handle was unusable (single-user operation), else
 // `shortCountError` (100 / 101).

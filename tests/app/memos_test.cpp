@@ -9,6 +9,7 @@
 #include "app/record_state.h"
 #include "console/keyboard.h"
 #include "console/video.h"
+#include "engine/io_error.h"
 #include "engine/transaction.h"
 #include "entry/screen_edit.h"
 #include "entry/field_editor.h"
@@ -169,6 +170,35 @@ TEST_F(MemoFieldTest, ShowMemoWritesTheFirstRowsOfTheChain) {
   SetMemoReference(*notes_, 0);
   ShowMemo(3, 13, 0, *notes_, Contacts(), nullptr);
   EXPECT_EQ(Row(13, 3, 76), std::string(76, ' '));
+}
+
+// A note whose chain breaks off shows what could be read and says that the
+// rest is damaged, instead of ending the program; storing it again makes a
+// sound chain of it.
+TEST_F(MemoFieldTest, ADamagedNoteIsShownAsDamaged) {
+  std::string text = std::string(76, 'a') + std::string(664 - 76, 'b') + std::string(700, 'c');
+  SetMemoReference(*notes_,
+                   WriteMemoChain(Contacts(), 0, text.data(), static_cast<int>(text.size())));
+  const std::vector<int32_t> chain = MemoChainRecords(Contacts(), MemoReference(*notes_));
+  ASSERT_EQ(chain.size(), 3u);
+  std::vector<char> record(Contacts().recordLength);
+  ReadRecord(Contacts(), chain[0], record.data());
+  const int32_t outside = 999999;
+  std::memcpy(record.data() + record.size() - 4, &outside, 4);
+  WriteRecord(Contacts(), chain[0], record.data());
+
+  ShowMemo(3, 13, 0, *notes_, Contacts(), nullptr);
+  EXPECT_EQ(Row(13, 3, 76), std::string(76, 'a'));
+  EXPECT_EQ(Row(14, 3, 76), std::string(76, 'b'));
+  EXPECT_EQ(Row(21, 3, 62), "*** The rest of this note is damaged: qvdb repair mends it ***");
+  EXPECT_EQ(IoErrorPending, 0);
+  Press(key::F10);
+  Edit(contact_);
+  bool damaged = true;
+  std::string stored(4028, ' ');
+  ReadMemoChain(Contacts(), MemoReference(*notes_), stored.data(), 4028, &damaged);
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(stored.substr(0, 664), text.substr(0, 664));
 }
 
 // Screens 5 and 6: 34 text bytes a record, a full memo of 119 records.

@@ -193,16 +193,61 @@ INSTANTIATE_TEST_SUITE_P(
                                  "shorter than its status record"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Records 1 and 4 in use, 3 then 2 deleted (the chain 2 -> 3 -> end).  A
+// chain that leads to a record in use is damaged: no insert overwrites it.
+TEST_F(DamagedDataTest, AChainLinkToARecordInUseStopsBeforeWritingIt) {
+  struct Case {
+    const char* what;
+    int32_t at;  // where the link to record 4 goes: 0 the chain's head
+    int inserts;
+    int32_t reported;
+  };
+  for (Case c : {Case{"the head", 0, 1, 4}, Case{"a link", 2 * 20, 2, 4}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = FileBytes(Path("X.DAT"));
+    const std::vector<uint8_t> live(bytes.begin() + 4 * 20, bytes.begin() + 5 * 20);
+    PutInt32At(bytes, c.at, 4);
+    WriteBytes(Path("X.DAT"), bytes);
+    EXPECT_FATAL(
+        {
+          DataFile file;
+          OpenDataFile(file, "X.DAT", 20);
+          int32_t number = 0;
+          for (int i = 0; i < c.inserts; ++i) InsertRecord(file, number, Record(20, 'n').data());
+        },
+        FatalScreen(1010, "Data File is damaged"));
+    EXPECT_NE(FileText(Path(kErrorReportName)).find("Record: " + std::to_string(c.reported)),
+              std::string::npos);
+    const std::vector<uint8_t> after = FileBytes(Path("X.DAT"));
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + 4 * 20, after.begin() + 5 * 20), live);
+    PutInt32At(bytes, c.at, c.at == 0 ? 2 : 3);
+    WriteBytes(Path("X.DAT"), bytes);
+  }
+}
+
+TEST_F(DamagedDataTest, AFileCutInARecordIsNamedWhenOpened) {
+  std::vector<uint8_t> bytes = FileBytes(Path("X.DAT"));
+  bytes.resize(bytes.size() - 7);
+  WriteBytes(Path("X.DAT"), bytes);
+  DataFile file;
+  EXPECT_FATAL(OpenDataFile(file, "X.DAT", 20), FatalScreen(1011, "File is empty or cut short"));
+  EXPECT_NE(FileText(Path(kErrorReportName)).find("File: X.DAT\r\nRecord: 4"), std::string::npos);
+}
+
 TEST_F(DamagedDataTest, EngineReportsBadStatusRecords) {
   std::vector<uint8_t> bytes = FileBytes(Path("X.DAT"));
-  PutInt32At(bytes, 16, 0);
+  PutInt32At(bytes, 16, 24);
   WriteBytes(Path("X.DAT"), bytes);
   DataFile file;
   EXPECT_FATAL(OpenDataFile(file, "X.DAT", 20),
                FatalScreen(1003, "Data File created with different record size"));
+  // No record length the engine writes: damage, not another size.
+  PutInt32At(bytes, 16, 0);
+  WriteBytes(Path("X.DAT"), bytes);
+  EXPECT_FATAL(OpenDataFile(file, "X.DAT", 20), FatalScreen(1010, "Data File is damaged"));
   bytes.resize(12);
   WriteBytes(Path("X.DAT"), bytes);
-  EXPECT_FATAL(OpenDataFile(file, "X.DAT", 20), FatalScreen(100, "Disk read error"));
+  EXPECT_FATAL(OpenDataFile(file, "X.DAT", 20), FatalScreen(1011, "File is empty or cut short"));
 }
 
 }  // namespace

@@ -195,13 +195,15 @@ TEST_F(DataFileTest, AChainLeadingToTheStatusRecordIsRefused) {
   int32_t number = 0;
   InsertRecord(file, number, Record(20, 'a').data());
   DeleteRecord(file, 1);
-  // A damaged chain: record 1's link names the status record.
+  // A damaged chain: record 1's link names the status record (0, as a
+  // record in use holds).  Neither record 1 nor the status record is taken.
   WriteRecord(file, 1, Record(20, 'a').data());
-  InsertRecord(file, number, Record(20, 'b').data());
-  EXPECT_EQ(number, 1);
-  EXPECT_FATAL(InsertRecord(file, number, Record(20, 'c').data()),
-               FatalScreen(2000, "Illegal attempt to alter STATUS record"));
-  EXPECT_EQ(Int32At(FileBytes(Path("L.DAT")), 16), 20);
+  FlushDataFile(file);
+  EXPECT_FATAL(InsertRecord(file, number, Record(20, 'b').data()),
+               FatalScreen(1010, "Data File is damaged"));
+  const std::vector<uint8_t> bytes = FileBytes(Path("L.DAT"));
+  EXPECT_EQ(Int32At(bytes, 16), 20);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 20, bytes.begin() + 40), Record(20, 'a'));
 }
 
 TEST_F(DataFileTest, EraseDeletesTheFile) {

@@ -97,18 +97,24 @@ TEST_F(EngineResultTest, AFatalErrorGoesToTheInstalledHandlerAfterTheHook) {
   CloseDataFile(data);
 }
 
-// A commit whose journal write fails changed nothing; one whose journal
-// write held and whose file write failed is saved: the handler says which,
-// and the next start finds exactly that.
+// A commit whose journal write or sync fails changed nothing; one whose
+// journal write held and whose file write failed is saved: the handler says
+// which, and the next start finds exactly that.
 TEST_F(EngineResultTest, TheHandlerKnowsWhetherTheFailedChangeIsSaved) {
   SetRecordCacheSize(0);
   struct Case {
-    int failingWrite;  // of the commit: 1 the journal, 2 the first file write
+    platform::FileFault fault;
+    int failing;  // of the commit's writes (1 the journal's, 2 the first file's) or syncs
     const char* saved;
     bool recordThereAfterwards;
   };
-  for (Case c : {Case{1, "saved=0", false}, Case{2, "saved=1", true}}) {
-    SCOPED_TRACE(c.failingWrite);
+  using platform::FileFault;
+  for (Case c : {Case{FileFault::ShortWrite, 1, "saved=0", false},
+                 Case{FileFault::DiskFull, 1, "saved=0", false},
+                 Case{FileFault::SyncFails, 1, "saved=0", false},
+                 Case{FileFault::ShortWrite, 2, "saved=1", true},
+                 Case{FileFault::DiskFull, 2, "saved=1", true}}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.fault)) + " at " + std::to_string(c.failing));
     DataFile data;
     ASSERT_TRUE(CreateDataFile(data, "S.DAT", 40));
     CloseDataFile(data);
@@ -123,7 +129,7 @@ TEST_F(EngineResultTest, TheHandlerKnowsWhetherTheFailedChangeIsSaved) {
           SetFatalErrorHandler(PrintFatalError);
           BeginUpdate();
           InsertRecord(data, number, Record(40, 'b').data());
-          platform::InjectFileFault(platform::FileFault::ShortWrite, c.failingWrite);
+          platform::InjectFileFault(c.fault, c.failing);
           CommitUpdate();
           std::_Exit(99);
         },

@@ -239,15 +239,20 @@ TEST_F(HotJournalTest, AJournalThatCannotBeAppliedChangesNothing) {
          return directory;
        },
        "is damaged"},
-      {"of another data directory",
+      {"beside other files than its own",
        [](const std::string& directory, [[maybe_unused]] const std::vector<uint8_t>& journal) {
          std::string other = directory + "/copy";
-         mkdir(other.c_str(), 0755);
+         mkdir(other.c_str(), 0700);
          for (const char* name : {"T.DAT", "T.K1", kJournalName})
            WriteBytes(other + "/" + name, FileBytes(directory + "/" + name));
+         // Another database's contacts file: its deleted chain differs.
+         std::vector<uint8_t> data = FileBytes(other + "/T.DAT");
+         PutInt32At(data, 0, 1);
+         PutInt32At(data, 4, 1);
+         WriteBytes(other + "/T.DAT", data);
          return other;
        },
-       "belongs to "},
+       "was written for other files than these (T.DAT"},
       {"naming a file that is gone",
        [](const std::string& directory, [[maybe_unused]] const std::vector<uint8_t>& journal) {
          EXPECT_EQ(unlink((directory + "/T.K1").c_str()), 0);

@@ -235,23 +235,42 @@ struct Damage {
 
 class DamagedChainTest : public MemoChainTest, public ::testing::WithParamInterface<Damage> {};
 
-// A loop or a number past the file never hangs or reads outside it: the
-// engine's error path ends the program with the report.
-TEST_P(DamagedChainTest, EndsInTheEnginesErrorPath) {
+// A loop or a number past the file never hangs or reads outside it.  A read
+// ends in the engine's error path with the report (unless the caller asks
+// to be told, as a screen showing the note does); writing the note anew or
+// deleting it stops at the break, so that a damaged note can be replaced or
+// go with its contact, and leaves what lies past the break to the repair.
+TEST_P(DamagedChainTest, NeverFollowsTheBreak) {
   Open(42);
   const int32_t c = AddChainRecord('c', 0);
   const int32_t b = AddChainRecord('b', c);
   const int32_t a = AddChainRecord('a', b);
   SetNext(c, GetParam().loop ? a : 999);
   std::string text(kCapacity, 'q');
-  auto run = [&] {
-    switch (GetParam().operation) {
-      case 0: Load(a); break;
-      case 1: WriteMemoChain(file_, a, text.data(), kCapacity); break;
-      default: DeleteMemoChain(file_, a); break;
+  const int32_t live = LiveRecordCount(file_);
+  switch (GetParam().operation) {
+    case 0: {
+      EXPECT_FATAL(Load(a), FatalScreen(1007, "Memo chain is damaged"));
+      bool damaged = false;
+      std::string read(kCapacity, ' ');
+      ReadMemoChain(file_, a, read.data(), kCapacity, &damaged);
+      EXPECT_TRUE(damaged);
+      EXPECT_EQ(read.substr(0, 3 * MemoBytesPerRecord(42)).find_first_not_of("abc"),
+                std::string::npos);
+      break;
     }
-  };
-  EXPECT_FATAL(run(), FatalScreen(1007, "Memo chain is damaged"));
+    case 1: {
+      const int32_t first = WriteMemoChain(file_, a, text.data(), kCapacity);
+      bool damaged = true;
+      std::string read(kCapacity, ' ');
+      ReadMemoChain(file_, first, read.data(), kCapacity, &damaged);
+      EXPECT_FALSE(damaged);
+      EXPECT_EQ(read, text);
+      break;
+    }
+    default: DeleteMemoChain(file_, a); EXPECT_EQ(LiveRecordCount(file_), live - 3);
+  }
+  EXPECT_EQ(IoErrorPending, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

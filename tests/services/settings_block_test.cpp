@@ -38,6 +38,11 @@ TEST_F(SettingsStore, ASavedDelayIsInForceAtTheNextStart) {
   StoreSettings(0, 5);
   SaveBlockToProgram(SettingsBlock(), kSettingsBlockLength);
   EXPECT_EQ(fs::file_size(SettingsFilePath()), 12u);
+  // The user's alone, in a folder of the user's alone.
+  EXPECT_EQ(fs::status(SettingsFilePath()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(fs::path(SettingsFilePath()).parent_path()).permissions(),
+            fs::perms::owner_all);
   StoreSettings(0, 150);
   LoadSettingsBlock();
   EXPECT_EQ(SettingsSaverDelay(), 5);

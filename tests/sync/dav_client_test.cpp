@@ -26,44 +26,52 @@ std::string Key(const std::string& url) { return sync::CanonicalPath(sync::UrlPa
 
 class Dav : public DavFixture {};
 
+// On the second account, whose collections this test alone makes.
 TEST_F(Dav, DiscoveryFromTheRootThePrincipalOrTheCollection) {
+  sync::HttpClient http(Account(kOtherRadicaleUser, kOtherRadicalePassword));
+  DavClient dav(http);
+  const std::string home = std::string("/") + kOtherRadicaleUser + "/";
+  const std::string bookUrl = Server().Url(home + "book/");
+  const std::string calendarUrl = Server().Url(home + "calendar/");
+  ASSERT_TRUE(dav.MakeCollection(bookUrl, CollectionKind::AddressBook, "Contacts"));
+  ASSERT_TRUE(dav.MakeCollection(calendarUrl, CollectionKind::Calendar, "Calendar"));
   const std::string root = Server().Url("/");
-  const std::string principal = Server().Url(std::string("/") + kRadicaleUser + "/");
+  const std::string principal = Server().Url(home);
   for (const std::string& start : {root, principal}) {
-    auto found = sync::DiscoverCollections(*dav_, start);
+    auto found = sync::DiscoverCollections(dav, start);
     ASSERT_TRUE(found) << found.failure().message;
     auto book = sync::ChooseCollection(found.value(), CollectionKind::AddressBook, "");
     ASSERT_TRUE(book) << book.failure().message;
-    EXPECT_TRUE(sync::SameResource(book.value().url, BookUrl())) << book.value().url;
+    EXPECT_TRUE(sync::SameResource(book.value().url, bookUrl)) << book.value().url;
     EXPECT_TRUE(book.value().syncReport);
     auto calendar = sync::ChooseCollection(found.value(), CollectionKind::Calendar, "");
     ASSERT_TRUE(calendar) << calendar.failure().message;
-    EXPECT_TRUE(sync::SameResource(calendar.value().url, CalendarUrl()));
+    EXPECT_TRUE(sync::SameResource(calendar.value().url, calendarUrl));
     EXPECT_TRUE(calendar.value().events && calendar.value().todos);
   }
   // A second address book: the choice must be named, by display name or path.
-  const std::string second = Server().Url(std::string("/") + kRadicaleUser + "/work/");
-  ASSERT_TRUE(dav_->MakeCollection(second, CollectionKind::AddressBook, "Work People"));
-  auto found = sync::DiscoverCollections(*dav_, root);
+  const std::string second = Server().Url(home + "work/");
+  ASSERT_TRUE(dav.MakeCollection(second, CollectionKind::AddressBook, "Work People"));
+  auto found = sync::DiscoverCollections(dav, root);
   ASSERT_TRUE(found) << found.failure().message;
   auto unnamed = sync::ChooseCollection(found.value(), CollectionKind::AddressBook, "");
   ASSERT_FALSE(unnamed);
   EXPECT_NE(unnamed.failure().message.find("several address books"), std::string::npos);
-  EXPECT_NE(unnamed.failure().message.find("\"Work People\" (/anna/work/)"), std::string::npos)
+  EXPECT_NE(unnamed.failure().message.find("\"Work People\" (/ben/work/)"), std::string::npos)
       << unnamed.failure().message;
   for (const std::string& wanted :
-       {std::string("work people"), std::string("work"), std::string("/anna/work/"), second}) {
+       {std::string("work people"), std::string("work"), std::string("/ben/work/"), second}) {
     auto chosen = sync::ChooseCollection(found.value(), CollectionKind::AddressBook, wanted);
     ASSERT_TRUE(chosen) << wanted << ": " << chosen.failure().message;
     EXPECT_TRUE(sync::SameResource(chosen.value().url, second)) << wanted;
   }
   EXPECT_FALSE(sync::ChooseCollection(found.value(), CollectionKind::AddressBook, "home"));
   // Given directly, a collection is the one, however many there are.
-  auto direct = sync::DiscoverCollections(*dav_, BookUrl());
+  auto direct = sync::DiscoverCollections(dav, bookUrl);
   ASSERT_TRUE(direct) << direct.failure().message;
   auto book = sync::ChooseCollection(direct.value(), CollectionKind::AddressBook, "");
   ASSERT_TRUE(book) << book.failure().message;
-  EXPECT_TRUE(sync::SameResource(book.value().url, BookUrl()));
+  EXPECT_TRUE(sync::SameResource(book.value().url, bookUrl));
   EXPECT_TRUE(sync::ChooseCollection(direct.value(), CollectionKind::Calendar, ""))
       << "the calendar is found through the principal";
 }

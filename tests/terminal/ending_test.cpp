@@ -27,13 +27,13 @@ constexpr int kGoneWithinMs = 5000;
 #else
 constexpr int kGoneWithinMs = 2000;
 #endif
-constexpr char kDiskReadError[] = "Disk read error";
+constexpr char kCutShort[] = "File is empty or cut short";
 constexpr char kPressAnyKey[] = "Press Any Key to Continue";
 
 class EndingTest : public ProgramTest {
  protected:
   // A first run makes the files; then LS1.DAT is cut short, so that the
-  // next start meets a read error while it opens the files.
+  // next start meets a fatal error while it opens the files.
   void MakeDatabaseWithCutContacts() {
     {
       ProgramSession tmux;
@@ -45,7 +45,7 @@ class EndingTest : public ProgramTest {
 
   void StartOnFatalScreen(ProgramSession& tmux) {
     ASSERT_TRUE(tmux.Start({kProgram, data_}, Options("", true)));
-    ASSERT_TRUE(tmux.WaitForText(kDiskReadError)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForText(kCutShort)) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitForText(kPressAnyKey)) << tmux.Screen();
   }
 
@@ -82,7 +82,8 @@ TEST_F(EndingTest, TerminalClosedDuringTheFatalScreen) {
   EXPECT_EQ(again.Screen().find(kFilesWarning), std::string::npos) << again.Screen();
   ASSERT_TRUE(again.SendKey("Space"));
   ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(
-      again, "Database I/O Fatal Error 100 (Disk read error) in " + data_ + "/LS1.DAT"));
+      again,
+      "Database I/O Fatal Error 1011 (File is empty or cut short) in " + data_ + "/LS1.DAT"));
 }
 
 TEST_F(EndingTest, SignalsDuringTheFatalScreenEndItAsTheFailureItIs) {
@@ -93,8 +94,8 @@ TEST_F(EndingTest, SignalsDuringTheFatalScreenEndItAsTheFailureItIs) {
     ASSERT_NO_FATAL_FAILURE(StartOnFatalScreen(tmux));
     const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(tmux.Signal(signalNumber));
-    ASSERT_NO_FATAL_FAILURE(
-        ExpectFailedExit(tmux, "Database I/O Fatal Error 100 (Disk read error)", kGoneWithinMs));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(
+        tmux, "Database I/O Fatal Error 1011 (File is empty or cut short)", kGoneWithinMs));
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), kGoneWithinMs / 1000.0);
   }
 }
