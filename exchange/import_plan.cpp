@@ -52,6 +52,7 @@ bool ReadVcardContacts(const std::string& path, ByteSource& bytes, const std::st
                        ReadCounts& counts, const ContactReceiver& receiver, std::string& reason) {
   const VcardReceiver cards{
       [&](VcardCard&& card) {
+        if (!receiver.contact && counts.contactsRead > 0) return;
         CardNotes notes;
         Contact contact = CardToContact(card, notes);
         for (const std::string& message : notes.messages) receiver.message(path + ": " + message);
@@ -60,7 +61,7 @@ bool ReadVcardContacts(const std::string& path, ByteSource& bytes, const std::st
         if (SkipIfEmpty(path, contact, "card", counts, receiver)) return;
         contact.source = path + ": " + contact.source;
         ++counts.contactsRead;
-        receiver.contact(std::move(contact));
+        if (receiver.contact) receiver.contact(std::move(contact));
       },
       [&](const VcardProblem& skipped) {
         ++counts.skippedEntries;
@@ -99,6 +100,7 @@ bool ReadCsvContacts(const std::string& path, ByteSource& bytes, const std::stri
       ++counts.emptyRows;
       return true;
     }
+    if (!receiver.contact && counts.contactsRead > 0) return true;
     Contact contact;
     std::vector<std::string> messages;
     const bool read = reader->Read(row, contact, messages);
@@ -110,7 +112,7 @@ bool ReadCsvContacts(const std::string& path, ByteSource& bytes, const std::stri
     if (SkipIfEmpty(path, contact, "row", counts, receiver)) return true;
     contact.source = path + ": " + contact.source;
     ++counts.contactsRead;
-    receiver.contact(std::move(contact));
+    if (receiver.contact) receiver.contact(std::move(contact));
     return true;
   };
   CsvProblem problem;

@@ -25,7 +25,9 @@ struct ReadCounts {
 
 // What reading hands on as it goes: each contact as soon as it is read, and
 // each message about the file (values without a place, cards skipped), the
-// messages of a contact before it.
+// messages of a contact before it.  Without a `contact` to take them (a
+// pass that only checks the files), cards and rows are made into contacts
+// only until one is found: contactsRead then tells whether there is any.
 struct ContactReceiver {
   std::function<void(Contact&&)> contact;
   std::function<void(const std::string&)> message;

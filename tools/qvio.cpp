@@ -440,8 +440,7 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
     std::string reason;
     if (platform::KindOf(path) == platform::PathKind::Directory)
       return Fail(path + " is a directory; nothing imported");
-    if (!ReadContacts(path, vcard, charset, check, {[](Contact&&) {}, [](const std::string&) {}},
-                      reason))
+    if (!ReadContacts(path, vcard, charset, check, {nullptr, [](const std::string&) {}}, reason))
       return Fail(reason);
   }
   // Nothing to add touches no file.
@@ -474,7 +473,12 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
       return Fail(reason + " (the file changed while it was read)");
     }
   }
-  import.Commit();
+  if (!import.Commit()) {
+    CloseDataDirectory();
+    return Fail("an index of " + Absolute(options.directory) +
+                " refused a key it did not seem to hold: the files may be damaged (qvdb check); "
+                "nothing imported");
+  }
   CloseDataDirectory();
   std::string summary = "qvio: " + std::to_string(result.contactsAdded) + " contact" +
                         (result.contactsAdded == 1 ? "" : "s") + " imported";
