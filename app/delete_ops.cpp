@@ -12,6 +12,7 @@
 #include "app/record_ops.h"
 #include "records/record_keys.h"
 #include "app/record_state.h"
+#include "records/identities.h"
 #include "records/schedule_items.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
@@ -114,6 +115,9 @@ void RecordAsHistory() {
   RecordKeys none, keys;
   BuildRecordKeys(keys, FileOf(kHistoryFile));
   InsertChangedKeys(FileOf(kHistoryFile), CurrentRecordNo[kHistoryFile], none, keys);
+  // The appointment is the same one, now done: its UID goes with it.
+  MoveUid(ApplicationFiles(), HolderOf(items, CurrentRecordNo[kScheduleFile]),
+          HolderOf(past, CurrentRecordNo[kHistoryFile]));
   UpdateContactCounter(kHistoryFile, RecordOperation::Add);
   LastOk = true;
   LoadRecord(kHistoryFile);
@@ -172,6 +176,10 @@ void DeleteRecordCascade(int file) {
     while (FirstLinkedRecord(child)) DeleteRecordCascade(child);
   }
   const int32_t record = CurrentRecordNo[file];
+  // A contact's UID goes with its other records in files 9 and 10 (they are
+  // its sub-records); an item's is the item's own.
+  if (file != 1 && HasUids(FileIdOf(file)))
+    RemoveUid(ApplicationFiles(), HolderOf(FileOf(file), record));
   DeleteMemoChains(file);
   DeleteRecord(DataFileOf(file), record);
   RemoveRecordKeys(FileOf(file), record);

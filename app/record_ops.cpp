@@ -14,6 +14,8 @@
 #include "records/record_keys.h"
 #include "app/record_state.h"
 #include "records/full_name.h"
+#include "records/identities.h"
+#include "records/kept_properties.h"
 #include "records/schedule_items.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
@@ -88,7 +90,9 @@ void SetDefaults(int number) {
       FromContact(file, history::CO, contact::COMPANY);
       file.SetText(history::JUMP, "Y");
       break;
-    case FileId::Categories: return;
+    case FileId::Categories:
+    case FileId::KeptProperties:
+    case FileId::Identities: return;
   }
   FromContact(file, LinkField(file.Id()), contact::RECORD_NO);
 }
@@ -159,6 +163,19 @@ bool StoreChangedKeys(int file, int32_t record, const RecordKeys& old) {
     if (refused == 0) return true;
     if (!ReEditAfterDuplicate(file, refused)) return false;
   }
+}
+
+// What a new record has in the files of our own: a UID of its own for a
+// contact or an item, and for a copied contact the entries the original
+// keeps (its UID aside, which is the original's alone).
+void StoreOwnRecords(int file, long copiedFrom) {
+  RecordFile& added = FileOf(file);
+  if (!HasUids(added.Id())) return;
+  const UidHolder holder = HolderOf(added, CurrentRecordNo[file]);
+  GiveNewUid(ApplicationFiles(), holder);
+  if (copiedFrom != 0)
+    WriteKeptEntries(ApplicationFiles(), holder.contactNumber,
+                     ReadKeptEntries(ApplicationFiles(), copiedFrom));
 }
 
 // Key 1 of CurrentScreen's file on its current record, or the first record.
@@ -236,6 +253,9 @@ bool AddRecord(RecordOperation operation) {
   const int32_t remembered = LastOk || RecordPresent[file] ? CurrentRecordNo[file] : 0;
   const uint8_t savedRow = CurrentRow[file];
   const int rowsShown = IsListFile(file) ? RowsWithRecords(file) : 0;
+  const long copiedFrom = operation == RecordOperation::Copy && file == kContacts
+                              ? static_cast<long>(FileOf(file).Number(contact::RECORD_NO))
+                              : 0;
   // One update from here to the end: memo chains typed into the new record
   // belong to it, and Esc drops them with it.
   BeginUpdate();
@@ -258,6 +278,7 @@ bool AddRecord(RecordOperation operation) {
   EditCurrentScreen(0);
   const bool stored = LastExitKey != key::Esc && StoreNewRecord(file);
   if (stored) {
+    StoreOwnRecords(file, copiedFrom);
     UpdateContactCounter(file, RecordOperation::Add);
     CommitUpdate();
     RepaintDependentScreens(file);
@@ -296,7 +317,7 @@ bool EditRecord() {
   if (stored) {
     RecordKeys fresh;
     BuildRecordKeys(fresh, FileOf(file));
-    keysChanged = std::memcmp(&old, &fresh, sizeof old) != 0;
+    keysChanged = !(old == fresh);
     RemoveChangedOldKeys(FileOf(file), record, old, fresh);
     WriteRecord(DataFileOf(file), record, FileOf(file).Buffer());
     for (int child = 1; child <= kApplicationFileCount; ++child) {
@@ -305,6 +326,9 @@ bool EditRecord() {
           std::strcmp(LinkPrefix(now, FileOf(child)), links[child]) != 0)
         RelinkChildren(ApplicationFiles(), FileOf(child), links[child]);
     }
+    // An original kept for a field gives way to what the user typed there.
+    DropEditedOriginals(ApplicationFiles(), FileOf(file),
+                        static_cast<long>(FileOf(kContacts).Number(contact::RECORD_NO)));
     if (file == kContacts) {
       // The contact's company and name live on in its scheduled items and
       // categories; both screens start again from the contact's first.

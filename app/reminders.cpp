@@ -13,6 +13,7 @@
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "entry/clock_hook.h"
+#include "engine/transaction.h"
 #include "entry/field_editor.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -57,8 +58,11 @@ struct Reminders {
   // those of them still to be seen.
   std::vector<ReminderCandidate> candidates;
   std::vector<Pending> pending;
-  // Every item whose reminder comes at or before this moment was read.
+  // Every item whose reminder comes at or before this moment was read,
+  // when the engine's count of updates stood at readAtUpdate.
   int64_t readUntil = 0;
+  uint64_t readAtUpdate = 0;
+  int readWithLead = -1;
   Window* notice = nullptr;
   std::vector<ReminderKey> shownKeys;
   std::vector<std::string> shownLines;
@@ -82,6 +86,8 @@ void ReadSchedule() {
   const int lead = Lead();
   const DateParts end = DayNumberToDate(TodayDayNumber() + 3);
   state.readUntil = platform::LocalTimeToCalendarSeconds({end.year, end.month, end.day, 0, 0, 0});
+  state.readAtUpdate = UpdateCount();
+  state.readWithLead = lead;
   std::vector<Pending> pending;
   state.candidates.clear();
   for (ReminderItem& found : ReminderItemsBetween(state.log.since, state.readUntil, lead)) {
@@ -306,6 +312,14 @@ bool InterruptBarWait() {
   return NoticeShown() || platform::CalendarSeconds() >= State().readUntil;
 }
 
+// The schedule is read again when a command changed the files, the lead
+// time changed, or the time read ahead has run out.
+bool ScheduleToRead() {
+  const Reminders& state = State();
+  return UpdateCount() != state.readAtUpdate || Lead() != state.readWithLead ||
+         platform::CalendarSeconds() >= state.readUntil;
+}
+
 }  // namespace
 
 void StartReminders() {
@@ -340,7 +354,7 @@ void WaitForKeyAtTheBar() {
     ClockHook(0, 0, nullptr);
     return;
   }
-  ReadSchedule();
+  if (ScheduleToRead()) ReadSchedule();
   for (;;) {
     AnnounceDue();
     if (NoticeShown()) {
@@ -348,7 +362,7 @@ void WaitForKeyAtTheBar() {
       continue;
     }
     if (WaitForKeyKeepingClock(InterruptBarWait)) return;
-    if (platform::CalendarSeconds() >= state.readUntil) ReadSchedule();
+    if (ScheduleToRead()) ReadSchedule();
   }
 }
 

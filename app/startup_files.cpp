@@ -53,11 +53,14 @@ void ErrorNotice(const char* title, const char* text, int seconds) {
   screens.timedNotice(title, text, seconds);
 }
 
-// The index file names of a file, in key order.
-std::vector<std::string> IndexNames(FileId file) {
+// The index file names of a file, in key order: all of them, or only those
+// that must be there (the indexes of our own are built when missing).
+std::vector<std::string> IndexNames(FileId file, bool withOwn = true) {
   std::vector<std::string> names;
-  for (int key = 1; key <= kMaxKeysPerFile; ++key)
-    if (KeyLength(file, key) > 0) names.push_back(KeyDefinitionOf(file, key).fileName);
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    const KeyDefinition& definition = KeyDefinitionOf(file, key);
+    if (definition.length > 0 && (withOwn || !definition.own)) names.push_back(definition.fileName);
+  }
   return names;
 }
 
@@ -115,7 +118,7 @@ void ProvideCategoriesForNewDirectory() {
     start = end + 1;
   }
   std::vector<std::string> names{ApplicationFileOf(FileId::Categories).dataFileName};
-  for (const std::string& index : IndexNames(FileId::Categories)) names.push_back(index);
+  for (const std::string& index : IndexNames(FileId::Categories, false)) names.push_back(index);
   for (const std::string& place : places) {
     bool complete = true;
     for (const std::string& name : names)
@@ -167,7 +170,7 @@ std::string OpenFailureCause() {
     }
     std::string why = WhyFileDoesNotOpen(path);
     if (!why.empty()) return why;
-    for (const std::string& index : IndexNames(file.Id())) {
+    for (const std::string& index : IndexNames(file.Id(), false)) {
       if (platform::KindOf(prefix + index) == platform::PathKind::Missing)
         return prefix + index + " is missing (its data file is there)";
       why = WhyFileDoesNotOpen(prefix + index);

@@ -46,6 +46,7 @@ struct Group {
   std::vector<HeldFile> held;
   std::vector<StatusSnapshot> snapshots;
   std::set<int> createdUnsynced;  // handles of files created since their last sync
+  uint64_t ended = 0;             // outermost groups ended (UpdateCount)
 };
 Group group;
 
@@ -242,6 +243,7 @@ void BeginUpdate() {
 void CommitUpdate() {
   assert(group.depth > 0);
   if (group.depth == 0 || --group.depth > 0) return;
+  ++group.ended;
   if (!group.holding) return EndGroup();
   RunDataOperation([] {
     HoldClosingWrites();
@@ -261,5 +263,7 @@ void AbandonUpdate() {
 }
 
 bool UpdateOpen() { return group.depth > 0; }
+
+uint64_t UpdateCount() { return group.ended; }
 
 }  // namespace qv

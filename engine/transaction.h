@@ -47,6 +47,7 @@
 // operation like any other; the group is then not committed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -66,6 +67,10 @@ void CommitUpdate();
 // the group first.
 void AbandonUpdate();
 bool UpdateOpen();
+// How many outermost groups have ended in this process (committed, or
+// written as they went in multi-user operation): a reader that keeps what
+// it read from the files reads again when the count has moved.
+uint64_t UpdateCount();
 
 enum class RecoveryOutcome {
   Clean,      // no journal, or nothing committed in it: nothing to do

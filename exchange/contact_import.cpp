@@ -14,6 +14,7 @@
 #include "exchange/text_encoding.h"
 #include "records/application_files.h"
 #include "records/full_name.h"
+#include "records/identities.h"
 #include "records/keys.h"
 #include "records/memo_chains.h"
 #include "records/record_keys.h"
@@ -324,6 +325,7 @@ void ContactImport::Add(const Contact& contact, ImportResult& result) {
   filler.AddCategories();
   filler.AddNotesScreens();
   filler.Store(FileId::Contacts);
+  GiveNewUid(ApplicationFiles(), HolderOf(FileOf(FileId::Contacts), 0));
   ++result.contactsAdded;
   if (keys_->Full() && !keys_->Flush()) refused_ = true;
 }

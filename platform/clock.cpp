@@ -95,6 +95,15 @@ bool Earlier(const LocalTime& a, const LocalTime& b) {
 
 bool Same(const LocalTime& a, const LocalTime& b) { return !Earlier(a, b) && !Earlier(b, a); }
 
+constexpr std::time_t kDaySeconds = 24 * 60 * 60;
+
+// Seconds east of UTC at a moment.
+long OffsetAt(std::time_t seconds) {
+  std::tm fields{};
+  localtime_r(&seconds, &fields);
+  return fields.tm_gmtoff;
+}
+
 bool ExistingDate(int year, int month, int day) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1) return false;
@@ -111,6 +120,22 @@ int64_t LocalTimeToCalendarSeconds(const LocalTime& local) {
   if (!ExistingDate(local.year, local.month, local.day) || local.hour < 0 || local.hour > 23 ||
       local.minute < 0 || local.minute > 59 || local.second < 0 || local.second > 59)
     return -1;
+  // Far from a change of the zone's offset (the same a day either side)
+  // the time is shown once and mktime's own reading is the one.
+  {
+    std::tm fields{};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = -1;
+    const std::time_t seconds = mktime(&fields);
+    if (seconds != static_cast<std::time_t>(-1) && Same(LocalTimeOf(seconds), local) &&
+        OffsetAt(seconds - kDaySeconds) == OffsetAt(seconds + kDaySeconds))
+      return seconds;
+  }
   int64_t best = -1;
   int64_t lowest = -1, highest = -1;
   for (int isDst : {-1, 0, 1}) {

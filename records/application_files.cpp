@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "platform/files.h"
+#include "platform/fs.h"
+#include "records/identities.h"
 #include "records/keys.h"
 #include "records/program_paths.h"
 #include "util/memory.h"
@@ -13,11 +16,35 @@ namespace qv {
 namespace {
 
 constexpr ApplicationFile kApplicationFiles[kApplicationFileCount] = {
-    {FileId::Contacts, "LS1.DAT", 1, true},  {FileId::SecondAddress, "LS2.DAT", 1, true},
-    {FileId::Schedule, "LS3.DAT", 14, true}, {FileId::ContactCategories, "LS4.DAT", 14, true},
-    {FileId::Notes5, "LS5.DAT", 1, true},    {FileId::Notes6, "LS6.DAT", 1, true},
-    {FileId::History, "LS7.DAT", 14, true},  {FileId::Categories, "CTGRIE1.DAT", 1, false},
+    {FileId::Contacts, "LS1.DAT", 1, true},
+    {FileId::SecondAddress, "LS2.DAT", 1, true},
+    {FileId::Schedule, "LS3.DAT", 14, true},
+    {FileId::ContactCategories, "LS4.DAT", 14, true},
+    {FileId::Notes5, "LS5.DAT", 1, true},
+    {FileId::Notes6, "LS6.DAT", 1, true},
+    {FileId::History, "LS7.DAT", 14, true},
+    {FileId::Categories, "CTGRIE1.DAT", 1, false},
+    {FileId::KeptProperties, "QVPROPS.DAT", 1, true},
+    {FileId::Identities, "QVUIDS.DAT", 1, true, FillIdentities},
 };
+
+// The name a file of our own is built under before it is renamed into place.
+std::string BuildingName(const std::string& name) { return name + ".new"; }
+
+// A leftover of a build cut short goes before the build starts again.
+void RemoveLeftover(const std::string& name) {
+  if (platform::KindOf(name) != platform::PathKind::Missing) platform::RemoveFile(name);
+}
+
+bool RenameIntoPlace(const std::string& from, const std::string& to) {
+  int dosError = 0;
+  return platform::RenameFile(from.c_str(), to.c_str(), &dosError);
+}
+
+bool SyncNames(const std::string& directory) {
+  int dosError = 0;
+  return platform::SyncDirectory(directory.empty() ? "." : directory.c_str(), &dosError);
+}
 
 template <typename Handle>
 Handle* NewHandle() {
@@ -129,24 +156,96 @@ void RecordFile::InsertBuffer(int32_t& recordNumber) {
   InsertRecord(Data(), recordNumber, Buffer());
 }
 
-bool RecordFile::OpenOrCreate(const std::string& directory) {
-  using IndexOperation = EngineResult (*)(IndexFile&, const char*, int, bool);
-  const auto openIndexes = [&](IndexOperation operation) {
-    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      if (!HasKey(key)) continue;
-      const KeyDefinition& definition = KeyDefinitionOf(id_, key);
-      IndexFile*& slot = keys_[static_cast<std::size_t>(key - 1)];
-      slot = NewHandle<IndexFile>();
-      const std::string name = directory + definition.fileName;
-      if (!operation(*slot, name.c_str(), definition.length, definition.duplicates)) return false;
-    }
-    return true;
-  };
+bool RecordFile::OpenOrCreate(const std::string& directory, RecordFileSet& files) {
   const std::string name = directory + Definition().dataFileName;
   data_ = NewHandle<DataFile>();
-  if (OpenDataFile(*data_, name.c_str(), RecordLength())) return openIndexes(OpenIndexFile);
+  if (OpenDataFile(*data_, name.c_str(), RecordLength())) return OpenIndexes(directory, false);
   if (!Definition().createdWhenMissing) return false;
-  return CreateDataFile(*data_, name.c_str(), RecordLength()) && openIndexes(CreateIndexFile);
+  if (IsOwnFile(id_)) return BuildOwnFile(directory, files);
+  return CreateDataFile(*data_, name.c_str(), RecordLength()) && OpenIndexes(directory, true);
+}
+
+// Opens (or creates) every index of the file; an index of our own that is
+// missing beside its existing data file is built from it.
+bool RecordFile::OpenIndexes(const std::string& directory, bool create) {
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    if (!HasKey(key)) continue;
+    const KeyDefinition& definition = KeyDefinitionOf(id_, key);
+    IndexFile*& slot = keys_[static_cast<std::size_t>(key - 1)];
+    slot = NewHandle<IndexFile>();
+    const std::string name = directory + definition.fileName;
+    if (create) {
+      if (!CreateIndexFile(*slot, name.c_str(), definition.length, definition.duplicates))
+        return false;
+      continue;
+    }
+    if (OpenIndexFile(*slot, name.c_str(), definition.length, definition.duplicates)) continue;
+    if (!definition.own || platform::KindOf(name) != platform::PathKind::Missing) return false;
+    if (!BuildOwnIndex(directory, key)) return false;
+  }
+  return true;
+}
+
+bool RecordFile::BuildOwnIndex(const std::string& directory, int key) {
+  const KeyDefinition& definition = KeyDefinitionOf(id_, key);
+  const std::string name = directory + definition.fileName, building = BuildingName(name);
+  IndexFile& index = *keys_[static_cast<std::size_t>(key - 1)];
+  RemoveLeftover(building);
+  if (!CreateIndexFile(index, building.c_str(), definition.length, definition.duplicates))
+    return false;
+  DataFile& data = Data();
+  for (int32_t record = 1; record < RecordCount(data); ++record) {
+    ReadRecord(data, record, Buffer());
+    if (!HoldsOwningRecord()) continue;
+    for (const std::string& text : BuildKeyTexts(*this, key)) {
+      char copy[kKeyBufferSize] = {};
+      text.copy(copy, kKeyBufferSize - 1);
+      InsertKey(index, record, copy);
+    }
+  }
+  Clear();
+  FlushIndexFile(index);
+  CloseIndexFile(index);
+  if (!RenameIntoPlace(building, name) || !SyncNames(directory)) return false;
+  return OpenIndexFile(index, name.c_str(), definition.length, definition.duplicates).Ok();
+}
+
+bool RecordFile::BuildOwnFile(const std::string& directory, RecordFileSet& files) {
+  const std::string name = directory + Definition().dataFileName;
+  RemoveLeftover(BuildingName(name));
+  if (!CreateDataFile(*data_, BuildingName(name).c_str(), RecordLength())) return false;
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    if (!HasKey(key)) continue;
+    const KeyDefinition& definition = KeyDefinitionOf(id_, key);
+    const std::string index = BuildingName(directory + definition.fileName);
+    RemoveLeftover(index);
+    IndexFile*& slot = keys_[static_cast<std::size_t>(key - 1)];
+    slot = NewHandle<IndexFile>();
+    if (!CreateIndexFile(*slot, index.c_str(), definition.length, definition.duplicates))
+      return false;
+  }
+  if (Definition().fillWhenBuilt != nullptr) Definition().fillWhenBuilt(files, *this);
+  Clear();
+  FlushDataFile(*data_);
+  for (IndexFile* index : keys_)
+    if (index != nullptr) FlushIndexFile(*index);
+  CloseHandles();
+  // The indexes first: the data file's name is the mark of a finished build.
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    if (!HasKey(key)) continue;
+    const std::string index = directory + KeyDefinitionOf(id_, key).fileName;
+    if (!RenameIntoPlace(BuildingName(index), index)) return false;
+  }
+  if (!RenameIntoPlace(BuildingName(name), name) || !SyncNames(directory)) return false;
+  data_ = NewHandle<DataFile>();
+  return OpenDataFile(*data_, name.c_str(), RecordLength()) && OpenIndexes(directory, false);
+}
+
+bool RecordFile::HoldsOwningRecord() const {
+  const auto byte = [this](int i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(buffer_[static_cast<std::size_t>(i)]));
+  };
+  return (byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24) == 0;
 }
 
 void RecordFile::CloseHandles() {
@@ -166,7 +265,7 @@ RecordFileSet::RecordFileSet() {
 bool RecordFileSet::OpenAll(const std::string& directory) {
   allOpen_ = true;
   for (RecordFile& file : *this) {
-    allOpen_ = file.OpenOrCreate(directory);
+    allOpen_ = file.OpenOrCreate(directory, *this);
     if (!allOpen_) break;
   }
   if (!allOpen_) CloseAll();

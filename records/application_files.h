@@ -8,6 +8,19 @@
 //   6 "LS6.DAT"      notes                 1 key    created when missing
 //   7 "LS7.DAT"      history               2 keys   created when missing
 //   8 "CTGRIE1.DAT"  the categories list   1 key    shipped, never created
+//   9 "QVPROPS.DAT"  what contacts keep    2 keys   ours: built when missing
+//                    beyond their fields
+//  10 "QVUIDS.DAT"   UIDs of contacts      2 keys   ours: built when missing
+//                    and their items
+//
+// Files 1 to 8 keep their layouts and their indexes 1 to 14; files 1, 2, 4
+// and 8 have indexes of our own beside them (records/keys.h).  Everything of
+// our own is built when it is missing, so that a database made before it
+// existed opens and gains it: an index of our own from its data file, file
+// 10 from the contacts and their items (each gets a new UID), file 9 empty.
+// A build writes under a new name (".new" added) and renames the file into
+// place once it is whole and synced: a build cut short leaves the file
+// missing, and the next open builds it again.
 //
 // Shape: a RecordFile is everything the program holds for one file: what
 // the file is (ApplicationFile: its name, screen rows, parent), its record
@@ -42,7 +55,10 @@
 
 namespace qv {
 
-inline constexpr int kMaxKeysPerFile = 14;
+inline constexpr int kMaxKeysPerFile = 24;
+
+class RecordFile;
+class RecordFileSet;
 
 // What a file is, independent of whether it is open.
 struct ApplicationFile {
@@ -50,6 +66,9 @@ struct ApplicationFile {
   const char* dataFileName;
   int rowsPerScreen;  // above 1: a list screen of up to 14 rows
   bool createdWhenMissing;
+  // Files of our own: fills the file being built (open, under its new
+  // name) from the files opened before it; null when it starts empty.
+  void (*fillWhenBuilt)(RecordFileSet& files, RecordFile& built) = nullptr;
 };
 const ApplicationFile& ApplicationFileOf(FileId file);
 
@@ -113,11 +132,17 @@ class RecordFile {
   // The buffer written back to, or inserted as, a record of the data file.
   void WriteBuffer(int32_t recordNumber);
   void InsertBuffer(int32_t& recordNumber);
+  // Whether the buffer holds a record that owns its keys: one in use that
+  // is not a memo chain record (status field 0).
+  bool HoldsOwningRecord() const;
 
  private:
   friend class RecordFileSet;
   void Build(FileId id, RecordFile* parent);
-  bool OpenOrCreate(const std::string& directory);
+  bool OpenOrCreate(const std::string& directory, RecordFileSet& files);
+  bool OpenIndexes(const std::string& directory, bool create);
+  bool BuildOwnFile(const std::string& directory, RecordFileSet& files);
+  bool BuildOwnIndex(const std::string& directory, int key);
   void CloseHandles();
 
   FileId id_ = FileId::Contacts;

@@ -16,6 +16,9 @@
 // Adding a file: a list QV_..._FIELDS, a QV_FILE_FIELDS line for its
 // namespace, and its entry in records/application_files.h.
 //
+// Files 1 to 8 keep their layouts byte for byte.  Files 9 and 10 are our
+// own ("QV..." beside them): what those layouts cannot hold.
+//
 // Every record starts with the engine's 4-byte status field; the fields
 // follow in table order, packed without gaps.  A field's width in the record:
 //   'C'  placeholder count + 1: text blank-padded to the placeholder count,
@@ -25,7 +28,7 @@
 //   'M'  4: int32, little-endian, the record number of the first record of
 //        the memo's chain in the same file, 0 for an empty memo
 // Dates ("##/##/####") hold the 8 stored digits.  Mark fields hold "√" (FBh)
-// or a blank.  Record lengths: 672, 903, 214, 146, 42, 42, 224, 45.
+// or a blank.  Record lengths: 672, 903, 214, 146, 42, 42, 224, 45; ours 256 and 97.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +38,8 @@
 namespace qv {
 
 // The application files, numbered as the screens that show them (file n is
-// shown on screen n; the categories list has no screen of its own).
+// shown on screen n; the categories list has no screen of its own, nor have
+// the files of our own, which belong to the contact as files 2 to 7 do).
 enum class FileId : uint8_t {
   Contacts = 1,
   SecondAddress = 2,
@@ -45,8 +49,15 @@ enum class FileId : uint8_t {
   Notes6 = 6,
   History = 7,
   Categories = 8,
+  KeptProperties = 9,  // "QVPROPS.DAT": what a contact has beyond its fields
+  Identities = 10,     // "QVUIDS.DAT": the UIDs of contacts and their items
 };
-inline constexpr int kApplicationFileCount = 8;
+inline constexpr int kApplicationFileCount = 10;
+// Files 1 to 8, whose layouts and indexes never change.
+inline constexpr int kFixedLayoutFileCount = 8;
+inline constexpr bool IsOwnFile(FileId file) {
+  return static_cast<int>(file) > kFixedLayoutFileCount;
+}
 inline constexpr int FileNumber(FileId file) { return static_cast<int>(file); }
 // REQUIRES number 1..kApplicationFileCount.
 inline constexpr FileId FileIdOf(int number) { return static_cast<FileId>(number); }
@@ -140,6 +151,25 @@ inline constexpr int StoredWidth(char type, int length) {
 
 #define QV_CATEGORY_LIST_FIELDS(X)                                             \
   X(CATEGORIES, 'C', "40X", 40)
+
+// One entry a contact keeps beyond its fields (records/kept_properties.h):
+// the contact, the entry's place among the contact's, its kind and name,
+// and its text: VALUE_LENGTH bytes of value followed by EXTRA_LENGTH bytes
+// of extra, the first TEXT_INLINE of them in TEXT, the rest in the memo
+// chain MORE (records/memo_chains.h).
+#define QV_KEPT_PROPERTY_FIELDS(X)                                             \
+  X(RECORD_NO, 'N', "10#", 10)      X(ORDER, 'N', "5#", 5)                     \
+  X(KIND, 'C', "X", 1)              X(NAME, 'C', "40X", 40)                    \
+  X(VALUE_LENGTH, 'N', "7#", 7)     X(EXTRA_LENGTH, 'N', "7#", 7)              \
+  X(TEXT, 'C', "171X", 171)         X(MORE, 'M', "X", 0)
+
+// The UID of a contact (OWNER "1") or of one of its items (OWNER "3" a
+// scheduled item, "7" a history item, OWNER_NO its record number there);
+// a UID longer than the field goes on in the memo chain MORE.
+#define QV_IDENTITY_FIELDS(X)                                                  \
+  X(RECORD_NO, 'N', "10#", 10)      X(OWNER, 'C', "X", 1)                      \
+  X(OWNER_NO, 'N', "10#", 10)       X(UID, 'C', "64X", 64)                     \
+  X(MORE, 'M', "X", 0)
 // clang-format on
 
 // Which file the fields of an enum belong to; specialised for each file's
@@ -175,6 +205,8 @@ QV_FILE_FIELDS(notes5, FileId::Notes5, QV_NOTES5_FIELDS, kNotes5Layout)
 QV_FILE_FIELDS(notes6, FileId::Notes6, QV_NOTES6_FIELDS, kNotes6Layout)
 QV_FILE_FIELDS(history, FileId::History, QV_HISTORY_FIELDS, kHistoryLayout)
 QV_FILE_FIELDS(category_list, FileId::Categories, QV_CATEGORY_LIST_FIELDS, kCategoryListLayout)
+QV_FILE_FIELDS(kept, FileId::KeptProperties, QV_KEPT_PROPERTY_FIELDS, kKeptPropertyLayout)
+QV_FILE_FIELDS(identity, FileId::Identities, QV_IDENTITY_FIELDS, kIdentityLayout)
 
 #undef QV_FILE_FIELDS
 #undef QV_FIELD_LAYOUT
@@ -191,6 +223,8 @@ inline constexpr std::span<const FieldLayout> LayoutOf(FileId file) {
     case FileId::Notes6: return kNotes6Layout;
     case FileId::History: return kHistoryLayout;
     case FileId::Categories: return kCategoryListLayout;
+    case FileId::KeptProperties: return kKeptPropertyLayout;
+    case FileId::Identities: return kIdentityLayout;
   }
   return {};
 }
@@ -237,6 +271,9 @@ static_assert(RecordLengthOf(FileId::Contacts) == 672 &&
                   RecordLengthOf(FileId::History) == 224 &&
                   RecordLengthOf(FileId::Categories) == 45,
               "the record layouts of the stored files never change");
+static_assert(RecordLengthOf(FileId::KeptProperties) == 256 &&
+                  RecordLengthOf(FileId::Identities) == 97,
+              "the files of our own keep their layouts too");
 
 // One field of a file object's table, bound to its record buffer.
 struct FieldVar {

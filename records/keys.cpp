@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "records/text_forms.h"
 #include "util/dates.h"
 #include "util/numbers.h"
 
@@ -34,7 +35,7 @@ namespace s = schedule;
 namespace g = contact_category;
 namespace h = history;
 
-const std::vector<KeyEntry> kKeys = {
+const std::vector<KeyEntry> kFixedKeys = {
     {1, 1, {"LS1.K1", 40, true, 30, c::COMPANY, 3}, {{c::COMPANY, 0, 30}, {c::LAST_NAME, 0, 10}}},
     {1, 2, {"LS1.K2", 10, false, 10, c::RECORD_NO, 0}, {{c::RECORD_NO}}},
     {1, 3, {"LS1.K3", 26, true, 26, c::LAST_NAME, 6}, {{c::LAST_NAME}}},
@@ -90,8 +91,78 @@ const std::vector<KeyEntry> kKeys = {
      {{category_list::CATEGORIES}}},
 };
 
+namespace k = kept;
+namespace u = identity;
+
+// The keys of files 9 and 10, ours throughout.
+const std::vector<KeyEntry> kOwnFileKeys = {
+    {9,
+     1,
+     {"QVPROPS.K1", 15, false, 10, k::RECORD_NO, 0, KeyStyle::Composed, true},
+     {{k::RECORD_NO}, {k::ORDER}}},
+    // Typed under NAME's picture: forty characters fit the search window.
+    {9, 2, {"QVPROPS.K2", 41, true, 40, k::NAME, 0, KeyStyle::KeptEmail, true}, {}},
+    {10,
+     1,
+     {"QVUIDS.K1", 21, false, 10, u::RECORD_NO, 0, KeyStyle::Composed, true},
+     {{u::RECORD_NO}, {u::OWNER}, {u::OWNER_NO}}},
+    {10, 2, {"QVUIDS.K2", 41, true, 41, u::UID, 0, KeyStyle::Composed, true}, {{u::UID, 0, 41}}},
+};
+
+// A folded twin of fixed key `folds`, as key number `key` of the file.
+KeyEntry FoldedTwin(int file, int key, int folds, const char* fileName) {
+  for (const KeyEntry& fixed : kFixedKeys) {
+    if (fixed.file != file || fixed.key != folds) continue;
+    KeyEntry twin = fixed;
+    twin.key = key;
+    twin.definition.fileName = fileName;
+    twin.definition.duplicates = true;
+    twin.definition.reEditField = 0;
+    twin.definition.style = KeyStyle::Folded;
+    twin.definition.own = true;
+    twin.definition.folds = folds;
+    return twin;
+  }
+  assert(false && "a folded twin of a key that does not exist");
+  return {};
+}
+
+KeyEntry Telephones(int file, int key, const char* fileName, std::vector<KeyPart> parts) {
+  const FieldRef prompt = parts.front().field;
+  return {file,
+          key,
+          {fileName, 25, true, 25, prompt, 0, KeyStyle::DigitsOfEach, true},
+          std::move(parts)};
+}
+
+std::vector<KeyEntry> BuildKeyTable() {
+  std::vector<KeyEntry> keys = kFixedKeys;
+  const struct {
+    int file, key, folds;
+    const char* fileName;
+  } twins[] = {
+      {1, 15, 1, "QVLS1.F1"}, {1, 16, 3, "QVLS1.F3"},     {1, 17, 4, "QVLS1.F4"},
+      {1, 18, 5, "QVLS1.F5"}, {1, 19, 6, "QVLS1.F6"},     {1, 20, 7, "QVLS1.F7"},
+      {1, 21, 8, "QVLS1.F8"}, {1, 22, 10, "QVLS1.F10"},   {1, 23, 13, "QVLS1.F13"},
+      {2, 15, 2, "QVLS2.F2"}, {2, 16, 3, "QVLS2.F3"},     {2, 17, 5, "QVLS2.F5"},
+      {2, 18, 6, "QVLS2.F6"}, {2, 19, 7, "QVLS2.F7"},     {2, 20, 8, "QVLS2.F8"},
+      {4, 15, 2, "QVLS4.F2"}, {8, 15, 1, "QVCTGRIE1.F1"},
+  };
+  for (const auto& twin : twins)
+    keys.push_back(FoldedTwin(twin.file, twin.key, twin.folds, twin.fileName));
+  keys.push_back(Telephones(1, 24, "QVLS1.TEL", {{c::PHONE1}, {c::PHONE2}, {c::FAX1}, {c::FAX2}}));
+  keys.push_back(Telephones(2, 21, "QVLS2.TEL", {{a::MOBILEPHONE}, {a::PAGER}}));
+  keys.insert(keys.end(), kOwnFileKeys.begin(), kOwnFileKeys.end());
+  return keys;
+}
+
+const std::vector<KeyEntry>& Keys() {
+  static const std::vector<KeyEntry> table = BuildKeyTable();
+  return table;
+}
+
 const KeyEntry* FindKey(FileId file, int key) {
-  for (const KeyEntry& found : kKeys)
+  for (const KeyEntry& found : Keys())
     if (found.file == FileNumber(file) && found.key == key) return &found;
   return nullptr;
 }
@@ -147,6 +218,33 @@ bool HasContactNumberPart(FileId file, int key) {
   return ParentLinkOf(file).file != 0 && key == 1;
 }
 
+// The stored form of the text a fixed key composes.
+void FixedKeyForm(std::string& form, FileId file, int key) {
+  if (HasContactNumberPart(file, key)) RightJustifyContactNumber(form);
+  const bool schedule = file == FileId::Schedule, history = file == FileId::History;
+  if (schedule && key == 1) AscendingDate(form, 10);
+  if ((schedule || history) && key == 2) AscendingDate(form, 0);
+  if (history && key == 1) DescendingTimeStamp(form);
+}
+
+std::string CutToKey(std::string text, int length) {
+  text.resize(std::min(text.size(), static_cast<std::size_t>(length)));
+  return text;
+}
+
+// The value of the kept entry in the buffer (what TEXT holds of it), when
+// the entry is a kept e-mail address; empty otherwise.
+std::string KeptEmailOf(const RecordFile& file) {
+  if (file.Id() != FileId::KeptProperties) return {};
+  const std::string_view kind = file.Text(kept::KIND);
+  std::string_view name = file.Text(kept::NAME);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (kind != "P" || name != "EMAIL") return {};
+  const double length = file.Number(kept::VALUE_LENGTH);
+  const std::string_view text = file.Text(kept::TEXT);
+  return std::string(text.substr(0, length > 0 ? static_cast<std::size_t>(length) : 0));
+}
+
 }  // namespace
 
 const KeyDefinition& KeyDefinitionOf(FileId file, int key) {
@@ -173,11 +271,16 @@ char* ComposeKey(char* out, const RecordFile& file, int key) {
 void KeyForm(char* text, FileId file, int key) {
   const std::size_t length = std::strlen(text);
   std::string form(text, length);
-  if (HasContactNumberPart(file, key)) RightJustifyContactNumber(form);
-  const bool schedule = file == FileId::Schedule, history = file == FileId::History;
-  if (schedule && key == 1) AscendingDate(form, 10);
-  if ((schedule || history) && key == 2) AscendingDate(form, 0);
-  if (history && key == 1) DescendingTimeStamp(form);
+  const KeyDefinition& definition = KeyDefinitionOf(file, key);
+  switch (definition.style) {
+    case KeyStyle::Composed: FixedKeyForm(form, file, key); break;
+    case KeyStyle::Folded:
+      FixedKeyForm(form, file, definition.folds);
+      form = FoldedText(form);
+      break;
+    case KeyStyle::DigitsOfEach: form = DigitsOf(form); break;
+    case KeyStyle::KeptEmail: form = FoldedText(form); break;
+  }
   form.resize(std::min(form.size(), length));
   // The complemented AM letter can be a zero byte; the key then ends there,
   // as it always did.
@@ -186,9 +289,64 @@ void KeyForm(char* text, FileId file, int key) {
 }
 
 char* BuildKey(char* out, const RecordFile& file, int key) {
+  const KeyDefinition& definition = KeyDefinitionOf(file.Id(), key);
+  if (IsMultiValued(definition)) {
+    const std::vector<std::string> texts = BuildKeyTexts(file, key);
+    const std::string first = texts.empty() ? std::string{} : texts.front();
+    std::memcpy(out, first.c_str(), first.size() + 1);
+    return out;
+  }
   ComposeKey(out, file, key);
   KeyForm(out, file.Id(), key);
   return out;
+}
+
+std::vector<std::string> BuildKeyTexts(const RecordFile& file, int key) {
+  const KeyEntry* found = FindKey(file.Id(), key);
+  if (found == nullptr) return {};
+  const int length = found->definition.length;
+  std::vector<std::string> texts;
+  const auto add = [&](std::string text) {
+    text = CutToKey(std::move(text), length);
+    if (!text.empty() && std::find(texts.begin(), texts.end(), text) == texts.end())
+      texts.push_back(std::move(text));
+  };
+  switch (found->definition.style) {
+    case KeyStyle::Composed:
+    case KeyStyle::Folded: {
+      char text[kKeyBufferSize];
+      BuildKey(text, file, key);
+      texts.push_back(CutToKey(text, length));
+      break;
+    }
+    case KeyStyle::DigitsOfEach:
+      for (const KeyPart& part : found->parts) add(DigitsOf(file.Text(part.field)));
+      break;
+    case KeyStyle::KeptEmail: add(FoldedText(NearestCp437(KeptEmailOf(file)))); break;
+  }
+  return texts;
+}
+
+int FoldedTwinOf(FileId file, int key) {
+  for (const KeyEntry& entry : Keys())
+    if (entry.file == FileNumber(file) && entry.definition.style == KeyStyle::Folded &&
+        entry.definition.folds == key)
+      return entry.key;
+  return 0;
+}
+
+std::string DigitsOf(std::string_view text) {
+  std::string digits;
+  for (char c : text)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits;
+}
+
+std::string FoldedText(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (char c : text) folded += FoldedCharacter(static_cast<uint8_t>(c));
+  return folded;
 }
 
 ParentLink ParentLinkOf(FileId file) {
@@ -198,7 +356,9 @@ ParentLink ParentLinkOf(FileId file) {
     case FileId::ContactCategories:
     case FileId::Notes5:
     case FileId::Notes6:
-    case FileId::History: return {FileNumber(FileId::Contacts), kContactKey, kLinkLength};
+    case FileId::History:
+    case FileId::KeptProperties:
+    case FileId::Identities: return {FileNumber(FileId::Contacts), kContactKey, kLinkLength};
     case FileId::Contacts:
     case FileId::Categories: break;
   }
@@ -225,6 +385,8 @@ FieldRef LinkField(FileId file) {
     case FileId::Notes5: return notes5::RECORD_NO;
     case FileId::Notes6: return notes6::RECORD_NO;
     case FileId::History: return history::RECORD_NO;
+    case FileId::KeptProperties: return kept::RECORD_NO;
+    case FileId::Identities: return identity::RECORD_NO;
     case FileId::Categories: break;
   }
   assert(false && "the categories list has no contact number");

@@ -26,6 +26,19 @@ bool Changed(const RecordKeys& old, const RecordKeys& fresh, int key) {
   return std::strcmp(old.text[key], fresh.text[key]) != 0;
 }
 
+bool MultiValued(const RecordFile& file, int key) {
+  return IsMultiValued(KeyDefinitionOf(file.Id(), key));
+}
+
+// The texts of `from` that `other` does not have.
+std::vector<std::string> Missing(const std::vector<std::string>& from,
+                                 const std::vector<std::string>& other) {
+  std::vector<std::string> missing;
+  for (const std::string& text : from)
+    if (std::find(other.begin(), other.end(), text) == other.end()) missing.push_back(text);
+  return missing;
+}
+
 bool InsertOneKey(RecordFile& file, int key, int32_t recordNumber, const char* text) {
   KeyCopy copy(text);
   return InsertKey(file.Key(key), recordNumber, copy.text).Ok();
@@ -35,6 +48,21 @@ void RemoveOneKey(RecordFile& file, int key, int32_t recordNumber, const char* t
   KeyCopy copy(text);
   int32_t reference = recordNumber;
   RemoveKey(file.Key(key), reference, copy.text);
+}
+
+// A multi-valued key: its texts that `fresh` has and `old` has not go in
+// (allowing duplicates, none is refused), those `old` has and `fresh` has
+// not come out.
+void InsertNewTexts(RecordFile& file, int key, int32_t recordNumber, const RecordKeys& old,
+                    const RecordKeys& fresh) {
+  for (const std::string& text : Missing(fresh.texts[key], old.texts[key]))
+    InsertOneKey(file, key, recordNumber, text.c_str());
+}
+
+void RemoveOldTexts(RecordFile& file, int key, int32_t recordNumber, const RecordKeys& old,
+                    const RecordKeys& fresh) {
+  for (const std::string& text : Missing(old.texts[key], fresh.texts[key]))
+    RemoveOneKey(file, key, recordNumber, text.c_str());
 }
 
 // The first record of `file` whose key 1 begins with prefix, or 0.
@@ -66,12 +94,30 @@ bool CountOf(FileId file, Count& out) {
 
 }  // namespace
 
-void RecordKeys::Clear() { std::memset(text, 0, sizeof text); }
+void RecordKeys::Clear() {
+  std::memset(text, 0, sizeof text);
+  for (std::vector<std::string>& each : texts) each.clear();
+}
+
+std::vector<std::string> RecordKeys::Of(const RecordFile& file, int key) const {
+  if (!file.HasKey(key)) return {};
+  if (MultiValued(file, key)) return texts[key];
+  return {text[key]};
+}
+
+bool RecordKeys::operator==(const RecordKeys& other) const {
+  if (std::memcmp(text, other.text, sizeof text) != 0) return false;
+  return std::equal(std::begin(texts), std::end(texts), std::begin(other.texts));
+}
 
 void BuildRecordKeys(RecordKeys& keys, const RecordFile& file) {
   keys.Clear();
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
     if (!file.HasKey(key)) continue;
+    if (MultiValued(file, key)) {
+      keys.texts[key] = BuildKeyTexts(file, key);
+      continue;
+    }
     BuildKey(keys.text[key], file, key);
     keys.text[key][KeyLength(file.Id(), key)] = '\0';
   }
@@ -93,6 +139,10 @@ int FindDuplicateKey(RecordFile& file, int32_t recordNumber, const RecordKeys& o
 int InsertChangedKeys(RecordFile& file, int32_t recordNumber, const RecordKeys& old,
                       const RecordKeys& fresh) {
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    if (file.HasKey(key) && MultiValued(file, key)) {
+      InsertNewTexts(file, key, recordNumber, old, fresh);
+      continue;
+    }
     if (!file.HasKey(key) || !Changed(old, fresh, key)) continue;
     if (!InsertOneKey(file, key, recordNumber, fresh.text[key])) {
       RemoveNewKeys(file, recordNumber, key, old, fresh);
@@ -104,23 +154,32 @@ int InsertChangedKeys(RecordFile& file, int32_t recordNumber, const RecordKeys& 
 
 void RemoveNewKeys(RecordFile& file, int32_t recordNumber, int refusedKey, const RecordKeys& old,
                    const RecordKeys& fresh) {
-  for (int key = 1; key < refusedKey; ++key)
-    if (file.HasKey(key) && Changed(old, fresh, key))
+  for (int key = 1; key < refusedKey; ++key) {
+    if (!file.HasKey(key)) continue;
+    if (MultiValued(file, key))
+      RemoveOldTexts(file, key, recordNumber, fresh, old);  // the texts just put in
+    else if (Changed(old, fresh, key))
       RemoveOneKey(file, key, recordNumber, fresh.text[key]);
+  }
 }
 
 void RemoveChangedOldKeys(RecordFile& file, int32_t recordNumber, const RecordKeys& old,
                           const RecordKeys& fresh) {
-  for (int key = 1; key <= kMaxKeysPerFile; ++key)
-    if (file.HasKey(key) && Changed(old, fresh, key))
+  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    if (!file.HasKey(key)) continue;
+    if (MultiValued(file, key))
+      RemoveOldTexts(file, key, recordNumber, old, fresh);
+    else if (Changed(old, fresh, key))
       RemoveOneKey(file, key, recordNumber, old.text[key]);
+  }
 }
 
 void RemoveRecordKeys(RecordFile& file, int32_t recordNumber) {
   RecordKeys keys;
   BuildRecordKeys(keys, file);
   for (int key = 1; key <= kMaxKeysPerFile; ++key)
-    if (file.HasKey(key)) RemoveOneKey(file, key, recordNumber, keys.text[key]);
+    for (const std::string& text : keys.Of(file, key))
+      RemoveOneKey(file, key, recordNumber, text.c_str());
 }
 
 char* NextContactNumber(char* out, RecordFile& contacts) {
@@ -196,9 +255,7 @@ void RelinkChildren(RecordFileSet& files, RecordFile& child, const char* oldLink
     RecordKeys fresh;
     BuildRecordKeys(fresh, child);
     RemoveChangedOldKeys(child, record, old, fresh);
-    for (int key = 1; key <= kMaxKeysPerFile; ++key)
-      if (child.HasKey(key) && Changed(old, fresh, key))
-        InsertOneKey(child, key, record, fresh.text[key]);
+    InsertChangedKeys(child, record, old, fresh);
     ForEachChild(files, child, [&](RecordFile& below) {
       char now[kKeyBufferSize];
       if (std::strcmp(LinkPrefix(now, below), grandchildLinks[below.Number()]) != 0)

@@ -8,18 +8,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "records/application_files.h"
 #include "records/keys.h"
 
 namespace qv {
 
-// The key texts of one record of a file, by key number 1..14 (slot 0 is not
+// The key texts of one record of a file, by key number 1..24 (slot 0 is not
 // used); a key the file does not have stays empty.  Each text is cut to its
-// index's key length, the form in which the index compares it.
+// index's key length, the form in which the index compares it.  A key with
+// one text per record has it in `text`; a multi-valued key (records/keys.h)
+// has its texts, none or several, in `texts`.
 struct RecordKeys {
   char text[kMaxKeysPerFile + 1][kKeyBufferSize] = {};
+  std::vector<std::string> texts[kMaxKeysPerFile + 1];
   void Clear();
+  // Every text of the key, whichever way it is held.
+  std::vector<std::string> Of(const RecordFile& file, int key) const;
+  bool operator==(const RecordKeys& other) const;
 };
 
 // Every key of the record now in the file's buffer.

@@ -3,7 +3,11 @@
 //   qvdb check FILE.DAT RECLEN [OFFSET...]     status record, deleted chain and
 //                                              the memo chains of the memo
 //                                              fields at these offsets (of an
-//                                              application file: its own)
+//                                              application file: its own, and
+//                                              its indexes of our own against
+//                                              its records; QVUIDS.DAT and
+//                                              QVPROPS.DAT against the
+//                                              contacts beside them)
 //   qvdb check-index FILE KEYLEN dup|nodup     the above and every tree invariant
 //   qvdb list-index FILE KEYLEN dup|nodup      entries in key order: REF <tab> KEY
 //   qvdb batch-index FILE KEYLEN dup|nodup     commands from standard input:
@@ -34,6 +38,7 @@
 #include "platform/process.h"
 #include "records/application_files.h"
 #include "records/memo_chains.h"
+#include "records/own_files_check.h"
 #include "util/version.h"
 
 namespace {
@@ -79,21 +84,36 @@ int Report(const qv::CheckResult& result) {
   return 0;
 }
 
-// The memo fields of the application file of that name and record length
-// ("LS1.DAT" in any directory, 672), none for any other file.
-std::vector<int> ApplicationMemoOffsets(const std::string& path, int recordLength) {
+// The application file of that name and record length ("LS1.DAT" in any
+// directory, 672); 0 for any other file.
+int ApplicationFileNumber(const std::string& path, int recordLength) {
   const std::string name = path.substr(path.find_last_of('/') + 1);
-  std::vector<int> offsets;
   for (int number = 1; number <= qv::kApplicationFileCount; ++number) {
     const qv::FileId file = qv::FileIdOf(number);
-    if (name != qv::ApplicationFileOf(file).dataFileName) continue;
-    if (qv::RecordLengthOf(file) != recordLength) continue;
-    const auto layout = qv::LayoutOf(file);
-    for (std::size_t i = 0; i < layout.size(); ++i)
-      if (layout[i].type == 'M')
-        offsets.push_back(qv::FieldOffsetOf({file, static_cast<uint8_t>(i)}));
+    if (name == qv::ApplicationFileOf(file).dataFileName &&
+        qv::RecordLengthOf(file) == recordLength)
+      return number;
   }
+  return 0;
+}
+
+std::vector<int> MemoOffsets(qv::FileId file) {
+  std::vector<int> offsets;
+  const auto layout = qv::LayoutOf(file);
+  for (std::size_t i = 0; i < layout.size(); ++i)
+    if (layout[i].type == 'M')
+      offsets.push_back(qv::FieldOffsetOf({file, static_cast<uint8_t>(i)}));
   return offsets;
+}
+
+// What an application file is checked against besides itself.
+std::vector<std::string> CheckAgainstItsRelations(const std::string& path, qv::FileId file) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::vector<std::string> problems = qv::CheckOwnIndexes(directory, file);
+  for (const std::string& problem : qv::CheckOwnFileAgainstContacts(directory, file))
+    problems.push_back(problem);
+  return problems;
 }
 
 int CheckDataFile(int argc, char** argv) {
@@ -105,11 +125,16 @@ int CheckDataFile(int argc, char** argv) {
     if (!ParseNumber(argv[i], offset)) return Usage();
     offsets.push_back(static_cast<int>(offset));
   }
-  if (argc == 4) offsets = ApplicationMemoOffsets(argv[2], static_cast<int>(recordLength));
+  const int number = ApplicationFileNumber(argv[2], static_cast<int>(recordLength));
+  if (argc == 4 && number != 0) offsets = MemoOffsets(qv::FileIdOf(number));
   qv::CheckResult result = qv::CheckDataFileAt(argv[2], static_cast<int>(recordLength));
   if (result.Ok() && !offsets.empty()) {
     result.problems = qv::CheckMemoChains(argv[2], static_cast<int>(recordLength), offsets);
     result.summary += ", memo chains sound";
+  }
+  if (result.Ok() && number != 0) {
+    result.problems = CheckAgainstItsRelations(argv[2], qv::FileIdOf(number));
+    result.summary += qv::IsOwnFile(qv::FileIdOf(number)) ? ", agrees with the contacts" : "";
   }
   return Report(result);
 }

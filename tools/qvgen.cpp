@@ -12,6 +12,9 @@
 // marks the record operations leave, so the files pass `qvdb check`.  The
 // same N and SEED give the same files.
 //
+// Every contact and item gets a UID (records/identities.h), made from the
+// seed: two directories made with the same seed share their UIDs.
+//
 // Some contacts are fixed by their number, for the tests: every 50th contact
 // from number 1 has no record on any other screen, from number 3 exactly 3
 // scheduled items, from number 7 exactly 20, and from number 9 a memo in its
@@ -28,9 +31,11 @@
 
 #include "records/application_files.h"
 #include "records/field_tables.h"
+#include "records/identities.h"
 #include "records/keys.h"
 #include "records/memo_chains.h"
 #include "records/program_paths.h"
+#include "records/record_keys.h"
 #include "engine/transaction.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -146,27 +151,24 @@ RecordFile& ClearBuffer(FileId id) {
   return file;
 }
 
-// Inserts the record in file's buffer with every key of the file; false
-// (nothing left behind) when a key without duplicates already exists.
+// The UIDs come from a generator of their own, so that the rest of the
+// files is the same as before there were UIDs.
+Random* uidRandom = nullptr;
+void SeededUidBytes(uint8_t bytes[16]) {
+  for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(uidRandom->Next());
+}
+
+// Inserts the record in file's buffer with every key of the file, and its
+// UID when its file has them; false (nothing left behind) when a key
+// without duplicates already exists.
 bool StoreRecord(RecordFile& file, int32_t& recordNumber) {
   file.ClearStatusField();
+  RecordKeys none, keys;
+  BuildRecordKeys(keys, file);
+  if (FindDuplicateKey(file, 0, none, keys) != 0) return false;
   file.InsertBuffer(recordNumber);
-  std::vector<std::pair<int, std::string>> added;
-  for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-    IndexFile* index = file.KeyHandle(key);
-    if (index == nullptr) continue;
-    char text[kKeyBufferSize];
-    BuildKey(text, file, key);
-    if (!InsertKey(*index, recordNumber, text)) {
-      for (auto& [done, doneText] : added) {
-        int32_t reference = recordNumber;
-        RemoveKey(file.Key(done), reference, doneText.data());
-      }
-      DeleteRecord(file.Data(), recordNumber);
-      return false;
-    }
-    added.emplace_back(key, text);
-  }
+  InsertChangedKeys(file, recordNumber, none, keys);
+  if (HasUids(file.Id())) GiveNewUid(ApplicationFiles(), HolderOf(file, recordNumber));
   return true;
 }
 
@@ -487,6 +489,9 @@ int main(int argc, char** argv) {
   SetFatalErrorHook(CloseAllFiles);
   const std::vector<std::string> categories = ReadCategories();
   Random random(seed);
+  Random uids(seed ^ 0x5549445355494453ULL);
+  uidRandom = &uids;
+  SetUidRandomSource(SeededUidBytes);
   // Large transactions: a bulk load that fails is simply run again.
   for (long number = 1; number <= count; ++number) {
     if ((number - 1) % kContactsPerCommit == 0) BeginUpdate();

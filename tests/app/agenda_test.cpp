@@ -23,6 +23,7 @@
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 #include "tests/app/record_fixture.h"
+#include "tests/app/schedule_fixture.h"
 
 namespace qv {
 namespace {
@@ -89,20 +90,7 @@ TEST(AgendaRows, OverdueFirstAndMarkedThenEachDayUnderItsHeading) {
 class AgendaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    directory_ = fs::temp_directory_path() / ("qv-agenda-" + std::to_string(::getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
-      fs::copy_file(fs::path(QV_BUILD_DIR) / name, directory_ / name);
-    StartProgramOn(directory_, 2026, 12, 22, 8, 0);
-    SetSaverDelay(0);
-    script.clear();
-    nextStep = 0;
-    platform::SetStarvedInputHook(FeedScript);
-    ASSERT_TRUE(CheckDataPathWithNotice());
-    ASSERT_TRUE(OpenAllFilesWithNotice());
+    directory_ = StartOnFreshDirectory("qv-agenda-", "UTC0", 2026, 12, 22, 8, 0);
     for (const auto& [number, company] : {std::pair{"1", "Acme"}, std::pair{"2", "Globex"}})
       StoreRecord(1, {{"RECORD_NO", number},
                       {"COMPANY", company},
@@ -123,15 +111,7 @@ class AgendaTest : public ::testing::Test {
   static int32_t StoreItem(const std::string& contact, const std::string& date,
                            const std::string& hour, const std::string& amPm,
                            const std::string& description) {
-    return StoreRecord(3, {{"RECORD_NO", contact},
-                           {"WHDY", date},
-                           {"HR", hour},
-                           {"TMIN", "0"},
-                           {"MIN", "0"},
-                           {"AM", amPm},
-                           {"WHT", "Call:"},
-                           {"DSC", description},
-                           {"IS3OPEN", "\xFB"}});
+    return StoreCall(contact, date, hour, '0', '0', amPm, description);
   }
   void Run(Script steps) {
     script = std::move(steps);

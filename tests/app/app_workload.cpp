@@ -13,10 +13,12 @@
 
 #include "records/application_files.h"
 #include "records/field_tables.h"
+#include "records/identities.h"
 #include "records/keys.h"
 #include "app/list_lines.h"
 #include "app/main_loop.h"
 #include "records/memo_chains.h"
+#include "records/own_files_check.h"
 #include "app/program.h"
 #include "records/program_paths.h"
 #include "records/shipped_files.h"
@@ -45,10 +47,31 @@ Step Command(int command) {
   return Check([command] { RunScreenCommand(command); });
 }
 
+// The UIDs a run gives are the same in every run of the same script on the
+// same files, so that a crashed run's files can be compared with the
+// reference run's; they follow from the UIDs already given, so that a later
+// run never gives one again.
+uint64_t uidState = 0;
+void RepeatableUidBytes(uint8_t bytes[16]) {
+  for (int i = 0; i < 16; ++i) {
+    uidState = uidState * 6364136223846793005ull + 1442695040888963407ull;
+    bytes[i] = static_cast<uint8_t>(uidState >> 56);
+  }
+}
+
+void StartRepeatableUids(const std::string& directory) {
+  std::ifstream in(fs::path(directory) / "QVUIDS.DAT", std::ios::binary);
+  uidState = 0x9E3779B97F4A7C15ull;
+  for (std::istreambuf_iterator<char> byte(in), end; byte != end; ++byte)
+    uidState = (uidState ^ static_cast<uint8_t>(*byte)) * 1099511628211ull;
+  SetUidRandomSource(RepeatableUidBytes);
+}
+
 // The program as its command line starts it on `directory`, with the
 // compiled read-only files from the build and a settings folder beside the
 // data directory (shared by the trials there, and never part of the data).
 void PrepareProgram(const std::string& directory) {
+  StartRepeatableUids(directory);
   PrepareCommandLine(directory, fs::path(directory).parent_path() / "settings", directory, 1995, 3,
                      14, 9, 0);
   StartAllModules();
@@ -181,7 +204,8 @@ class Workload {
   // the bar with it done: it has committed) and a minute on the clock; at
   // the end the count of contacts, then the quit.
   Script Framed(std::vector<Script>& operations) {
-    Script steps;
+    // The database may hold contacts before the workload starts.
+    Script steps{Check([this] { contactsBefore_ = StoredContacts(); })};
     for (std::size_t i = 0; i < operations.size(); ++i) {
       const int n = static_cast<int>(i) + 1;
       steps += operations[i];
@@ -194,9 +218,9 @@ class Workload {
     }
     steps += Check([this] {
       const int stored = StoredContacts();
-      if (problem_.empty() && stored != contacts_)
+      if (problem_.empty() && stored != contactsBefore_ + contacts_)
         problem_ = "the program has " + std::to_string(stored) + " contacts, the workload " +
-                   std::to_string(contacts_);
+                   std::to_string(contactsBefore_ + contacts_);
     });
     steps += Key(key::AltX);
     steps += Key('Y');
@@ -316,6 +340,7 @@ class Workload {
   std::mt19937 random_;
   std::function<void(int)> afterCommit_;
   int contacts_ = 0;
+  int contactsBefore_ = 0;
   std::string problem_;
 };
 
@@ -345,6 +370,13 @@ std::string CheckFiles(const fs::path& directory) {
           CheckIndexFileAt(index.c_str(), definition.length, definition.duplicates);
       if (!check.Ok()) return index.filename().string() + ": " + check.problems.front();
     }
+    // What is ours agrees with what it stands for: the indexes with the
+    // records, the UIDs and kept entries with the contacts.
+    std::vector<std::string> problems = CheckOwnIndexes(directory.string(), FileIdOf(file));
+    for (const std::string& problem :
+         CheckOwnFileAgainstContacts(directory.string(), FileIdOf(file)))
+      problems.push_back(problem);
+    if (!problems.empty()) return problems.front();
   }
   return {};
 }

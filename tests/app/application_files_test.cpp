@@ -109,7 +109,7 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
       if (File(file).KeyHandle(key) != nullptr) ++openIndexes;
     }
   }
-  EXPECT_EQ(openIndexes, 31);
+  EXPECT_EQ(openIndexes, 31 + 23) << "the fixed indexes and ours";
   CloseAllFiles();
   EXPECT_EQ(File(1).DataHandle(), nullptr);
   EXPECT_EQ(File(1).KeyHandle(14), nullptr);
@@ -120,7 +120,7 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
     SCOPED_TRACE(data.string());
     ASSERT_TRUE(fs::exists(data));
     EXPECT_EQ(StatusField(data, 16), lengths[file - 1]);
-    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+    for (int key = 1; key <= kFixedKeysPerFile; ++key) {
       const fs::path index =
           directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
       ASSERT_EQ(fs::exists(index), KeyLength(FileIdOf(file), key) > 0) << index;

@@ -9,6 +9,8 @@
 
 #include "browsing_fixture.h"
 #include "engine/checker.h"
+#include "records/own_files_check.h"
+#include "records/record_keys.h"
 #include "tests/records/test_files.h"
 
 namespace qv {
@@ -43,7 +45,9 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
         << entry.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 7 + 30 + 2) << "seven data files with their 30 indexes, and the categories";
+  EXPECT_EQ(files, 7 + 30 + 2 + 19 + 2 + 4)
+      << "seven data files with their 30 indexes, the categories, 19 indexes of our own beside "
+         "them, and the two files of our own with their 4";
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     const fs::path data = first / ApplicationFileOf(FileIdOf(file)).dataFileName;
     const CheckResult result = CheckDataFileAt(data.c_str(), File(file).RecordLength());
@@ -57,6 +61,9 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
       EXPECT_TRUE(indexResult.Ok())
           << index << ": " << (indexResult.Ok() ? "" : indexResult.problems.front());
     }
+    EXPECT_EQ(CheckOwnIndexes(first.string(), FileIdOf(file)), std::vector<std::string>{});
+    EXPECT_EQ(CheckOwnFileAgainstContacts(first.string(), FileIdOf(file)),
+              std::vector<std::string>{});
   }
   const fs::path other = fs::temp_directory_path() / ("qv-gen-other-" + std::to_string(::getpid()));
   fs::remove_all(other);
@@ -66,6 +73,8 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
       0);
   EXPECT_NE(FileBytes(first / "LS1.DAT"), FileBytes(other / "LS1.DAT"))
       << "another seed, other contacts";
+  EXPECT_NE(FileBytes(first / "QVUIDS.DAT"), FileBytes(other / "QVUIDS.DAT"))
+      << "another seed, other UIDs";
   fs::remove_all(first);
   fs::remove_all(again);
   fs::remove_all(other);
@@ -122,18 +131,20 @@ TEST_F(GeneratedRecordsTest, CountersMarksAndKeysAreAsTheRecordOperationsLeaveTh
       EXPECT_EQ(FieldText(1, list.count), expected) << "contact " << contact;
       EXPECT_EQ(FieldText(1, list.flag), n > 0 ? mark : " ") << "contact " << contact;
     }
+    RecordKeys keys;
+    BuildRecordKeys(keys, File(1));
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-      char text[kKeyBufferSize];
-      BuildKey(text, File(1), key);
-      int32_t reference = record;
-      char found[kKeyBufferSize];
-      std::strcpy(found, text);
-      IndexFile& index = *File(1).KeyHandle(key);
-      bool present = false;
-      for (SeekKey(index, reference, found); LastOk && std::strcmp(found, text) == 0;
-           NextIndexKey(index, reference, found))
-        if (reference == record) present = true;
-      EXPECT_TRUE(present) << "contact " << contact << " key " << key;
+      for (const std::string& text : keys.Of(File(1), key)) {
+        int32_t reference = record;
+        char found[kKeyBufferSize];
+        std::strcpy(found, text.c_str());
+        IndexFile& index = *File(1).KeyHandle(key);
+        bool present = false;
+        for (SeekKey(index, reference, found); LastOk && text == found;
+             NextIndexKey(index, reference, found))
+          if (reference == record) present = true;
+        EXPECT_TRUE(present) << "contact " << contact << " key " << key;
+      }
     }
   }
   EXPECT_EQ(contactRecords, 200);

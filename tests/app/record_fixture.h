@@ -112,7 +112,8 @@ inline void ExpectIndexesConsistent() {
       RecordKeys keys;
       BuildRecordKeys(keys, File(file));
       for (int key = 1; key <= kMaxKeysPerFile; ++key)
-        if (KeyLength(FileIdOf(file), key) > 0) expected[key].emplace_back(keys.text[key], n);
+        for (const std::string& text : keys.Of(File(file), key))
+          expected[key].emplace_back(text, n);
     }
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
       if (KeyLength(FileIdOf(file), key) == 0) continue;

@@ -15,6 +15,11 @@
 #include "app/program.h"
 #include "app/record_state.h"
 #include "app/startup_files.h"
+#include "engine/transaction.h"
+#include "records/identities.h"
+#include "records/kept_properties.h"
+#include "records/own_files_check.h"
+#include "records/program_paths.h"
 #include "console/keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -213,6 +218,64 @@ TEST_F(RecordOperationsTest, CopiesTakeTheDefaultsAndKeepTheRest) {
                EXPECT_EQ(MemoReference(*FindField(1, "NOTES")), 0) << "the copy has no memo";
              }),
              kConsistent});
+}
+
+// The UIDs of every record made, as the program gives them.
+std::string UidOfContact(long number) {
+  return UidOf(ApplicationFiles(), {number, UidOwner::Contact, 0});
+}
+std::string UidOfItem(int file, long contact) {
+  const std::vector<int32_t> items = LiveRecords(file);
+  if (items.size() != 1) return "";
+  return UidOf(ApplicationFiles(),
+               {contact, file == 3 ? UidOwner::Scheduled : UidOwner::History, items.front()});
+}
+
+// Every contact and item made gets a UID of its own; a copy gets a new one
+// and the entries its original keeps; a call finished into the history
+// keeps its UID; a deleted contact's go with it, and the contact added after
+// it, though it takes the same number, gets a new one.
+TEST_F(RecordOperationsTest, EveryRecordMadeHasAUidOfItsOwn) {
+  std::string acme, call;
+  const KeptEntry email{'P', "EMAIL", "ann@acme.example", "EMAIL;TYPE=work"};
+  const auto check = Check([] {
+    ExpectIndexesConsistent();
+    EXPECT_EQ(CheckOwnFileAgainstContacts(DataPath(), FileId::Identities),
+              std::vector<std::string>{});
+  });
+  Run(AddContact("Acme") + Check([&] {
+        acme = UidOfContact(1);
+        EXPECT_EQ(acme.rfind("urn:uuid:", 0), 0u) << acme;
+        BeginUpdate();
+        WriteKeptEntries(ApplicationFiles(), 1, {email});
+        CommitUpdate();
+      }) +
+      Command(103) + AddCall("Follow up") + Check([&] {
+        call = UidOfItem(3, 1);
+        EXPECT_EQ(call.size(), 36u) << call;
+      }) +
+      check + Command(101) + Command(8) + Key(key::F10) + Check([&] {
+        const std::string copy = UidOfContact(2);
+        EXPECT_FALSE(copy.empty());
+        EXPECT_NE(copy, acme);
+        EXPECT_EQ(ReadKeptEntries(ApplicationFiles(), 2), std::vector<KeptEntry>{email});
+        EXPECT_EQ(UidOfContact(1), acme);
+      }) +
+      check + Key(key::Up) + Command(103) + Key(key::Del) + Key('Y') + Key(key::Enter) + Check([&] {
+        EXPECT_TRUE(LiveRecords(3).empty());
+        EXPECT_EQ(UidOfItem(7, 1), call) << "the same appointment, now done";
+      }) +
+      check + Command(101) + Key(key::Del) + Key('Y') + Check([&] {
+        EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(2)});
+        EXPECT_EQ(ReadKeptEntries(ApplicationFiles(), 1), std::vector<KeptEntry>{});
+        EXPECT_EQ(LiveRecords(FileNumber(FileId::Identities)).size(), 1u) << "the copy's alone";
+      }) +
+      Key(key::Del) + Key('Y') + AddContact("Beta") + Check([&] {
+        EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(1)}) << "Acme's number again";
+        EXPECT_FALSE(UidOfContact(1).empty());
+        EXPECT_NE(UidOfContact(1), acme);
+      }) +
+      check);
 }
 
 TEST_F(RecordOperationsTest, ASecondItemAtTheSameTimeIsRefusedAndReEdited) {

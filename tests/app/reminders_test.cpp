@@ -26,6 +26,7 @@
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 #include "tests/app/record_fixture.h"
+#include "tests/app/schedule_fixture.h"
 
 namespace qv {
 namespace {
@@ -50,23 +51,8 @@ struct Look {
 class RemindersTest : public ::testing::Test {
  protected:
   void StartAt(const char* zone, const When& start) {
-    setenv("TZ", zone, 1);
-    tzset();
-    directory_ = fs::temp_directory_path() / ("qv-reminders-" + std::to_string(::getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
-      fs::copy_file(fs::path(QV_BUILD_DIR) / name, directory_ / name);
-    StartProgramOn(directory_, start.year, start.month, start.day, start.hour, start.minute);
-    platform::AdvanceVirtualClock(static_cast<uint64_t>(start.second) * 1000);
-    // The tests move the clock on by minutes at a time: no saver unless a
-    // test asks for one.
-    SetSaverDelay(0);
-    script.clear();
-    nextStep = 0;
-    platform::SetStarvedInputHook(FeedScript);
-    ASSERT_TRUE(CheckDataPathWithNotice());
-    ASSERT_TRUE(OpenAllFilesWithNotice());
+    directory_ = StartOnFreshDirectory("qv-reminders-", zone, start.year, start.month, start.day,
+                                       start.hour, start.minute, start.second);
     StoreRecord(1, {{"RECORD_NO", "1"},
                     {"COMPANY", "Acme"},
                     {"LAST_NAME", "Smith"},
@@ -79,20 +65,10 @@ class RemindersTest : public ::testing::Test {
     fs::current_path("/");
     fs::remove_all(directory_);
   }
-  // A scheduled item of contact 1; date as stored (month, day, year).
+  // A call of contact 1.
   static int32_t StoreItem(const std::string& date, const std::string& hour, char tens, char units,
                            const std::string& amPm, const std::string& description) {
-    return StoreRecord(3, {{"RECORD_NO", "1"},
-                           {"WHDY", date},
-                           {"HR", hour},
-                           {"TMIN", std::string(1, tens)},
-                           {"MIN", std::string(1, units)},
-                           {"AM", amPm},
-                           {"WHT", "Call:"},
-                           {"DSC", description},
-                           {"NAME", "John Smith"},
-                           {"CO", "Acme"},
-                           {"IS3OPEN", "\xFB"}});
+    return StoreCall("1", date, hour, tens, units, amPm, description, "John Smith", "Acme");
   }
   void Run(Script steps) {
     script = std::move(steps);
@@ -239,6 +215,21 @@ TEST_F(RemindersTest, WhatFellDueWhileTheProgramWasClosedIsShownAtTheStart) {
   EXPECT_EQ(StoredLog().since, platform::CalendarSeconds()) << "everything seen";
 }
 
+TEST_F(RemindersTest, AnItemAddedWhileTheProgramRunsIsRemindedToo) {
+  StartAt("UTC0", {2026, 12, 22, 8, 49, 30});
+  std::vector<Look> looks;
+  // Screen 3, a new call for today at the 9:00 am a new item starts with.
+  Run(Script{Check([] { RunScreenCommand(103); }), Key(key::Ins)} + Typed("Call:") +
+      Script{Key(key::Enter), Key(key::Esc)} + Typed("12222026") + Script{Key(key::F10)} +
+      Typed("Added at the last minute") + Script{Key(key::F10)} + Waits(looks, 12) + Check([] {
+        const std::vector<std::string> lines = ShownReminderLines();
+        ASSERT_EQ(lines.size(), 1u) << platform::RenderText();
+        EXPECT_NE(lines[0].find("Added at the last minute"), std::string::npos) << lines[0];
+      }) +
+      Key(key::Enter) + Quit());
+  ExpectFirstShownAt(looks, Moment({2026, 12, 22, 8, 50, 0}), "the new item");
+}
+
 TEST_F(RemindersTest, AFirstStartRemindsNothingOlderThanItself) {
   StartAt("UTC0", {2026, 12, 22, 9, 30, 0});
   StoreItem("12222026", " 9", '0', '0', "am", "Long past");
@@ -321,50 +312,19 @@ TEST_P(RemindersAcrossTest, TheReminderComesTheLeadBefore) {
   ExpectFirstShownAt(looks, Moment(c.reminded), c.what);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crossings, RemindersAcrossTest,
-                         ::testing::Values(Crossing{"12:05 am, the evening before",
-                                                    "UTC0",
-                                                    {2026, 12, 22, 23, 54, 0},
-                                                    "12232026",
-                                                    "12",
-                                                    '0',
-                                                    '5',
-                                                    "am",
-                                                    10,
-                                                    {2026, 12, 22, 23, 55, 0}},
-                                           Crossing{"midnight of the new year",
-                                                    "CET-1CEST,M3.5.0,M10.5.0/3",
-                                                    {2026, 12, 31, 23, 58, 0},
-                                                    "01012027",
-                                                    "12",
-                                                    '0',
-                                                    '0',
-                                                    "am",
-                                                    1,
-                                                    {2026, 12, 31, 23, 59, 0}},
-                                           Crossing{"3:30 am after the lost hour",
-                                                    "CET-1CEST,M3.5.0,M10.5.0/3",
-                                                    {2027, 3, 28, 1, 29, 0},
-                                                    "03282027",
-                                                    " 3",
-                                                    '3',
-                                                    '0',
-                                                    "am",
-                                                    60,
-                                                    {2027, 3, 28, 1, 30, 0}},
-                                           Crossing{"3:30 am after the repeated hour",
-                                                    "CET-1CEST,M3.5.0,M10.5.0/3",
-                                                    {2027, 10, 31, 1, 0, 0},
-                                                    "10312027",
-                                                    " 3",
-                                                    '3',
-                                                    '0',
-                                                    "am",
-                                                    120,
-                                                    {2027, 10, 31, 2, 30, 0}}),
-                         [](const ::testing::TestParamInfo<Crossing>& info) {
-                           return "Case" + std::to_string(info.index);
-                         });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Crossings, RemindersAcrossTest,
+    ::testing::Values(
+        //       what                               zone                          start                       date        hour tens units am  lead reminded
+        Crossing{"12:05 am, the evening before",    "UTC0",                       {2026, 12, 22, 23, 54, 0}, "12232026", "12", '0', '5', "am", 10, {2026, 12, 22, 23, 55, 0}},
+        Crossing{"midnight of the new year",        "CET-1CEST,M3.5.0,M10.5.0/3", {2026, 12, 31, 23, 58, 0}, "01012027", "12", '0', '0', "am",  1, {2026, 12, 31, 23, 59, 0}},
+        Crossing{"3:30 am after the lost hour",     "CET-1CEST,M3.5.0,M10.5.0/3", {2027, 3, 28, 1, 29, 0},   "03282027", " 3", '3', '0', "am", 60, {2027, 3, 28, 1, 30, 0}},
+        Crossing{"3:30 am after the repeated hour", "CET-1CEST,M3.5.0,M10.5.0/3", {2027, 10, 31, 1, 0, 0},   "10312027", " 3", '3', '0', "am", 120, {2027, 10, 31, 2, 30, 0}}),
+    [](const ::testing::TestParamInfo<Crossing>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+// clang-format on
 
 }  // namespace
 }  // namespace qv

@@ -88,8 +88,10 @@ TEST_F(KeysTest, CompositeKeysTakeTheirRanges) {
   Store(4, "RECORD_NO", "        12");
   Store(4, "CTGRY", "Suppliers");
   EXPECT_EQ(Key(4, 1), "        12Suppliers" + std::string(21, ' '));
-  EXPECT_EQ(Key(1, 15), "");
-  EXPECT_EQ(Key(9, 1), "");
+  EXPECT_EQ(Key(1, 25), "");
+  EXPECT_EQ(Key(2, 9), "");
+  // The folded twin of key 1 takes the same parts.
+  EXPECT_EQ(Key(1, 15), std::string(30, 'C') + "SMITHSONIA");
 }
 
 TEST_F(KeysTest, ScheduledItemsSortByDateAscending) {
@@ -159,20 +161,28 @@ TEST_F(KeysTest, KeyFormNeverLengthensAnyText) {
 }
 
 TEST_F(KeysTest, KeyTableNamesEveryIndexFile) {
-  int defined = 0;
+  int defined = 0, fixed = 0;
   for (int file = 1; file <= kApplicationFileCount; ++file)
     for (int key = 1; key <= kMaxKeysPerFile; ++key)
       if (KeyLength(FileIdOf(file), key) > 0) {
+        const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(file), key);
         ++defined;
-        EXPECT_EQ(KeyDefinitionOf(FileIdOf(file), key).promptField.file, FileIdOf(file))
+        if (file <= kFixedLayoutFileCount && key <= kFixedKeysPerFile) ++fixed;
+        EXPECT_EQ(definition.own, std::string(definition.fileName).rfind("QV", 0) == 0)
             << file << "/" << key;
+        EXPECT_EQ(definition.promptField.file, FileIdOf(file)) << file << "/" << key;
+        if (IsMultiValued(definition)) {
+          EXPECT_TRUE(BuildKeyTexts(File(file), key).empty()) << file << "/" << key;
+          continue;
+        }
         // The parts of a cleared record fill the key exactly.
         char composed[kKeyBufferSize];
         EXPECT_EQ(static_cast<int>(std::strlen(ComposeKey(composed, File(file), key))),
                   KeyLength(FileIdOf(file), key))
             << file << "/" << key;
       }
-  EXPECT_EQ(defined, 31);
+  EXPECT_EQ(fixed, 31);
+  EXPECT_EQ(defined, 31 + 23);
   EXPECT_STREQ(KeyDefinitionOf(FileIdOf(1), 10).fileName, "LS1.K10");
   EXPECT_FALSE(KeyDefinitionOf(FileIdOf(1), 2).duplicates);
   EXPECT_TRUE(KeyDefinitionOf(FileIdOf(7), 1).duplicates);
