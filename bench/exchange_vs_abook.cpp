@@ -22,7 +22,8 @@
 // without and once with the sync that qvio's exports and commits make.
 // Every qvio run is checked: the cards or rows out, or the contacts in (read
 // back with an export), are the number that went in.  Programs come from the
-// build folder and from PATH (abook); without abook its columns are empty.
+// build folder (or QV_BENCH_BUILD) and from PATH (abook); without abook its
+// columns are empty.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -157,7 +158,10 @@ void PrintStep(const Step& step) {
 
 // Every step for one count.
 bool Measure(long count, const std::string& work, const std::string& self) {
-  const std::string build = QV_BUILD_DIR;
+  // QV_BENCH_BUILD names another build folder to take qvio and qvgen from
+  // (an older tree, to compare).
+  const char* other = std::getenv("QV_BENCH_BUILD");
+  const std::string build = other != nullptr ? other : QV_BUILD_DIR;
   const std::string qvio = build + "/qvio", log = work + "/log.txt";
   const std::string generated = work + "/generated";
   const std::string cards = work + "/cards.vcf", rows = work + "/cards.csv";
@@ -172,6 +176,7 @@ bool Measure(long count, const std::string& work, const std::string& self) {
     std::fprintf(stderr, "setup failed; see %s\n", log.c_str());
     return false;
   }
+  fs::remove(book);  // abook writes no file that is there
   if (abook)
     RunProgram({"abook", "--convert", "--informat", "vcard", "--infile", cards, "--outformat",
                 "abook", "--outfile", book},

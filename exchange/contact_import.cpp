@@ -1,6 +1,7 @@
 #include "exchange/contact_import.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -39,27 +40,33 @@ class KeyBatch {
  public:
   static constexpr std::size_t kEntries = 1 << 15;
 
-  // False for a key that an index without duplicates already holds.
+  // Whether an index without duplicates already holds one of the keys.
   bool Taken(RecordFile& file, const RecordKeys& keys) {
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
       if (!file.HasKey(key) || KeyDefinitionOf(file.Id(), key).duplicates) continue;
-      if (unique_[&file.Key(key)].count(keys.text[key])) return true;
-      if (file.Id() != FileId::Categories) continue;
-      char copy[kKeyBufferSize];
-      std::strcpy(copy, keys.text[key]);
-      int32_t reference = 0;
-      if (LookupKey(file.Key(key), reference, copy)) return true;
+      for (const std::string& text : keys.Of(file, key)) {
+        if (unique_[&file.Key(key)].count(text)) return true;
+        if (file.Id() != FileId::Categories) continue;
+        char copy[kKeyBufferSize];
+        std::snprintf(copy, sizeof copy, "%s", text.c_str());
+        int32_t reference = 0;
+        if (LookupKey(file.Key(key), reference, copy)) return true;
+      }
     }
     return false;
   }
 
+  // Every text of every key of the record (a multi-valued key has several).
   void Queue(RecordFile& file, int32_t record, const RecordKeys& keys) {
     for (int key = 1; key <= kMaxKeysPerFile; ++key) {
       if (!file.HasKey(key)) continue;
       IndexFile& index = file.Key(key);
-      pending_[&index].push_back({keys.text[key], record});
-      if (!KeyDefinitionOf(file.Id(), key).duplicates) unique_[&index].insert(keys.text[key]);
-      ++count_;
+      const bool unique = !KeyDefinitionOf(file.Id(), key).duplicates;
+      for (std::string& text : keys.Of(file, key)) {
+        if (unique) unique_[&index].insert(text);
+        pending_[&index].push_back({std::move(text), record});
+        ++count_;
+      }
     }
   }
 
@@ -77,7 +84,7 @@ class KeyBatch {
       });
       for (Entry& entry : entries) {
         char key[kKeyBufferSize];
-        std::strcpy(key, entry.key.c_str());
+        std::snprintf(key, sizeof key, "%s", entry.key.c_str());
         inserted = InsertKey(*index, entry.record, key).Ok() && inserted;
       }
     }
