@@ -14,6 +14,7 @@
 #include "records/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
+#include "engine/directory_lock.h"
 #include "engine/fatal_screen.h"
 #include "engine/io_error.h"
 #include "util/dates.h"
@@ -106,6 +107,7 @@ void StartAllModules() {
 
 SessionEnd RunSession() {
   if (!CheckDataPathWithNotice()) return SessionEnd::PathRefused;
+  if (!LockDataDirectoryWithNotice()) return SessionEnd::InUse;
   // A new data directory starts with the shipped categories list.
   ProvideShippedCategories(DataPath());
   if (!RecoverJournalWithNotice()) return SessionEnd::JournalRefused;
@@ -117,6 +119,7 @@ SessionEnd RunSession() {
   MainLoop();
   CloseAllFilesWithNotice();
   filesInUse = false;
+  UnlockDataDirectory();
   return SessionEnd::Quit;
 }
 

@@ -8,7 +8,7 @@ namespace qv {
 // SIGHUP or SIGTERM, 1 with the cause on standard error after any failure.
 [[noreturn]] void RunProgram();
 
-enum class SessionEnd { Quit, PathRefused, JournalRefused, FilesNotOpened };
+enum class SessionEnd { Quit, PathRefused, InUse, JournalRefused, FilesNotOpened };
 // The run from the data path to the quit, after the module start-ups: the
 // path checked, a new directory given the shipped categories, the journal
 // recovered, the files opened, the main loop, the files closed.  Each

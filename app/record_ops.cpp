@@ -92,7 +92,8 @@ void SetDefaults(int number) {
       break;
     case FileId::Categories:
     case FileId::KeptProperties:
-    case FileId::Identities: return;
+    case FileId::Identities:
+    case FileId::SyncStates: return;
   }
   FromContact(file, LinkField(file.Id()), contact::RECORD_NO);
 }

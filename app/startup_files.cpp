@@ -11,6 +11,7 @@
 #include "records/keys.h"
 #include "records/program_paths.h"
 #include "console/console.h"
+#include "engine/directory_lock.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
 #include "platform/files.h"
@@ -138,6 +139,8 @@ std::string WhyFileDoesNotOpen(const std::string& path) {
     const int handle = platform::OpenFile(path.c_str(), mode, &dosError);
     if (handle < 0) {
       const int error = platform::LastSystemError();
+      if (error == ELOOP)
+        return path + " is a symbolic link: refused, as a link in place of a data file is";
       return "cannot open " + path + (mode == kWriteShared ? " for writing" : "") +
              (error ? ": " + platform::SystemErrorText(error) : std::string{});
     }
@@ -149,8 +152,16 @@ std::string WhyFileDoesNotOpen(const std::string& path) {
   return "";
 }
 
+// A text for a notice line: one too long keeps its end, where the file and
+// the reason are.
+std::string ScreenLine(const std::string& text) {
+  constexpr std::size_t kLongest = 76;
+  if (text.size() <= kLongest) return text;
+  return "..." + text.substr(text.size() - (kLongest - 3));
+}
+
 // Names what kept the files from opening, probing them in the order the
-// program opens them.
+// program opens them; "" when the probes find nothing.
 std::string OpenFailureCause() {
   const std::string directory = DataPath();
   switch (platform::KindOf(directory)) {
@@ -177,7 +188,7 @@ std::string OpenFailureCause() {
       if (!why.empty()) return why;
     }
   }
-  return "cannot open the data files in " + directory;
+  return "";
 }
 
 }  // namespace
@@ -195,6 +206,18 @@ bool CheckDataPathWithNotice() {
   return false;
 }
 
+bool LockDataDirectoryWithNotice() {
+  const DirectoryLockResult lock = LockDataDirectory(DataPath());
+  if (lock.taken) return true;
+  platform::NoteFailure(lock.message);  // printed once the screen is gone
+  // The screen has room for the holder, not for the whole path.
+  const std::size_t holder = lock.message.find("in use by ");
+  std::string shown = holder == std::string::npos ? lock.message : lock.message.substr(holder);
+  ErrorNotice(kErrorTitle, ScreenLine(shown.substr(0, shown.find("; "))).c_str(),
+              kAbortNoticeSeconds);
+  return false;
+}
+
 bool RecoverJournalWithNotice() {
   RecoveryReport report = RecoverJournal(DataPath().c_str(), IsApplicationFileName);
   if (report.outcome == RecoveryOutcome::Refused) {
@@ -209,6 +232,7 @@ bool RecoverJournalWithNotice() {
 
 bool OpenAllFilesWithNotice() {
   bool open = false;
+  bool tried = false;
   NoteAbsentFiles();
   ProvideCategoriesForNewDirectory();
   if (screens.openWaitWindow(kInitializingText)) {
@@ -216,13 +240,18 @@ bool OpenAllFilesWithNotice() {
     // goes with it.
     const FatalErrorFunction previousHook = SetFatalErrorHook(RemoveFilesMadeByThisFailedStart);
     open = OpenAllFiles();
+    tried = true;
     SetFatalErrorHook(previousHook);
     screens.closeWaitWindow();
   }
   if (!open) {
-    platform::NoteFailure(OpenFailureCause());
+    // The warning names the cause found (a missing file, a read-only file
+    // system, a permission, another copy), not the usual suspects.
+    const std::string cause = tried ? OpenFailureCause() : "";
+    platform::NoteFailure(cause.empty() ? "cannot open the data files in " + DataPath() : cause);
     RemoveFilesMadeByThisStart();
-    ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
+    ErrorNotice(kFilesWarningTitle, cause.empty() ? kFilesWarningText : ScreenLine(cause).c_str(),
+                kFilesWarningSeconds);
   }
   absentAtStart.clear();
   return open;

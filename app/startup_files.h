@@ -14,6 +14,8 @@ inline constexpr int kAbortNoticeSeconds = 4;
 inline constexpr const char* kRecoveredTitle = "RECOVERED";
 inline constexpr int kRecoveredNoticeSeconds = 3;
 inline constexpr const char* kFilesWarningTitle = "WARNING: Can't Open/Create All Files";
+// The warning's text where no cause could be found; otherwise the notice
+// names the cause.
 inline constexpr const char* kFilesWarningText =
     "* Either: Disk is full, Files are missing, or Increase `FILES=' *";
 inline constexpr int kFilesWarningSeconds = 5;
@@ -37,6 +39,11 @@ StartupScreens ConsoleStartupScreens();
 
 // CheckDataPath; on failure the error beep and the invalid-path notice.
 bool CheckDataPathWithNotice();
+// Before anything is written in the data directory: takes it for this run
+// (engine/directory_lock.h).  When another program holds it, or it cannot
+// be written at all, the error beep and a notice saying so (the whole
+// message also goes to standard error); returns false.
+bool LockDataDirectoryWithNotice();
 // Before any data file is opened: completes or drops what the data
 // directory's transaction journal holds (engine/transaction.h).  After a
 // recovery a one-line notice says what was done; a journal that cannot be

@@ -1,8 +1,10 @@
 #include "exchange/data_directory.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/data_file.h"
+#include "engine/directory_lock.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
@@ -35,16 +37,29 @@ std::string InDirectory(const std::string& directory, const char* name) {
   return directory + (directory.empty() || directory.back() == '/' ? "" : "/") + name;
 }
 
-// The program holds its files with an exclusive lock: an open in the same
-// sharing mode is refused with "access denied" while it runs.
-bool HeldByAnotherProgram(const std::string& path) {
+// Why the file cannot be opened as the program opens it: "" when it can.
+// The program holds its files with an exclusive lock, so an open in the
+// same sharing mode meets the lock (EAGAIN) while it runs; anything else is
+// the system's own reason (a read-only file system, a permission).
+std::string WhyNotOpenable(const std::string& path, bool& held) {
   int error = 0;
+  held = false;
   const int handle = platform::OpenFile(path.c_str(), Engine().SingleUserOpenMode, &error);
   if (handle >= 0) {
     platform::CloseFile(handle, &error);
-    return false;
+    return "";
   }
-  return error == platform::kDosAccessDenied || error == platform::kDosLockViolation;
+  const int system = platform::LastSystemError();
+  held = system == EAGAIN || error == platform::kDosLockViolation;
+  if (held) return "in use";
+  return "cannot open " + path + " for writing" +
+         (system != 0 ? ": " + platform::SystemErrorText(system) : std::string{});
+}
+
+bool HeldByAnotherProgram(const std::string& path) {
+  bool held = false;
+  WhyNotOpenable(path, held);
+  return held;
 }
 
 // A new data directory gets the shipped categories list, as the program
@@ -66,6 +81,10 @@ bool ProvideCategories(const std::string& directory, std::string& reason) {
   return true;
 }
 
+// Everything after the checks and the guard: the categories, the journal,
+// the files.
+bool OpenTheFiles(const std::string& directory, DataAccess access, std::string& reason);
+
 }  // namespace
 
 bool OpenDataDirectory(const std::string& directory, DataAccess access, std::string& reason) {
@@ -84,11 +103,35 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     reason = directory + ": no such directory";
     return false;
   }
-  if (platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts)) {
-    reason = "the data files in " + directory +
-             " are in use by Quorvantel (or another tool): close it first";
+  if (platform::KindOf(contacts) == platform::PathKind::File) {
+    bool held = false;
+    const std::string why = WhyNotOpenable(contacts, held);
+    if (held) {
+      reason = "the data files in " + directory +
+               " are in use by Quorvantel (or another tool): close it first";
+      return false;
+    }
+    if (!why.empty()) {
+      reason = why;
+      return false;
+    }
+  }
+  // The guard that holds where the file system grants every lock.
+  const DirectoryLockResult lock = LockDataDirectory(directory);
+  if (!lock.taken) {
+    reason = lock.message;
     return false;
   }
+  if (!OpenTheFiles(directory, access, reason)) {
+    UnlockDataDirectory();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool OpenTheFiles(const std::string& directory, DataAccess access, std::string& reason) {
   if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
   SetDataPath(directory);
   // What a run that was cut off had committed is completed first; a journal
@@ -111,12 +154,17 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   return true;
 }
 
+}  // namespace
+
 bool DataDirectoryInUse(const std::string& directory) {
   StartModulesOnce();
   const std::string contacts = InDirectory(directory, kContactsFile);
   return platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts);
 }
 
-void CloseDataDirectory() { CloseAllFiles(); }
+void CloseDataDirectory() {
+  CloseAllFiles();
+  UnlockDataDirectory();
+}
 
 }  // namespace qv

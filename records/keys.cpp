@@ -93,8 +93,9 @@ const std::vector<KeyEntry> kFixedKeys = {
 
 namespace k = kept;
 namespace u = identity;
+namespace ss = sync_state;
 
-// The keys of files 9 and 10, ours throughout.
+// The keys of files 9 to 11, ours throughout.
 const std::vector<KeyEntry> kOwnFileKeys = {
     {9,
      1,
@@ -107,6 +108,11 @@ const std::vector<KeyEntry> kOwnFileKeys = {
      {"QVUIDS.K1", 21, false, 10, u::RECORD_NO, 0, KeyStyle::Composed, true},
      {{u::RECORD_NO}, {u::OWNER}, {u::OWNER_NO}}},
     {10, 2, {"QVUIDS.K2", 41, true, 41, u::UID, 0, KeyStyle::Composed, true}, {{u::UID, 0, 41}}},
+    // The kind of item and the first 40 characters of its UID.
+    {11,
+     1,
+     {"QVSYNC.K1", 41, true, 41, ss::UID, 0, KeyStyle::Composed, true},
+     {{ss::KIND}, {ss::UID}}},
 };
 
 // A folded twin of fixed key `folds`, as key number `key` of the file.
@@ -360,7 +366,8 @@ ParentLink ParentLinkOf(FileId file) {
     case FileId::KeptProperties:
     case FileId::Identities: return {FileNumber(FileId::Contacts), kContactKey, kLinkLength};
     case FileId::Contacts:
-    case FileId::Categories: break;
+    case FileId::Categories:
+    case FileId::SyncStates: break;
   }
   return {};
 }
@@ -387,9 +394,10 @@ FieldRef LinkField(FileId file) {
     case FileId::History: return history::RECORD_NO;
     case FileId::KeptProperties: return kept::RECORD_NO;
     case FileId::Identities: return identity::RECORD_NO;
-    case FileId::Categories: break;
+    case FileId::Categories:
+    case FileId::SyncStates: break;
   }
-  assert(false && "the categories list has no contact number");
+  assert(false && "the categories list and the sync's states have no contact number");
   return contact::RECORD_NO;
 }
 

@@ -211,6 +211,7 @@ class CollectionRun {
   bool SendOut() {
     std::size_t done = 0;
     const std::size_t total = locals_.size() + states_.size();
+    Progress("sending", 0, total);
     for (const auto& [uid, local] : locals_) {
       if (++done % 100 == 0) Progress("sending", done, total);
       if (handled_.count(uid)) continue;

@@ -86,6 +86,7 @@ std::string RunProgramSteps() {
   switch (RunSession()) {
     case SessionEnd::Quit: return {};
     case SessionEnd::PathRefused: return "the data path was refused";
+    case SessionEnd::InUse: return "the data directory was in use";
     case SessionEnd::JournalRefused: return "the journal was refused";
     case SessionEnd::FilesNotOpened: return "the files did not open";
   }
@@ -440,8 +441,10 @@ std::string RecoverAndCheckApplicationFiles(const std::string& directory) {
 uint64_t ApplicationFilesDigest(const std::string& directory) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(directory))
-    // The journal and its temporary name are the engine's, not data.
-    if (entry.is_regular_file() && entry.path().filename().string().rfind("ZVJOURN.", 0) != 0)
+    // The journal, the in-use file and their temporary names are the
+    // engine's, not data.
+    if (entry.is_regular_file() && entry.path().filename().string().rfind("ZVJOURN.", 0) != 0 &&
+        entry.path().filename().string().rfind("QVINUSE.", 0) != 0)
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   uint64_t digest = 1469598103934665603ull;

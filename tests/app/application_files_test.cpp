@@ -46,7 +46,10 @@ bool RecordWaitWindow(const char* text) {
 }
 void RecordWindowClosed() { ++shown.closedWindows; }
 
-const std::string kFilesWarning = std::string(kFilesWarningTitle) + "|" + kFilesWarningText + "|5";
+// The files warning, naming the cause found.
+std::string FilesWarning(const std::string& cause) {
+  return std::string(kFilesWarningTitle) + "|" + cause + "|5";
+}
 
 int32_t StatusField(const fs::path& file, int offset) {
   std::ifstream in(file, std::ios::binary);
@@ -109,7 +112,7 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
       if (File(file).KeyHandle(key) != nullptr) ++openIndexes;
     }
   }
-  EXPECT_EQ(openIndexes, 31 + 23) << "the fixed indexes and ours";
+  EXPECT_EQ(openIndexes, 31 + 24) << "the fixed indexes and ours";
   CloseAllFiles();
   EXPECT_EQ(File(1).DataHandle(), nullptr);
   EXPECT_EQ(File(1).KeyHandle(14), nullptr);
@@ -150,7 +153,9 @@ TEST_F(ApplicationFilesTest, MissingCategoriesFileIsNotCreatedAndGivesTheWarning
   EXPECT_FALSE(AllFilesOpen());
   EXPECT_EQ(shown.waitWindows, std::vector<std::string>{kInitializingText});
   EXPECT_EQ(shown.closedWindows, 1);
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices,
+            std::vector<std::string>{FilesWarning(
+                "the categories list " + (directory_ / "CTGRIE1.DAT").string() + " is missing")});
   EXPECT_FALSE(fs::exists(directory_ / "CTGRIE1.DAT"));
   // Files 1 to 7 were made first, and the failed start took them away again.
   EXPECT_TRUE(fs::is_empty(directory_));
@@ -171,7 +176,9 @@ TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingI
   fs::remove(directory_ / "LS2.K5");
 
   EXPECT_FALSE(OpenAllFilesWithNotice());
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices,
+            std::vector<std::string>{FilesWarning((directory_ / "LS2.K5").string() +
+                                                  " is missing (its data file is there)")});
   EXPECT_FALSE(fs::exists(directory_ / "LS2.K5"));
   EXPECT_EQ(fs::file_size(directory_ / "LS2.DAT"), sizeBefore);
   EXPECT_EQ(File(1).DataHandle(), nullptr);
@@ -181,7 +188,9 @@ TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingI
 TEST_F(ApplicationFilesTest, DataPathThatDoesNotExistGivesTheWarning) {
   SetDataPath((directory_ / "nowhere").string());
   EXPECT_FALSE(OpenAllFilesWithNotice());
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices,
+            std::vector<std::string>{FilesWarning(
+                "the data directory " + (directory_ / "nowhere").string() + " does not exist")});
   EXPECT_FALSE(fs::exists(directory_ / "nowhere"));
 }
 
@@ -190,7 +199,7 @@ TEST_F(ApplicationFilesTest, WithoutTheStartUpWindowNothingIsOpened) {
   shown.windowOpens = false;
   EXPECT_FALSE(OpenAllFilesWithNotice());
   EXPECT_EQ(shown.closedWindows, 0);
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices, std::vector<std::string>{FilesWarning(kFilesWarningText)});
   EXPECT_FALSE(fs::exists(directory_ / "LS1.DAT"));
 }
 
@@ -223,7 +232,9 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   if (child == 0) {
     shown = {};
     const bool opened = OpenAllFilesWithNotice();
-    const bool warned = shown.notices == std::vector<std::string>{kFilesWarning};
+    const bool warned =
+        shown.notices == std::vector<std::string>{FilesWarning(
+                             "another copy of the program is using " + directory_.string())};
     _exit((opened ? 1 : 0) | (warned ? 2 : 0));
   }
   int status = 0;
@@ -277,6 +288,13 @@ TEST_F(ApplicationFilesTest, FailedStartsNoteTheirCause) {
   };
   const Case cases[] = {
       {"no categories", [](const fs::path&) {}, "the categories list .*/CTGRIE1\\.DAT is missing"},
+      {"a link planted in place of a data file",
+       [](const fs::path& d) {
+         std::ofstream(d / "elsewhere") << "someone else's";
+         fs::create_symlink(d / "elsewhere", d / "LS1.DAT");
+       },
+       ".*/LS1\\.DAT is a symbolic link: refused"},
+      // Last: the directory goes.
       {"no directory", [](const fs::path& d) { fs::remove_all(d); },
        "the data directory .* does not exist"},
   };
@@ -316,7 +334,9 @@ TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
 
   for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) fs::remove(data / name);
   EXPECT_FALSE(OpenAllFilesWithNotice());
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices,
+            std::vector<std::string>{FilesWarning(
+                "the categories list " + (data / "CTGRIE1.DAT").string() + " is missing")});
   EXPECT_FALSE(fs::exists(data / "CTGRIE1.DAT"));
   EXPECT_TRUE(fs::exists(data / "LS1.DAT")) << "files of the existing database are kept";
   unsetenv("ZVPATH");

@@ -235,6 +235,32 @@ TEST_F(TwoWaySync, EventsAndTodos) {
   EXPECT_TRUE(Has(server.at("m1"), "BEGIN:VEVENT"));
 }
 
+// The server stops while the run sends this side's changes: the run says
+// it could not connect, and once the server is back the next run completes.
+TEST_F(TwoWaySync, AServerStoppedMidRun) {
+  for (const char* uid : {"a", "b", "c", "d"}) Local()[uid] = CardWith(uid, uid);
+  Sync(book_);
+  for (const char* uid : {"a", "b", "c", "d"}) Local()[uid] = CardWith(uid, std::string(uid) + "2");
+  ASSERT_TRUE(dav_->Put(BookUrl() + "e.vcf", CollectionKind::AddressBook, CardWith("e", "e"), ""));
+  int sent = 0;
+  const sync::ProgressHook stopWhileSending = [&](const sync::SyncProgress& progress) {
+    if (progress.step == "sending" && sent++ == 0) Server().Stop();
+  };
+  sync::SyncSummary cut;
+  EXPECT_FALSE(sync::SyncCollection(*dav_, store_, book_, stopWhileSending, cut));
+  ASSERT_FALSE(cut.failures.empty());
+  EXPECT_NE(cut.failures[0].find("cannot connect"), std::string::npos) << cut.failures[0];
+  EXPECT_EQ(Local().count("e"), 1u) << "what came before the stop is kept";
+  std::string problem;
+  ASSERT_TRUE(Server().Start(problem)) << problem;
+  const sync::SyncSummary next = Sync(book_);
+  EXPECT_EQ(next.collections[0].counts.sentChanged, 4);
+  for (const auto& [uid, text] : ServerItems(book_)) {
+    if (uid == "e") continue;
+    EXPECT_TRUE(Has(text, "FN:" + uid + "2")) << text;
+  }
+}
+
 // A run cut at any request (the server did the work but its answer was
 // lost, or the request never arrived) or at any change of the database is
 // completed by the next run: both sides then hold every change once.  Each
