@@ -10,6 +10,16 @@ namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
 
+// Appends the next block of the source to the buffer: the count, 0 at the
+// end, -1 after a read error.
+long ReadBlock(ByteSource& source, std::string& buffer) {
+  const std::size_t old = buffer.size();
+  buffer.resize(old + kBlockSize);
+  const long count = source.Read(buffer.data() + old, kBlockSize);
+  buffer.resize(old + static_cast<std::size_t>(count > 0 ? count : 0));
+  return count;
+}
+
 }  // namespace
 
 long MemoryBytes::Read(char* buffer, std::size_t size) {
@@ -57,10 +67,7 @@ bool ByteReader::Fill(std::size_t wanted) {
       buffer_.erase(0, position_);
       position_ = 0;
     }
-    const std::size_t old = buffer_.size();
-    buffer_.resize(old + kBlockSize);
-    const long count = source_.Read(buffer_.data() + old, kBlockSize);
-    buffer_.resize(old + static_cast<std::size_t>(count > 0 ? count : 0));
+    const long count = ReadBlock(source_, buffer_);
     if (count <= 0) {
       ended_ = true;
       failed_ = count < 0;
@@ -84,10 +91,7 @@ LineReader::LineReader(ByteSource& source, std::size_t maxLength)
 
 std::string_view LineReader::Start(std::size_t count) {
   while (buffer_.size() < count && !ended_) {
-    const std::size_t old = buffer_.size();
-    buffer_.resize(old + kBlockSize);
-    const long read = source_.Read(buffer_.data() + old, kBlockSize);
-    buffer_.resize(old + static_cast<std::size_t>(read > 0 ? read : 0));
+    const long read = ReadBlock(source_, buffer_);
     if (read <= 0) {
       ended_ = true;
       if (read < 0) fault_ = TextFault{1, "the file cannot be read"};
@@ -143,10 +147,7 @@ bool LineReader::Load() {
     buffer_.erase(0, lineStart_);
     scanned -= lineStart_;
     lineStart_ = nextStart_ = 0;
-    const std::size_t old = buffer_.size();
-    buffer_.resize(old + kBlockSize);
-    const long read = source_.Read(buffer_.data() + old, kBlockSize);
-    buffer_.resize(old + static_cast<std::size_t>(read > 0 ? read : 0));
+    const long read = ReadBlock(source_, buffer_);
     if (read <= 0) {
       ended_ = true;
       if (read < 0) {

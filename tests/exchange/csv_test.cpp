@@ -6,6 +6,7 @@
 #include "exchange/contact_csv.h"
 #include "exchange/text_source.h"
 #include "fixture_files.h"
+#include "piece_bytes.h"
 
 namespace qv {
 namespace {
@@ -197,7 +198,7 @@ TEST(Csv, ReadingInPiecesGivesWhatReadingWholeGives) {
     std::vector<CsvRow> whole, pieces;
     CsvProblem wholeProblem, piecesProblem;
     const bool read = ReadCsv(text, whole, wholeProblem);
-    testing::TrickleBytes trickle(text);
+    testing::PieceBytes trickle(text);
     const bool readInPieces = ReadCsvRows(
         trickle,
         [&](CsvRow&& row) {

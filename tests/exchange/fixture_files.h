@@ -1,14 +1,11 @@
 // The small files the exchange tests read.
 #pragma once
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "exchange/text_source.h"
 
 namespace qv::testing {
 
@@ -32,22 +29,5 @@ inline std::vector<std::string> FixturesEndingIn(const std::string& ending) {
       names.push_back(name);
   return names;
 }
-
-// Bytes handed out a few at a time (1 to 7, by turns), so that lines, line
-// ends, quoted fields and characters fall across the reads.
-class TrickleBytes : public ByteSource {
- public:
-  explicit TrickleBytes(std::string_view bytes) : rest_(bytes) {}
-  long Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::min({size, rest_.size(), turn_++ % 7 + 1});
-    std::memcpy(buffer, rest_.data(), count);
-    rest_.remove_prefix(count);
-    return static_cast<long>(count);
-  }
-
- private:
-  std::string_view rest_;
-  std::size_t turn_ = 0;
-};
 
 }  // namespace qv::testing

@@ -4,6 +4,7 @@
 
 #include "exchange/text_source.h"
 #include "fixture_files.h"
+#include "piece_bytes.h"
 #include "tests/records/test_files.h"
 
 namespace qv {
@@ -159,7 +160,7 @@ TEST(VcardReader, ReadingInPiecesGivesWhatReadingWholeGives) {
     const bool read = ReadVcardFile(text, "UTF-8", whole, wholeRefusal);
     VcardFile pieces;
     VcardProblem piecesRefusal;
-    testing::TrickleBytes trickle(text);
+    testing::PieceBytes trickle(text);
     const VcardReceiver receiver{
         [&](VcardCard&& card) { pieces.cards.push_back(std::move(card)); },
         [&](const VcardProblem& problem) { pieces.skippedCards.push_back(problem); },

@@ -14,26 +14,9 @@
 #include "exchange/import_plan.h"
 #include "exchange/text_encoding.h"
 #include "exchange/text_source.h"
+#include "../exchange/piece_bytes.h"
 
-namespace {
-
-// Pieces of 1 to 13 bytes, by turns.
-class PieceBytes : public qv::ByteSource {
- public:
-  explicit PieceBytes(std::string_view bytes) : rest_(bytes) {}
-  long Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::min({size, rest_.size(), turn_++ % 13 + 1});
-    std::memcpy(buffer, rest_.data(), count);
-    rest_.remove_prefix(count);
-    return static_cast<long>(count);
-  }
-
- private:
-  std::string_view rest_;
-  std::size_t turn_ = 0;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -47,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::ReadCounts counts;
     std::string piecesReason;
     std::vector<std::string> messages;
-    PieceBytes pieces(text);
+    qv::testing::PieceBytes pieces(text, 13);
     const bool readInPieces = qv::ReadCsvContacts(
         "fuzz.csv", pieces, charset, counts,
         {[](qv::Contact&&) {}, [&](const std::string& message) { messages.push_back(message); }},
