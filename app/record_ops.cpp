@@ -265,6 +265,9 @@ bool AddRecord(RecordOperation operation) {
   if (operation == RecordOperation::Copy) {
     ClearFileRecords(file, true);
     ClearMemoReferences(FileOf(file).Table());
+    // The copy has none of the original's scheduled items, categories or
+    // history: it counts only the records it gets itself.
+    if (file == kContacts) ClearContactCounts(FileOf(file));
   } else {
     ClearFileRecords(file);
   }

@@ -86,6 +86,7 @@ std::string RunProgramSteps() {
   switch (RunSession()) {
     case SessionEnd::Quit: return {};
     case SessionEnd::PathRefused: return "the data path was refused";
+    case SessionEnd::Declined: return "the new database was declined";
     case SessionEnd::InUse: return "the data directory was in use";
     case SessionEnd::JournalRefused: return "the journal was refused";
     case SessionEnd::FilesNotOpened: return "the files did not open";
@@ -389,7 +390,12 @@ void CreateApplicationDatabase(const std::string& directory) {
   for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
     fs::copy_file(fs::path(QV_BUILD_DIR) / name, fs::path(directory) / name,
                   fs::copy_options::overwrite_existing);
-  Feed({Key(key::AltX), Key('Y'), Key(key::Enter)});
+  // The first start names where it made the database, until a key.
+  Feed({Check([] {
+          if (ScreenShows(kNewDatabaseTitle))
+            platform::PushInput(platform::InputEvent::Key(' ', 0));
+        }),
+        Key(key::AltX), Key('Y'), Key(key::Enter)});
   platform::SetStarvedInputHook(FeedOrEnd);
   const std::string problem = RunProgramSteps();
   if (!problem.empty()) std::fprintf(stderr, "creating the database: %s\n", problem.c_str());
