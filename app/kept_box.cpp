@@ -7,6 +7,7 @@
 
 #include "app/main_loop.h"
 #include "app/record_state.h"
+#include "app/screen_state.h"
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "engine/transaction.h"
@@ -364,7 +365,7 @@ void Delete(Box& box) {
 }  // namespace
 
 void KeptPropertiesBox() {
-  if (!AllFilesOpen() || !RecordPresent[1]) {
+  if (!AllFilesOpen() || !FileOf(FileId::Contacts).recordPresent) {
     Beep(BeepKind::Refused);
     return;
   }
@@ -404,7 +405,7 @@ void KeptPropertiesBox() {
   }
   CloseWindow(box.window);
   // Screen 1 shows the preferred address.
-  PaintFile(1);
+  PaintFile(FileOf(FileId::Contacts));
 }
 
 }  // namespace qv

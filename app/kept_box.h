@@ -21,7 +21,6 @@
 
 namespace qv {
 
-inline constexpr int kKeptBoxCommand = 29;
 inline constexpr const char* kKeptBoxTitle = " E-mail, web and more ";
 inline constexpr const char* kDeleteEntryQuestion = "Delete this entry {Y/Esc} ?";
 

@@ -6,16 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "records/field_tables.h"
 #include "app/global_block.h"
-#include "records/keys.h"
-#include "records/last_ok_scope.h"
-#include "records/text_forms.h"
-#include "util/numbers.h"
 #include "app/record_state.h"
 #include "app/search.h"
 #include "lists/record_list.h"
 #include "platform/cp437.h"
+#include "records/keys.h"
+#include "records/last_ok_scope.h"
+#include "records/text_forms.h"
+#include "util/numbers.h"
 #include "util/dates.h"
 
 namespace qv {
@@ -24,7 +23,7 @@ namespace {
 // A table of constants made whole at compile time: clang 14 crashes on a
 // code-page literal inside the initializer list of a run-time vector.
 struct Heading {
-  int file;
+  FileId file;
   std::array<int, 3> keys;  // 0 ends the list
   std::string_view text;
 };
@@ -32,78 +31,88 @@ struct Heading {
 // The arrows are the low CP437 glyphs: 19h down, 1Dh left-right, 12h
 // up-down, 10h right, 11h left, 18h up.
 constexpr Heading kHeadings[] = {
-    {1,
+    {FileId::Contacts,
      {1, 2, 14},
      " Company↓     (Use ↔↕ to Move: More►)     │ Last, First Name↓        (More►)       │ Title↓          (◄More►)                 │ Phone↓      (◄More►)      │ City↓             (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {3},
      " Last, First Name↓         (Use ↔↕)     │ Company↓              (More►)            │ Title↓              (◄More►)             │ Phone↓       (◄More►)     │ City↓           (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {4},
      " First, Last Name↓     (Use ↔↕)        │ Company↓         (More►)                 │ Title↓             (◄More►)              │ Phone↓      (◄More►)      │ City↓         (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {5},
      " A/K/A↓    (Use ↔↕ to Navigate: More►)    │ First, Last Name↓       (More►)       │ Phone↓      (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {6},
      " Title↓    (Use ↔↕ to Navigate: More►)    │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Phone↓      (◄More►)      │ City↓             (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {7},
      " City↓ (↔↕)  │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Title↓          (◄More►)                 │ Phone↓          (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {8},
      " State↓ │ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        (◄More►)     │ Title↓           (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {9},
      " Zip Code↓ │ City↓                                    │ State↓         (More►)                   │ Company↓                    (◄More►)     │ First, Last Name↓                  (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {10},
      " Country↓   (Use ↔↕ to Navigate: More►)   │ Company↓             (More►)             │ First, Last Name↓        (◄More►)     │ Phone↓               (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {11},
      " Birthday↓  │ First, Last Name↓   (Use↔↑↓)          │ Phone↓        (More►)     │ Company↓             (◄More►)            │ Title:           (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {12},
      " Married↓   │ First, Last Name↓   (Use↔↑↓)          │ Phone↓         (More►)    │ Company↓              (◄More►)           │ Title↓        (◄More)"_cp437
          .view()},
-    {1, {13}, " Name of Spouse↓ │ Name of Contact↓     (Use ↔↕ keys)    │ Company↓"_cp437.view()},
-    {2, {1, 2}, " Secondary City↓     (Use ↔↕ to Move:)    │ State↓"_cp437.view()},
-    {2, {3}, " Secondary State↓     (Use ↔↕ to Move)    │ Secondary City↓ "_cp437.view()},
-    {2, {4}, " Zip Code↓  │ City↓        (Use ↔↕ to Navigate)        │ State↓   "_cp437.view()},
-    {2, {5}, " Referred By↓     (Use ↕ to Choose)"_cp437.view()},
-    {2, {6}, " Associate #1↓     (Use ↕ to Choose)"_cp437.view()},
-    {2, {7}, " Associate #2↓     (Use ↕ to Choose)"_cp437.view()},
-    {2, {8}, " Associate #3↓     (Use ↕ to Choose)"_cp437.view()},
-    {3,
+    {FileId::Contacts,
+     {13},
+     " Name of Spouse↓ │ Name of Contact↓     (Use ↔↕ keys)    │ Company↓"_cp437.view()},
+    {FileId::SecondAddress,
+     {1, 2},
+     " Secondary City↓     (Use ↔↕ to Move:)    │ State↓"_cp437.view()},
+    {FileId::SecondAddress,
+     {3},
+     " Secondary State↓     (Use ↔↕ to Move)    │ Secondary City↓ "_cp437.view()},
+    {FileId::SecondAddress,
+     {4},
+     " Zip Code↓  │ City↓        (Use ↔↕ to Navigate)        │ State↓   "_cp437.view()},
+    {FileId::SecondAddress, {5}, " Referred By↓     (Use ↕ to Choose)"_cp437.view()},
+    {FileId::SecondAddress, {6}, " Associate #1↓     (Use ↕ to Choose)"_cp437.view()},
+    {FileId::SecondAddress, {7}, " Associate #2↓     (Use ↕ to Choose)"_cp437.view()},
+    {FileId::SecondAddress, {8}, " Associate #3↓     (Use ↕ to Choose)"_cp437.view()},
+    {FileId::Schedule,
      {1, 2},
      " Scheduled Items↓        (use ↕↔ to navigate)     │ Name↓           (more►)                 │ Company↓             (◄More)"_cp437
          .view()},
-    {4,
+    {FileId::ContactCategories,
      {1, 2},
      " Category↓                                │ Name↓                     (◄More►)       │ Company↓               (◄More)"_cp437
          .view()},
-    {7,
+    {FileId::History,
      {1, 2},
      " Activity History↓           (use ↕↔ to navigate)         │ Name↓      (more►)                      │ Company↓          (◄More)"_cp437
          .view()},
-    {8, {1}, "Categories↓"_cp437.view()},
+    {FileId::Categories, {1}, "Categories↓"_cp437.view()},
     // Ours: the telephones by their digits, the kept e-mail addresses.
-    {1,
+    {FileId::Contacts,
      {24},
      " Phones and faxes↓       (Use ↔↕ to Move: More►)      │ Last, First Name↓        (◄More►)      │ Company↓"_cp437
          .view()},
-    {2, {21}, " Mobile, pager↓                 │ Secondary City↓     (Use ↔↕)"_cp437.view()},
-    {9,
+    {FileId::SecondAddress,
+     {21},
+     " Mobile, pager↓                 │ Secondary City↓     (Use ↔↕)"_cp437.view()},
+    {FileId::KeptProperties,
      {2},
      " E-mail↓                 (Use ↔↕ to Move: More►)          │ First, Last Name↓        (◄More►)      │ Company↓"_cp437
          .view()},
@@ -246,8 +255,8 @@ std::string SecondAddressLine(int key) {
 }
 
 // Any file without a line of its own: every visible field of its table.
-std::string GenericLine(int file) {
-  const FieldTable& table = FileOf(file).Table();
+std::string GenericLine(const RecordFile& file) {
+  const FieldTable& table = file.Table();
   std::vector<RecordLineField> fields;
   for (int i = 0; i < table.fieldCount; ++i) {
     const FieldVar& field = table.fields[i];
@@ -264,8 +273,7 @@ std::string GenericLine(int file) {
 std::string KeptEmailLine() {
   const LastOkScope lastOk;
   const RecordFile& kept = FileOf(FileId::KeptProperties);
-  const std::size_t length =
-      static_cast<std::size_t>(std::max(0.0, kept.Number(kept::VALUE_LENGTH)));
+  const auto length = static_cast<std::size_t>(std::max(0.0, kept.Number(kept::VALUE_LENGTH)));
   std::string address = NearestCp437(kept.Text(kept::TEXT).substr(0, length));
   address.resize(std::max<std::size_t>(address.size(), 56), ' ');
   RecordFile& contacts = FileOf(FileId::Contacts);
@@ -282,22 +290,28 @@ std::string KeptEmailLine() {
   return line;
 }
 
-std::string DisplayLine(int file, int key) {
+std::string DisplayLine(FileId file, int key) {
   switch (file) {
-    case 1: return ContactLine(key);
-    case 2: return SecondAddressLine(key);
-    case 3: return ItemLine<ScheduleItem>(false);
-    case 7: return ItemLine<HistoryItem>(true);
-    case 4:
+    case FileId::Contacts: return ContactLine(key);
+    case FileId::SecondAddress: return SecondAddressLine(key);
+    case FileId::Schedule: return ItemLine<ScheduleItem>(false);
+    case FileId::History: return ItemLine<HistoryItem>(true);
+    case FileId::ContactCategories:
       return " " + Columns({Stored(contact_category::CTGRY), Stored(contact_category::NAME),
                             Stored(contact_category::COMPANY)});
-    case 8: return " " + Stored(category_list::CATEGORIES);
-    case 9: return KeptEmailLine();
-    default: return GenericLine(file);
+    case FileId::Categories: return " " + Stored(category_list::CATEGORIES);
+    case FileId::KeptProperties:
+      if (key == 2) return KeptEmailLine();
+      break;
+    case FileId::Notes5:
+    case FileId::Notes6:
+    case FileId::Identities:
+    case FileId::SyncStates: break;
   }
+  return GenericLine(FileOf(file));
 }
 
-std::string HeadingLine(int file, int key) {
+std::string HeadingLine(FileId file, int key) {
   for (const Heading& heading : kHeadings)
     if (heading.file == file)
       for (int k : heading.keys)
@@ -312,9 +326,12 @@ void ReadListedRecord(int file) {
   const RowPaintingMode painting = RowPainting;
   RowPainting = RowPaintingMode::Rows;
   LastOk = true;
-  LoadRecord(file);
+  LoadRecord(FileOf(FileIdOf(file)));
   RowPainting = painting;
 }
+
+// A file's current record is the list's slot of that file.
+int32_t& ListedRecordSlot(int file) { return FileOf(FileIdOf(file)).currentRecordNo; }
 
 void TransformTypedKey(char* out, int file, int key, const char* in) {
   if (out != in) std::strcpy(out, in);
@@ -327,14 +344,18 @@ void ListLineBuilder(char* out, char kind, int file, int key) {
   // A folded twin shows the lines of the key it folds.
   if (IsFileNumber(file))
     if (const int folds = KeyDefinitionOf(FileIdOf(file), key).folds; folds != 0) key = folds;
-  std::string line = kind == 'H' ? HeadingLine(file, key) : DisplayLine(file, key);
+  std::string line;
+  if (!IsFileNumber(file))
+    line = kind == 'H' ? std::string("Displayed in Sequence :") + " " : "";
+  else
+    line = kind == 'H' ? HeadingLine(FileIdOf(file), key) : DisplayLine(FileIdOf(file), key);
   line.resize(kListLineLength, ' ');
   std::memcpy(out, line.data(), kListLineLength);
   out[kListLineLength] = 0;
 }
 
 void RegisterListRoutines() {
-  SetListRecordSlots(CurrentRecordNo);
+  SetListRecordSlot(ListedRecordSlot);
   SetListRecordReader(ReadListedRecord);
   SetListLineBuilder(ListLineBuilder);
   SetListKeyTransformer(TransformTypedKey);

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "records/field_tables.h"
-#include "records/keys.h"
-#include "app/main_loop.h"
-#include "app/record_state.h"
+#include "app/screen_state.h"
+#include "app/screen_switch.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "console/video.h"
@@ -19,6 +17,7 @@
 #include "lists/record_list.h"
 #include "menu/menu_runner.h"
 #include "platform/cp437.h"
+#include "records/keys.h"
 #include "screen/choose_box.h"
 #include "screen/choose_list.h"
 #include "screen/window.h"
@@ -43,55 +42,57 @@ constexpr uint8_t kSearchShadow = 8;
 constexpr uint8_t kPromptAttribute = 0x20;
 
 struct KeyName {
-  int file;
+  FileId file;
   int key;
   const char* name;
 };
 constexpr KeyName kKeyNames[] = {
-    {1, 1, "Company"},
-    {1, 3, "Last Name"},
-    {1, 4, "First Name"},
-    {1, 5, "A/K/A"},
-    {1, 6, "Title"},
-    {1, 7, "City"},
-    {1, 8, "State"},
-    {1, 9, "Zip Code"},
-    {1, 10, "Country"},
-    {1, 11, "Birth Date"},
-    {1, 12, "Wedding Anniversary"},
-    {1, 13, "Name of Spouse"},
-    {2, 2, "Secondary City"},
-    {2, 3, "Secondary State"},
-    {2, 4, "Secondary Zip Code"},
-    {2, 5, "Referred By"},
-    {2, 6, "Associate #1"},
-    {2, 7, "Associate #2"},
-    {2, 8, "Associate #3"},
-    {3, 2, "Schedule"},
-    {4, 2, "Category"},
-    {7, 2, "Activity Log"},
-    {8, 1, "Categories"},
+    {FileId::Contacts, 1, "Company"},
+    {FileId::Contacts, 3, "Last Name"},
+    {FileId::Contacts, 4, "First Name"},
+    {FileId::Contacts, 5, "A/K/A"},
+    {FileId::Contacts, 6, "Title"},
+    {FileId::Contacts, 7, "City"},
+    {FileId::Contacts, 8, "State"},
+    {FileId::Contacts, 9, "Zip Code"},
+    {FileId::Contacts, 10, "Country"},
+    {FileId::Contacts, 11, "Birth Date"},
+    {FileId::Contacts, 12, "Wedding Anniversary"},
+    {FileId::Contacts, 13, "Name of Spouse"},
+    {FileId::SecondAddress, 2, "Secondary City"},
+    {FileId::SecondAddress, 3, "Secondary State"},
+    {FileId::SecondAddress, 4, "Secondary Zip Code"},
+    {FileId::SecondAddress, 5, "Referred By"},
+    {FileId::SecondAddress, 6, "Associate #1"},
+    {FileId::SecondAddress, 7, "Associate #2"},
+    {FileId::SecondAddress, 8, "Associate #3"},
+    {FileId::Schedule, 2, "Schedule"},
+    {FileId::ContactCategories, 2, "Category"},
+    {FileId::History, 2, "Activity Log"},
+    {FileId::Categories, 1, "Categories"},
     // Ours: the telephones by their digits, the kept e-mail addresses.
-    {1, 24, "Telephone/Fax"},
-    {1, kEmailSearchKey, "E-mail"},
-    {2, 21, "Mobile/Pager"},
+    {FileId::Contacts, 24, "Telephone/Fax"},
+    {FileId::Contacts, kEmailSearchKey, "E-mail"},
+    {FileId::SecondAddress, 21, "Mobile/Pager"},
 };
 
 struct ListGeometry {
   int left, top, width, height;
 };
-ListGeometry GeometryFor(int file, int key) {
-  if (key == 1 && (file == 3 || file == 4 || file == 8)) return {20, 10, 40, 11};
+ListGeometry GeometryFor(FileId file, int key) {
+  const bool shortLines =
+      file == FileId::Schedule || file == FileId::ContactCategories || file == FileId::Categories;
+  if (key == 1 && shortLines) return {20, 10, 40, 11};
   return {2, 2, 78, 25};
 }
 
-bool KeyExists(int file, int key) {
-  return (file == 1 && key == kEmailSearchKey) || KeyLength(FileIdOf(file), key) > 0;
+bool KeyExists(FileId file, int key) {
+  return (file == FileId::Contacts && key == kEmailSearchKey) || KeyLength(file, key) > 0;
 }
 
 // The keys the search offers on a file, in the order of the choice: the
 // named ones in key number order.
-std::vector<int> OfferedKeys(int file) {
+std::vector<int> OfferedKeys(FileId file) {
   std::vector<int> keys;
   for (const KeyName& entry : kKeyNames)
     if (entry.file == file && KeyExists(file, entry.key)) keys.push_back(entry.key);
@@ -112,7 +113,7 @@ std::string TrimmedRight(std::string text) {
 
 // The key choice, starting at SearchKeyNo; 0 when the user leaves it with
 // Esc or the file has no named key.
-int ChooseSearchKey(int file) {
+int ChooseSearchKey(FileId file) {
   const std::vector<int> keys = OfferedKeys(file);
   auto start = std::find(keys.begin(), keys.end(), SearchKeyNo);
   if (start == keys.end()) {
@@ -165,11 +166,13 @@ struct SearchValue {
 };
 
 // The search window: the value of the key's prompt field, typed under its
+// picture.
+// The search window: the value of the key's prompt field, typed under its
 // picture; its key form is that of the index searched.
-SearchValue AskSearchValue(int file, int key) {
+SearchValue AskSearchValue(FileId file, int key) {
   SearchValue result;
   const SearchedIndex searched = SearchedIndexOf(file, key);
-  const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(searched.file), searched.key);
+  const KeyDefinition& definition = KeyDefinitionOf(searched.file, searched.key);
   if (definition.length == 0) return result;
   const FieldVar* prompt = &FileOf(definition.promptField.file).Field(definition.promptField);
   // The half blocks are bound to names first: clang 14 crashes on these
@@ -207,7 +210,7 @@ SearchValue AskSearchValue(int file, int key) {
   if (!text.empty() && !IsBlank(text.c_str())) {
     char form[kKeyBufferSize] = {};
     std::strncpy(form, text.c_str(), kKeyBufferSize - 1);
-    KeyForm(form, FileIdOf(searched.file), searched.key);
+    KeyForm(form, searched.file, searched.key);
     result.prefix = TrimmedRight(form);
   }
   return result;
@@ -221,10 +224,11 @@ void NoExactMatch(const std::string& formatted) {
 
 // Finds the value in the chosen key: the one record beginning with it, or
 // the list of records at the nearest key.
-void FindByKey(int file, int key, const SearchValue& value, int32_t remembered) {
-  const SearchedIndex searched = SearchedIndexOf(file, key);
-  IndexFile& index = KeyFileOf(searched.file, searched.key);
-  int32_t& slot = CurrentRecordNo[searched.file];
+void FindByKey(RecordFile& file, int key, const SearchValue& value, int32_t remembered) {
+  const SearchedIndex searched = SearchedIndexOf(file.Id(), key);
+  RecordFile& searchedFile = FileOf(searched.file);
+  IndexFile& index = searchedFile.Key(searched.key);
+  int32_t& slot = searchedFile.currentRecordNo;
   char found[kKeyBufferSize] = {};
   std::strncpy(found, value.prefix.c_str(), kKeyBufferSize - 1);
   const bool sought = SeekKey(index, slot, found).Ok();
@@ -245,25 +249,25 @@ void FindByKey(int file, int key, const SearchValue& value, int32_t remembered) 
     PrevIndexKey(index, slot, found);
   }
   if (unique) {
-    GoToRecord(RecordFoundFor(file, searched, slot));
+    GoToRecord(RecordFoundFor(file.Id(), searched, slot));
     return;
   }
-  const ListGeometry g = GeometryFor(file, key);
-  const int32_t chosen =
-      ListRecords(searched.file, searched.key, found, index, g.left, g.top, g.width, g.height);
-  const int32_t record = chosen > 0 ? RecordFoundFor(file, searched, chosen) : 0;
+  const ListGeometry g = GeometryFor(file.Id(), key);
+  const int32_t chosen = ListRecords(searchedFile.Number(), searched.key, found, index, g.left,
+                                     g.top, g.width, g.height);
+  const int32_t record = chosen > 0 ? RecordFoundFor(file.Id(), searched, chosen) : 0;
   GoToRecord(record > 0 ? record : remembered);
 }
 
 }  // namespace
 
-SearchedIndex SearchedIndexOf(int file, int key) {
-  if (file == 1 && key == kEmailSearchKey) return {FileNumber(FileId::KeptProperties), 2};
-  const int twin = FoldedTwinOf(FileIdOf(file), key);
+SearchedIndex SearchedIndexOf(FileId file, int key) {
+  if (file == FileId::Contacts && key == kEmailSearchKey) return {FileId::KeptProperties, 2};
+  const int twin = FoldedTwinOf(file, key);
   return {file, twin != 0 ? twin : key};
 }
 
-int32_t RecordFoundFor(int file, const SearchedIndex& searched, int32_t found) {
+int32_t RecordFoundFor(FileId file, const SearchedIndex& searched, int32_t found) {
   if (searched.file == file || found <= 0) return found;
   // A kept entry: its contact, by the contact number key.
   RecordFile& kept = FileOf(searched.file);
@@ -272,33 +276,32 @@ int32_t RecordFoundFor(int file, const SearchedIndex& searched, int32_t found) {
   FormatReal(number, kept.Number(kept::RECORD_NO), kLinkLength, 0);
   kept.Clear();
   int32_t contact = 0;
-  return LookupKey(KeyFileOf(file, kContactKey), contact, number) ? contact : 0;
+  return LookupKey(FileOf(file).Key(kContactKey), contact, number) ? contact : 0;
 }
 
-const char* SearchKeyName(int file, int key) {
+const char* SearchKeyName(FileId file, int key) {
   for (const KeyName& entry : kKeyNames)
     if (entry.file == file && entry.key == key) return entry.name;
   return nullptr;
 }
 
 void SearchByKey() {
-  const int file = CurrentScreen;
-  if (file < 1 || file > 7 || ScreenWindows().windows[static_cast<std::size_t>(file)] == nullptr) {
+  if (ScreenWindow(CurrentScreen) == nullptr) {
     Beep(BeepKind::Refused);
     return;
   }
-  const int32_t remembered = RecordPresent[file] ? CurrentRecordNo[file] : 0;
-  const int key = ChooseSearchKey(file);
+  RecordFile& file = ScreenFile();
+  const int32_t remembered = file.recordPresent ? file.currentRecordNo : 0;
+  const int key = ChooseSearchKey(file.Id());
   if (key == 0) return;
   SearchKeyNo = key;
-  const SearchValue value = AskSearchValue(file, key);
+  const SearchValue value = AskSearchValue(file.Id(), key);
   if (value.escaped) return;
   FindByKey(file, key, value, remembered);
 }
 
-void SearchOnScreenCommand(int command) {
-  CurrentScreen = command == 27 ? 7 : command - 22;
-  ShowScreen(' ');
+void SearchOnScreen(int screen) {
+  SwitchToScreen(screen);
   SearchByKey();
   // Back to the menu bar.
   while (LeaveSubmenu(ApplicationMenus())) {

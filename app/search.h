@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "records/field_tables.h"
+
 namespace qv {
 
 // The key number last used in a search (1 at start); offered first next time.
@@ -22,23 +24,23 @@ inline constexpr int kEmailSearchKey = 30;
 
 // The name of a searchable key ("Company", "Last Name", ...), null for a key
 // that cannot be chosen.
-const char* SearchKeyName(int file, int key);
+const char* SearchKeyName(FileId file, int key);
 
 // Where the search of a file's key looks: the file and key of the index
 // searched (the folded twin, the kept e-mail addresses, or the key itself).
 struct SearchedIndex {
-  int file;
+  FileId file;
   int key;
 };
-SearchedIndex SearchedIndexOf(int file, int key);
+SearchedIndex SearchedIndexOf(FileId file, int key);
 // The record of `file` a record found in the searched index stands for: the
 // same record, or for a kept e-mail address its contact's; 0 for none.
-int32_t RecordFoundFor(int file, const SearchedIndex& searched, int32_t found);
+int32_t RecordFoundFor(FileId file, const SearchedIndex& searched, int32_t found);
 
 // Command 3: the search on CurrentScreen.
 void SearchByKey();
-// Commands 23 to 27: switch to screen 1, 2, 3, 4 or 7 and search there;
-// MREC keeps the contact left when the contact changed.
-void SearchOnScreenCommand(int command);
+// Commands 23 to 27: switch to the screen (1, 2, 3, 4 or 7) and search
+// there, then back to the menu bar.
+void SearchOnScreen(int screen);
 
 }  // namespace qv

@@ -19,7 +19,10 @@ namespace u = identity;
 UidRandomSource randomSource = nullptr;
 
 void SystemRandomBytes(uint8_t bytes[16]) {
-  static std::random_device device;
+  // The system's random file, read through a buffer: the default source,
+  // the processor's instruction, takes some 20 us a call in a virtual
+  // machine, which made it half the time of an import.
+  static std::random_device device("/dev/urandom");
   for (int i = 0; i < 16; i += 4) {
     const uint32_t word = device();
     for (int j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));

@@ -16,7 +16,6 @@
 #include "records/identities.h"
 #include "records/keys.h"
 #include "app/list_lines.h"
-#include "app/main_loop.h"
 #include "records/memo_chains.h"
 #include "records/own_files_check.h"
 #include "app/program.h"
@@ -37,6 +36,7 @@
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 #include "tests/records/test_files.h"
+#include "app/screen_commands.h"
 
 namespace qv::testing {
 namespace {
@@ -44,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Step Command(int command) {
-  return Check([command] { RunScreenCommand(command); });
+  return Check([command] { RunScreenCommand(static_cast<ScreenCommand>(command)); });
 }
 
 // The UIDs a run gives are the same in every run of the same script on the
@@ -298,7 +298,7 @@ class Workload {
     for (const Step& step : CallKeys(n)) addition.push_back(step.event);
     return Script{Command(103), Check([deletion, addition] {
                     for (const platform::InputEvent& event :
-                         RecordPresent[3] && BelongsToContact(3) ? deletion : addition)
+                         File(3).recordPresent&& BelongsToContact(File(3)) ? deletion : addition)
                       platform::PushInput(event);
                   }),
                   Idle()};  // the pushed keys are taken before the next step

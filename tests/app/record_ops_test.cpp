@@ -14,7 +14,6 @@
 #include "app/kept_box.h"
 #include "app/main_loop.h"
 #include "app/program.h"
-#include "app/record_state.h"
 #include "app/startup_files.h"
 #include "engine/transaction.h"
 #include "records/identities.h"
@@ -30,6 +29,8 @@
 #include "tests/app/key_script.h"
 #include "tests/app/headless_program.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
 
 namespace qv::testing {
 namespace {
@@ -37,7 +38,7 @@ namespace {
 using platform::InputEvent;
 
 Step Command(int command) {
-  return Check([command] { RunScreenCommand(command); });
+  return Check([command] { RunScreenCommand(static_cast<ScreenCommand>(command)); });
 }
 
 Script Type(const std::string& text) { return Typed(text); }
@@ -551,11 +552,11 @@ TEST_F(RecordOperationsTest, DeletingTheFirstCategoryLeavesTheNextAndTheLastLeav
       }) +
       Key('y') + Check([] {
         EXPECT_EQ(FieldText(4, "CTGRY").substr(0, 9), "Suppliers");
-        EXPECT_TRUE(RecordPresent[4]);
+        EXPECT_TRUE(File(4).recordPresent);
         EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    1");
       }) +
       Key(key::Del) + Key('Y') + Check([] {
-        EXPECT_FALSE(RecordPresent[4]);
+        EXPECT_FALSE(File(4).recordPresent);
         EXPECT_TRUE(Values(4, "CTGRY").empty());
         EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    0");
         EXPECT_EQ(FieldText(1, "IS4OPEN"), " ");
