@@ -1,7 +1,9 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "records/application_files.h"
 #include "app/contact_screens.h"
@@ -10,8 +12,7 @@
 #include "app/main_loop.h"
 #include "app/memos.h"
 #include "records/program_paths.h"
-#include "app/record_state.h"
-#include "records/shipped_files.h"
+#include "app/record_start.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/directory_lock.h"
@@ -37,7 +38,13 @@
 namespace qv {
 namespace {
 
-Window* waitWindow = nullptr;
+// What the run holds: the "please wait" window while one is open, and
+// whether the files were opened whole (only then does a signal close them).
+struct Run {
+  Window* waitWindow = nullptr;
+  bool filesInUse = false;
+};
+Run run;
 
 void WindowNotice(const char* title, const char* text, int seconds) {
   ShowTimedNotice(title, text, seconds);
@@ -50,13 +57,34 @@ bool OpenWaitWindow(const char* text) {
                   kWaitWindowAttribute, kWaitWindowShadow, kSingleFrame.c_str(), kTitleTopCentred,
                   ""))
     return false;
-  waitWindow = TopWindow();
-  WriteText(text, 0, 1, 1, waitWindow);
-  ShowWindow(Visibility::Shown, waitWindow);
+  run.waitWindow = TopWindow();
+  WriteText(text, 0, 1, 1, run.waitWindow);
+  ShowWindow(Visibility::Shown, run.waitWindow);
   return true;
 }
 
-void CloseWaitWindow() { CloseWindow(waitWindow); }
+void CloseWaitWindow() { CloseWindow(run.waitWindow); }
+
+// A start-up box: the wait window's colours and frame, as high as its
+// lines, centred on row 12.  Its inside holds the lines with a blank on
+// either side; the frame goes round it.
+uint8_t WindowBox(const char* title, const std::vector<std::string>& lines, int seconds) {
+  std::size_t widest = std::strlen(title) + 2;
+  for (const std::string& line : lines) widest = std::max(widest, line.size());
+  const int width = static_cast<int>(widest) + 2;
+  const int height = static_cast<int>(lines.size());
+  if (!OpenWindow(0, (80 - width) / 2 + 1, kWaitWindowRow - height / 2, width, height,
+                  kWaitWindowAttribute, kWaitWindowAttribute, kWaitWindowShadow,
+                  kSingleFrame.c_str(), kTitleTopCentred, title))
+    return ConsoleStartupScreens().box(title, lines, seconds);
+  Window* box = TopWindow();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    WriteText(AsPlainCodedText(lines[i]).c_str(), 0, 2, static_cast<int>(i) + 1, box);
+  ShowWindow(Visibility::Shown, box);
+  const uint8_t key = seconds > 0 ? WaitForKey(seconds) : ReadKey();
+  CloseWindow(box);
+  return key;
+}
 
 void ClearScreen() {
   ConsoleTextAttribute(0x07);
@@ -69,17 +97,15 @@ void ClearScreen() {
 // Only files that opened whole are closed: a signal during the opening
 // (while its fatal screen waits) must not write back a status record that
 // was never read.
-bool filesInUse = false;
-
 void CloseOnTermination() {
   SaveChangedSettings();
-  if (filesInUse && AllFilesOpen()) CloseAllFiles();
+  if (run.filesInUse && AllFilesOpen()) CloseAllFiles();
 }
 
 }  // namespace
 
 void UseWindowStartupScreens() {
-  SetStartupScreens(StartupScreens{WindowNotice, OpenWaitWindow, CloseWaitWindow});
+  SetStartupScreens(StartupScreens{WindowNotice, OpenWaitWindow, CloseWaitWindow, WindowBox});
 }
 
 void StartAllModules() {
@@ -107,18 +133,21 @@ void StartAllModules() {
 
 SessionEnd RunSession() {
   if (!CheckDataPathWithNotice()) return SessionEnd::PathRefused;
+  // Nothing is written before the user has agreed to a new database, the
+  // directory is taken for this run and the journal is recovered (a new
+  // directory gets its categories list while the files are opened).
+  if (!AgreeOnNewDatabase()) return SessionEnd::Declined;
   if (!LockDataDirectoryWithNotice()) return SessionEnd::InUse;
-  // A new data directory starts with the shipped categories list.
-  ProvideShippedCategories(DataPath());
   if (!RecoverJournalWithNotice()) return SessionEnd::JournalRefused;
   if (!OpenAllFilesWithNotice()) return SessionEnd::FilesNotOpened;
+  ReportNewDatabase();
   SetFatalErrorHook(CloseAllFiles);
-  filesInUse = true;
+  run.filesInUse = true;
   LoadSettingsBlock();
   PrepareRecordState();
   MainLoop();
   CloseAllFilesWithNotice();
-  filesInUse = false;
+  run.filesInUse = false;
   UnlockDataDirectory();
   return SessionEnd::Quit;
 }

@@ -63,9 +63,14 @@ bool HeldByAnotherProgram(const std::string& path) {
 }
 
 // A new data directory gets the shipped categories list, as the program
-// gives it; without one to copy, an empty list.
+// gives it; without one to copy, an empty list.  An existing database that
+// lost its list is refused, as the program refuses it.
 bool ProvideCategories(const std::string& directory, std::string& reason) {
   if (ProvideShippedCategories(directory)) return true;
+  if (DataDirectoryContents(directory) != DirectoryContents::Nothing) {
+    reason = "the categories list " + InDirectory(directory, kCategoriesData) + " is missing";
+    return false;
+  }
   DataFile data;
   const std::string dataName = InDirectory(directory, kCategoriesData);
   if (!CreateDataFile(data, dataName.c_str(), RecordLengthOf(FileId::Categories))) {
@@ -132,7 +137,6 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
 namespace {
 
 bool OpenTheFiles(const std::string& directory, DataAccess access, std::string& reason) {
-  if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
   SetDataPath(directory);
   // What a run that was cut off had committed is completed first; a journal
   // that cannot be applied stops everything, as in the program.
@@ -143,6 +147,8 @@ bool OpenTheFiles(const std::string& directory, DataAccess access, std::string& 
   }
   if (recovery.outcome == RecoveryOutcome::Recovered)
     std::fprintf(stderr, "qvio: %s\n", recovery.message.c_str());
+  // Only now may anything be written: the journal had to be recovered first.
+  if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
   if (!OpenAllFiles()) {
     reason = "cannot open the data files in " + directory +
              (access == DataAccess::Read

@@ -1,6 +1,7 @@
 #include "records/keys.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -167,10 +168,19 @@ const std::vector<KeyEntry>& Keys() {
   return table;
 }
 
+// Every key operation looks its key up, many times per record: by file and
+// key number at once, not along the table.
 const KeyEntry* FindKey(FileId file, int key) {
-  for (const KeyEntry& found : Keys())
-    if (found.file == FileNumber(file) && found.key == key) return &found;
-  return nullptr;
+  using ByNumber =
+      std::array<std::array<const KeyEntry*, kMaxKeysPerFile + 1>, kApplicationFileCount + 1>;
+  static const ByNumber byNumber = [] {
+    ByNumber table{};
+    for (const KeyEntry& entry : Keys()) table[entry.file][entry.key] = &entry;
+    return table;
+  }();
+  const int number = FileNumber(file);
+  if (!IsFileNumber(number) || key < 1 || key > kMaxKeysPerFile) return nullptr;
+  return byNumber[static_cast<std::size_t>(number)][static_cast<std::size_t>(key)];
 }
 
 // The field's stored text: up to its placeholder count, stopping early at a

@@ -10,13 +10,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "records/field_tables.h"
 #include "records/keys.h"
 #include "records/program_paths.h"
+#include "app/program.h"
 #include "app/startup_files.h"
+#include "engine/directory_lock.h"
+#include "engine/transaction.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -70,7 +75,8 @@ class ApplicationFilesTest : public ::testing::Test {
     InitEngine();
     platform::UseVirtualClock(1995, 1, 2, 9, 0, 0);  // the error beep takes no real time
     shown = {};
-    SetStartupScreens({RecordNotice, RecordWaitWindow, RecordWindowClosed});
+    SetStartupScreens(
+        {RecordNotice, RecordWaitWindow, RecordWindowClosed, ConsoleStartupScreens().box});
   }
   void TearDown() override {
     CloseAllFiles();
@@ -83,17 +89,36 @@ class ApplicationFilesTest : public ::testing::Test {
     const std::string key = (directory_ / "CTGRIE1.K1").string();
     DataFile file;
     IndexFile index;
-    CreateDataFile(file, data.c_str(), 45);
-    CreateIndexFile(index, key.c_str(), 40, false);
+    CreateDataFile(file, data.c_str(), RecordLengthOf(FileId::Categories));
+    CreateIndexFile(index, key.c_str(), KeyLength(FileId::Categories, 1), false);
     ASSERT_TRUE(LastOk);
-    char record[45] = {};
-    std::memcpy(record + 4, "Customers", 9);
+    char record[RecordLengthOf(FileId::Categories)] = {};
+    std::memcpy(record + FieldOffsetOf(category_list::CATEGORIES), "Customers", 9);
     int32_t number = 0;
     InsertRecord(file, number, record);
     char text[kKeyBufferSize] = "Customers";
     InsertKey(index, number, text);
     CloseIndexFile(index);
     CloseDataFile(file);
+  }
+
+  // The shipped categories list in <directory>/shipped, found along the
+  // search path, and <directory>/data the data path (with a copy of the
+  // list when `inData`).  Returns the shipped folder.
+  fs::path ShipCategories(bool inData) {
+    const fs::path shipped = directory_ / "shipped";
+    const fs::path data = directory_ / "data";
+    fs::create_directories(shipped);
+    fs::create_directories(data);
+    MakeCategories();
+    for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) {
+      if (inData) fs::copy_file(directory_ / name, data / name);
+      fs::rename(directory_ / name, shipped / name);
+    }
+    setenv("ZVPATH", shipped.c_str(), 1);
+    FileSearchPathInit();
+    SetDataPath(data.string());
+    return shipped;
   }
 
   fs::path directory_;
@@ -117,12 +142,11 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   EXPECT_EQ(File(1).DataHandle(), nullptr);
   EXPECT_EQ(File(1).KeyHandle(14), nullptr);
 
-  const int lengths[] = {672, 903, 214, 146, 42, 42, 224};
   for (int file = 1; file <= 7; ++file) {
     const fs::path data = directory_ / ("LS" + std::to_string(file) + ".DAT");
     SCOPED_TRACE(data.string());
     ASSERT_TRUE(fs::exists(data));
-    EXPECT_EQ(StatusField(data, 16), lengths[file - 1]);
+    EXPECT_EQ(StatusField(data, 16), RecordLengthOf(FileIdOf(file)));
     for (int key = 1; key <= kFixedKeysPerFile; ++key) {
       const fs::path index =
           directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
@@ -135,7 +159,7 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   // Opened again, nothing is created anew: a stored contact and its key stay.
   ASSERT_TRUE(OpenAllFiles());
   int32_t number = 0;
-  char record[672] = {};
+  char record[RecordLengthOf(FileId::Contacts)] = {};
   InsertRecord(*File(1).DataHandle(), number, record);
   char key[kKeyBufferSize] = "         1";
   InsertKey(*File(1).KeyHandle(2), number, key);
@@ -169,7 +193,7 @@ TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingI
   MakeCategories();
   ASSERT_TRUE(OpenAllFiles());
   int32_t number = 0;
-  char record[903] = {};
+  char record[RecordLengthOf(FileId::SecondAddress)] = {};
   InsertRecord(*File(2).DataHandle(), number, record);
   CloseAllFiles();
   const auto sizeBefore = fs::file_size(directory_ / "LS2.DAT");
@@ -221,8 +245,8 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   MakeCategories();
   ASSERT_TRUE(OpenAllFiles());
   int32_t number = 0;
-  char record[672] = {};
-  std::memcpy(record + 4, "kept", 4);
+  char record[RecordLengthOf(FileId::Contacts)] = {};
+  std::memcpy(record + kStatusFieldSize, "kept", 4);
   InsertRecord(*File(1).DataHandle(), number, record);
   FlushDataFile(*File(1).DataHandle());
   const auto sizeBefore = fs::file_size(directory_ / "LS1.DAT");
@@ -243,9 +267,9 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   EXPECT_EQ(WEXITSTATUS(status), 2) << "second copy opened the files or showed no warning";
   EXPECT_EQ(fs::file_size(directory_ / "LS1.DAT"), sizeBefore);
   EXPECT_TRUE(AllFilesOpen());
-  char back[672] = {};
+  char back[RecordLengthOf(FileId::Contacts)] = {};
   ReadRecord(*File(1).DataHandle(), number, back);
-  EXPECT_EQ(std::string(back + 4, 4), "kept");
+  EXPECT_EQ(std::string(back + kStatusFieldSize, 4), "kept");
 }
 
 // The names in a directory, sorted.
@@ -315,16 +339,8 @@ TEST_F(ApplicationFilesTest, FailedStartsNoteTheirCause) {
 // shipped categories list, found along the file search path.  A database
 // that has its files but lost the list keeps the warning, and gets nothing.
 TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
-  const fs::path shipped = directory_ / "shipped";
+  const fs::path shipped = ShipCategories(false);
   const fs::path data = directory_ / "data";
-  fs::create_directories(shipped);
-  fs::create_directories(data);
-  MakeCategories();
-  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
-    fs::rename(directory_ / name, shipped / name);
-  setenv("ZVPATH", shipped.c_str(), 1);
-  FileSearchPathInit();
-  SetDataPath(data.string());
 
   ASSERT_TRUE(OpenAllFilesWithNotice());
   EXPECT_TRUE(shown.notices.empty());
@@ -339,6 +355,57 @@ TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
                 "the categories list " + (data / "CTGRIE1.DAT").string() + " is missing")});
   EXPECT_FALSE(fs::exists(data / "CTGRIE1.DAT"));
   EXPECT_TRUE(fs::exists(data / "LS1.DAT")) << "files of the existing database are kept";
+  unsetenv("ZVPATH");
+}
+
+// A database that lost its categories list is given nothing, neither
+// before the journal is looked at nor after: the start stops with the
+// journal's refusal or the files warning, and every file is as it was (the
+// user's own index of the list included).
+TEST_F(ApplicationFilesTest, ADatabaseWithoutItsCategoriesListIsNotGivenTheShippedOne) {
+  ShipCategories(true);
+  const fs::path data = directory_ / "data";
+  ASSERT_TRUE(OpenAllFiles());
+  RecordFile& categories = FileOf(FileId::Categories);
+  categories.Clear();
+  categories.ClearStatusField();
+  categories.SetText(category_list::CATEGORIES, "Golf partners");
+  int32_t number = 0;
+  categories.InsertBuffer(number);
+  char key[kKeyBufferSize] = "Golf partners";
+  InsertKey(categories.Key(1), number, key);
+  CloseAllFiles();
+  fs::remove(data / "CTGRIE1.DAT");
+
+  const auto bytes = [&data] {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      // The in-use file is this run's hold on the directory, not data.
+      if (entry.path().filename() == kInUseFileName) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      all[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+  };
+  struct Case {
+    const char* journal;  // null: none
+    SessionEnd end;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {nullptr, SessionEnd::FilesNotOpened, std::string(kFilesWarningTitle) + "|"},
+      {"not a journal", SessionEnd::JournalRefused, "ERROR|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.journal ? c.journal : "no journal");
+    if (c.journal) std::ofstream(data / kJournalName, std::ios::binary) << c.journal;
+    const auto before = bytes();
+    shown = {};
+    EXPECT_EQ(RunSession(), c.end);
+    EXPECT_EQ(bytes(), before) << "no file written";
+    ASSERT_EQ(shown.notices.size(), 1u);
+    EXPECT_EQ(shown.notices[0].rfind(c.notice, 0), 0u) << shown.notices[0];
+  }
   unsetenv("ZVPATH");
 }
 

@@ -11,9 +11,9 @@
 
 #include "app/contact_screens.h"
 #include "app/delete_ops.h"
+#include "app/kept_box.h"
 #include "app/main_loop.h"
 #include "app/program.h"
-#include "app/record_state.h"
 #include "app/startup_files.h"
 #include "engine/transaction.h"
 #include "records/identities.h"
@@ -29,6 +29,8 @@
 #include "tests/app/key_script.h"
 #include "tests/app/headless_program.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
 
 namespace qv::testing {
 namespace {
@@ -36,7 +38,7 @@ namespace {
 using platform::InputEvent;
 
 Step Command(int command) {
-  return Check([command] { RunScreenCommand(command); });
+  return Check([command] { RunScreenCommand(static_cast<ScreenCommand>(command)); });
 }
 
 Script Type(const std::string& text) { return Typed(text); }
@@ -220,6 +222,38 @@ TEST_F(RecordOperationsTest, CopiesTakeTheDefaultsAndKeepTheRest) {
              kConsistent});
 }
 
+// A copy takes none of the contact's categories or history with it, so it
+// counts none of them: its counts and marks follow its own records only.
+TEST_F(RecordOperationsTest, ACopiedContactCountsOnlyItsOwnRecords) {
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  StoreRecord(4, {{"RECORD_NO", "1"}, {"CTGRY", "Customers"}, {"COUNTER", "1"}});
+  for (const char* day : {"01011995", "01021995"}) StoreRecord(7, HistoryItem(1, day, "Done"));
+  SetCounts(contact, 0, 1, 2);
+  ReadInto(1, contact);
+  for (const char* mark : {"IS4OPEN", "IS7OPEN"}) SetField(1, mark, "\xFB");
+  WriteRecord(*File(1).DataHandle(), contact, File(1).Buffer());
+  // The copy's fields: counts of files 3, 4 and 7, then their marks.
+  const auto copy = [] {
+    std::string fields;
+    for (const char* name :
+         {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT", "IS3OPEN", "IS4OPEN", "IS7OPEN"})
+      fields += Values(1, name).at(1) + "|";
+    return fields;
+  };
+  Run(Script{Command(8), Key(key::F10), Check([&] {
+               EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
+               EXPECT_EQ(copy(), "     |     |     | | | |");
+             })} +
+      Command(103) + AddCall("Ring") +
+      Check([&] { EXPECT_EQ(copy(), "    1|     |     |\xFB| | |"); }) + Key(key::Del) + Key('Y') +
+      Key(key::Enter) + Check([&] {
+        EXPECT_EQ(copy(), "    0|     |    1| | |\xFB|") << "the call went to the history";
+        EXPECT_EQ(Values(1, "OPEN4COUNT").at(0) + Values(1, "OPEN7COUNT").at(0), "1    2    ")
+            << "the original keeps its own (as stored)";
+      }) +
+      kConsistent);
+}
+
 // The UIDs of every record made, as the program gives them.
 std::string UidOfContact(long number) {
   return UidOf(ApplicationFiles(), {number, UidOwner::Contact, 0});
@@ -276,6 +310,49 @@ TEST_F(RecordOperationsTest, EveryRecordMadeHasAUidOfItsOwn) {
         EXPECT_NE(UidOfContact(1), acme);
       }) +
       check);
+}
+
+// F4 opens the box of what the contact keeps: e-mail addresses typed into
+// its form are stored at once, one preferred at a time, and screen 1 shows
+// the preferred one.
+Script TypeEmail(const std::string& address, const std::string& type, bool preferred) {
+  return Script{Key(key::Ins), Key(key::Enter), Key(key::Enter)} + Type(type) + Key(key::Enter) +
+         Type(preferred ? "Y" : "N") + Type(address) + Key(key::Enter);
+}
+
+TEST_F(RecordOperationsTest, EMailAddressesAreTypedInTheirBoxAndShownOnScreenOne) {
+  const auto addresses = [] {
+    std::vector<std::string> found;
+    for (const KeptEntry& entry : ReadKeptEntries(ApplicationFiles(), 1)) {
+      KeptProperty property;
+      if (PropertyOf(entry, property) && property.name == "EMAIL")
+        found.push_back(property.value + (property.Preferred() ? " (preferred)" : ""));
+    }
+    return found;
+  };
+  Run(AddContact("Acme") + Key(key::F4) + Check([] {
+        EXPECT_TRUE(Shows("E-mail, web and more"));
+        EXPECT_TRUE(Shows("Nothing kept yet"));
+      }) +
+      TypeEmail("ann@acme.example", "work", true) + TypeEmail("ann@home.example", "home", true) +
+      Check([&] {
+        EXPECT_EQ(addresses(),
+                  (std::vector<std::string>{"ann@acme.example", "ann@home.example (preferred)"}));
+        EXPECT_TRUE(Shows("home, preferred"));
+      }) +
+      Key(key::Esc) + Check([] {
+        EXPECT_NE(platform::RenderRow(2).find("E-mail:  ann@home.example   "), std::string::npos);
+      }) +
+      // The first one changed, then the second deleted.
+      Key(key::F4) + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) +
+      Type("N") + Key(key::F5) + Type("Ann.Bell@Acme.example") + Key(key::F10) + Key(key::Down) +
+      Key(key::Del) + Check([] { EXPECT_TRUE(Shows(kDeleteEntryQuestion)); }) + Key('Y') +
+      Key(key::Esc) + Check([&] {
+        EXPECT_EQ(addresses(), std::vector<std::string>{"Ann.Bell@Acme.example"});
+        EXPECT_NE(platform::RenderRow(2).find("E-mail:  Ann.Bell@Acme.example   "),
+                  std::string::npos);
+        ExpectIndexesConsistent();
+      }));
 }
 
 TEST_F(RecordOperationsTest, ASecondItemAtTheSameTimeIsRefusedAndReEdited) {
@@ -475,11 +552,11 @@ TEST_F(RecordOperationsTest, DeletingTheFirstCategoryLeavesTheNextAndTheLastLeav
       }) +
       Key('y') + Check([] {
         EXPECT_EQ(FieldText(4, "CTGRY").substr(0, 9), "Suppliers");
-        EXPECT_TRUE(RecordPresent[4]);
+        EXPECT_TRUE(File(4).recordPresent);
         EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    1");
       }) +
       Key(key::Del) + Key('Y') + Check([] {
-        EXPECT_FALSE(RecordPresent[4]);
+        EXPECT_FALSE(File(4).recordPresent);
         EXPECT_TRUE(Values(4, "CTGRY").empty());
         EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    0");
         EXPECT_EQ(FieldText(1, "IS4OPEN"), " ");

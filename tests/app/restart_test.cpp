@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "app/program.h"
 #include "app/record_state.h"
+#include "app/startup_files.h"
 #include "console/keyboard.h"
 #include "engine/checker.h"
 #include "platform/clock.h"
@@ -33,6 +33,8 @@
 #include "screen/window.h"
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
+#include "app/screen_state.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -182,10 +184,10 @@ class Session {
         // notes there.
         const int screen = 5 + Pick(2);
         return ToScreen(screen) +
-               KeysIf([screen] { return !RecordPresent[screen]; },
+               KeysIf([screen] { return !File(screen).recordPresent; },
                       Script{Key(key::Ins)} + Typed("About") + Key(key::F10)) +
                KeyWhile(Editing, key::Esc) +
-               KeysIf([screen] { return RecordPresent[screen]; },
+               KeysIf([screen] { return File(screen).recordPresent; },
                       Script{Key(key::F3)} + Typed("Page " + std::to_string(Pick(1000))) +
                           Key(key::F10)) +
                ToScreen(1);
@@ -248,8 +250,9 @@ TEST(Restarts, AfterMixedSessionsEndedByQuitOrDeathTheFirstContactShowsAndTheArr
       const bool dies = session.Dies();
       const Script ending = dies ? Script{Check([] { _exit(0); })}
                                  : Script{Key(key::AltX), Key('Y'), Key(key::Enter)};
-      ASSERT_EQ(RunProgramOnce(root, session.Operations(60) + ending), 0)
-          << "seed " << seed << ", session " << run;
+      // The first start names where it made the database, until a key.
+      const Script steps = KeyWhile(OnTop(kNewDatabaseTitle), key::Esc) + session.Operations(60);
+      ASSERT_EQ(RunProgramOnce(root, steps + ending), 0) << "seed " << seed << ", session " << run;
       const std::vector<std::string> order = CompaniesInOrder(root / "d");
       contacts = static_cast<int>(order.size());
       EXPECT_EQ(RunProgramOnce(root, FirstContactThenDownAndUp(order)), 0)

@@ -471,6 +471,8 @@ TEST_F(ProgramTest, HandOverArgumentOfNoBlockIsIgnored) {
   // runs on the current directory as it would without it.
   ProgramSession tmux;
   ASSERT_TRUE(tmux.Start({kProgram, "ZVGV0BADC0DE"}, Options(data_)));
+  ASSERT_TRUE(tmux.WaitForText(kNewDatabaseQuestion)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendText("y"));
   ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
   ExpectDataLocation(tmux.Lines().at(23), data_);
   ASSERT_TRUE(tmux.SendKey("Enter"));
