@@ -1,10 +1,12 @@
 #include "exchange/data_directory.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
+#include "engine/readers.h"
 #include "engine/transaction.h"
 #include "platform/files.h"
 #include "platform/fs.h"
@@ -66,6 +68,44 @@ bool ProvideCategories(const std::string& directory, std::string& reason) {
   return true;
 }
 
+// The first file of the directory's set that is not there, "" when all are.
+std::string FirstMissingFile(const std::string& directory) {
+  for (RecordFile& file : ApplicationFiles()) {
+    std::vector<std::string> names = {file.Definition().dataFileName};
+    for (int key = 1; key <= kMaxKeysPerFile; ++key)
+      if (file.HasKey(key)) names.push_back(KeyDefinitionOf(file.Id(), key).fileName);
+    for (const std::string& name : names)
+      if (platform::KindOf(InDirectory(directory, name.c_str())) == platform::PathKind::Missing)
+        return name;
+  }
+  return "";
+}
+
+// Beside the program: nothing is made, built or recovered.
+bool OpenToRead(const std::string& directory, std::string& reason) {
+  SetDataPath(directory);
+  const ReadingReport reading = BeginReading(directory.c_str(), IsApplicationFileName);
+  if (!reading.reading) {
+    reason = reading.message;
+    return false;
+  }
+  if (ApplicationFiles().OpenAllToRead(DataDirectoryPrefix())) {
+    SetFatalErrorHook(CloseAllFiles);
+    return true;
+  }
+  EndReading();
+  const std::string missing = FirstMissingFile(directory);
+  if (missing.empty())
+    reason = "cannot open the data files in " + directory;
+  else if (missing.rfind("QV", 0) == 0)
+    reason = directory + " lacks " + missing +
+             ", which this version adds: quorvantel (or a qvio import) adds it when it next "
+             "opens the directory";
+  else
+    reason = directory + " lacks " + missing;
+  return false;
+}
+
 }  // namespace
 
 bool OpenDataDirectory(const std::string& directory, DataAccess access, std::string& reason) {
@@ -76,7 +116,7 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     return false;
   }
   const std::string contacts = InDirectory(directory, kContactsFile);
-  if (access == DataAccess::Read && platform::KindOf(contacts) != platform::PathKind::File) {
+  if (access != DataAccess::Write && platform::KindOf(contacts) != platform::PathKind::File) {
     reason = directory + " holds no contacts (no " + kContactsFile + ")";
     return false;
   }
@@ -84,6 +124,7 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     reason = directory + ": no such directory";
     return false;
   }
+  if (access == DataAccess::Read) return OpenToRead(directory, reason);
   if (platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts)) {
     reason = "the data files in " + directory +
              " are in use by Quorvantel (or another tool): close it first";
@@ -102,7 +143,7 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     std::fprintf(stderr, "qvio: %s\n", recovery.message.c_str());
   if (!OpenAllFiles()) {
     reason = "cannot open the data files in " + directory +
-             (access == DataAccess::Read
+             (access == DataAccess::ReadHoldingFiles
                   ? " (is the categories list " + std::string(kCategoriesData) + " there?)"
                   : "");
     return false;
@@ -117,6 +158,9 @@ bool DataDirectoryInUse(const std::string& directory) {
   return platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts);
 }
 
-void CloseDataDirectory() { CloseAllFiles(); }
+void CloseDataDirectory() {
+  CloseAllFiles();
+  EndReading();
+}
 
 }  // namespace qv

@@ -85,7 +85,7 @@ constexpr const char* kUsageText =
     "3 some cards or rows skipped on an import, damaged contacts left out of an\n"
     "export (each is named), or (remind) told some items while a command failed for\n"
     "others, which are tried again next time; 4 saved but not completed (the change\n"
-    "is in the journal; the next start of quorvantel or qvio completes it).\n";
+    "is in the journal; the next start of quorvantel or a qvio import completes it).\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "qvio: %s\n", problem.c_str());
@@ -347,7 +347,7 @@ int Remind(const Options& options, std::vector<std::string> words) {
   // that fires meanwhile has nothing to do.
   if (DataDirectoryInUse(directory)) return kDone;
   std::string reason;
-  if (!OpenForReading(options, reason)) return Fail(reason);
+  if (!OpenDataDirectory(directory, DataAccess::ReadHoldingFiles, reason)) return Fail(reason);
   LoadSettingsBlock();
   const RemindOutcome outcome = TellDueReminders(
       directory, command, UsableReminderLead(SettingsReminderLead()), platform::CalendarSeconds());

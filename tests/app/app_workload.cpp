@@ -440,8 +440,10 @@ std::string RecoverAndCheckApplicationFiles(const std::string& directory) {
 uint64_t ApplicationFilesDigest(const std::string& directory) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(directory))
-    // The journal and its temporary name are the engine's, not data.
-    if (entry.is_regular_file() && entry.path().filename().string().rfind("ZVJOURN.", 0) != 0)
+    // The journal, its temporary name and the readers' lock file are the
+    // engine's, not data.
+    if (entry.is_regular_file() && entry.path().filename().string().rfind("ZVJOURN.", 0) != 0 &&
+        entry.path().filename() != "QVREAD.LCK")
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   uint64_t digest = 1469598103934665603ull;

@@ -45,9 +45,9 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
         << entry.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 7 + 30 + 2 + 19 + 2 + 4)
+  EXPECT_EQ(files, 7 + 30 + 2 + 19 + 2 + 4 + 1)
       << "seven data files with their 30 indexes, the categories, 19 indexes of our own beside "
-         "them, and the two files of our own with their 4";
+         "them, the two files of our own with their 4, and the readers' lock file";
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     const fs::path data = first / ApplicationFileOf(FileIdOf(file)).dataFileName;
     const CheckResult result = CheckDataFileAt(data.c_str(), File(file).RecordLength());
