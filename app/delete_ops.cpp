@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "records/application_files.h"
 #include "records/field_tables.h"
@@ -63,12 +64,13 @@ const char* ConfirmationText(int screen) {
     case 7: return kDeleteActivityText;
     default: break;
   }
-  const FieldVar& kind = FileOf(kScheduleFile).Field(schedule::WHT);
-  const std::string wht(kind.value, kind.length);
-  if (wht == "Call:   ") return kDeleteCallText;
-  if (wht == "Meeting:") return kDeleteMeetingText;
-  if (wht == "ToDo:   ") return kDeleteToDoText;
-  return nullptr;
+  // The kind in any letter case, as the outcomes take it.
+  const ItemKind* kind = FindItemKind(FileOf(kScheduleFile).Text(schedule::WHT));
+  if (kind == nullptr) return nullptr;
+  const std::string_view name = kind->kind;
+  if (name == "Call:   ") return kDeleteCallText;
+  if (name == "Meeting:") return kDeleteMeetingText;
+  return kDeleteToDoText;
 }
 
 // Asks until the answer is "Y" (true) or Esc (false).

@@ -179,7 +179,12 @@ void NextOrPrevious(char direction) {
 void NextOrPreviousContact(char direction) {
   const int screen = CurrentScreen;
   CurrentScreen = 1;
-  ShowScreen(' ');
+  // On screen 1 itself nothing is switched: the step goes unpainted and
+  // the switch below paints the screen once, as it ends up.
+  if (screen == 1)
+    ScreenPainting = false;
+  else
+    ShowScreen(' ');
   char number[kKeyBufferSize];
   RememberedContactNumber(number);
   NextOrPrevious(direction);

@@ -1,7 +1,9 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "records/application_files.h"
 #include "app/contact_screens.h"
@@ -11,9 +13,9 @@
 #include "app/memos.h"
 #include "records/program_paths.h"
 #include "app/record_state.h"
-#include "records/shipped_files.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
+#include "engine/directory_lock.h"
 #include "engine/fatal_screen.h"
 #include "engine/io_error.h"
 #include "util/dates.h"
@@ -57,6 +59,27 @@ bool OpenWaitWindow(const char* text) {
 
 void CloseWaitWindow() { CloseWindow(waitWindow); }
 
+// A start-up box: the wait window's colours and frame, as high as its
+// lines, centred on row 12.  Its inside holds the lines with a blank on
+// either side; the frame goes round it.
+uint8_t WindowBox(const char* title, const std::vector<std::string>& lines, int seconds) {
+  std::size_t widest = std::strlen(title) + 2;
+  for (const std::string& line : lines) widest = std::max(widest, line.size());
+  const int width = static_cast<int>(widest) + 2;
+  const int height = static_cast<int>(lines.size());
+  if (!OpenWindow(0, (80 - width) / 2 + 1, kWaitWindowRow - height / 2, width, height,
+                  kWaitWindowAttribute, kWaitWindowAttribute, kWaitWindowShadow,
+                  kSingleFrame.c_str(), kTitleTopCentred, title))
+    return ConsoleStartupScreens().box(title, lines, seconds);
+  Window* box = TopWindow();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    WriteText(AsPlainCodedText(lines[i]).c_str(), 0, 2, static_cast<int>(i) + 1, box);
+  ShowWindow(Visibility::Shown, box);
+  const uint8_t key = seconds > 0 ? WaitForKey(seconds) : ReadKey();
+  CloseWindow(box);
+  return key;
+}
+
 void ClearScreen() {
   ConsoleTextAttribute(0x07);
   ConsoleClearScreen();
@@ -78,7 +101,7 @@ void CloseOnTermination() {
 }  // namespace
 
 void UseWindowStartupScreens() {
-  SetStartupScreens(StartupScreens{WindowNotice, OpenWaitWindow, CloseWaitWindow});
+  SetStartupScreens(StartupScreens{WindowNotice, OpenWaitWindow, CloseWaitWindow, WindowBox});
 }
 
 void StartAllModules() {
@@ -106,10 +129,14 @@ void StartAllModules() {
 
 SessionEnd RunSession() {
   if (!CheckDataPathWithNotice()) return SessionEnd::PathRefused;
-  // A new data directory starts with the shipped categories list.
-  ProvideShippedCategories(DataPath());
+  // Nothing is written before the user has agreed to a new database, the
+  // directory is taken for this run and the journal is recovered (a new
+  // directory gets its categories list while the files are opened).
+  if (!AgreeOnNewDatabase()) return SessionEnd::Declined;
+  if (!LockDataDirectoryWithNotice()) return SessionEnd::InUse;
   if (!RecoverJournalWithNotice()) return SessionEnd::JournalRefused;
   if (!OpenAllFilesWithNotice()) return SessionEnd::FilesNotOpened;
+  ReportNewDatabase();
   SetFatalErrorHook(CloseAllFiles);
   filesInUse = true;
   LoadSettingsBlock();
@@ -117,6 +144,7 @@ SessionEnd RunSession() {
   MainLoop();
   CloseAllFilesWithNotice();
   filesInUse = false;
+  UnlockDataDirectory();
   return SessionEnd::Quit;
 }
 

@@ -8,10 +8,12 @@ namespace qv {
 // SIGHUP or SIGTERM, 1 with the cause on standard error after any failure.
 [[noreturn]] void RunProgram();
 
-enum class SessionEnd { Quit, PathRefused, JournalRefused, FilesNotOpened };
+enum class SessionEnd { Quit, PathRefused, Declined, InUse, JournalRefused, FilesNotOpened };
 // The run from the data path to the quit, after the module start-ups: the
-// path checked, a new directory given the shipped categories, the journal
-// recovered, the files opened, the main loop, the files closed.  Each
+// path checked, a new database agreed on (Declined: the user said no), the
+// directory taken for this run (InUse: another program holds it), the
+// journal recovered, the files opened (a new directory given the shipped
+// categories), the main loop, the files closed.  Each
 // refusal has shown its notice.  RunProgram's body; tests call it to run
 // the whole program without its exit.
 SessionEnd RunSession();

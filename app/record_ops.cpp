@@ -92,7 +92,8 @@ void SetDefaults(int number) {
       break;
     case FileId::Categories:
     case FileId::KeptProperties:
-    case FileId::Identities: return;
+    case FileId::Identities:
+    case FileId::SyncStates: return;
   }
   FromContact(file, LinkField(file.Id()), contact::RECORD_NO);
 }
@@ -264,6 +265,9 @@ bool AddRecord(RecordOperation operation) {
   if (operation == RecordOperation::Copy) {
     ClearFileRecords(file, true);
     ClearMemoReferences(FileOf(file).Table());
+    // The copy has none of the original's scheduled items, categories or
+    // history: it counts only the records it gets itself.
+    if (file == kContacts) ClearContactCounts(FileOf(file));
   } else {
     ClearFileRecords(file);
   }

@@ -10,9 +10,13 @@
 #include "records/field_tables.h"
 #include "records/keys.h"
 #include "records/program_paths.h"
+#include "records/shipped_files.h"
 #include "console/console.h"
+#include "console/keyboard.h"
+#include "engine/directory_lock.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -46,12 +50,57 @@ bool ConsoleOpenWaitWindow(const char* text) {
 
 void ConsoleCloseWaitWindow() { ClearScreenLine(kWaitWindowRow); }
 
+uint8_t ConsoleBox(const char* title, const std::vector<std::string>& lines, int seconds) {
+  const int top = kWaitWindowRow - static_cast<int>(lines.size()) / 2;
+  ConsoleLine(top - 1, title);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    ConsoleLine(top + static_cast<int>(i), lines[i].c_str());
+  const uint8_t key = seconds > 0 ? WaitForKey(seconds) : ReadKey();
+  for (int row = top - 1; row < top + static_cast<int>(lines.size()); ++row) ClearScreenLine(row);
+  return key;
+}
+
 StartupScreens screens = ConsoleStartupScreens();
 
 void ErrorNotice(const char* title, const char* text, int seconds) {
   Beep(BeepKind::Error);
   screens.timedNotice(title, text, seconds);
 }
+
+// The widest line of a start-up box: with a blank on either side and the
+// frame it fits an 80-column screen.
+constexpr std::size_t kBoxLineWidth = 74;
+
+// Where a line of a long sentence ends: after the last "/" or blank in its
+// second half, else where the line is full.
+std::size_t LineBreak(const std::string& sentence, std::size_t from) {
+  if (sentence.size() - from <= kBoxLineWidth) return sentence.size();
+  const std::size_t last = sentence.find_last_of("/ ", from + kBoxLineWidth - 1);
+  if (last != std::string::npos && last >= from + kBoxLineWidth / 2) return last + 1;
+  return from + kBoxLineWidth;
+}
+
+// The sentences in one line when they fit, else each on lines of its own;
+// a sentence longer than a line (a long path) goes on as many lines as it
+// needs, so that all of it shows.
+std::vector<std::string> BoxLines(const std::vector<std::string>& sentences) {
+  std::string joined;
+  for (const std::string& sentence : sentences) joined += (joined.empty() ? "" : " ") + sentence;
+  if (joined.size() <= kBoxLineWidth) return {joined};
+  std::vector<std::string> lines;
+  for (const std::string& sentence : sentences)
+    for (std::size_t at = 0, end; at < sentence.size(); at = end) {
+      end = LineBreak(sentence, at);
+      lines.push_back(sentence.substr(at, end - at));
+    }
+  return lines;
+}
+
+// The data path as the screen shows it: CP437.
+std::string ShownDataPath() { return Utf8ToCp437(DataPath()); }
+
+// Set when this start may make a new database on a directory argument.
+bool newDatabaseToReport = false;
 
 // The index file names of a file, in key order: all of them, or only those
 // that must be there (the indexes of our own are built when missing).
@@ -98,37 +147,6 @@ void RemoveFilesMadeByThisStart() {
 // files that opened, and the program's end lets go of them.
 void RemoveFilesMadeByThisFailedStart() { RemoveFilesMadeByThisStart(); }
 
-// A data directory that holds none of the eight data files is new: it gets
-// the shipped categories list, looked for beside the program and then along
-// the file search path.  An existing database without the list is left to
-// fail as it should.
-void ProvideCategoriesForNewDirectory() {
-  const std::string prefix = DataDirectoryPrefix();
-  for (const RecordFile& file : ApplicationFiles())
-    if (platform::KindOf(prefix + file.Definition().dataFileName) != platform::PathKind::Missing)
-      return;
-  if (platform::KindOf(DataPath()) != platform::PathKind::Directory) return;
-  std::vector<std::string> places{ProgramPath().directory};
-  const std::string& list = FileSearchPath();
-  for (std::size_t start = 0; start <= list.size();) {
-    const std::size_t end = std::min(list.find(':', start), list.size());
-    const std::string entry = list.substr(start, end - start);
-    if (!entry.empty() && entry[0] == '/')
-      places.push_back(entry.back() == '/' ? entry : entry + "/");
-    start = end + 1;
-  }
-  std::vector<std::string> names{ApplicationFileOf(FileId::Categories).dataFileName};
-  for (const std::string& index : IndexNames(FileId::Categories, false)) names.push_back(index);
-  for (const std::string& place : places) {
-    bool complete = true;
-    for (const std::string& name : names)
-      complete = complete && platform::KindOf(place + name) == platform::PathKind::File;
-    if (!complete) continue;
-    for (const std::string& name : names) platform::CopyToNewFile(place + name, prefix + name);
-    return;
-  }
-}
-
 // Why a file that exists cannot be opened as the program opens it; "" when
 // it can.
 std::string WhyFileDoesNotOpen(const std::string& path) {
@@ -138,6 +156,8 @@ std::string WhyFileDoesNotOpen(const std::string& path) {
     const int handle = platform::OpenFile(path.c_str(), mode, &dosError);
     if (handle < 0) {
       const int error = platform::LastSystemError();
+      if (error == ELOOP)
+        return path + " is a symbolic link: refused, as a link in place of a data file is";
       return "cannot open " + path + (mode == kWriteShared ? " for writing" : "") +
              (error ? ": " + platform::SystemErrorText(error) : std::string{});
     }
@@ -149,8 +169,16 @@ std::string WhyFileDoesNotOpen(const std::string& path) {
   return "";
 }
 
+// A text for a notice line: one too long keeps its end, where the file and
+// the reason are.
+std::string ScreenLine(const std::string& text) {
+  constexpr std::size_t kLongest = 76;
+  if (text.size() <= kLongest) return text;
+  return "..." + text.substr(text.size() - (kLongest - 3));
+}
+
 // Names what kept the files from opening, probing them in the order the
-// program opens them.
+// program opens them; "" when the probes find nothing.
 std::string OpenFailureCause() {
   const std::string directory = DataPath();
   switch (platform::KindOf(directory)) {
@@ -177,13 +205,13 @@ std::string OpenFailureCause() {
       if (!why.empty()) return why;
     }
   }
-  return "cannot open the data files in " + directory;
+  return "";
 }
 
 }  // namespace
 
 StartupScreens ConsoleStartupScreens() {
-  return {ConsoleNotice, ConsoleOpenWaitWindow, ConsoleCloseWaitWindow};
+  return {ConsoleNotice, ConsoleOpenWaitWindow, ConsoleCloseWaitWindow, ConsoleBox};
 }
 
 void SetStartupScreens(const StartupScreens& replacement) { screens = replacement; }
@@ -192,6 +220,42 @@ bool CheckDataPathWithNotice() {
   if (CheckDataPath()) return true;
   platform::NoteFailure("the data path is too long");
   ErrorNotice(kErrorTitle, kInvalidPathText, kAbortNoticeSeconds);
+  return false;
+}
+
+bool AgreeOnNewDatabase() {
+  newDatabaseToReport = false;
+  if (DataDirectoryContents(DataPath()) == DirectoryContents::Database) return true;
+  if (DataPathGiven()) {
+    newDatabaseToReport = true;
+    return true;
+  }
+  const std::vector<std::string> question =
+      BoxLines({"No contacts in", ShownDataPath() + ".", "Create a new database here? {Y/N}"});
+  for (;;) {
+    const uint8_t answer = UpperChar(screens.box("", question, 0));
+    if (Keyboard().lastKeyExtended) continue;
+    if (answer == 'Y') return true;
+    if (answer == 'N' || answer == key::Esc) return false;
+  }
+}
+
+void ReportNewDatabase() {
+  if (!newDatabaseToReport) return;
+  newDatabaseToReport = false;
+  screens.box(kNewDatabaseTitle, BoxLines({"Created a new database in", ShownDataPath()}),
+              kNewDatabaseNoticeSeconds);
+}
+
+bool LockDataDirectoryWithNotice() {
+  const DirectoryLockResult lock = LockDataDirectory(DataPath());
+  if (lock.taken) return true;
+  platform::NoteFailure(lock.message);  // printed once the screen is gone
+  // The screen has room for the holder, not for the whole path.
+  const std::size_t holder = lock.message.find("in use by ");
+  std::string shown = holder == std::string::npos ? lock.message : lock.message.substr(holder);
+  ErrorNotice(kErrorTitle, ScreenLine(shown.substr(0, shown.find("; "))).c_str(),
+              kAbortNoticeSeconds);
   return false;
 }
 
@@ -209,20 +273,28 @@ bool RecoverJournalWithNotice() {
 
 bool OpenAllFilesWithNotice() {
   bool open = false;
+  bool tried = false;
   NoteAbsentFiles();
-  ProvideCategoriesForNewDirectory();
+  // Only a directory that holds none of the files gets the shipped list; an
+  // existing database without it gets the files warning below.
+  ProvideShippedCategories(DataPath());
   if (screens.openWaitWindow(kInitializingText)) {
     // A fatal error while opening ends the program: what this start made
     // goes with it.
     const FatalErrorFunction previousHook = SetFatalErrorHook(RemoveFilesMadeByThisFailedStart);
     open = OpenAllFiles();
+    tried = true;
     SetFatalErrorHook(previousHook);
     screens.closeWaitWindow();
   }
   if (!open) {
-    platform::NoteFailure(OpenFailureCause());
+    // The warning names the cause found (a missing file, a read-only file
+    // system, a permission, another copy), not the usual suspects.
+    const std::string cause = tried ? OpenFailureCause() : "";
+    platform::NoteFailure(cause.empty() ? "cannot open the data files in " + DataPath() : cause);
     RemoveFilesMadeByThisStart();
-    ErrorNotice(kFilesWarningTitle, kFilesWarningText, kFilesWarningSeconds);
+    ErrorNotice(kFilesWarningTitle, cause.empty() ? kFilesWarningText : ScreenLine(cause).c_str(),
+                kFilesWarningSeconds);
   }
   absentAtStart.clear();
   return open;

@@ -32,6 +32,7 @@ void ScrollUp() {
   const int rowBytes = platform::kColumns * 2;
   std::memmove(screen, screen + rowBytes, static_cast<std::size_t>((Rows() - 1) * rowBytes));
   FillCells(platform::kColumns, ' ', console.attribute, Cell(1, Rows()));
+  MarkWholeScreenWritten();
 }
 
 void NewLine() {
@@ -45,6 +46,7 @@ void NewLine() {
 
 void ConsoleClearScreen() {
   FillCells(platform::kColumns * Rows(), ' ', console.attribute, platform::VideoMemory());
+  MarkWholeScreenWritten();
   console.column = console.row = 1;
   PlaceHardwareCursor();
 }
@@ -52,6 +54,7 @@ void ConsoleClearScreen() {
 void ConsoleClearToEndOfLine() {
   FillCells(platform::kColumns - console.column + 1, ' ', console.attribute,
             Cell(console.column, console.row));
+  MarkScreenWritten(console.column, console.row, platform::kColumns - console.column + 1);
 }
 
 void ConsoleGotoXY(int column, int row) {
@@ -76,6 +79,7 @@ void ConsoleWrite(const char* text) {
         uint8_t* cell = Cell(console.column, console.row);
         cell[0] = *p;
         cell[1] = console.attribute;
+        MarkScreenWritten(console.column, console.row, 1);
         if (++console.column > platform::kColumns) {
           console.column = 1;
           NewLine();

@@ -60,12 +60,21 @@ struct CursorShapes {
 
 // The video module: the mode found at start-up, the cursor shapes, the
 // insert flag and the count of retrace waits under snow avoidance.
+// The columns written on one screen row past the window manager; first 0
+// for none.
+struct WrittenSpan {
+  uint8_t first = 0;
+  uint8_t last = 0;
+};
+
 struct VideoModule {
   VideoState state{};
   CursorShapes shapes{};
   bool started = false;
   bool insertMode = false;
   long snowWaits = 0;
+  WrittenSpan written[platform::kMaxRows];
+  int writtenRows = 0;  // rows with a span, so that a clean screen is one test
 };
 VideoModule video;
 
@@ -147,6 +156,51 @@ void SetSnowCheck(bool on) {
   video.state.snowCheck = on;
 }
 
+void MarkScreenWritten(int x, int y, int count) {
+  const int columns = Video().columns, rows = Video().rows;
+  long offset = static_cast<long>(y - 1) * columns + (x - 1);
+  const long end = std::min<long>(offset + count, static_cast<long>(rows) * columns);
+  offset = std::max<long>(offset, 0);
+  while (offset < end) {
+    const int row = static_cast<int>(offset / columns);
+    const int first = static_cast<int>(offset % columns) + 1;
+    const int last =
+        static_cast<int>(std::min<long>(end - row * static_cast<long>(columns), columns));
+    WrittenSpan& span = video.written[row];
+    if (span.first == 0) {
+      ++video.writtenRows;
+      span = {static_cast<uint8_t>(first), static_cast<uint8_t>(last)};
+    } else {
+      span.first = static_cast<uint8_t>(std::min<int>(span.first, first));
+      span.last = static_cast<uint8_t>(std::max<int>(span.last, last));
+    }
+    offset = static_cast<long>(row + 1) * columns;
+  }
+}
+
+void MarkWholeScreenWritten() { MarkScreenWritten(1, 1, Video().rows * Video().columns); }
+
+bool AnyScreenWritten() { return video.writtenRows != 0; }
+
+bool ScreenWrittenWithin(int left, int top, int right, int bottom) {
+  if (video.writtenRows == 0) return false;
+  for (int row = std::max(top, 1); row <= std::min<int>(bottom, Video().rows); ++row) {
+    const WrittenSpan& span = video.written[row - 1];
+    if (span.first != 0 && span.first <= right && span.last >= left) return true;
+  }
+  return false;
+}
+
+void ForgetScreenWritten(int left, int top, int right, int bottom) {
+  if (video.writtenRows == 0) return;
+  for (int row = std::max(top, 1); row <= std::min<int>(bottom, Video().rows); ++row) {
+    WrittenSpan& span = video.written[row - 1];
+    if (span.first == 0 || span.first < left || span.last > right) continue;
+    span = {};
+    --video.writtenRows;
+  }
+}
+
 void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target,
               const uint8_t* source) {
   if (width <= 0 || rows <= 0) return;
@@ -212,8 +266,9 @@ void WriteCoded(int x, int y, uint8_t attribute, RunDirection direction, int row
   if (offset < 0) return;
   const bool snow = SnowAvoided(target);
   const auto* p = reinterpret_cast<const uint8_t*>(text);
+  // One cell; false once the target is full.
   auto put = [&](uint8_t character) {
-    if (offset < 0 || offset + 1 >= limit) return false;
+    if (offset + 1 >= limit) return false;
     PutCell(target + offset, character, attribute);
     if (snow) ++video.snowWaits;
     offset += step;
@@ -221,6 +276,16 @@ void WriteCoded(int x, int y, uint8_t attribute, RunDirection direction, int row
   };
   while (*p) {
     if (*p != kEscape) {
+      // A run of plain characters, the common case, cell after cell.
+      if (!snow && attribute != 0) {
+        while (*p && *p != kEscape && offset + 1 < limit) {
+          target[offset] = *p++;
+          target[offset + 1] = attribute;
+          offset += step;
+        }
+        if (offset + 1 >= limit) return;
+        continue;
+      }
       if (!put(*p++)) return;
       continue;
     }
@@ -241,6 +306,7 @@ void WriteCoded(int x, int y, uint8_t attribute, RunDirection direction, int row
 }
 
 std::string AsPlainCodedText(const std::string& text) {
+  if (text.find(static_cast<char>(kEscape)) == std::string::npos) return text;
   std::string coded;
   for (char c : text) {
     if (static_cast<uint8_t>(c) == kEscape) coded += static_cast<char>(kEscape);

@@ -58,6 +58,22 @@ std::string AsPlainCodedText(const std::string& text);
 void SetAttrRun(int x, int y, uint8_t attribute, RunDirection direction, int rowLength, int limit,
                 uint8_t* target, int count);
 
+// Cells of the screen written past the window manager: text written
+// straight to the screen, the plain console, the screen saver.  The window
+// manager redraws only the cells a change touches, except where such cells
+// lie: there it takes its whole area back, as a full redraw does.  Each row
+// keeps the span of columns written on it; positions are 1-based, runs go
+// on across rows as in video memory, and what lies off the screen is
+// ignored.
+void MarkScreenWritten(int x, int y, int count);
+void MarkWholeScreenWritten();
+bool AnyScreenWritten();
+// Whether a mark on rows top..bottom reaches into columns left..right.
+bool ScreenWrittenWithin(int left, int top, int right, int bottom);
+// Drops the marks of rows top..bottom that lie wholly in columns
+// left..right (that part of the screen has been drawn afresh).
+void ForgetScreenWritten(int left, int top, int right, int bottom);
+
 // The setup file's SNOW setting switches snow avoidance on or off after
 // start-up, as the "CS" switch does at start-up.
 void SetSnowCheck(bool on);

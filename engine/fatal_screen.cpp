@@ -20,8 +20,10 @@ void WriteScreenLine(int row, const std::string& text) {
 }  // namespace
 
 void ShowFatalErrorScreen(const FatalError& error) {
-  platform::NoteFailure(error.changeSaved ? error.Cause() + "; " + kChangeSavedCause
-                                          : error.Cause());
+  std::string cause = error.Cause();
+  if (error.changeSaved) cause += std::string("; ") + kChangeSavedCause;
+  if (!error.Remedy().empty()) cause += "; " + error.Remedy();
+  platform::NoteFailure(cause);
   // Without a terminal nobody could read the screen or answer it.
   if (!platform::InputGone()) {
     const std::string first =
@@ -30,6 +32,7 @@ void ShowFatalErrorScreen(const FatalError& error) {
     WriteScreenLine(2, ErrorText(error.number));
     WriteScreenLine(3, "Press Any Key to Continue");
     if (error.changeSaved) WriteScreenLine(4, kChangeSavedText);
+    if (!error.Remedy().empty()) WriteScreenLine(error.changeSaved ? 5 : 4, error.Remedy() + ".");
     platform::KeepFinalMessage(first);  // one line each: the text is CP437
     platform::KeepFinalMessage(ErrorText(error.number));
     if (ReadKey != nullptr) ReadKey();

@@ -7,7 +7,8 @@
 //
 // written over whatever the screen shows, without a window.  When the
 // failing change is saved in the journal, row 4 says that the next start
-// completes it.  After a key (none is awaited once the input is gone) the
+// completes it; when the error is damage to a file, the next row names the
+// repair (qvdb repair DIR).  After a key (none is awaited once the input is gone) the
 // program ends with exit code 1, the cause on standard error.
 #pragma once
 

@@ -181,6 +181,13 @@ FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler) {
   return std::exchange(fatal.handler, handler);
 }
 
+std::string FatalError::Remedy() const {
+  if (!IsDamageError(number)) return "";
+  const std::size_t slash = fileName.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : fileName.substr(0, slash);
+  return "qvdb repair " + (directory.empty() ? "/" : directory) + " mends the damaged file";
+}
+
 std::string FatalError::Cause() const {
   std::string cause =
       "Database I/O Fatal Error " + std::to_string(number) + " (" + ErrorText(number) + ")";

@@ -90,6 +90,9 @@ struct FatalError {
   // One line: "Database I/O Fatal Error 101 (Disk write error) in
   // /d/LS1.DAT, record 5: No space left on device".
   std::string Cause() const;
+  // For damage to a file (IsDamageError): "qvdb repair /d mends the damaged
+  // file"; empty for any other error.
+  std::string Remedy() const;
 };
 
 // Shows or prints the error and ends the program; a handler that returns is

@@ -427,7 +427,7 @@ void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, in
     line.resize(width, ' ');
     for (char& c : line)
       if (c == '\0') c = ' ';  // bytes 1 to 31 show their glyphs, as in a field
-    WriteText(AsPlainCodedText(line).c_str(), attribute, x, y + row, window);
+    WritePlainText(line.data(), static_cast<int>(line.size()), attribute, x, y + row, window);
   }
 }
 

@@ -155,23 +155,27 @@ char* FormatField(char* out, const char* value, char type, int start, int length
 }
 
 void ShowField(int x, int y, const char* value, char type, const char* picture, int start,
-               int length, uint8_t attribute, Window* window) {
+               int shownLength, uint8_t attribute, Window* window) {
   if (attribute == 0)
     attribute = DefaultFieldAttribute ? DefaultFieldAttribute : FieldAttributes().active;
   if (attribute == 255) attribute = 0;  // characters only: the cells keep their colours
-  std::string text;
+  char formatted[kStringBuffer];
+  const char* text = formatted;
+  std::size_t length = 0;
   if (std::strchr(picture, 'B')) {
-    text.assign(std::strlen(value), ' ');
+    length = std::min<std::size_t>(std::strlen(value), sizeof formatted);
+    std::memset(formatted, ' ', length);
   } else if (PictureIsPlain(type, picture)) {
-    text = value;
-    if (start < 1) start = 1;
-    text = text.substr(std::min<std::size_t>(start - 1, text.size()));
-    if (length != 0) text = text.substr(0, length);
+    const std::size_t size = std::strlen(value);
+    const std::size_t skip = std::min<std::size_t>(start < 1 ? 0 : start - 1, size);
+    text = value + skip;
+    length = size - skip;
+    if (shownLength != 0) length = std::min<std::size_t>(length, shownLength);
   } else {
-    char formatted[kStringBuffer];
-    text = FormatField(formatted, value, type, start, length, picture);
+    text = FormatField(formatted, value, type, start, shownLength, picture);
+    length = std::strlen(text);
   }
-  WriteText(AsPlainCodedText(text).c_str(), attribute, x, y, window);
+  WritePlainText(text, static_cast<int>(length), attribute, x, y, window);
 }
 
 }  // namespace qv

@@ -1,9 +1,11 @@
 #include "exchange/data_directory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "engine/data_file.h"
+#include "engine/directory_lock.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "engine/readers.h"
@@ -37,22 +39,40 @@ std::string InDirectory(const std::string& directory, const char* name) {
   return directory + (directory.empty() || directory.back() == '/' ? "" : "/") + name;
 }
 
-// The program holds its files with an exclusive lock: an open in the same
-// sharing mode is refused with "access denied" while it runs.
-bool HeldByAnotherProgram(const std::string& path) {
+// Why the file cannot be opened as the program opens it: "" when it can.
+// The program holds its files with an exclusive lock, so an open in the
+// same sharing mode meets the lock (EAGAIN) while it runs; anything else is
+// the system's own reason (a read-only file system, a permission).
+std::string WhyNotOpenable(const std::string& path, bool& held) {
   int error = 0;
+  held = false;
   const int handle = platform::OpenFile(path.c_str(), Engine().SingleUserOpenMode, &error);
   if (handle >= 0) {
     platform::CloseFile(handle, &error);
-    return false;
+    return "";
   }
-  return error == platform::kDosAccessDenied || error == platform::kDosLockViolation;
+  const int system = platform::LastSystemError();
+  held = system == EAGAIN || error == platform::kDosLockViolation;
+  if (held) return "in use";
+  return "cannot open " + path + " for writing" +
+         (system != 0 ? ": " + platform::SystemErrorText(system) : std::string{});
+}
+
+bool HeldByAnotherProgram(const std::string& path) {
+  bool held = false;
+  WhyNotOpenable(path, held);
+  return held;
 }
 
 // A new data directory gets the shipped categories list, as the program
-// gives it; without one to copy, an empty list.
+// gives it; without one to copy, an empty list.  An existing database that
+// lost its list is refused, as the program refuses it.
 bool ProvideCategories(const std::string& directory, std::string& reason) {
   if (ProvideShippedCategories(directory)) return true;
+  if (DataDirectoryContents(directory) != DirectoryContents::Nothing) {
+    reason = "the categories list " + InDirectory(directory, kCategoriesData) + " is missing";
+    return false;
+  }
   DataFile data;
   const std::string dataName = InDirectory(directory, kCategoriesData);
   if (!CreateDataFile(data, dataName.c_str(), RecordLengthOf(FileId::Categories))) {
@@ -106,6 +126,10 @@ bool OpenToRead(const std::string& directory, std::string& reason) {
   return false;
 }
 
+// Everything after the checks and the guard: the categories, the journal,
+// the files.
+bool OpenTheFiles(const std::string& directory, DataAccess access, std::string& reason);
+
 }  // namespace
 
 bool OpenDataDirectory(const std::string& directory, DataAccess access, std::string& reason) {
@@ -125,12 +149,35 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     return false;
   }
   if (access == DataAccess::Read) return OpenToRead(directory, reason);
-  if (platform::KindOf(contacts) == platform::PathKind::File && HeldByAnotherProgram(contacts)) {
-    reason = "the data files in " + directory +
-             " are in use by Quorvantel (or another tool): close it first";
+  if (platform::KindOf(contacts) == platform::PathKind::File) {
+    bool held = false;
+    const std::string why = WhyNotOpenable(contacts, held);
+    if (held) {
+      reason = "the data files in " + directory +
+               " are in use by Quorvantel (or another tool): close it first";
+      return false;
+    }
+    if (!why.empty()) {
+      reason = why;
+      return false;
+    }
+  }
+  // The guard that holds where the file system grants every lock.
+  const DirectoryLockResult lock = LockDataDirectory(directory);
+  if (!lock.taken) {
+    reason = lock.message;
     return false;
   }
-  if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
+  if (!OpenTheFiles(directory, access, reason)) {
+    UnlockDataDirectory();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool OpenTheFiles(const std::string& directory, DataAccess access, std::string& reason) {
   SetDataPath(directory);
   // What a run that was cut off had committed is completed first; a journal
   // that cannot be applied stops everything, as in the program.
@@ -141,6 +188,8 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   }
   if (recovery.outcome == RecoveryOutcome::Recovered)
     std::fprintf(stderr, "qvio: %s\n", recovery.message.c_str());
+  // Only now may anything be written: the journal had to be recovered first.
+  if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
   if (!OpenAllFiles()) {
     reason = "cannot open the data files in " + directory +
              (access == DataAccess::ReadHoldingFiles
@@ -152,6 +201,8 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
   return true;
 }
 
+}  // namespace
+
 bool DataDirectoryInUse(const std::string& directory) {
   StartModulesOnce();
   const std::string contacts = InDirectory(directory, kContactsFile);
@@ -160,6 +211,7 @@ bool DataDirectoryInUse(const std::string& directory) {
 
 void CloseDataDirectory() {
   CloseAllFiles();
+  UnlockDataDirectory();
   EndReading();
 }
 

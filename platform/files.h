@@ -16,6 +16,10 @@
 // open file, not to the process, so closing some other descriptor of the same
 // file never drops them, and two opens in one process conflict like two
 // programs would.
+//
+// For tests only: with QV_TEST_LOCKS_GRANTED=1 in the environment every
+// whole-file lock is granted without being taken, as on a network share
+// that does not carry the locks.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +75,12 @@ int OpenLockFile(const char* name, bool forWriting, int* dosError);
 // system's in LastSystemError) when it could not be done; nothing of it is
 // left then.
 bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, int* dosError);
+// Creates `path` holding `bytes` only where no file or link has that name:
+// made whole under a new name beside it (0600), synced, then linked to
+// `path` in one step, so that whoever finds the file finds it whole.  False
+// with error 5 and EEXIST in LastSystemError when the name is taken; with
+// the system's error otherwise.
+bool CreateFileWhole(const char* path, const void* bytes, std::size_t count, int* dosError);
 // The open file belongs to the user the program runs as.
 bool OwnedByThisUser(int handle);
 // The open file is a regular file (not a device, a pipe or a directory).

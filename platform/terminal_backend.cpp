@@ -1,6 +1,9 @@
-// The terminal display backend.  ncursesw draws and restores the terminal;
-// input is read straight from standard input and decoded by KeyDecoder, so
-// that what each terminal sends is decoded (and tested) in one place.
+// The terminal display backend.  ncursesw takes the terminal and gives it
+// back (modes, alternate screen) and reads its description; the frames are
+// written by FrameWriter from that description's sequences, one write per
+// frame.  Input is read straight from standard input and decoded by
+// KeyDecoder, so that what each terminal sends is decoded (and tested) in
+// one place.
 #include "platform/terminal_backend.h"
 
 #include <cerrno>
@@ -23,6 +26,7 @@
 #include <curses.h>
 
 #include "platform/cp437.h"
+#include "platform/frame_writer.h"
 #include "platform/input.h"
 #include "platform/key_decoder.h"
 #include "platform/line_drawing.h"
@@ -62,8 +66,7 @@ uint64_t RealMonotonicMs() {
   return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
 }
 
-void WriteToTerminal(const char* text) {
-  std::size_t left = std::strlen(text);
+void WriteToTerminal(const char* text, std::size_t left) {
   while (left > 0) {
     const ssize_t n = write(STDOUT_FILENO, text, left);
     if (n < 0 && errno == EINTR) continue;
@@ -72,6 +75,8 @@ void WriteToTerminal(const char* text) {
     left -= static_cast<std::size_t>(n);
   }
 }
+void WriteToTerminal(const char* text) { WriteToTerminal(text, std::strlen(text)); }
+void WriteToTerminal(const std::string& text) { WriteToTerminal(text.data(), text.size()); }
 
 // The user's character type decides how glyphs are written: as UTF-8, or,
 // under any other locale (the C locale included), from the terminal's own
@@ -131,6 +136,41 @@ void AppendBounded(char* buffer, std::size_t size, const std::string& text) {
   std::memcpy(buffer + used, text.c_str(), text.size() + 1);
 }
 
+// The sequences of one PC attribute under a colour scheme, from the
+// terminal's description.
+AttributeSequences SequencesOf(uint8_t attribute, ColourScheme scheme) {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  AttributeSequences s;
+  s.modes = Capability("sgr0");
+  if (attribute & 0x80) s.modes += Capability("blink");
+  // setaf takes ANSI colour numbers; the older setf takes the PC's own.
+  const std::string setaf = Capability("setaf"), setab = Capability("setab");
+  const auto colour = [&](const std::string& ansi, const char* pcForm, int pc) {
+    if (!ansi.empty()) return TerminfoWithParameters(ansi, kPcToAnsi[pc & 7] + (pc & 8));
+    return TerminfoWithParameters(Capability(pcForm), pc);
+  };
+  switch (scheme) {
+    case ColourScheme::Sixteen:
+      s.foreground = colour(setaf, "setf", fg);
+      s.background = colour(setab, "setb", bg);
+      break;
+    case ColourScheme::EightBold:
+      if (fg & 8) s.modes += Capability("bold");
+      s.foreground = colour(setaf, "setf", fg & 7);
+      s.background = colour(setab, "setb", bg);
+      break;
+    case ColourScheme::Monochrome:
+      // The monochrome map has already reduced colours to these forms:
+      // 70h reverse, 0Fh bright, 01h underlined, 08h dim.
+      if (bg != 0) s.modes += Capability("rev");
+      if (fg & 8) s.modes += Capability(fg == 8 ? "dim" : "bold");
+      if (fg == 1 && bg == 0) s.modes += Capability("smul");
+      break;
+  }
+  return s;
+}
+
 class TerminalBackend final : public DisplayBackend {
  public:
   ~TerminalBackend() override { Shutdown(); }
@@ -143,13 +183,7 @@ class TerminalBackend final : public DisplayBackend {
 
  private:
   void ChooseColours();
-  short PairNumber(int fg, int bg) const;
-  void Style(uint8_t attribute, attr_t* attributes, short* pair) const;
-  void DrawCell(int row, int column, uint8_t character, uint8_t attribute);
-  bool DrawChangedCells(const uint8_t* cells);
-  bool TakeCursorChange(const HardwareCursor& cursor);
-  void MoveToCursor();
-  void SetCursorVisibility(int visibility);
+  TerminalVocabulary Vocabulary() const;
   bool TooSmall() const { return terminalRows_ < info_.rows || terminalColumns_ < kColumns; }
   void ShowSizeNeeded();
   void FollowResize();
@@ -162,15 +196,13 @@ class TerminalBackend final : public DisplayBackend {
   bool utf8_ = true;
   TextModeInfo info_;
   ColourScheme scheme_ = ColourScheme::Monochrome;
-  bool pairZeroIsWhiteOnBlack_ = false;
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
-  // The cells as last drawn; only cells that differ are drawn again.
-  std::vector<uint8_t> shadow_;
-  bool shadowValid_ = false;
-  HardwareCursor shownCursor_;
-  bool cursorValid_ = false;
-  int cursorVisibility_ = -1;
+  // Scrolls when its bottom-right cell is written (auto margins without
+  // the wrap glitch of xterm and the VT100).
+  bool scrollsAtLastCell_ = false;
+  std::unique_ptr<FrameWriter> writer_;
+  std::string frame_;  // the bytes of one frame, kept to reuse its storage
   bool sizeMessageShown_ = false;
   // The last frame, redrawn when the terminal is resized between frames.
   const uint8_t* lastCells_ = nullptr;
@@ -236,7 +268,8 @@ bool TerminalBackend::Start(std::string* whyNot) {
   info_.columns = kColumns;
   info_.mode = scheme_ == ColourScheme::Monochrome ? 7 : 3;
   info_.attribute = 0x07;
-  shadow_.assign(static_cast<std::size_t>(info_.rows) * kColumns * 2, 0);
+  scrollsAtLastCell_ = TerminfoFlag("am") && !TerminfoFlag("xenl");
+  writer_ = std::make_unique<FrameWriter>(Vocabulary());
   // Until it has once been suspended and resumed, ncurses takes itself for
   // a low-level caller and writes its output out at every cursor movement:
   // some fifty writes for a full screen instead of two or three.  Nothing
@@ -267,122 +300,47 @@ void TerminalBackend::PrepareHandOver() {
   InstallTerminalSignalHandlers();
 }
 
+// Colours straight from the description's sequences: the number of
+// colour pairs ncurses could hold does not matter.
 void TerminalBackend::ChooseColours() {
-  scheme_ = ColourScheme::Monochrome;
-  if (!has_colors() || start_color() == ERR || COLORS < 8) return;
-  const int foregrounds = COLORS >= 16 && COLOR_PAIRS >= 16 * 8 ? 16 : 8;
-  if (COLOR_PAIRS < foregrounds * 8) return;
-  scheme_ = foregrounds == 16 ? ColourScheme::Sixteen : ColourScheme::EightBold;
-  // xterm, screen and the Linux console offer exactly 64 pairs for 8
-  // colours: pair 0, which cannot be redefined, then stands for white on
-  // black, the commonest attribute.
-  pairZeroIsWhiteOnBlack_ = COLOR_PAIRS == foregrounds * 8;
-  if (pairZeroIsWhiteOnBlack_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  for (int fg = 0; fg < foregrounds; ++fg)
-    for (int bg = 0; bg < 8; ++bg)
-      if (const short pair = PairNumber(fg, bg))
-        init_pair(pair, static_cast<short>(kPcToAnsi[fg & 7] + (fg & 8)), kPcToAnsi[bg]);
+  const int colours = TerminfoNumber("colors");
+  const bool sequences = !Capability("setaf").empty() || !Capability("setf").empty();
+  if (colours < 8 || !sequences)
+    scheme_ = ColourScheme::Monochrome;
+  else
+    scheme_ = colours >= 16 ? ColourScheme::Sixteen : ColourScheme::EightBold;
 }
 
-// fg is 0..15 with sixteen colours, 0..7 otherwise; bg is 0..7.
-short TerminalBackend::PairNumber(int fg, int bg) const {
-  constexpr int kWhiteOnBlack = 7 * 8 + 0;
-  const int index = fg * 8 + bg;
-  if (!pairZeroIsWhiteOnBlack_) return static_cast<short>(1 + index);
-  if (index == kWhiteOnBlack) return 0;
-  if (index == 0) return kWhiteOnBlack;  // black on black takes the freed number
-  return static_cast<short>(index);
-}
-
-// Attribute bits: 0-3 foreground (bit 3 bright), 4-6 background, 7 blink.
-void TerminalBackend::Style(uint8_t attribute, attr_t* attributes, short* pair) const {
-  const int fg = attribute & 0x0F;
-  const int bg = (attribute >> 4) & 0x07;
-  *attributes = (attribute & 0x80) ? A_BLINK : A_NORMAL;
-  *pair = 0;
-  switch (scheme_) {
-    case ColourScheme::Sixteen: *pair = PairNumber(fg, bg); break;
-    case ColourScheme::EightBold:
-      *pair = PairNumber(fg & 7, bg);
-      if (fg & 8) *attributes |= A_BOLD;
-      break;
-    case ColourScheme::Monochrome:
-      // The monochrome map has already reduced colours to these forms:
-      // 70h reverse, 0Fh bright, 01h underlined, 08h dim.
-      if (bg != 0) *attributes |= A_REVERSE;
-      if (fg & 8) *attributes |= fg == 8 ? A_DIM : A_BOLD;
-      if (fg == 1 && bg == 0) *attributes |= A_UNDERLINE;
-      break;
-  }
-}
-
-void TerminalBackend::DrawCell(int row, int column, uint8_t character, uint8_t attribute) {
-  attr_t attributes;
-  short pair;
-  Style(attribute, &attributes, &pair);
-  if (scheme_ == ColourScheme::Monochrome && (attribute & 0x77) == 0)
-    character = ' ';  // black on black
-  if (!utf8_) {
+TerminalVocabulary TerminalBackend::Vocabulary() const {
+  TerminalVocabulary v;
+  v.clearScreen = Capability("clear");
+  v.resetAttributes = Capability("sgr0");
+  const std::string cup = Capability("cup");
+  const bool ansi = TerminfoWithParameters(cup, 0, 0) == "\x1b[1;1H" &&
+                    TerminfoWithParameters(cup, 24, 79) == "\x1b[25;80H" &&
+                    TerminfoWithParameters(cup, 9, 9) == "\x1b[10;10H";
+  if (!ansi)
+    v.address = [cup](int row, int column) { return TerminfoWithParameters(cup, row, column); };
+  for (int a = 0; a < 256; ++a) v.attributes[a] = SequencesOf(static_cast<uint8_t>(a), scheme_);
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t character = static_cast<uint8_t>(c);
+    if (utf8_) {
+      AppendUtf8(v.glyphs[c], c == 0 ? U' ' : kCp437ToUnicode[character]);
+      continue;
+    }
     const char letter = LineDrawingLetter(character);
     const chtype glyph = letter != 0 ? NCURSES_ACS(letter) : NarrowGlyph(character);
-    mvwaddch(stdscr, row, column, glyph | attributes | COLOR_PAIR(pair));
-    return;
+    v.glyphs[c] = std::string(1, static_cast<char>(glyph & A_CHARTEXT));
+    v.fromLineDrawingSet[c] = (glyph & A_ALTCHARSET) != 0;
   }
-  wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[character]), 0};
-  cchar_t cell;
-  setcchar(&cell, text, attributes, pair, nullptr);
-  // The bottom-right cell reports ERR (the cursor cannot advance past it)
-  // but is drawn all the same.
-  mvwadd_wch(stdscr, row, column, &cell);
-}
-
-bool TerminalBackend::DrawChangedCells(const uint8_t* cells) {
-  constexpr std::size_t kRowBytes = kColumns * 2;
-  bool drew = false;
-  for (int row = 0; row < info_.rows; ++row) {
-    const uint8_t* source = cells + row * kRowBytes;
-    uint8_t* shadow = shadow_.data() + row * kRowBytes;
-    if (shadowValid_ && std::memcmp(source, shadow, kRowBytes) == 0) continue;
-    for (int column = 0; column < kColumns; ++column) {
-      const uint8_t* cell = source + column * 2;
-      if (shadowValid_ && cell[0] == shadow[column * 2] && cell[1] == shadow[column * 2 + 1])
-        continue;
-      DrawCell(row, column, cell[0], cell[1]);
-    }
-    std::memcpy(shadow, source, kRowBytes);
-    drew = true;
-  }
-  shadowValid_ = true;
-  return drew;
-}
-
-void TerminalBackend::SetCursorVisibility(int visibility) {
-  if (visibility == cursorVisibility_) return;
-  // A terminal without the block shape (curs_set(2) fails) shows the normal one.
-  if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
-  cursorVisibility_ = visibility;
-}
-
-// Applies a changed cursor shape; true when shape or place changed.
-bool TerminalBackend::TakeCursorChange(const HardwareCursor& cursor) {
-  if (cursorValid_ && cursor.startLine == shownCursor_.startLine &&
-      cursor.endLine == shownCursor_.endLine && cursor.row == shownCursor_.row &&
-      cursor.column == shownCursor_.column)
-    return false;
-  shownCursor_ = cursor;
-  cursorValid_ = true;
-  SetCursorVisibility(cursor.Hidden() ? 0 : cursor.Block() ? 2 : 1);
-  return true;
-}
-
-void TerminalBackend::MoveToCursor() {
-  const int row = shownCursor_.row < 1            ? 0
-                  : shownCursor_.row > info_.rows ? info_.rows - 1
-                                                  : shownCursor_.row - 1;
-  const int column = shownCursor_.column < 1          ? 0
-                     : shownCursor_.column > kColumns ? kColumns - 1
-                                                      : shownCursor_.column - 1;
-  wmove(stdscr, row, column);
+  v.lineDrawingOn = Capability("smacs");
+  v.lineDrawingOff = Capability("rmacs");
+  v.blankInvisibleCells = scheme_ == ColourScheme::Monochrome;
+  v.movesKeepAttributes = TerminfoFlag("msgr");
+  v.cursorHidden = Capability("civis");
+  v.cursorNormal = Capability("cnorm");
+  v.cursorBlock = Capability("cvvis");
+  return v;
 }
 
 bool LeavesTheSizeMessage(const std::vector<InputEvent>& events) {
@@ -401,8 +359,9 @@ void TerminalBackend::ShowSizeNeeded() {
       "Quorvantel needs a terminal of at least " + std::to_string(kColumns) + " x " +
       std::to_string(info_.rows) + "; this one is " + std::to_string(terminalColumns_) + " x " +
       std::to_string(terminalRows_) + ". Please enlarge it, or press Esc to leave.";
+  clearok(curscr, TRUE);  // the frames were not ncurses' own
   erase();
-  SetCursorVisibility(0);
+  curs_set(0);
   const int width = terminalColumns_ > 0 ? terminalColumns_ : 1;
   int row = 0;
   std::string line;
@@ -421,8 +380,7 @@ void TerminalBackend::ShowSizeNeeded() {
   if (!line.empty() && row < terminalRows_) mvwaddnstr(stdscr, row, 0, line.c_str(), width);
   refresh();
   sizeMessageShown_ = true;
-  shadowValid_ = false;
-  cursorValid_ = false;
+  writer_->Invalidate();
 }
 
 void TerminalBackend::Present(const uint8_t* cells, const HardwareCursor& cursor) {
@@ -434,15 +392,12 @@ void TerminalBackend::Present(const uint8_t* cells, const HardwareCursor& cursor
     if (!sizeMessageShown_) ShowSizeNeeded();
     return;
   }
-  if (sizeMessageShown_) {
-    sizeMessageShown_ = false;
-    erase();
-  }
-  const bool drew = DrawChangedCells(cells);
-  const bool cursorChanged = TakeCursorChange(cursor);
-  if (!drew && !cursorChanged) return;  // the usual case while a program waits
-  MoveToCursor();                       // after drawing, which moves ncurses' cursor
-  refresh();
+  sizeMessageShown_ = false;
+  writer_->SetLastCellWritable(
+      !(scrollsAtLastCell_ && terminalRows_ == info_.rows && terminalColumns_ == kColumns));
+  frame_.clear();
+  writer_->Write(cells, info_.rows, cursor, frame_);
+  if (!frame_.empty()) WriteToTerminal(frame_);  // empty: the usual case while a program waits
 }
 
 // SIGWINCH: learn the new size and draw everything again.
@@ -451,10 +406,7 @@ void TerminalBackend::FollowResize() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
   getmaxyx(stdscr, terminalRows_, terminalColumns_);
-  clearok(curscr, TRUE);
-  erase();
-  shadowValid_ = false;
-  cursorValid_ = false;
+  writer_->Invalidate();
   sizeMessageShown_ = false;
 }
 
@@ -547,6 +499,8 @@ void TerminalBackend::Shutdown() {
   if (!terminalLost_) {
     WriteToTerminal(kMouseReportsOff);
     WriteToTerminal(kPasteMarkersOff);
+    // ncurses did not draw the frames, so it does not know what to undo.
+    WriteToTerminal(Capability("rmacs") + Capability("sgr0") + Capability("cnorm"));
     // Without an alternate screen (vt100, the Linux console) the program's
     // screen would stay behind under the shell's prompt.
     if (!hasAlternateScreen_) {

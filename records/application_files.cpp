@@ -26,6 +26,7 @@ constexpr ApplicationFile kApplicationFiles[kApplicationFileCount] = {
     {FileId::Categories, "CTGRIE1.DAT", 1, false},
     {FileId::KeptProperties, "QVPROPS.DAT", 1, true},
     {FileId::Identities, "QVUIDS.DAT", 1, true, FillIdentities},
+    {FileId::SyncStates, "QVSYNC.DAT", 1, true},
 };
 
 // The name a file of our own is built under before it is renamed into place.

@@ -12,12 +12,15 @@
 //                    beyond their fields
 //  10 "QVUIDS.DAT"   UIDs of contacts      2 keys   ours: built when missing
 //                    and their items
+//  11 "QVSYNC.DAT"   what the sync with    1 key    ours: built when missing
+//                    a server keeps
 //
 // Files 1 to 8 keep their layouts and their indexes 1 to 14; files 1, 2, 4
 // and 8 have indexes of our own beside them (records/keys.h).  Everything of
 // our own is built when it is missing, so that a database made before it
 // existed opens and gains it: an index of our own from its data file, file
-// 10 from the contacts and their items (each gets a new UID), file 9 empty.
+// 10 from the contacts and their items (each gets a new UID), files 9 and 11
+// empty.
 // A build writes under a new name (".new" added) and renames the file into
 // place once it is whole and synced: a build cut short leaves the file
 // missing, and the next open builds it again.

@@ -51,8 +51,9 @@ enum class FileId : uint8_t {
   Categories = 8,
   KeptProperties = 9,  // "QVPROPS.DAT": what a contact has beyond its fields
   Identities = 10,     // "QVUIDS.DAT": the UIDs of contacts and their items
+  SyncStates = 11,     // "QVSYNC.DAT": what the sync with a server keeps of each item
 };
-inline constexpr int kApplicationFileCount = 10;
+inline constexpr int kApplicationFileCount = 11;
 // Files 1 to 8, whose layouts and indexes never change.
 inline constexpr int kFixedLayoutFileCount = 8;
 inline constexpr bool IsOwnFile(FileId file) {
@@ -170,6 +171,12 @@ inline constexpr int StoredWidth(char type, int length) {
   X(RECORD_NO, 'N', "10#", 10)      X(OWNER, 'C', "X", 1)                      \
   X(OWNER_NO, 'N', "10#", 10)       X(UID, 'C', "64X", 64)                     \
   X(MORE, 'M', "X", 0)
+
+#define QV_SYNC_STATE_FIELDS(X)                                                \
+  X(KIND, 'C', "X", 1)              X(UID, 'C', "40X", 40)                     \
+  X(UID_LENGTH, 'N', "5#", 5)       X(URL_LENGTH, 'N', "5#", 5)                \
+  X(ETAG_LENGTH, 'N', "5#", 5)      X(BASE_LENGTH, 'N', "7#", 7)               \
+  X(TEXT, 'C', "171X", 171)         X(MORE, 'M', "X", 0)
 // clang-format on
 
 // Which file the fields of an enum belong to; specialised for each file's
@@ -207,6 +214,7 @@ QV_FILE_FIELDS(history, FileId::History, QV_HISTORY_FIELDS, kHistoryLayout)
 QV_FILE_FIELDS(category_list, FileId::Categories, QV_CATEGORY_LIST_FIELDS, kCategoryListLayout)
 QV_FILE_FIELDS(kept, FileId::KeptProperties, QV_KEPT_PROPERTY_FIELDS, kKeptPropertyLayout)
 QV_FILE_FIELDS(identity, FileId::Identities, QV_IDENTITY_FIELDS, kIdentityLayout)
+QV_FILE_FIELDS(sync_state, FileId::SyncStates, QV_SYNC_STATE_FIELDS, kSyncStateLayout)
 
 #undef QV_FILE_FIELDS
 #undef QV_FIELD_LAYOUT
@@ -225,6 +233,7 @@ inline constexpr std::span<const FieldLayout> LayoutOf(FileId file) {
     case FileId::Categories: return kCategoryListLayout;
     case FileId::KeptProperties: return kKeptPropertyLayout;
     case FileId::Identities: return kIdentityLayout;
+    case FileId::SyncStates: return kSyncStateLayout;
   }
   return {};
 }
@@ -272,7 +281,8 @@ static_assert(RecordLengthOf(FileId::Contacts) == 672 &&
                   RecordLengthOf(FileId::Categories) == 45,
               "the record layouts of the stored files never change");
 static_assert(RecordLengthOf(FileId::KeptProperties) == 256 &&
-                  RecordLengthOf(FileId::Identities) == 97,
+                  RecordLengthOf(FileId::Identities) == 97 &&
+                  RecordLengthOf(FileId::SyncStates) == 249,
               "the files of our own keep their layouts too");
 
 // One field of a file object's table, bound to its record buffer.

@@ -1,6 +1,7 @@
 #include "records/keys.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -93,8 +94,9 @@ const std::vector<KeyEntry> kFixedKeys = {
 
 namespace k = kept;
 namespace u = identity;
+namespace ss = sync_state;
 
-// The keys of files 9 and 10, ours throughout.
+// The keys of files 9 to 11, ours throughout.
 const std::vector<KeyEntry> kOwnFileKeys = {
     {9,
      1,
@@ -107,6 +109,11 @@ const std::vector<KeyEntry> kOwnFileKeys = {
      {"QVUIDS.K1", 21, false, 10, u::RECORD_NO, 0, KeyStyle::Composed, true},
      {{u::RECORD_NO}, {u::OWNER}, {u::OWNER_NO}}},
     {10, 2, {"QVUIDS.K2", 41, true, 41, u::UID, 0, KeyStyle::Composed, true}, {{u::UID, 0, 41}}},
+    // The kind of item and the first 40 characters of its UID.
+    {11,
+     1,
+     {"QVSYNC.K1", 41, true, 41, ss::UID, 0, KeyStyle::Composed, true},
+     {{ss::KIND}, {ss::UID}}},
 };
 
 // A folded twin of fixed key `folds`, as key number `key` of the file.
@@ -161,10 +168,19 @@ const std::vector<KeyEntry>& Keys() {
   return table;
 }
 
+// Every key operation looks its key up, many times per record: by file and
+// key number at once, not along the table.
 const KeyEntry* FindKey(FileId file, int key) {
-  for (const KeyEntry& found : Keys())
-    if (found.file == FileNumber(file) && found.key == key) return &found;
-  return nullptr;
+  using ByNumber =
+      std::array<std::array<const KeyEntry*, kMaxKeysPerFile + 1>, kApplicationFileCount + 1>;
+  static const ByNumber byNumber = [] {
+    ByNumber table{};
+    for (const KeyEntry& entry : Keys()) table[entry.file][entry.key] = &entry;
+    return table;
+  }();
+  const int number = FileNumber(file);
+  if (!IsFileNumber(number) || key < 1 || key > kMaxKeysPerFile) return nullptr;
+  return byNumber[static_cast<std::size_t>(number)][static_cast<std::size_t>(key)];
 }
 
 // The field's stored text: up to its placeholder count, stopping early at a
@@ -360,7 +376,8 @@ ParentLink ParentLinkOf(FileId file) {
     case FileId::KeptProperties:
     case FileId::Identities: return {FileNumber(FileId::Contacts), kContactKey, kLinkLength};
     case FileId::Contacts:
-    case FileId::Categories: break;
+    case FileId::Categories:
+    case FileId::SyncStates: break;
   }
   return {};
 }
@@ -387,9 +404,10 @@ FieldRef LinkField(FileId file) {
     case FileId::History: return history::RECORD_NO;
     case FileId::KeptProperties: return kept::RECORD_NO;
     case FileId::Identities: return identity::RECORD_NO;
-    case FileId::Categories: break;
+    case FileId::Categories:
+    case FileId::SyncStates: break;
   }
-  assert(false && "the categories list has no contact number");
+  assert(false && "the categories list and the sync's states have no contact number");
   return contact::RECORD_NO;
 }
 

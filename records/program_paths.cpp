@@ -18,6 +18,7 @@ constexpr int kHandOverArgumentLength = 12;  // "ZVGV" + 8 characters
 ProgramPathParts programPath;
 std::string fileSearchPath;
 std::string dataPath;
+bool dataPathGiven = false;
 DataPathParts dataPathParts;
 
 std::string CurrentDirectoryPath() {
@@ -116,8 +117,11 @@ bool CheckDataPath() {
   NormalizePath(full, candidate.c_str());
   if (full[0] == '\0') return false;
   SetDataPath(full);
+  dataPathGiven = true;
   return true;
 }
+
+bool DataPathGiven() { return dataPathGiven; }
 
 const DataPathParts& DataPathSplit() {
   DataPath();

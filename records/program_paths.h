@@ -46,6 +46,8 @@ std::string DataDirectoryPrefix();
 // false when that gives no usable path (longer than 255 characters), and then
 // the data path is unchanged.  The directory is not checked for existence.
 bool CheckDataPath();
+// True once CheckDataPath has taken the data path from the command line.
+bool DataPathGiven();
 
 // The data path split as SplitPath splits it, for the data-location item.
 struct DataPathParts {

@@ -209,6 +209,15 @@ bool CountIntoContact(RecordFile& file, char sign) {
   return true;
 }
 
+void ClearContactCounts(RecordFile& contacts) {
+  for (FileId counted : {FileId::Schedule, FileId::ContactCategories, FileId::History}) {
+    Count fields;
+    CountOf(counted, fields);
+    contacts.SetText(fields.count, "");
+    contacts.SetText(fields.mark, "");
+  }
+}
+
 void CascadeCompanyAndName(RecordFileSet& files) {
   const RecordFile& contacts = files[FileId::Contacts];
   const struct {

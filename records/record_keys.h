@@ -71,6 +71,10 @@ bool IsCountedFile(const RecordFile& file);
 // count is above 0).  Files other than 3, 4 and 7: nothing; returns whether
 // anything changed.
 bool CountIntoContact(RecordFile& file, char sign);
+// The counts and marks in the contacts' buffer as a new contact has them
+// (blank: none of its records), for a copy that takes none of the
+// original's records with it.
+void ClearContactCounts(RecordFile& contacts);
 
 // Copies the contact's COMPANY and NAME (contacts' buffer) into every
 // record of files 3 (CO) and 4 (COMPANY) that belongs to the contact, and

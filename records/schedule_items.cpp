@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/keyboard.h"
 #include "screen/choose_box.h"
 #include "util/dates.h"
 
@@ -19,12 +18,15 @@ constexpr std::size_t kKindLength = 8;
 constexpr std::size_t kOutcomeLength = 7;
 
 // The kind field accepts its choices in any letter case, so the kind is
-// recognised in any case too.
+// recognised in any case too.  The kinds are plain ASCII; the keyboard's
+// UpperChar is no use here, as it leaves every character alone after an
+// extended key (Del, F10), which is just when a kind is looked up.
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (UpperChar(static_cast<uint8_t>(a[i])) != UpperChar(static_cast<uint8_t>(b[i])))
-      return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "records/application_files.h"
 #include "records/keys.h"
 #include "records/program_paths.h"
+#include "engine/transaction.h"
 #include "platform/fs.h"
 
 namespace qv {
@@ -13,7 +14,27 @@ std::string InDirectory(const std::string& directory, const char* name) {
   return directory + (directory.empty() || directory.back() == '/' ? "" : "/") + name;
 }
 
+bool Present(const std::string& directory, const char* name) {
+  return platform::KindOf(InDirectory(directory, name)) != platform::PathKind::Missing;
+}
+
 }  // namespace
+
+DirectoryContents DataDirectoryContents(const std::string& directory) {
+  if (Present(directory, kJournalName)) return DirectoryContents::Database;
+  bool categories = false;
+  for (int number = 1; number <= kApplicationFileCount; ++number) {
+    const FileId file = FileIdOf(number);
+    bool present = Present(directory, ApplicationFileOf(file).dataFileName);
+    for (int key = 1; key <= kMaxKeysPerFile; ++key)
+      if (KeyLength(file, key) > 0)
+        present = present || Present(directory, KeyDefinitionOf(file, key).fileName);
+    if (!present) continue;
+    if (file != FileId::Categories) return DirectoryContents::Database;
+    categories = true;
+  }
+  return categories ? DirectoryContents::CategoriesOnly : DirectoryContents::Nothing;
+}
 
 bool ProvideShippedCategories(const std::string& directory) {
   const char* dataName = ApplicationFileOf(FileId::Categories).dataFileName;
@@ -21,6 +42,7 @@ bool ProvideShippedCategories(const std::string& directory) {
   const std::string data = InDirectory(directory, dataName);
   const std::string index = InDirectory(directory, indexName);
   if (platform::KindOf(data) == platform::PathKind::File) return true;
+  if (DataDirectoryContents(directory) != DirectoryContents::Nothing) return false;
   // The search path, not the current directory: that may be any folder.
   const std::string searchPath = FileSearchPath();
   std::size_t from = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "util/memory.h"
@@ -27,6 +28,9 @@ struct Manager {
   // only a whole rebuild of the composite drops it again, so the next
   // redraw of a lower window rebuilds all of it, as it always did.
   bool strayCompositeText = false;
+  // Shown windows whose buffer changed (StoreCells) with the screen not yet
+  // showing it, until they are drawn again.
+  std::vector<const Window*> unshown;
 };
 Manager manager;
 
@@ -79,6 +83,11 @@ Rect Intersection(const Rect& a, const Rect& b) {
           std::min(a.bottom, b.bottom)};
 }
 
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
 // Where a window is drawn: the screen shows mapped attributes, the composite
 // keeps them as given.  Nothing outside clip (inside the screen) is touched.
 struct Target {
@@ -128,49 +137,67 @@ void DrawView(const Window& w, const Target& t) {
     std::memcpy(CellAt(t, drawn.left, drawn.top + r), first + r * w.canvasWidth * 2, width * 2);
 }
 
-// Puts the title into a frame line of `line.size()` cells at its position in
+// Where a title stands on a frame line of `length` cells at its position in
 // the group (0 after the opening corner, 1 centred, 2 ending before the
-// closing corner).  A title never covers a corner.
-void PlaceTitle(std::string& line, const char* title, int alignment) {
-  const int length = static_cast<int>(line.size());
-  if (length <= 2 || !title || !*title) return;
+// closing corner): its first cell (1-based) and how many cells it takes, 0
+// for none.  A title never covers a corner.
+struct TitlePlace {
+  int start = 0;
+  int length = 0;
+};
+
+TitlePlace PlaceTitle(int length, const char* title, int alignment) {
+  if (length <= 2 || !title || !*title) return {};
   const int titleLength = std::min<int>(std::strlen(title), length - 2);
   int start = 2;
   if (alignment == 1) start = std::max(2, (length - titleLength + 1) / 2);
   if (alignment == 2) start = length - titleLength;
-  line.replace(start - 1, titleLength, title, titleLength);
+  return {start, titleLength};
 }
 
-void DrawRun(const Target& t, const std::string& cells, int x, int y, bool vertical,
-             uint8_t attribute) {
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const int offset = static_cast<int>(i);
-    PutCell(t, vertical ? x : x + offset, vertical ? y + offset : y, static_cast<uint8_t>(cells[i]),
-            attribute);
+// The four frame lines: top, bottom, left column, right column, each from
+// its first corner to its last.
+struct FrameLine {
+  FrameSlot first, middle, last;
+  bool vertical;
+};
+constexpr FrameLine kFrameLines[4] = {
+    {kTopLeft, kTopEdge, kTopRight, false},
+    {kBottomLeft, kBottomEdge, kBottomRight, false},
+    {kTopLeft, kLeftEdge, kBottomLeft, true},
+    {kTopRight, kRightEdge, kBottomRight, true},
+};
+
+// Draws the cells of one frame line that lie inside the target's clip.
+void DrawFrameLine(const Window& w, const Target& t, int index, int x, int y, int length) {
+  const FrameLine& line = kFrameLines[index];
+  if (line.vertical ? (x < t.clip.left || x > t.clip.right) : (y < t.clip.top || y > t.clip.bottom))
+    return;
+  // Positions above 11 name no line and so show no title.
+  const TitlePlace title = w.titlePosition < 12 && w.titlePosition / 3 == index
+                               ? PlaceTitle(length, w.title, w.titlePosition % 3)
+                               : TitlePlace{};
+  const int along = line.vertical ? y : x;
+  const int low = line.vertical ? t.clip.top : t.clip.left;
+  const int high = line.vertical ? t.clip.bottom : t.clip.right;
+  for (int cell = std::max(1, low - along + 1); cell <= std::min(length, high - along + 1);
+       ++cell) {
+    uint8_t c = w.frame[cell == 1 ? line.first : cell == length ? line.last : line.middle];
+    if (cell >= title.start && cell < title.start + title.length)
+      c = static_cast<uint8_t>(w.title[cell - title.start]);
+    PutCell(t, line.vertical ? x : x + cell - 1, line.vertical ? y + cell - 1 : y, c,
+            w.frameAttribute);
   }
 }
 
 void DrawFrame(const Window& w, const Target& t) {
   if (!Framed(w)) return;
-  const auto line = [&](FrameSlot first, FrameSlot middle, FrameSlot last, int inner) {
-    std::string s(inner + 2, static_cast<char>(w.frame[middle]));
-    s.front() = static_cast<char>(w.frame[first]);
-    s.back() = static_cast<char>(w.frame[last]);
-    return s;
-  };
-  std::string lines[4] = {
-      line(kTopLeft, kTopEdge, kTopRight, w.viewWidth),
-      line(kBottomLeft, kBottomEdge, kBottomRight, w.viewWidth),
-      line(kTopLeft, kLeftEdge, kBottomLeft, w.viewHeight),
-      line(kTopRight, kRightEdge, kBottomRight, w.viewHeight),
-  };
-  // Positions above 11 name no line and so show no title.
-  if (w.titlePosition < 12) PlaceTitle(lines[w.titlePosition / 3], w.title, w.titlePosition % 3);
   const Rect f = FramedRect(w);
-  DrawRun(t, lines[2], f.left, f.top, true, w.frameAttribute);
-  DrawRun(t, lines[3], f.right, f.top, true, w.frameAttribute);
-  DrawRun(t, lines[0], f.left, f.top, false, w.frameAttribute);
-  DrawRun(t, lines[1], f.left, f.bottom, false, w.frameAttribute);
+  const int width = w.viewWidth + 2, height = w.viewHeight + 2;
+  DrawFrameLine(w, t, 2, f.left, f.top, height);
+  DrawFrameLine(w, t, 3, f.right, f.top, height);
+  DrawFrameLine(w, t, 0, f.left, f.top, width);
+  DrawFrameLine(w, t, 1, f.left, f.bottom, width);
 }
 
 // Bottom-right shadow: the column right of the framed rectangle from its
@@ -179,9 +206,10 @@ void DrawFrame(const Window& w, const Target& t) {
 void DrawShadow(const Window& w, const Target& t) {
   if (!Shadowed(w)) return;
   const Rect f = FramedRect(w);
-  for (int y = f.top + 1; y <= f.bottom + 1; ++y)
+  for (int y = std::max(f.top + 1, t.clip.top); y <= std::min(f.bottom + 1, t.clip.bottom); ++y)
     PutAttribute(t, f.right + 1, y, w.shadowAttribute);
-  for (int x = f.left + 1; x <= f.right; ++x) PutAttribute(t, x, f.bottom + 1, w.shadowAttribute);
+  for (int x = std::max(f.left + 1, t.clip.left); x <= std::min(f.right, t.clip.right); ++x)
+    PutAttribute(t, x, f.bottom + 1, w.shadowAttribute);
 }
 
 void ApplyCursor(const Window& w) {
@@ -203,13 +231,42 @@ void Draw(const Window& w, const Target& t) {
   DrawShadow(w, t);
 }
 
+bool Unshown(const Window& w) {
+  return std::find(manager.unshown.begin(), manager.unshown.end(), &w) != manager.unshown.end();
+}
+
+void ForgetUnshown(const Window& w) {
+  manager.unshown.erase(std::remove(manager.unshown.begin(), manager.unshown.end(), &w),
+                        manager.unshown.end());
+}
+
+void MarkWritten(const Rect& r) {
+  for (int y = r.top; y <= r.bottom; ++y) MarkScreenWritten(r.left, y, r.right - r.left + 1);
+}
+bool WrittenWithin(const Rect& r) { return ScreenWrittenWithin(r.left, r.top, r.right, r.bottom); }
+void ForgetWritten(const Rect& r) { ForgetScreenWritten(r.left, r.top, r.right, r.bottom); }
+
 void DrawOnScreen(const Window& w, bool withCursor) {
   Draw(w, ScreenTarget());
   if (withCursor) ApplyCursor(w);
+  // Every cell of the view is drawn whole; the rest of a frame or a shadow
+  // may keep what lies under it.
+  ForgetWritten(ClipToScreen(ViewRect(w)));
+  ForgetUnshown(w);
 }
 
-void RebuildComposite() {
+// redrawn: the window whose area is shown from the composite right after.
+// Any other lower window with a change not yet shown now has it in the
+// composite but not on the screen.
+void RebuildComposite(const Window* redrawn = nullptr) {
   if (!manager.composite) return;
+  const bool othersUnshown =
+      std::any_of(manager.unshown.begin(), manager.unshown.end(),
+                  [&](const Window* u) { return u != redrawn && u != manager.top; });
+  if (othersUnshown || manager.strayCompositeText) MarkWholeScreenWritten();
+  manager.unshown.erase(std::remove_if(manager.unshown.begin(), manager.unshown.end(),
+                                       [](const Window* u) { return u != manager.top; }),
+                        manager.unshown.end());
   FillCells(manager.compositeBytes / 2, manager.fillCharacter, manager.fillAttribute,
             manager.composite);
   for (Window* v = manager.bottom; v && v != manager.top; v = v->above)
@@ -218,15 +275,23 @@ void RebuildComposite() {
 }
 
 // The same for the cells of part only: each cell of the composite depends
-// on nothing but the windows over it, so the rest stays as it is.
+// on nothing but the windows over it, so the rest stays as it is.  A
+// window whose view holds all of part hides everything below it there, so
+// the rebuild starts from the highest such window.
 void RebuildCompositePart(const Rect& part) {
   const Rect clip = Intersection(ClipToScreen(part), ScreenRect());
   if (!manager.composite || Empty(clip)) return;
-  for (int y = clip.top; y <= clip.bottom; ++y)
-    FillCells(clip.right - clip.left + 1, manager.fillCharacter, manager.fillAttribute,
-              manager.composite + ((y - 1) * Columns() + (clip.left - 1)) * 2);
+  Window* first = nullptr;
+  for (Window* v = manager.top ? manager.top->below : nullptr; v && !first; v = v->below)
+    if (v->visible && Inside(clip, ViewRect(*v))) first = v;
+  if (!first) {
+    first = manager.bottom;
+    for (int y = clip.top; y <= clip.bottom; ++y)
+      FillCells(clip.right - clip.left + 1, manager.fillCharacter, manager.fillAttribute,
+                manager.composite + ((y - 1) * Columns() + (clip.left - 1)) * 2);
+  }
   const Target target{manager.composite, false, clip};
-  for (Window* v = manager.bottom; v && v != manager.top; v = v->above)
+  for (Window* v = first; v && v != manager.top; v = v->above)
     if (v->visible) Draw(*v, target);
 }
 
@@ -237,11 +302,13 @@ void RestoreArea(const Window& w) {
   for (int y = a.top; y <= a.bottom; ++y)
     CopyLine(a.left, y, a.right - a.left + 1, RunDirection::Horizontal, Video().screen,
              manager.composite);
+  ForgetWritten(a);
 }
 
 // The screen saver's erase: blanks over the framed rectangle, plain colour
 // under the shadow.
 void BlankArea(const Window& w) {
+  MarkWritten(ClipToScreen(AreaRect(w)));
   const Target screen = ScreenTarget();
   const Rect f = ClipToScreen(FramedRect(w));
   for (int y = f.top; y <= f.bottom; ++y)
@@ -261,16 +328,50 @@ void EraseTopArea(const Window& w) {
 
 bool TopShown() { return manager.top && manager.top->visible; }
 
+// Whether a change to a window below the top can be shown cell by cell:
+// the screen over its area (and the top window's, which a whole redraw
+// draws again) holds nothing the window manager did not draw, and the
+// composite holds only what the windows' buffers say.
+bool CellByCell(const Rect& area, bool topOver) {
+  if (manager.strayCompositeText || !manager.unshown.empty()) return false;
+  if (!AnyScreenWritten()) return true;
+  if (WrittenWithin(area)) return false;
+  return !topOver || !WrittenWithin(ClipToScreen(AreaRect(*manager.top)));
+}
+
+// The composite is rebuilt over changed; the cells of it outside w's area
+// are not shown from it, so the screen may differ from it there.
+void RebuildCompositeFor(const Rect& changed, const Rect& area) {
+  RebuildCompositePart(changed);
+  const Rect rebuilt = ClipToScreen(changed);
+  if (!Empty(rebuilt) && !Inside(rebuilt, area)) MarkWritten(rebuilt);
+}
+
 // A window below the top changed: the composite is rebuilt, w's area shown
 // from it (with the windows above w over it) and the top window put back
-// over that area.
+// over that area.  When only the cells of changed changed, and nothing but
+// the window manager drew on that part of the screen, only those cells
+// are rebuilt and shown: the rest of the area shows them already.
 void RedrawLower(const Window& w, bool withCursor, const Rect* changed = nullptr) {
+  const Rect area = ClipToScreen(AreaRect(w));
+  const bool topOver = TopShown() && Overlap(w, *manager.top);
+  if (changed && CellByCell(area, topOver)) {
+    RebuildCompositeFor(*changed, area);
+    const Rect shown = Intersection(ClipToScreen(*changed), area);
+    if (Empty(shown)) return;
+    for (int y = shown.top; y <= shown.bottom; ++y)
+      CopyLine(shown.left, y, shown.right - shown.left + 1, RunDirection::Horizontal,
+               Video().screen, manager.composite);
+    if (topOver && !Empty(Intersection(shown, ClipToScreen(AreaRect(*manager.top)))))
+      DrawOnScreen(*manager.top, withCursor);
+    return;
+  }
   if (changed && !manager.strayCompositeText)
-    RebuildCompositePart(*changed);
+    RebuildCompositeFor(*changed, area);
   else
-    RebuildComposite();
+    RebuildComposite(&w);
   RestoreArea(w);
-  if (TopShown() && Overlap(w, *manager.top)) DrawOnScreen(*manager.top, withCursor);
+  if (topOver) DrawOnScreen(*manager.top, withCursor);
 }
 
 void Hide(Window* w) {
@@ -285,19 +386,31 @@ void Hide(Window* w) {
 }
 
 void CopyCompositeToScreen() {
-  if (manager.composite) CopyRect(1, 1, Columns(), Rows(), 0, Video().screen, manager.composite);
+  if (!manager.composite) return;
+  CopyRect(1, 1, Columns(), Rows(), 0, Video().screen, manager.composite);
+  ForgetWritten(ScreenRect());
+}
+
+// Whether the screen shows w's buffer as it is (as far as the window
+// manager knows): a change that changed nothing then needs no drawing.
+bool ShowsBuffer(const Window& w) {
+  if (!AnyScreenWritten()) return !manager.strayCompositeText && manager.unshown.empty();
+  if (&w == manager.top) return !Unshown(w) && !WrittenWithin(ClipToScreen(AreaRect(w)));
+  return CellByCell(ClipToScreen(AreaRect(w)), TopShown() && Overlap(w, *manager.top));
 }
 
 // Shows a change to w's buffer without moving the hardware cursor; when
-// the change lies within changed (screen cells), only that part of the
-// composite is rebuilt.
+// the change lies within changed (screen cells), only that part is drawn.
 void ShowBufferChange(Window* w, const Rect* changed = nullptr) {
   if (w == &manager.background) {
     manager.strayCompositeText = true;
     CopyCompositeToScreen();
     if (TopShown()) DrawOnScreen(*manager.top, false);
   } else if (w == manager.top) {
-    DrawOnScreen(*w, false);
+    if (changed && ShowsBuffer(*w))
+      Draw(*w, {Video().screen, true, Intersection(ClipToScreen(*changed), ScreenRect())});
+    else
+      DrawOnScreen(*w, false);
   } else {
     RedrawLower(*w, false, changed);
   }
@@ -307,6 +420,7 @@ void ShowBufferChange(Window* w, const Rect* changed = nullptr) {
 int CodedTextCells(const char* text) {
   int cells = 0;
   const std::size_t length = std::strlen(text);
+  if (!std::memchr(text, 0xFF, length)) return static_cast<int>(length);
   for (std::size_t i = 0; i < length; ++i) {
     if (static_cast<uint8_t>(text[i]) != 0xFF) {
       ++cells;
@@ -437,7 +551,13 @@ int OpenWindow(uint8_t number, int x, int y, int width, int height, uint8_t attr
     FreeChecked(record);
     return 0;
   }
-  if (TopShown()) Draw(*manager.top, CompositeTarget());
+  if (TopShown()) {
+    // The screen shows the top window as it was last drawn; a change to
+    // it not yet shown goes into the composite, not onto the screen.
+    if (Unshown(*manager.top)) MarkWritten(ClipToScreen(AreaRect(*manager.top)));
+    ForgetUnshown(*manager.top);
+    Draw(*manager.top, CompositeTarget());
+  }
   Window* w = new (record) Window;
   w->number = number;
   w->canvasX = w->viewX = static_cast<int16_t>(x);
@@ -471,6 +591,7 @@ void CloseWindow(Window*& handle) {
   Unlink(w);
   if (wasTop) RebuildComposite();
   if (manager.note == w) manager.note = nullptr;
+  ForgetUnshown(*w);
   FreeChecked(w->buffer);
   w->~Window();
   FreeChecked(w);
@@ -521,19 +642,99 @@ void RaiseWindow(Window* w) {
     RedrawWindow(formerTop);
 }
 
+namespace {
+
+// Shows a write of cells buffer cells from cell index start on, of which
+// those from first to last (counted from start) changed; none when first >
+// last.  Only the cells that changed are drawn (fields are mostly written
+// again as they were).
+void ShowWrite(Window* w, int start, int cells, int first, int last) {
+  if (!w->visible) return;
+  if (first > last) {
+    if (ShowsBuffer(*w)) return;
+    first = 0;
+    last = cells - 1;
+  }
+  const int from = start + first;
+  const Rect changed =
+      WrittenRect(*w, from % w->canvasWidth + 1, from / w->canvasWidth + 1, last - first + 1);
+  ShowBufferChange(w, &changed);
+}
+
+bool WritableAt(const Window* w, int x, int y) {
+  return x >= 1 && y >= 1 && x <= w->canvasWidth && y <= w->canvasHeight && w->buffer;
+}
+
+}  // namespace
+
 void WriteText(const char* text, uint8_t attribute, int x, int y, Window* w) {
   if (!text) return;
   if (!w) {
     WriteCoded(x, y, MapAttribute(attribute), RunDirection::Horizontal, Columns(),
                Columns() * Rows() * 2, Video().screen, text);
+    MarkScreenWritten(x, y, CodedTextCells(text));
     return;
   }
-  if (x < 1 || y < 1 || x > w->canvasWidth || y > w->canvasHeight || !w->buffer) return;
+  if (!WritableAt(w, x, y)) return;
+  const int start = (y - 1) * w->canvasWidth + (x - 1);
+  const int cells = std::min(CodedTextCells(text), w->bufferBytes / 2 - start);
+  // What the cells held, to find the ones that changed.
+  uint8_t before[512];
+  const std::size_t bytes = static_cast<std::size_t>(std::max(cells, 0)) * 2;
+  const bool compared = w->visible && w != &manager.background && bytes <= sizeof before;
+  const uint8_t* written = w->buffer + start * 2;
+  if (compared) std::memcpy(before, written, bytes);
   WriteCoded(x, y, attribute, RunDirection::Horizontal, w->canvasWidth, w->bufferBytes, w->buffer,
              text);
-  if (!w->visible) return;
-  const Rect changed = WrittenRect(*w, x, y, CodedTextCells(text));
-  ShowBufferChange(w, &changed);
+  int first = 0, last = cells - 1;
+  if (compared && std::memcmp(before, written, bytes) == 0) {
+    first = cells;
+  } else if (compared) {
+    while (before[first * 2] == written[first * 2] &&
+           before[first * 2 + 1] == written[first * 2 + 1])
+      ++first;
+    while (before[last * 2] == written[last * 2] && before[last * 2 + 1] == written[last * 2 + 1])
+      --last;
+  }
+  ShowWrite(w, start, cells, first, last);
+}
+
+void WritePlainText(const char* text, int length, uint8_t attribute, int x, int y, Window* w) {
+  if (!text || length <= 0) return;
+  if (!w) {
+    const long offset = (static_cast<long>(y - 1) * Columns() + (x - 1)) * 2;
+    const long limit = static_cast<long>(Columns()) * Rows() * 2;
+    if (offset < 0 || offset >= limit) return;
+    const int cells = static_cast<int>(std::min<long>(length, (limit - offset) / 2));
+    const uint8_t shown = MapAttribute(attribute);
+    uint8_t* cell = Video().screen + offset;
+    for (int i = 0; i < cells; ++i, cell += 2) {
+      if (text[i] != 0) cell[0] = static_cast<uint8_t>(text[i]);
+      if (shown != 0) cell[1] = shown;
+    }
+    MarkScreenWritten(x, y, cells);
+    return;
+  }
+  if (!WritableAt(w, x, y)) return;
+  const int start = (y - 1) * w->canvasWidth + (x - 1);
+  const int cells = std::min(length, w->bufferBytes / 2 - start);
+  // Written and compared in one pass: only the cells that change are shown.
+  uint8_t* cell = w->buffer + start * 2;
+  int first = cells, last = -1;
+  for (int i = 0; i < cells; ++i, cell += 2) {
+    const uint8_t character = text[i] != 0 ? static_cast<uint8_t>(text[i]) : cell[0];
+    const uint8_t cellAttribute = attribute != 0 ? attribute : cell[1];
+    if (cell[0] == character && cell[1] == cellAttribute) continue;
+    cell[0] = character;
+    cell[1] = cellAttribute;
+    first = std::min(first, i);
+    last = i;
+  }
+  if (w == &manager.background) {
+    ShowWrite(w, start, cells, 0, cells - 1);
+    return;
+  }
+  ShowWrite(w, start, cells, first, last);
 }
 
 int ReadCells(int x, int y, int count, char* characters, char* attributes, Window* w) {
@@ -569,6 +770,7 @@ bool StoreCells(int x, int y, int count, const char* characters, const char* att
     cell[i * 2] = static_cast<uint8_t>(characters[i]);
     cell[i * 2 + 1] = static_cast<uint8_t>(attributes[i]);
   }
+  if (w->visible && w != &manager.background && !Unshown(*w)) manager.unshown.push_back(w);
   return true;
 }
 

@@ -146,6 +146,10 @@ void RaiseWindow(Window* w);
 // screen (x, y) with the attribute mapped.  Nothing happens when x or y
 // lies outside the canvas.
 void WriteText(const char* text, uint8_t attribute, int x, int y, Window* w);
+// The same for length bytes of plain text: every byte is a character, FFh
+// included (nothing is an escape); a character byte of 0 keeps the cell's
+// character.
+void WritePlainText(const char* text, int length, uint8_t attribute, int x, int y, Window* w);
 // Copies count cells (cut to the row end) from window-relative (x, y) into
 // two NUL-terminated strings, each of at least count + 1 bytes; returns the
 // number copied (0 when (x, y) lies outside the canvas).

@@ -72,7 +72,10 @@ void WakeAtStart(long seconds) {
   WakeNoLaterThan(platform::MonotonicMs() + static_cast<uint64_t>(seconds) * 1000);
 }
 
-void ClearScreen() { FillCells(Video().rows * Video().columns, ' ', 0x07, Video().screen); }
+void ClearScreen() {
+  FillCells(Video().rows * Video().columns, ' ', 0x07, Video().screen);
+  MarkWholeScreenWritten();
+}
 
 }  // namespace
 

@@ -91,6 +91,7 @@ void WriteReportLine(int row, std::string_view text) {
     cell[0] = column < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[column]) : ' ';
     cell[1] = attribute;
   }
+  MarkScreenWritten(1, row, video.columns);
 }
 
 // Shows one error and waits for a key; false when it was Esc: a file of

@@ -196,8 +196,9 @@ class CollectionRun {
       return store_.Forget(kind_, uid, reason) || Fail("the database: " + reason);
     ParsedItem mine, base;
     std::string error;
-    if (ParseItem(kind_, local->text, mine, error) && ParseItem(kind_, state.base, base, error) &&
-        SameItem(kind_, mine, base)) {
+    if (local->text == state.base ||
+        (ParseItem(kind_, local->text, mine, error) && ParseItem(kind_, state.base, base, error) &&
+         SameItem(kind_, mine, base))) {
       if (!store_.Remove(kind_, uid, reason)) return Fail("the database: " + reason);
       ++counts_.receivedDeleted;
       return true;
@@ -210,6 +211,7 @@ class CollectionRun {
   bool SendOut() {
     std::size_t done = 0;
     const std::size_t total = locals_.size() + states_.size();
+    Progress("sending", 0, total);
     for (const auto& [uid, local] : locals_) {
       if (++done % 100 == 0) Progress("sending", done, total);
       if (handled_.count(uid)) continue;
@@ -218,6 +220,8 @@ class CollectionRun {
         if (!SendNew(local, ResourceUrl(collection_, uid))) return false;
         continue;
       }
+      // Most items are as they were: their text is the base, byte for byte.
+      if (local.text == state->base) continue;
       ParsedItem mine, base;
       std::string error;
       if (!ParseItem(kind_, local.text, mine, error))
@@ -263,9 +267,20 @@ class CollectionRun {
       return true;
     }
     if (removed.failure().status != 412) return Leave(removed.failure());
-    // Changed on the server since this side saw it: it comes back.
+    // Another version on the server: if it says something new, it comes
+    // back here; if not (only its stamps changed), it goes.
     DavResult<RemoteObject> now = dav_.Get(state.url);
     if (!now) return Leave(now.failure());
+    ParsedItem remote, base;
+    std::string error;
+    if (ParseItem(kind_, now.value().data, remote, error) &&
+        ParseItem(kind_, state.base, base, error) && SameItem(kind_, remote, base)) {
+      DavResult<Done> again = dav_.Delete(state.url, now.value().etag);
+      if (!again && again.failure().status != 404) return Leave(again.failure());
+      if (!store_.Forget(kind_, state.uid, reason)) return Fail("the database: " + reason);
+      ++counts_.sentDeleted;
+      return true;
+    }
     Note(state.url + ": deleted here but changed on the server, so it is kept");
     return Take(now.value().data, {state.uid, state.url, now.value().etag, ""},
                 counts_.receivedNew);

@@ -1,5 +1,15 @@
-// qvdb: looks into the engine's data and index files.
+// qvdb: looks into the engine's data and index files, and mends them.
 //
+//   qvdb check DIR                             every application file of the
+//                                              data directory: the checks
+//                                              below, and every index entry
+//                                              against the record in use it
+//                                              names and the key it builds
+//   qvdb repair DIR                            mends the data directory from
+//                                              its data files (records/
+//                                              repair.h), keeping each file
+//                                              it replaces beside it, says
+//                                              what it changed, then checks
 //   qvdb check FILE.DAT RECLEN [OFFSET...]     status record, deleted chain and
 //                                              the memo chains of the memo
 //                                              fields at these offsets (of an
@@ -19,7 +29,8 @@
 //      interrupted run beside the index is recovered first (one line on
 //      standard error); one that cannot be recovered stops the run.
 //
-// The checks exit 1 when they find a fault.  A database error in the other
+// The checks exit 1 when they find a fault, the repair when something is
+// left that it could not mend.  A database error in the other
 // commands ends much as in the program: the open index is closed, the report
 // file "ZVIOERR.OR" is left in the current directory and the cause, with the
 // file and record, goes to standard error; the exit code is 1.
@@ -32,19 +43,25 @@
 
 #include "engine/checker.h"
 #include "engine/data_file.h"
+#include "engine/directory_lock.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
 #include "engine/transaction.h"
+#include "platform/files.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "records/application_files.h"
 #include "records/memo_chains.h"
 #include "records/own_files_check.h"
+#include "records/repair.h"
 #include "util/version.h"
 
 namespace {
 
 constexpr const char* kUsageText =
-    "usage: qvdb check FILE.DAT RECLEN [MEMO-OFFSET...]\n"
+    "usage: qvdb check DIR\n"
+    "       qvdb repair DIR\n"
+    "       qvdb check FILE.DAT RECLEN [MEMO-OFFSET...]\n"
     "       qvdb check-index FILE KEYLEN dup|nodup\n"
     "       qvdb list-index FILE KEYLEN dup|nodup\n"
     "       qvdb batch-index FILE KEYLEN dup|nodup\n";
@@ -66,6 +83,7 @@ void CloseOpenIndex() {
 // error, the file and the record.
 void EndOnDatabaseError(const qv::FatalError& error) {
   std::fprintf(stderr, "qvdb: %s (report in %s)\n", error.Cause().c_str(), qv::kErrorReportName);
+  if (!error.Remedy().empty()) std::fprintf(stderr, "qvdb: %s\n", error.Remedy().c_str());
   if (error.changeSaved)
     std::fprintf(stderr, "qvdb: the change is saved and will be completed at the next start\n");
   qv::platform::ExitProgram(1);
@@ -239,6 +257,57 @@ int BatchIndex(const IndexArguments& arguments) {
   return 0;
 }
 
+int PrintDirectoryReport(const qv::DirectoryReport& report) {
+  for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+  return report.ok ? 0 : 1;
+}
+
+int CheckDirectory(const std::string& directory) {
+  return PrintDirectoryReport(qv::CheckDataDirectory(directory));
+}
+
+// A journal that cannot be applied is kept beside the files, out of the way
+// of the mended ones; one that can is completed first.
+bool CompleteOrSetAsideJournal(const std::string& directory) {
+  const qv::RecoveryReport recovery =
+      qv::RecoverJournal(directory.c_str(), qv::IsApplicationFileName);
+  if (!recovery.message.empty()) std::printf("%s\n", recovery.message.c_str());
+  if (recovery.outcome != qv::RecoveryOutcome::Refused) return true;
+  const std::string journal = directory + "/" + qv::kJournalName;
+  std::string kept = journal + ".before-repair";
+  for (int n = 2; qv::platform::KindOf(kept) != qv::platform::PathKind::Missing; ++n)
+    kept = journal + ".before-repair." + std::to_string(n);
+  int dosError = 0;
+  if (!qv::platform::RenameFile(journal.c_str(), kept.c_str(), &dosError)) {
+    std::fprintf(stderr, "qvdb: cannot set %s aside; nothing was mended\n", journal.c_str());
+    return false;
+  }
+  std::printf("%s: set aside as %s\n", qv::kJournalName, kept.substr(kept.rfind('/') + 1).c_str());
+  return true;
+}
+
+int RepairDirectory(const std::string& directory) {
+  if (qv::platform::KindOf(directory) != qv::platform::PathKind::Directory) {
+    std::fprintf(stderr, "qvdb: %s is not a directory\n", directory.c_str());
+    return 1;
+  }
+  const qv::DirectoryLockResult lock = qv::LockDataDirectory(directory);
+  if (!lock.taken) {
+    std::fprintf(stderr, "qvdb: %s; nothing was mended\n", lock.message.c_str());
+    return 1;
+  }
+  if (!CompleteOrSetAsideJournal(directory)) return 1;
+  PrintDirectoryReport(qv::RepairDataDirectory(directory));
+  const qv::DirectoryReport after = qv::CheckDataDirectory(directory);
+  qv::UnlockDataDirectory();
+  if (after.ok) {
+    std::printf("after the repair every file is sound\n");
+    return 0;
+  }
+  std::printf("after the repair:\n");
+  return PrintDirectoryReport(after);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +317,10 @@ int main(int argc, char** argv) {
   qv::SetFatalErrorHandler(EndOnDatabaseError);
   qv::SetFatalErrorHook(CloseOpenIndex);
   std::string command = argv[1];
+  const bool onDirectory =
+      argc == 3 && qv::platform::KindOf(argv[2]) == qv::platform::PathKind::Directory;
+  if (command == "repair") return argc == 3 ? RepairDirectory(argv[2]) : Usage();
+  if (command == "check" && onDirectory) return CheckDirectory(argv[2]);
   if (command == "check") return CheckDataFile(argc, argv);
   IndexArguments arguments;
   if (!ParseIndexArguments(argc, argv, arguments)) return Usage();

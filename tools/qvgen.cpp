@@ -4,13 +4,24 @@
 //   qvgen DIR N [SEED]
 //
 // Writes N contacts into DIR (created when missing; the shipped categories
-// list is copied beside the program's files when DIR has none), each with a
-// spread of records on the other screens: a second address for about a third
-// of them, 0 to 20 scheduled items, categories from the categories list,
-// history items, notes and a few memos.  Every record goes through the
-// engine and the application's field tables with the keys, counters and
-// marks the record operations leave, so the files pass `qvdb check`.  The
-// same N and SEED give the same files.
+// list is copied in when DIR holds none of the files), each with a spread
+// of records on the other screens: a second address for about a third of
+// them, 0 to 20 scheduled items, categories from the categories list,
+// history items, notes and a few memos.  Every record is made in the
+// application's field tables with the keys, counters and marks the record
+// operations leave, so the files pass `qvdb check` and open in the
+// program.  The same N and SEED give the same files.
+//
+// A bulk tool, it writes the files whole in their layouts (data files as
+// engine/data_file.h, indexes as engine/index_file.h) instead of record by
+// record through the engine: the records go into each data file in the
+// order they are made, every key into a list per index, and at the end
+// each index is sorted and its tree built from the leaves up.  The keys of
+// each data file are built on a thread of its own and the indexes sorted on
+// several, while the files are written by the main thread alone.  Nothing
+// is synced and there is no journal: a run that fails leaves no file of its
+// own behind and is simply run again.  At the end the files are opened as
+// the program opens them.
 //
 // Every contact and item gets a UID (records/identities.h), made from the
 // seed: two directories made with the same seed share their UIDs.
@@ -19,14 +30,22 @@
 // from number 1 has no record on any other screen, from number 3 exactly 3
 // scheduled items, from number 7 exactly 20, and from number 9 a memo in its
 // notes (the only memos written).
-#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "records/application_files.h"
@@ -36,10 +55,12 @@
 #include "records/memo_chains.h"
 #include "records/program_paths.h"
 #include "records/record_keys.h"
-#include "engine/transaction.h"
+#include "records/shipped_files.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
-#include "engine/io_error.h"
+#include "platform/files.h"
+#include "platform/fs.h"
+#include "platform/process.h"
 #include "util/dates.h"
 #include "util/version.h"
 
@@ -142,7 +163,344 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// ---- storing ----
+// ---- the files, written whole ----
+
+void PutInt32(char* at, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>(bits >> (8 * i));
+}
+
+// A new file written front to back through a buffer; the first record (the
+// status record, known only at the end) is written again in place.  The
+// first failure is kept, and every later call does nothing.
+class FileWriter {
+ public:
+  explicit FileWriter(std::string path) : path_(std::move(path)) {
+    int error = 0;
+    handle_ = platform::CreateFile(path_.c_str(), 0, Engine().SingleUserOpenMode, &error);
+    if (handle_ < 0) Fail("cannot create");
+    buffer_.reserve(kBufferBytes);
+  }
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter() { Close(); }
+
+  void Append(const char* bytes, std::size_t count) {
+    if (buffer_.size() + count > kBufferBytes) Flush();
+    if (count >= kBufferBytes)
+      Write(bytes, count);
+    else
+      buffer_.insert(buffer_.end(), bytes, bytes + count);
+  }
+  void WriteAtStart(const std::vector<char>& bytes) {
+    Flush();
+    int error = 0;
+    if (Ok() && platform::WriteFileAt(handle_, bytes.data(), bytes.size(), 0, &error) !=
+                    static_cast<long>(bytes.size()))
+      Fail("cannot write");
+  }
+  void Close() {
+    Flush();
+    int error = 0;
+    if (handle_ >= 0 && !platform::CloseFile(handle_, &error)) Fail("cannot close");
+    handle_ = -1;
+  }
+  bool Ok() const { return problem_.empty(); }
+  // "cannot write DIR/LS1.DAT: No space left on device"; empty when none.
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  static constexpr std::size_t kBufferBytes = 1 << 20;
+
+  void Flush() {
+    if (!buffer_.empty()) Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+  void Write(const char* bytes, std::size_t count) {
+    int error = 0;
+    if (Ok() && platform::WriteFile(handle_, bytes, count, &error) != static_cast<long>(count))
+      Fail("cannot write");
+  }
+  void Fail(const char* what) {
+    if (!Ok()) return;
+    const int error = platform::LastSystemError();
+    problem_ = std::string(what) + " " + path_ +
+               (error != 0 ? ": " + platform::SystemErrorText(error) : std::string{});
+  }
+
+  std::string path_;
+  int handle_ = -1;
+  std::vector<char> buffer_;
+  std::string problem_;
+};
+
+// The status record of a data file (an index is one, its root set): no
+// deleted record, `slots` records counting itself.
+std::vector<char> StatusRecord(int recordLength, int32_t root, int32_t slots) {
+  std::vector<char> status(static_cast<std::size_t>(recordLength), 0);
+  PutInt32(status.data(), -1);  // the deleted chain is empty
+  PutInt32(status.data() + 8, root);
+  PutInt32(status.data() + 12, slots);
+  PutInt32(status.data() + 16, recordLength);
+  return status;
+}
+
+// One data file as it is made: its records in the order they come.
+class DataImage {
+ public:
+  DataImage(const std::string& path, int recordLength)
+      : writer_(path), recordLength_(recordLength) {
+    writer_.Append(StatusRecord(recordLength_, 0, 0).data(),
+                   static_cast<std::size_t>(recordLength_));
+  }
+  // Appends a record; its record number.
+  int32_t Append(const char* record) {
+    writer_.Append(record, static_cast<std::size_t>(recordLength_));
+    return next_++;
+  }
+  int32_t NextRecordNumber() const { return next_; }
+  int RecordLength() const { return recordLength_; }
+  void Finish() {
+    writer_.WriteAtStart(StatusRecord(recordLength_, 0, next_));
+    writer_.Close();
+  }
+  const FileWriter& Writer() const { return writer_; }
+
+ private:
+  FileWriter writer_;
+  int recordLength_;
+  int32_t next_ = 1;
+};
+
+// Every page but the root of a built tree holds this many items, give or
+// take one: two thirds of a page, as in a tree grown by inserts in no
+// particular order, so that the program reads as many pages on a generated
+// book as on one grown by use.
+constexpr int kBuiltPageItems = 24;
+
+// One index as it is made: its entries, unsorted until Build makes the
+// tree.
+class IndexImage {
+ public:
+  IndexImage(FileId file, int key, const std::string& path)
+      : path_(path),
+        key_(key),
+        keyLength_(KeyLength(file, key)),
+        duplicates_(KeyDefinitionOf(file, key).duplicates) {}
+
+  int Key() const { return key_; }
+  // key is cut to the key length, as the engine cuts it.
+  void Add(const char* key, int32_t reference) {
+    const std::size_t at = keys_.size();
+    keys_.resize(at + KeySize(), '\0');
+    std::strncpy(keys_.data() + at, key, KeySize() - 1);
+    references_.push_back(reference);
+  }
+  const std::string& Path() const { return path_; }
+  std::size_t Entries() const { return references_.size(); }
+  // The bytes of the file: the status record, the leaves in key order,
+  // then each level above them, the root last.  Touches nothing but this
+  // image, so that indexes are built side by side.
+  std::vector<char> Build();
+
+ private:
+  std::size_t KeySize() const { return static_cast<std::size_t>(keyLength_) + 1; }
+  std::vector<uint32_t> SortedEntries() const;
+  const char* KeyOf(uint32_t entry) const { return keys_.data() + entry * KeySize(); }
+  // The items [from, from + count) with their children as one page; its
+  // page number.
+  int32_t WritePage(std::vector<char>& out, const std::vector<uint32_t>& items,
+                    const std::vector<int32_t>& references, const std::vector<int32_t>& children,
+                    std::size_t from, std::size_t count);
+
+  std::string path_;
+  int key_;
+  int keyLength_;
+  bool duplicates_;
+  std::vector<char> keys_;  // the key length and a zero for each entry
+  std::vector<int32_t> references_;
+  int32_t nextPage_ = 1;
+};
+
+// Builds the keys of one data file's records on a thread of its own, into
+// that file's index images (which nothing else touches until it is done),
+// from copies of the records handed to it in batches.  The key building
+// reads only the record and the constant key tables; the thread keeps a
+// file set of its own for the record buffer.
+class KeyBuilder {
+ public:
+  KeyBuilder(FileId file, std::vector<IndexImage*> indexes)
+      : file_(file), indexes_(std::move(indexes)), thread_([this] { Run(); }) {}
+  KeyBuilder(const KeyBuilder&) = delete;
+  KeyBuilder& operator=(const KeyBuilder&) = delete;
+  ~KeyBuilder() { Finish(); }
+
+  void Add(const char* record, int length, int32_t recordNumber) {
+    batch_.records.insert(batch_.records.end(), record, record + length);
+    batch_.numbers.push_back(recordNumber);
+    if (batch_.numbers.size() == kBatchRecords) Hand();
+  }
+  // Waits until every key is in its image.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    Hand();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::size_t kBatchRecords = 2048;
+  static constexpr std::size_t kBatchesWaiting = 8;  // bounds the memory held
+  struct Batch {
+    std::vector<char> records;
+    std::vector<int32_t> numbers;
+  };
+
+  void Hand() {
+    if (batch_.numbers.empty()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.size() < kBatchesWaiting; });
+    waiting_.push_back(std::move(batch_));
+    batch_ = {};
+    lock.unlock();
+    changed_.notify_all();
+  }
+  void Run() {
+    RecordFileSet files;
+    RecordFile& file = files[file_];
+    const std::size_t length = static_cast<std::size_t>(file.RecordLength());
+    RecordKeys keys;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return done_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;
+      Batch batch = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      changed_.notify_all();
+      for (std::size_t i = 0; i < batch.numbers.size(); ++i) {
+        std::memcpy(file.Buffer(), batch.records.data() + i * length, length);
+        BuildRecordKeys(keys, file);
+        for (IndexImage* index : indexes_)
+          for (const std::string& text : keys.Of(file, index->Key()))
+            index->Add(text.c_str(), batch.numbers[i]);
+      }
+    }
+  }
+
+  FileId file_;
+  std::vector<IndexImage*> indexes_;
+  Batch batch_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> waiting_;
+  bool done_ = false;
+  std::thread thread_;  // last: it starts once everything above is made
+};
+
+int32_t IndexImage::WritePage(std::vector<char>& out, const std::vector<uint32_t>& items,
+                              const std::vector<int32_t>& references,
+                              const std::vector<int32_t>& children, std::size_t from,
+                              std::size_t count) {
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(IndexPageSize(keyLength_)), 0);
+  char* page = out.data() + start;
+  page[0] = static_cast<char>(count);
+  PutInt32(page + 1, children[from]);
+  for (std::size_t i = 0; i < count; ++i) {
+    char* item = page + 5 + i * (KeySize() + 8);
+    PutInt32(item, references[from + i]);
+    PutInt32(item + 4, children[from + i + 1]);
+    std::memcpy(item + 8, KeyOf(items[from + i]), KeySize());
+  }
+  return nextPage_++;
+}
+
+// The entries in index order: by key as unsigned bytes (the zeros after
+// a key's end sort it before any longer key it begins), then by data
+// reference.  The first 16 bytes of each key, read as two big-endian
+// numbers, settle most comparisons without a call.
+std::vector<uint32_t> IndexImage::SortedEntries() const {
+  struct Sortable {
+    uint64_t high, low;
+    uint32_t entry;
+  };
+  const auto word = [this](uint32_t entry, std::size_t from) {
+    uint64_t value = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+      value = value << 8 | (i < KeySize() ? static_cast<uint8_t>(KeyOf(entry)[i]) : 0u);
+    return value;
+  };
+  std::vector<Sortable> sortable(references_.size());
+  for (uint32_t entry = 0; entry < sortable.size(); ++entry)
+    sortable[entry] = {word(entry, 0), word(entry, 8), entry};
+  std::sort(sortable.begin(), sortable.end(), [this](const Sortable& a, const Sortable& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (KeySize() > 16) {
+      const int order = std::memcmp(KeyOf(a.entry) + 16, KeyOf(b.entry) + 16, KeySize() - 16);
+      if (order != 0) return order < 0;
+    }
+    return references_[a.entry] < references_[b.entry];
+  });
+  std::vector<uint32_t> entries(sortable.size());
+  for (std::size_t i = 0; i < sortable.size(); ++i) entries[i] = sortable[i].entry;
+  return entries;
+}
+
+std::vector<char> IndexImage::Build() {
+  const int pageSize = IndexPageSize(keyLength_);
+  std::vector<char> out(static_cast<std::size_t>(pageSize), 0);  // the status record, at the end
+  // The leaves and a little more for the levels above them.
+  out.reserve(static_cast<std::size_t>(pageSize) *
+              (references_.size() / (kPageOrder + 1) * 11 / 10 + 2));
+  // A level: its items (entries) in order and one more child than items,
+  // each the page of the keys between its neighbours (0 in the leaves).
+  std::vector<uint32_t> items = SortedEntries();
+  std::vector<int32_t> references(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) references[i] = references_[items[i]];
+  std::vector<int32_t> children(items.size() + 1, 0);
+  int32_t root = 0;
+  while (!items.empty()) {
+    const std::size_t n = items.size();
+    if (n <= static_cast<std::size_t>(kMaxPageItems)) {
+      root = WritePage(out, items, references, children, 0, n);
+      break;
+    }
+    // As many pages as give each about kBuiltPageItems, but never one
+    // below the order: n + 1 = the pages' items and the separators between
+    // them, each page taking its share and the separator after it.
+    const std::size_t pages =
+        std::min((n + 1 + kBuiltPageItems) / (kBuiltPageItems + 1), (n + 1) / (kPageOrder + 1));
+    const std::size_t inPages = n - (pages - 1);
+    std::vector<uint32_t> upperItems;
+    std::vector<int32_t> upperReferences, upperChildren;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < pages; ++k) {
+      const std::size_t count = inPages / pages + (k < inPages % pages ? 1 : 0);
+      upperChildren.push_back(WritePage(out, items, references, children, at, count));
+      at += count;
+      if (k + 1 < pages) {
+        upperItems.push_back(items[at]);
+        upperReferences.push_back(references[at]);
+        ++at;
+      }
+    }
+    items = std::move(upperItems);
+    references = std::move(upperReferences);
+    children = std::move(upperChildren);
+  }
+  const std::vector<char> status = StatusRecord(pageSize, root, nextPage_);
+  std::copy(status.begin(), status.end(), out.begin());
+  // The entries are in the pages now.
+  keys_ = {};
+  references_ = {};
+  return out;
+}
 
 RecordFile& ClearBuffer(FileId id) {
   RecordFile& file = FileOf(id);
@@ -151,6 +509,129 @@ RecordFile& ClearBuffer(FileId id) {
   return file;
 }
 
+// Every file the generator makes, one image per data file and per index.
+class Database {
+ public:
+  explicit Database(const fs::path& directory) {
+    for (int number = 1; number <= kApplicationFileCount; ++number) {
+      const FileId id = FileIdOf(number);
+      if (id == FileId::Categories) continue;
+      made_.push_back(directory / ApplicationFileOf(id).dataFileName);
+      data_[number] = std::make_unique<DataImage>(made_.back().string(), FileOf(id).RecordLength());
+      std::vector<IndexImage*> images;
+      for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+        if (KeyLength(id, key) == 0) continue;
+        made_.push_back(directory / KeyDefinitionOf(id, key).fileName);
+        indexes_[number].push_back(std::make_unique<IndexImage>(id, key, made_.back().string()));
+        images.push_back(indexes_[number].back().get());
+        if (!KeyDefinitionOf(id, key).duplicates) unique_[number].push_back({key, {}});
+      }
+      keys_[number] = std::make_unique<KeyBuilder>(id, std::move(images));
+    }
+  }
+
+  DataImage& Data(FileId id) { return *data_[FileNumber(id)]; }
+
+  // A new contact and its records begin.  Every key of an index without
+  // duplicates begins with the contact's number (the contact number key,
+  // and the link key of the contact's records), so only keys of the same
+  // contact can clash, and the ones before it are not looked at again.
+  void StartContact() {
+    for (auto& list : unique_)
+      for (UniqueKey& unique : list) unique.taken.clear();
+  }
+
+  // The record in file's buffer (its status field zeroed) with every key
+  // of the file, and a UID in file 10 when its file has them; false, with
+  // nothing stored, when an index without duplicates holds one of its keys
+  // already.
+  bool Store(RecordFile& file, int32_t& recordNumber) {
+    std::vector<UniqueKey>& unique = unique_[file.Number()];
+    char texts[kMaxKeysPerFile][kKeyBufferSize];
+    for (std::size_t i = 0; i < unique.size(); ++i) {
+      BuildKey(texts[i], file, unique[i].key);
+      texts[i][KeyLength(file.Id(), unique[i].key)] = '\0';
+      if (unique[i].taken.count(texts[i]) > 0) return false;
+    }
+    for (std::size_t i = 0; i < unique.size(); ++i) unique[i].taken.emplace(texts[i]);
+    file.ClearStatusField();
+    recordNumber = Data(file.Id()).Append(file.Buffer());
+    keys_[file.Number()]->Add(file.Buffer(), file.RecordLength(), recordNumber);
+    if (HasUids(file.Id())) StoreUid(HolderOf(file, recordNumber));
+    return true;
+  }
+
+  // Writes what is still held; the first problem, or "".  The indexes are
+  // sorted and built on several threads, the largest first, and written by
+  // this one (the file layer is not shared between threads) as each is
+  // done.
+  std::string Finish() {
+    for (auto& builder : keys_)
+      if (builder != nullptr) builder->Finish();
+    std::string problem;
+    for (auto& data : data_) {
+      if (data == nullptr) continue;
+      data->Finish();
+      if (problem.empty()) problem = data->Writer().Problem();
+    }
+    std::vector<IndexImage*> indexes;
+    for (auto& list : indexes_)
+      for (auto& index : list) indexes.push_back(index.get());
+    std::sort(indexes.begin(), indexes.end(),
+              [](const IndexImage* a, const IndexImage* b) { return a->Entries() > b->Entries(); });
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    for (std::size_t first = 0; first < indexes.size(); first += threads) {
+      std::vector<std::future<std::vector<char>>> built;
+      for (std::size_t i = first; i < std::min(first + threads, indexes.size()); ++i)
+        built.push_back(
+            std::async(std::launch::async, [index = indexes[i]] { return index->Build(); }));
+      for (std::size_t i = 0; i < built.size(); ++i) {
+        const std::vector<char> bytes = built[i].get();
+        FileWriter out(indexes[first + i]->Path());
+        out.Append(bytes.data(), bytes.size());
+        out.Close();
+        if (problem.empty()) problem = out.Problem();
+      }
+    }
+    return problem;
+  }
+
+  // A new UID for the holder, as a record of file 10 (identities.h: the
+  // holder's contact, owner and record number; the UID in its field, whole,
+  // as a new one always fits it, so no chain of the rest).
+  void StoreUid(const UidHolder& holder) {
+    RecordFile& identities = ClearBuffer(FileId::Identities);
+    identities.SetNumber(identity::RECORD_NO, holder.contactNumber);
+    identities.SetText(identity::OWNER, std::string(1, static_cast<char>(holder.owner)));
+    identities.SetNumber(identity::OWNER_NO, holder.ownerNo);
+    identities.SetText(identity::UID, NewUid(holder.owner));
+    int32_t record = 0;
+    Store(identities, record);
+  }
+
+  // After a failure: no file of this run is left.
+  void RemoveAll() {
+    for (const fs::path& path : made_) {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  }
+
+ private:
+  // The texts an index without duplicates holds for the current contact.
+  struct UniqueKey {
+    int key;
+    std::unordered_set<std::string> taken;
+  };
+
+  std::unique_ptr<DataImage> data_[kApplicationFileCount + 1];
+  std::vector<std::unique_ptr<IndexImage>> indexes_[kApplicationFileCount + 1];
+  std::vector<UniqueKey> unique_[kApplicationFileCount + 1];
+  // Declared after the images they fill, so that they stop first.
+  std::unique_ptr<KeyBuilder> keys_[kApplicationFileCount + 1];
+  std::vector<fs::path> made_;
+};
+
 // The UIDs come from a generator of their own, so that the rest of the
 // files is the same as before there were UIDs.
 Random* uidRandom = nullptr;
@@ -158,23 +639,10 @@ void SeededUidBytes(uint8_t bytes[16]) {
   for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(uidRandom->Next());
 }
 
-// Inserts the record in file's buffer with every key of the file, and its
-// UID when its file has them; false (nothing left behind) when a key
-// without duplicates already exists.
-bool StoreRecord(RecordFile& file, int32_t& recordNumber) {
-  file.ClearStatusField();
-  RecordKeys none, keys;
-  BuildRecordKeys(keys, file);
-  if (FindDuplicateKey(file, 0, none, keys) != 0) return false;
-  file.InsertBuffer(recordNumber);
-  InsertChangedKeys(file, recordNumber, none, keys);
-  if (HasUids(file.Id())) GiveNewUid(ApplicationFiles(), HolderOf(file, recordNumber));
-  return true;
-}
-
 // A memo of a few lines (each line the memo's width) stored as a chain in
-// the file and named by the memo field.
-void AddMemo(RecordFile& file, FieldRef memo, int lines, Random& random) {
+// the file (memo_chains.h: each record marked -2, its share of the text,
+// the next record's number) and named by the memo field.
+void AddMemo(DataImage& data, RecordFile& file, FieldRef memo, int lines, Random& random) {
   constexpr int kMemoWidth = 76;
   std::string text;
   for (int line = 0; line < lines; ++line) {
@@ -182,7 +650,18 @@ void AddMemo(RecordFile& file, FieldRef memo, int lines, Random& random) {
     words.resize(kMemoWidth, ' ');
     text += words;
   }
-  file.SetMemo(memo, WriteMemoChain(file.Data(), 0, text.data(), static_cast<int>(text.size())));
+  const std::size_t perRecord = static_cast<std::size_t>(MemoBytesPerRecord(data.RecordLength()));
+  const int32_t first = data.NextRecordNumber();
+  std::vector<char> record(static_cast<std::size_t>(data.RecordLength()));
+  for (std::size_t at = 0; at < text.size(); at += perRecord) {
+    std::fill(record.begin(), record.end(), ' ');
+    PutInt32(record.data(), kMemoRecordMark);
+    text.copy(record.data() + 4, perRecord, at);
+    const bool last = at + perRecord >= text.size();
+    PutInt32(record.data() + record.size() - 4, last ? 0 : data.NextRecordNumber() + 1);
+    data.Append(record.data());
+  }
+  file.SetMemo(memo, first);
 }
 
 // ---- the contact and its records ----
@@ -237,7 +716,7 @@ std::string FullName(const std::string& salutation, const std::string& first,
   return name;
 }
 
-void FillContact(long number, const ContactPlan& plan, Random& random) {
+void FillContact(Database& database, long number, const ContactPlan& plan, Random& random) {
   RecordFile& file = ClearBuffer(FileId::Contacts);
   const std::string first = random.Pick(kFirstNames);
   const std::string last = random.Pick(kLastNames);
@@ -276,7 +755,8 @@ void FillContact(long number, const ContactPlan& plan, Random& random) {
   }
   file.SetNumber(contact::RECORD_NO, number);
   file.SetNumber(contact::MREC, 0);
-  if (number % 50 == 9) AddMemo(file, contact::NOTES, 1 + random.Below(4), random);
+  if (number % 50 == 9)
+    AddMemo(database.Data(FileId::Contacts), file, contact::NOTES, 1 + random.Below(4), random);
   file.SetText(contact::IS1OPEN, kMark);
   const int counts[] = {plan.scheduled, plan.categories, plan.history};
   const FieldRef countFields[] = {contact::OPEN3COUNT, contact::OPEN4COUNT, contact::OPEN7COUNT};
@@ -295,7 +775,7 @@ RecordFile& LinkToContact(FileId id, FieldRef markField) {
   return file;
 }
 
-void AddSecondAddress(Random& random) {
+void AddSecondAddress(Database& database, Random& random) {
   RecordFile& file = LinkToContact(FileId::SecondAddress, second_address::IS2OPEN);
   const Place& place = random.Pick(kPlaces);
   file.SetText(second_address::ADDRESS2KIND, "2");
@@ -312,7 +792,7 @@ void AddSecondAddress(Random& random) {
     file.SetText(second_address::REFERRAL,
                  random.Pick(kFirstNames) + " " + random.Pick(kLastNames));
   int32_t number = 0;
-  StoreRecord(file, number);
+  database.Store(file, number);
 }
 
 // The item fields of the schedule and the history.
@@ -343,7 +823,7 @@ void FillItem(RecordFile& file, Random& random, int firstYear, int kind) {
   file.SetText(Item::COUNTER, "1");
 }
 
-void AddScheduledItems(int count, Random& random) {
+void AddScheduledItems(Database& database, int count, Random& random) {
   for (int stored = 0; stored < count;) {
     RecordFile& file = LinkToContact(FileId::Schedule, schedule::IS3OPEN);
     FillItem<ScheduleItem>(file, random, 2026, random.Below(3));
@@ -352,11 +832,12 @@ void AddScheduledItems(int count, Random& random) {
     int32_t number = 0;
     // The same date, time and kind twice is refused by the link key: try
     // another time.
-    if (StoreRecord(file, number)) ++stored;
+    if (database.Store(file, number)) ++stored;
   }
 }
 
-void AddCategories(int count, const std::vector<std::string>& categories, Random& random) {
+void AddCategories(Database& database, int count, const std::vector<std::string>& categories,
+                   Random& random) {
   std::set<std::string> taken;
   while (static_cast<int>(taken.size()) < count && taken.size() < categories.size()) {
     const std::string& category = random.Pick(categories);
@@ -367,11 +848,11 @@ void AddCategories(int count, const std::vector<std::string>& categories, Random
     file.SetText(contact_category::COMPANY, Contacts().Text(contact::COMPANY));
     file.SetText(contact_category::COUNTER, "1");
     int32_t number = 0;
-    StoreRecord(file, number);
+    database.Store(file, number);
   }
 }
 
-void AddHistory(int count, Random& random) {
+void AddHistory(Database& database, int count, Random& random) {
   for (int i = 0; i < count; ++i) {
     RecordFile& file = LinkToContact(FileId::History, history::IS7OPEN);
     const int kind = random.Below(3);
@@ -381,66 +862,59 @@ void AddHistory(int count, Random& random) {
     file.SetText(history::NAME, Contacts().Text(contact::NAME));
     file.SetText(history::CO, Contacts().Text(contact::COMPANY));
     int32_t number = 0;
-    StoreRecord(file, number);
+    database.Store(file, number);
   }
 }
 
-void AddNotes(FileId id, Random& random) {
+void AddNotes(Database& database, FileId id, Random& random) {
   const bool five = id == FileId::Notes5;
   RecordFile& file =
       LinkToContact(id, five ? FieldRef(notes5::IS5OPEN) : FieldRef(notes6::IS6OPEN));
   file.SetText(five ? FieldRef(notes5::CNCRNG5) : FieldRef(notes6::CNCRNG6), random.Pick(kTopics));
   int32_t number = 0;
-  StoreRecord(file, number);
+  database.Store(file, number);
 }
 
-bool AddContact(long number, const std::vector<std::string>& categories, Random& random) {
+bool AddContact(Database& database, long number, const std::vector<std::string>& categories,
+                Random& random) {
+  database.StartContact();
   const ContactPlan plan = PlanFor(number, random);
-  FillContact(number, plan, random);
+  FillContact(database, number, plan, random);
   int32_t recordNumber = 0;
-  if (!StoreRecord(Contacts(), recordNumber)) return false;
-  if (plan.secondAddress) AddSecondAddress(random);
-  AddScheduledItems(plan.scheduled, random);
-  AddCategories(plan.categories, categories, random);
-  AddHistory(plan.history, random);
-  if (plan.notes5) AddNotes(FileId::Notes5, random);
-  if (plan.notes6) AddNotes(FileId::Notes6, random);
+  if (!database.Store(Contacts(), recordNumber)) return false;
+  if (plan.secondAddress) AddSecondAddress(database, random);
+  AddScheduledItems(database, plan.scheduled, random);
+  AddCategories(database, plan.categories, categories, random);
+  AddHistory(database, plan.history, random);
+  if (plan.notes5) AddNotes(database, FileId::Notes5, random);
+  if (plan.notes6) AddNotes(database, FileId::Notes6, random);
   return true;
 }
 
-// The categories of the categories file, in key order.
-std::vector<std::string> ReadCategories() {
+// The categories of the directory's categories list, in key order; false
+// when the list does not open.
+bool ReadCategories(const fs::path& directory, std::vector<std::string>& categories) {
   RecordFile& file = FileOf(FileId::Categories);
-  std::vector<std::string> categories;
-  IndexFile& index = file.Key(1);
-  char key[kKeyBufferSize];
+  const KeyDefinition& key = KeyDefinitionOf(FileId::Categories, 1);
+  const std::string dataName = (directory / file.Definition().dataFileName).string();
+  const std::string indexName = (directory / key.fileName).string();
+  DataFile data;
+  IndexFile index;
+  if (!OpenDataFile(data, dataName.c_str(), file.RecordLength())) return false;
+  if (!OpenIndexFile(index, indexName.c_str(), key.length, key.duplicates)) {
+    CloseDataFile(data);
+    return false;
+  }
+  char text[kKeyBufferSize];
   int32_t number = 0;
-  ResetIndexPosition(index);
-  while (NextIndexKey(index, number, key)) {
-    ReadRecord(file.Data(), number, file.Buffer());
+  while (NextIndexKey(index, number, text)) {
+    ReadRecord(data, number, file.Buffer());
     categories.push_back(Trim(std::string(file.Text(category_list::CATEGORIES))));
   }
-  return categories;
-}
-
-// The shipped categories files stand beside this program.
-bool CopyShippedCategories(const fs::path& directory) {
-  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
-  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) {
-    std::error_code error;
-    if (fs::exists(directory / name)) continue;
-    fs::copy_file(program / name, directory / name, error);
-    if (error) {
-      std::fprintf(stderr, "qvgen: cannot copy %s from %s: %s\n", name, program.c_str(),
-                   error.message().c_str());
-      return false;
-    }
-  }
+  CloseIndexFile(index);
+  CloseDataFile(data);
   return true;
 }
-
-// Contacts written by one commit.
-constexpr long kContactsPerCommit = 200;
 
 int Usage() {
   std::fprintf(stderr, "usage: qvgen DIR N [SEED]\n");
@@ -467,41 +941,45 @@ int main(int argc, char** argv) {
     if (*end != 0) return Usage();
   }
   const fs::path directory = fs::absolute(argv[1]);
-  std::error_code error;
-  fs::create_directories(directory, error);
-  if (error || !CopyShippedCategories(directory)) return 1;
-  if (fs::exists(directory / "LS1.DAT")) {
-    std::fprintf(stderr, "qvgen: %s already holds contacts\n", directory.c_str());
+  // The directory holds personal data, as the program's own does: 0700.
+  if (!platform::MakeDirectories(directory.string())) {
+    std::fprintf(stderr, "qvgen: cannot create %s: %s\n", directory.c_str(),
+                 platform::SystemErrorText(errno).c_str());
     return 1;
   }
+  if (DataDirectoryContents(directory.string()) == DirectoryContents::Database) {
+    std::fprintf(stderr, "qvgen: %s already holds a database\n", directory.c_str());
+    return 1;
+  }
+  platform::SetArguments(argc, argv);
   DatesInit();
+  ProgramPathInit();
+  FileSearchPathInit();
   InitEngine();
-  SetDataPath(directory.string());
-  RecoveryReport recovery = RecoverJournal(directory.c_str(), IsApplicationFileName);
-  if (recovery.outcome == RecoveryOutcome::Refused) {
-    std::fprintf(stderr, "qvgen: %s\n", recovery.message.c_str());
+  std::vector<std::string> categories;
+  if (!ProvideShippedCategories(directory.string()) || !ReadCategories(directory, categories)) {
+    std::fprintf(stderr, "qvgen: no categories list for %s (the shipped one is not found)\n",
+                 directory.c_str());
     return 1;
   }
-  if (!OpenAllFiles()) {
-    std::fprintf(stderr, "qvgen: cannot open the files in %s\n", directory.c_str());
-    return 1;
-  }
-  SetFatalErrorHook(CloseAllFiles);
-  const std::vector<std::string> categories = ReadCategories();
   Random random(seed);
   Random uids(seed ^ 0x5549445355494453ULL);
   uidRandom = &uids;
   SetUidRandomSource(SeededUidBytes);
-  // Large transactions: a bulk load that fails is simply run again.
-  for (long number = 1; number <= count; ++number) {
-    if ((number - 1) % kContactsPerCommit == 0) BeginUpdate();
-    AddContact(number, categories, random);
-    if (number % kContactsPerCommit == 0 || number == count) CommitUpdate();
-  }
+  Database database(directory);
+  for (long number = 1; number <= count; ++number) AddContact(database, number, categories, random);
+  std::string problem = database.Finish();
+  // Opened as the program opens them, the files show they are whole, and
+  // what is ours beside the shipped categories list (its folded index) is
+  // built from it there.
+  SetDataPath(directory.string());
+  if (problem.empty() && !OpenAllFiles()) problem = "the files made do not open";
   CloseAllFiles();
-  // Closing made every commit durable in the files, so the journal holds
-  // nothing: the directory is left as if written without one.
-  fs::remove(directory / kJournalName, error);
+  if (!problem.empty()) {
+    database.RemoveAll();
+    std::fprintf(stderr, "qvgen: %s\n", problem.c_str());
+    return 1;
+  }
   std::printf("qvgen: %ld contacts in %s\n", count, directory.c_str());
   return 0;
 }

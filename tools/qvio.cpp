@@ -102,6 +102,7 @@ int Fail(const std::string& message) {
 // and whether the change was saved for the next start to complete.
 void EndOnDatabaseError(const FatalError& error) {
   std::fprintf(stderr, "qvio: %s (report in %s)\n", error.Cause().c_str(), kErrorReportName);
+  if (!error.Remedy().empty()) std::fprintf(stderr, "qvio: %s\n", error.Remedy().c_str());
   if (error.changeSaved) {
     std::fprintf(stderr, "qvio: the change is saved and will be completed at the next start\n");
     platform::ExitProgram(kSavedNotCompleted);

@@ -6,9 +6,8 @@ set -e
 umask 077
 build=$(cd "${1:-build}" && pwd)
 data=${XDG_DATA_HOME:-$HOME/.local/share}/quorvantel
+# The program fills a new directory (the shipped categories included) and
+# says where; an existing database is never given files from here.
 mkdir -p "$data"
-for f in CTGRIE1.DAT CTGRIE1.K1; do
-  [ -f "$data/$f" ] || cp "$build/$f" "$data/$f"
-done
 cd "$data"
 exec "$build/quorvantel" "$data"

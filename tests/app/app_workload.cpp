@@ -86,6 +86,8 @@ std::string RunProgramSteps() {
   switch (RunSession()) {
     case SessionEnd::Quit: return {};
     case SessionEnd::PathRefused: return "the data path was refused";
+    case SessionEnd::Declined: return "the new database was declined";
+    case SessionEnd::InUse: return "the data directory was in use";
     case SessionEnd::JournalRefused: return "the journal was refused";
     case SessionEnd::FilesNotOpened: return "the files did not open";
   }
@@ -388,7 +390,12 @@ void CreateApplicationDatabase(const std::string& directory) {
   for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
     fs::copy_file(fs::path(QV_BUILD_DIR) / name, fs::path(directory) / name,
                   fs::copy_options::overwrite_existing);
-  Feed({Key(key::AltX), Key('Y'), Key(key::Enter)});
+  // The first start names where it made the database, until a key.
+  Feed({Check([] {
+          if (ScreenShows(kNewDatabaseTitle))
+            platform::PushInput(platform::InputEvent::Key(' ', 0));
+        }),
+        Key(key::AltX), Key('Y'), Key(key::Enter)});
   platform::SetStarvedInputHook(FeedOrEnd);
   const std::string problem = RunProgramSteps();
   if (!problem.empty()) std::fprintf(stderr, "creating the database: %s\n", problem.c_str());
@@ -440,9 +447,10 @@ std::string RecoverAndCheckApplicationFiles(const std::string& directory) {
 uint64_t ApplicationFilesDigest(const std::string& directory) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(directory))
-    // The journal, its temporary name and the readers' lock file are the
-    // engine's, not data.
+    // The journal, the in-use file, their temporary names and the readers'
+    // lock file are the engine's, not data.
     if (entry.is_regular_file() && entry.path().filename().string().rfind("ZVJOURN.", 0) != 0 &&
+        entry.path().filename().string().rfind("QVINUSE.", 0) != 0 &&
         entry.path().filename() != "QVREAD.LCK")
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());

@@ -10,13 +10,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "records/field_tables.h"
 #include "records/keys.h"
 #include "records/program_paths.h"
+#include "app/program.h"
 #include "app/startup_files.h"
+#include "engine/directory_lock.h"
+#include "engine/transaction.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -46,7 +51,10 @@ bool RecordWaitWindow(const char* text) {
 }
 void RecordWindowClosed() { ++shown.closedWindows; }
 
-const std::string kFilesWarning = std::string(kFilesWarningTitle) + "|" + kFilesWarningText + "|5";
+// The files warning, naming the cause found.
+std::string FilesWarning(const std::string& cause) {
+  return std::string(kFilesWarningTitle) + "|" + cause + "|5";
+}
 
 int32_t StatusField(const fs::path& file, int offset) {
   std::ifstream in(file, std::ios::binary);
@@ -67,7 +75,8 @@ class ApplicationFilesTest : public ::testing::Test {
     InitEngine();
     platform::UseVirtualClock(1995, 1, 2, 9, 0, 0);  // the error beep takes no real time
     shown = {};
-    SetStartupScreens({RecordNotice, RecordWaitWindow, RecordWindowClosed});
+    SetStartupScreens(
+        {RecordNotice, RecordWaitWindow, RecordWindowClosed, ConsoleStartupScreens().box});
   }
   void TearDown() override {
     CloseAllFiles();
@@ -93,6 +102,25 @@ class ApplicationFilesTest : public ::testing::Test {
     CloseDataFile(file);
   }
 
+  // The shipped categories list in <directory>/shipped, found along the
+  // search path, and <directory>/data the data path (with a copy of the
+  // list when `inData`).  Returns the shipped folder.
+  fs::path ShipCategories(bool inData) {
+    const fs::path shipped = directory_ / "shipped";
+    const fs::path data = directory_ / "data";
+    fs::create_directories(shipped);
+    fs::create_directories(data);
+    MakeCategories();
+    for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) {
+      if (inData) fs::copy_file(directory_ / name, data / name);
+      fs::rename(directory_ / name, shipped / name);
+    }
+    setenv("ZVPATH", shipped.c_str(), 1);
+    FileSearchPathInit();
+    SetDataPath(data.string());
+    return shipped;
+  }
+
   fs::path directory_;
 };
 
@@ -109,7 +137,7 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
       if (File(file).KeyHandle(key) != nullptr) ++openIndexes;
     }
   }
-  EXPECT_EQ(openIndexes, 31 + 23) << "the fixed indexes and ours";
+  EXPECT_EQ(openIndexes, 31 + 24) << "the fixed indexes and ours";
   CloseAllFiles();
   EXPECT_EQ(File(1).DataHandle(), nullptr);
   EXPECT_EQ(File(1).KeyHandle(14), nullptr);
@@ -150,7 +178,9 @@ TEST_F(ApplicationFilesTest, MissingCategoriesFileIsNotCreatedAndGivesTheWarning
   EXPECT_FALSE(AllFilesOpen());
   EXPECT_EQ(shown.waitWindows, std::vector<std::string>{kInitializingText});
   EXPECT_EQ(shown.closedWindows, 1);
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices,
+            std::vector<std::string>{FilesWarning(
+                "the categories list " + (directory_ / "CTGRIE1.DAT").string() + " is missing")});
   EXPECT_FALSE(fs::exists(directory_ / "CTGRIE1.DAT"));
   // Files 1 to 7 were made first, and the failed start took them away again.
   EXPECT_TRUE(fs::is_empty(directory_));
@@ -171,7 +201,9 @@ TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingI
   fs::remove(directory_ / "LS2.K5");
 
   EXPECT_FALSE(OpenAllFilesWithNotice());
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices,
+            std::vector<std::string>{FilesWarning((directory_ / "LS2.K5").string() +
+                                                  " is missing (its data file is there)")});
   EXPECT_FALSE(fs::exists(directory_ / "LS2.K5"));
   EXPECT_EQ(fs::file_size(directory_ / "LS2.DAT"), sizeBefore);
   EXPECT_EQ(File(1).DataHandle(), nullptr);
@@ -181,7 +213,9 @@ TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingI
 TEST_F(ApplicationFilesTest, DataPathThatDoesNotExistGivesTheWarning) {
   SetDataPath((directory_ / "nowhere").string());
   EXPECT_FALSE(OpenAllFilesWithNotice());
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices,
+            std::vector<std::string>{FilesWarning(
+                "the data directory " + (directory_ / "nowhere").string() + " does not exist")});
   EXPECT_FALSE(fs::exists(directory_ / "nowhere"));
 }
 
@@ -190,7 +224,7 @@ TEST_F(ApplicationFilesTest, WithoutTheStartUpWindowNothingIsOpened) {
   shown.windowOpens = false;
   EXPECT_FALSE(OpenAllFilesWithNotice());
   EXPECT_EQ(shown.closedWindows, 0);
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices, std::vector<std::string>{FilesWarning(kFilesWarningText)});
   EXPECT_FALSE(fs::exists(directory_ / "LS1.DAT"));
 }
 
@@ -223,7 +257,9 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   if (child == 0) {
     shown = {};
     const bool opened = OpenAllFilesWithNotice();
-    const bool warned = shown.notices == std::vector<std::string>{kFilesWarning};
+    const bool warned =
+        shown.notices == std::vector<std::string>{FilesWarning(
+                             "another copy of the program is using " + directory_.string())};
     _exit((opened ? 1 : 0) | (warned ? 2 : 0));
   }
   int status = 0;
@@ -277,6 +313,13 @@ TEST_F(ApplicationFilesTest, FailedStartsNoteTheirCause) {
   };
   const Case cases[] = {
       {"no categories", [](const fs::path&) {}, "the categories list .*/CTGRIE1\\.DAT is missing"},
+      {"a link planted in place of a data file",
+       [](const fs::path& d) {
+         std::ofstream(d / "elsewhere") << "someone else's";
+         fs::create_symlink(d / "elsewhere", d / "LS1.DAT");
+       },
+       ".*/LS1\\.DAT is a symbolic link: refused"},
+      // Last: the directory goes.
       {"no directory", [](const fs::path& d) { fs::remove_all(d); },
        "the data directory .* does not exist"},
   };
@@ -297,16 +340,8 @@ TEST_F(ApplicationFilesTest, FailedStartsNoteTheirCause) {
 // shipped categories list, found along the file search path.  A database
 // that has its files but lost the list keeps the warning, and gets nothing.
 TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
-  const fs::path shipped = directory_ / "shipped";
+  const fs::path shipped = ShipCategories(false);
   const fs::path data = directory_ / "data";
-  fs::create_directories(shipped);
-  fs::create_directories(data);
-  MakeCategories();
-  for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
-    fs::rename(directory_ / name, shipped / name);
-  setenv("ZVPATH", shipped.c_str(), 1);
-  FileSearchPathInit();
-  SetDataPath(data.string());
 
   ASSERT_TRUE(OpenAllFilesWithNotice());
   EXPECT_TRUE(shown.notices.empty());
@@ -316,9 +351,62 @@ TEST_F(ApplicationFilesTest, NewDirectoryGetsTheShippedCategories) {
 
   for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"}) fs::remove(data / name);
   EXPECT_FALSE(OpenAllFilesWithNotice());
-  EXPECT_EQ(shown.notices, std::vector<std::string>{kFilesWarning});
+  EXPECT_EQ(shown.notices,
+            std::vector<std::string>{FilesWarning(
+                "the categories list " + (data / "CTGRIE1.DAT").string() + " is missing")});
   EXPECT_FALSE(fs::exists(data / "CTGRIE1.DAT"));
   EXPECT_TRUE(fs::exists(data / "LS1.DAT")) << "files of the existing database are kept";
+  unsetenv("ZVPATH");
+}
+
+// A database that lost its categories list is given nothing, neither
+// before the journal is looked at nor after: the start stops with the
+// journal's refusal or the files warning, and every file is as it was (the
+// user's own index of the list included).
+TEST_F(ApplicationFilesTest, ADatabaseWithoutItsCategoriesListIsNotGivenTheShippedOne) {
+  ShipCategories(true);
+  const fs::path data = directory_ / "data";
+  ASSERT_TRUE(OpenAllFiles());
+  RecordFile& categories = FileOf(FileId::Categories);
+  categories.Clear();
+  categories.ClearStatusField();
+  categories.SetText(category_list::CATEGORIES, "Golf partners");
+  int32_t number = 0;
+  categories.InsertBuffer(number);
+  char key[kKeyBufferSize] = "Golf partners";
+  InsertKey(categories.Key(1), number, key);
+  CloseAllFiles();
+  fs::remove(data / "CTGRIE1.DAT");
+
+  const auto bytes = [&data] {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      // The in-use file is this run's hold on the directory, not data.
+      if (entry.path().filename() == kInUseFileName) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      all[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+  };
+  struct Case {
+    const char* journal;  // null: none
+    SessionEnd end;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {nullptr, SessionEnd::FilesNotOpened, std::string(kFilesWarningTitle) + "|"},
+      {"not a journal", SessionEnd::JournalRefused, "ERROR|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.journal ? c.journal : "no journal");
+    if (c.journal) std::ofstream(data / kJournalName, std::ios::binary) << c.journal;
+    const auto before = bytes();
+    shown = {};
+    EXPECT_EQ(RunSession(), c.end);
+    EXPECT_EQ(bytes(), before) << "no file written";
+    ASSERT_EQ(shown.notices.size(), 1u);
+    EXPECT_EQ(shown.notices[0].rfind(c.notice, 0), 0u) << shown.notices[0];
+  }
   unsetenv("ZVPATH");
 }
 

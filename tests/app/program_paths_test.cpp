@@ -44,7 +44,7 @@ class DataPathTest : public ::testing::Test {
     SetDataPath("");
     notices.clear();
     platform::UseVirtualClock(1995, 1, 2, 9, 0, 0);
-    SetStartupScreens({RecordNotice, NoWindow, NoClose});
+    SetStartupScreens({RecordNotice, NoWindow, NoClose, ConsoleStartupScreens().box});
   }
   void TearDown() override {
     fs::current_path(remembered_);

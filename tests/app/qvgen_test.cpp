@@ -45,9 +45,9 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
         << entry.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 7 + 30 + 2 + 19 + 2 + 4 + 1)
+  EXPECT_EQ(files, 7 + 30 + 2 + 19 + 3 + 5 + 1)
       << "seven data files with their 30 indexes, the categories, 19 indexes of our own beside "
-         "them, the two files of our own with their 4, and the readers' lock file";
+         "them, the three files of our own with their 5, and the readers' lock file";
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     const fs::path data = first / ApplicationFileOf(FileIdOf(file)).dataFileName;
     const CheckResult result = CheckDataFileAt(data.c_str(), File(file).RecordLength());
@@ -78,6 +78,37 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
   fs::remove_all(first);
   fs::remove_all(again);
   fs::remove_all(other);
+}
+
+// The trees are built from the leaves up: around the sizes where a tree
+// gets its second page and its third level, every index of the contacts
+// holds its keys in order, each page but the root with 18 to 36 of them; a
+// directory that holds a database is refused.
+TEST(Generator, TreesOfEverySizeKeepTheirInvariantsAndADatabaseIsNotOverwritten) {
+  for (int contacts : {0, 1, 36, 37, 56, 57, 913, 1369}) {
+    SCOPED_TRACE(contacts);
+    const fs::path made = GeneratedData(contacts, 5);
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+      const KeyDefinition& definition = KeyDefinitionOf(FileId::Contacts, key);
+      if (definition.length == 0) continue;
+      const CheckResult result = CheckIndexFileAt((made / definition.fileName).c_str(),
+                                                  definition.length, definition.duplicates);
+      ASSERT_TRUE(result.Ok()) << definition.fileName << ": " << result.problems.front();
+      // A multi-valued index (the telephones) holds any number of entries
+      // per contact, the others one each.
+      if (!IsMultiValued(definition)) {
+        EXPECT_EQ(result.entries.size(), static_cast<std::size_t>(contacts)) << definition.fileName;
+      }
+    }
+    if (contacts == 1) {
+      const std::string before = FileBytes(made / "LS1.DAT");
+      const std::string command =
+          std::string(QV_BUILD_DIR) + "/qvgen " + made.string() + " 5 >/dev/null 2>&1";
+      EXPECT_NE(std::system(command.c_str()), 0);
+      EXPECT_EQ(FileBytes(made / "LS1.DAT"), before);
+    }
+    fs::remove_all(made);
+  }
 }
 
 class GeneratedRecordsTest : public BrowsingTest {

@@ -220,6 +220,38 @@ TEST_F(RecordOperationsTest, CopiesTakeTheDefaultsAndKeepTheRest) {
              kConsistent});
 }
 
+// A copy takes none of the contact's categories or history with it, so it
+// counts none of them: its counts and marks follow its own records only.
+TEST_F(RecordOperationsTest, ACopiedContactCountsOnlyItsOwnRecords) {
+  const int32_t contact = StoreContactRecord(1, "Acme");
+  StoreRecord(4, {{"RECORD_NO", "1"}, {"CTGRY", "Customers"}, {"COUNTER", "1"}});
+  for (const char* day : {"01011995", "01021995"}) StoreRecord(7, HistoryItem(1, day, "Done"));
+  SetCounts(contact, 0, 1, 2);
+  ReadInto(1, contact);
+  for (const char* mark : {"IS4OPEN", "IS7OPEN"}) SetField(1, mark, "\xFB");
+  WriteRecord(*File(1).DataHandle(), contact, File(1).Buffer());
+  // The copy's fields: counts of files 3, 4 and 7, then their marks.
+  const auto copy = [] {
+    std::string fields;
+    for (const char* name :
+         {"OPEN3COUNT", "OPEN4COUNT", "OPEN7COUNT", "IS3OPEN", "IS4OPEN", "IS7OPEN"})
+      fields += Values(1, name).at(1) + "|";
+    return fields;
+  };
+  Run(Script{Command(8), Key(key::F10), Check([&] {
+               EXPECT_EQ(Values(1, "RECORD_NO"), (std::vector{Number(1), Number(2)}));
+               EXPECT_EQ(copy(), "     |     |     | | | |");
+             })} +
+      Command(103) + AddCall("Ring") +
+      Check([&] { EXPECT_EQ(copy(), "    1|     |     |\xFB| | |"); }) + Key(key::Del) + Key('Y') +
+      Key(key::Enter) + Check([&] {
+        EXPECT_EQ(copy(), "    0|     |    1| | |\xFB|") << "the call went to the history";
+        EXPECT_EQ(Values(1, "OPEN4COUNT").at(0) + Values(1, "OPEN7COUNT").at(0), "1    2    ")
+            << "the original keeps its own (as stored)";
+      }) +
+      kConsistent);
+}
+
 // The UIDs of every record made, as the program gives them.
 std::string UidOfContact(long number) {
   return UidOf(ApplicationFiles(), {number, UidOwner::Contact, 0});

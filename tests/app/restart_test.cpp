@@ -23,6 +23,7 @@
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/record_state.h"
+#include "app/startup_files.h"
 #include "console/keyboard.h"
 #include "engine/checker.h"
 #include "platform/clock.h"
@@ -248,8 +249,9 @@ TEST(Restarts, AfterMixedSessionsEndedByQuitOrDeathTheFirstContactShowsAndTheArr
       const bool dies = session.Dies();
       const Script ending = dies ? Script{Check([] { _exit(0); })}
                                  : Script{Key(key::AltX), Key('Y'), Key(key::Enter)};
-      ASSERT_EQ(RunProgramOnce(root, session.Operations(60) + ending), 0)
-          << "seed " << seed << ", session " << run;
+      // The first start names where it made the database, until a key.
+      const Script steps = KeyWhile(OnTop(kNewDatabaseTitle), key::Esc) + session.Operations(60);
+      ASSERT_EQ(RunProgramOnce(root, steps + ending), 0) << "seed " << seed << ", session " << run;
       const std::vector<std::string> order = CompaniesInOrder(root / "d");
       contacts = static_cast<int>(order.size());
       EXPECT_EQ(RunProgramOnce(root, FirstContactThenDownAndUp(order)), 0)

@@ -132,6 +132,15 @@ TEST_F(DamagedIndexTest, PagesOnTheDeletedChainMustNotBeInTheTree) {
   CloseIndexFile(index);
 }
 
+// An index emptied by a full disk or a bad copy is named as such, not as a
+// read error.
+TEST_F(DamagedIndexTest, AnEmptyIndexIsNamedAsEmpty) {
+  WriteBytes(Path("X.K1"), {});
+  IndexFile index;
+  EXPECT_FATAL(OpenIndexFile(index, "X.K1", kKeyLength, false),
+               FatalScreen(1011, "File is empty or cut short"));
+}
+
 TEST_F(DamagedIndexTest, KeysOutOfOrderAndShortPagesAreNamed) {
   std::swap(bytes_[Item(1, 1) + 10], bytes_[Item(1, 2) + 10]);  // "k00" <-> "k01"
   bytes_[Page(2)] = 17;

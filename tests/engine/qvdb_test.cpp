@@ -59,7 +59,7 @@ TEST_F(QvdbTest, DamagedPageEndsTheRunAsAFailureAndKeepsEarlierChanges) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(answers,
             "ok\nqvdb: Database I/O Fatal Error 1006 (Index File is damaged) in X.K1, record 2 "
-            "(report in ZVIOERR.OR)\n");
+            "(report in ZVIOERR.OR)\nqvdb: qvdb repair . mends the damaged file\n");
   // The insert before the error reached the file.
   EXPECT_EQ(Run("batch-index X.K1 4 nodup", "? a\n").first, "50\ta00\n");
   auto [check, checkCode] = Run("check-index X.K1 4 nodup");

@@ -12,28 +12,20 @@
 #include "records/application_files.h"
 #include "records/field_tables.h"
 #include "run_tool.h"
+#include "tests/records/file_bytes.h"
 
 namespace qv {
 namespace {
 
 using testing::BuiltProgram;
+using testing::Int32At;
+using testing::PutInt32At;
 using testing::Quoted;
 using testing::RunCommand;
 using testing::ScratchDirectory;
 
 std::string Qvio(const std::string& data, const std::string& arguments) {
   return BuiltProgram("qvio") + " --data " + Quoted(data) + " " + arguments;
-}
-
-int32_t Int32At(const std::vector<char>& bytes, std::size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return static_cast<int32_t>(value);
-}
-
-void PutInt32At(std::vector<char>& bytes, std::size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
 }
 
 TEST(DamagedContacts, AContactWithADamagedNoteIsLeftOutOfTheExportAndNamed) {

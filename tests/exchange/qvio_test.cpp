@@ -173,6 +173,21 @@ TEST_F(QvioTool, ABadFileAmongGoodOnesImportsNothing) {
   EXPECT_EQ(ExportedContacts(fresh), 3);
 }
 
+// A database that lost its categories list is refused as the program
+// refuses it: nothing is copied in or made, its own index stays as it is.
+TEST_F(QvioTool, ADatabaseWithoutItsCategoriesListIsRefusedAndKeepsItsFiles) {
+  const std::string index = ReadWholeFile(data_ + "/CTGRIE1.K1");
+  std::filesystem::remove(data_ + "/CTGRIE1.DAT");
+  const testing::RunResult run =
+      RunCommand(Qvio(data_, "import vcard " + Quoted(testing::FixturePath("names.vcf"))));
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("the categories list " + data_ + "/CTGRIE1.DAT is missing"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(data_ + "/CTGRIE1.DAT"));
+  EXPECT_EQ(ReadWholeFile(data_ + "/CTGRIE1.K1"), index);
+}
+
 // An import that is refused leaves nothing behind: no directory that was
 // not there, no files in one that holds only the categories.
 TEST_F(QvioTool, ARefusedImportMakesNoDirectoryAndNoFile) {

@@ -140,8 +140,8 @@ TEST(FieldTables, EveryFieldSitsAtItsOffsetWithItsWidthBoundToTheBuffer) {
 }
 
 TEST(FieldTables, RecordLengthsAndFieldCountsCoverEveryByte) {
-  const int lengths[kApplicationFileCount] = {672, 903, 214, 146, 42, 42, 224, 45, 256, 97};
-  const int counts[kApplicationFileCount] = {33, 25, 12, 6, 4, 4, 14, 1, 8, 5};
+  const int lengths[kApplicationFileCount] = {672, 903, 214, 146, 42, 42, 224, 45, 256, 97, 249};
+  const int counts[kApplicationFileCount] = {33, 25, 12, 6, 4, 4, 14, 1, 8, 5, 8};
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     SCOPED_TRACE(file);
     EXPECT_EQ(File(file).RecordLength(), lengths[file - 1]);
@@ -151,9 +151,9 @@ TEST(FieldTables, RecordLengthsAndFieldCountsCoverEveryByte) {
     const FieldVar& last = table.fields[table.fieldCount - 1];
     EXPECT_EQ(last.offset + FieldWidth(last), table.recordLength);
   }
-  // No file is numbered outside 1..10.
+  // No file is numbered outside 1..11.
   EXPECT_FALSE(IsFileNumber(0));
-  EXPECT_FALSE(IsFileNumber(11));
+  EXPECT_FALSE(IsFileNumber(12));
 }
 
 TEST(FieldTables, RebuildingKeepsTheFieldsOnTheSameBuffer) {

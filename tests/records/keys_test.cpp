@@ -182,7 +182,7 @@ TEST_F(KeysTest, KeyTableNamesEveryIndexFile) {
             << file << "/" << key;
       }
   EXPECT_EQ(fixed, 31);
-  EXPECT_EQ(defined, 31 + 23);
+  EXPECT_EQ(defined, 31 + 24);
   EXPECT_STREQ(KeyDefinitionOf(FileIdOf(1), 10).fileName, "LS1.K10");
   EXPECT_FALSE(KeyDefinitionOf(FileIdOf(1), 2).duplicates);
   EXPECT_TRUE(KeyDefinitionOf(FileIdOf(7), 1).duplicates);

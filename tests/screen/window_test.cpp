@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "platform/display.h"
 #include "util/memory.h"
 
@@ -265,6 +266,44 @@ TEST_F(WindowScreen, CellsReadAndWrittenAreCutToTheRow) {
   EXPECT_EQ(Attribute(10, 5), 0x4F);
   EXPECT_EQ(ReadCells(7, 1, 1, characters, attributes, w), 0);
   EXPECT_STREQ(characters, "");
+}
+
+// A change to a window below the top is drawn cell by cell, except where
+// text was written straight to the screen over that window's area: as a
+// redraw of the window does, the write takes the whole area back, and the
+// window above comes back over it.  Text elsewhere on the screen stays.
+TEST_F(WindowScreen, WritingIntoALowerWindowTakesItsAreaBackFromTextWrittenOverIt) {
+  Window* lower = Open(5, 5, 30, 4, 0x2F, nullptr);
+  Open(25, 7, 8, 1, 0x1F);
+  const std::string topRow = std::string(23, ' ') + "│        │";
+  WriteText("stray", 0x4F, 8, 7, nullptr);      // over the lower window
+  WriteText("outside", 0x4F, 60, 20, nullptr);  // over no window
+  ConsoleGotoXY(8, 8);
+  ConsoleWrite("typed");  // the plain console, over the lower window too
+  WriteText("field", 0, 1, 1, lower);
+  EXPECT_EQ(Row(5), "    field");
+  EXPECT_EQ(Row(7), topRow) << "the window's own cells again, the top window over them";
+  EXPECT_EQ(Row(8), std::string(23, ' ') + "└────────┘");
+  EXPECT_EQ(Row(20), std::string(59, ' ') + "outside");
+  // Hiding the top window takes back only its own area.
+  WriteText("stray", 0x4F, 8, 7, nullptr);
+  ShowWindow(Visibility::Hidden, TopWindow());
+  EXPECT_EQ(Row(7), "       stray");
+  WriteText("again", 0, 1, 2, lower);
+  EXPECT_EQ(Row(6), "    again");
+  EXPECT_EQ(Row(7), "");
+}
+
+// Cells stored without a redraw stay unseen through later writes into
+// the same window elsewhere, and show with its redraw.
+TEST_F(WindowScreen, StoredCellsShowWithTheWindowsRedraw) {
+  Window* lower = Open(5, 5, 30, 2, 0x2F, nullptr);
+  Open(40, 10, 10, 2, 0x1F);
+  ASSERT_TRUE(StoreCells(1, 2, 3, "abc", "\x2F\x2F\x2F", lower));
+  WriteText("x", 0, 10, 1, lower);
+  EXPECT_EQ(Row(5), std::string(13, ' ') + "x");
+  RedrawWindow(lower);
+  EXPECT_EQ(Row(6), "    abc");
 }
 
 TEST_F(WindowScreen, RecolourChangesOnlyCellsInTheWindowColour) {

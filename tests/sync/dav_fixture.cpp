@@ -32,7 +32,9 @@ void DavFixture::SetUp() {
   ASSERT_NE(server_, nullptr) << startProblem_;
   http_ = std::make_unique<sync::HttpClient>(Account());
   dav_ = std::make_unique<sync::DavClient>(*http_);
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name)
+    if (c == '/') c = '-';  // a parameterised test's name
   bookPath_ = std::string("/") + kRadicaleUser + "/" + name + "-book/";
   calendarPath_ = std::string("/") + kRadicaleUser + "/" + name + "-calendar/";
   auto book = dav_->MakeCollection(BookUrl(), sync::CollectionKind::AddressBook, name + " book");

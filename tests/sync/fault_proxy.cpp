@@ -145,6 +145,7 @@ FaultRule FaultProxy::Decide(const std::string& method) {
   ++seen_;
   if (rule_.kind == FaultRule::Kind::Pass || rule_.times == 0) return FaultRule{};
   if (!rule_.method.empty() && rule_.method != method) return FaultRule{};
+  if (!rule_.notMethod.empty() && rule_.notMethod == method) return FaultRule{};
   if (rule_.skip > 0) {
     --rule_.skip;
     return FaultRule{};

@@ -26,9 +26,10 @@ struct FaultRule {
   int status = 0;
   std::string body;
   int delayMs = 0;
-  std::string method;  // only requests with this method ("" any)
-  int skip = 0;        // let this many matching requests pass first
-  int times = -1;      // then apply it this many times (-1: always)
+  std::string method;     // only requests with this method ("" any)
+  std::string notMethod;  // and not with this one
+  int skip = 0;           // let this many matching requests pass first
+  int times = -1;         // then apply it this many times (-1: always)
 };
 
 class FaultProxy {

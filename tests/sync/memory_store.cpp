@@ -8,6 +8,7 @@ bool MemoryStore::Allowed(std::string& reason) {
   ++changes_;
   if (failFrom_ > 0 && changes_ >= failFrom_) {
     reason = "refused (a fault of the test)";
+    ++refusals_;
     return false;
   }
   return true;

@@ -20,6 +20,7 @@ class MemoryStore : public sync::LocalStore {
   // Changes from the nth on (1 = the next) fail; 0 lets every change through.
   void FailFrom(int nth) { failFrom_ = nth > 0 ? changes_ + nth : 0; }
   int Changes() const { return changes_; }
+  int Refusals() const { return refusals_; }
 
   std::vector<sync::LocalItem> Items(Kind kind) override;
   std::vector<sync::ItemState> States(Kind kind) override;
@@ -39,6 +40,7 @@ class MemoryStore : public sync::LocalStore {
   std::map<Kind, std::pair<std::string, std::string>> tokens_;  // collection, token
   int changes_ = 0;
   int failFrom_ = 0;
+  int refusals_ = 0;
 };
 
 }  // namespace qv::testing

@@ -235,19 +235,55 @@ TEST_F(TwoWaySync, EventsAndTodos) {
   EXPECT_TRUE(Has(server.at("m1"), "BEGIN:VEVENT"));
 }
 
+// The server stops while the run sends this side's changes: the run says
+// it could not connect, and once the server is back the next run completes.
+TEST_F(TwoWaySync, AServerStoppedMidRun) {
+  for (const char* uid : {"a", "b", "c", "d"}) Local()[uid] = CardWith(uid, uid);
+  Sync(book_);
+  for (const char* uid : {"a", "b", "c", "d"}) Local()[uid] = CardWith(uid, std::string(uid) + "2");
+  ASSERT_TRUE(dav_->Put(BookUrl() + "e.vcf", CollectionKind::AddressBook, CardWith("e", "e"), ""));
+  int sent = 0;
+  const sync::ProgressHook stopWhileSending = [&](const sync::SyncProgress& progress) {
+    if (progress.step == "sending" && sent++ == 0) Server().Stop();
+  };
+  sync::SyncSummary cut;
+  EXPECT_FALSE(sync::SyncCollection(*dav_, store_, book_, stopWhileSending, cut));
+  ASSERT_FALSE(cut.failures.empty());
+  EXPECT_NE(cut.failures[0].find("cannot connect"), std::string::npos) << cut.failures[0];
+  EXPECT_EQ(Local().count("e"), 1u) << "what came before the stop is kept";
+  std::string problem;
+  ASSERT_TRUE(Server().Start(problem)) << problem;
+  const sync::SyncSummary next = Sync(book_);
+  EXPECT_EQ(next.collections[0].counts.sentChanged, 4);
+  for (const auto& [uid, text] : ServerItems(book_)) {
+    if (uid == "e") continue;
+    EXPECT_TRUE(Has(text, "FN:" + uid + "2")) << text;
+  }
+}
+
 // A run cut at any request (the server did the work but its answer was
 // lost, or the request never arrived) or at any change of the database is
 // completed by the next run: both sides then hold every change once.  Each
 // trial cuts one point more, until the run passes them all.
 class CutRuns : public TwoWaySync {
  protected:
-  enum class Cut { AnswerLost, RequestLost, DatabaseRefuses };
-  void TryEveryPoint(Cut cut);
-  // One trial; false when the cut never came (the run got past it).
-  bool CutAt(Cut cut, int nth);
+  // A fault of the proxy at the nth request, or (Pass) the database
+  // refusing its nth change.
+  using Cut = FaultRule;
+  static Cut DatabaseRefuses() { return {}; }
+  static Cut Proxy(FaultRule::Kind kind, int status = 0) {
+    Cut cut;
+    cut.kind = kind;
+    cut.status = status;
+    cut.body = "injected by the test";
+    return cut;
+  }
+  void TryEveryPoint(const Cut& cut);
+  // One trial; false when the fault never came (the run had fewer points).
+  bool CutAt(const Cut& cut, int nth);
 };
 
-void CutRuns::TryEveryPoint(Cut cut) {
+void CutRuns::TryEveryPoint(const Cut& cut) {
   int trials = 0;
   for (int nth = 1; nth < 100 && !HasFailure(); ++nth, ++trials) {
     SCOPED_TRACE("cut at " + std::to_string(nth));
@@ -256,7 +292,7 @@ void CutRuns::TryEveryPoint(Cut cut) {
   EXPECT_GE(trials, 5) << "the run has more points than that";
 }
 
-bool CutRuns::CutAt(Cut cut, int nth) {
+bool CutRuns::CutAt(const Cut& cut, int nth) {
   FaultProxy proxy(Server().Port());
   EXPECT_TRUE(proxy.Started());
   sync::HttpClient http(Account());
@@ -284,18 +320,17 @@ bool CutRuns::CutAt(Cut cut, int nth) {
   ServerDelete(book, "gone-there");
 
   // The cut run, then a whole one.
-  if (cut == Cut::DatabaseRefuses) {
+  if (cut.kind == FaultRule::Kind::Pass) {
     store_.FailFrom(nth);
   } else {
-    FaultRule rule;
-    rule.kind =
-        cut == Cut::AnswerLost ? FaultRule::Kind::AnswerLost : FaultRule::Kind::CloseUnanswered;
+    FaultRule rule = cut;
     rule.skip = nth - 1;
     rule.times = 1;
     proxy.SetRule(rule);
   }
   sync::SyncSummary cutRun;
-  const bool cutShort = !sync::SyncCollection(dav, store_, book, {}, cutRun) || !cutRun.Complete();
+  sync::SyncCollection(dav, store_, book, {}, cutRun);
+  const bool faultCame = proxy.FaultsApplied() > 0 || store_.Refusals() > 0;
   proxy.ClearRule();
   store_.FailFrom(0);
   Sync(book, &dav);
@@ -317,12 +352,29 @@ bool CutRuns::CutAt(Cut cut, int nth) {
     }
   }
   EXPECT_EQ(Sync(book, &dav).collections[0].counts, sync::SyncCounts{}) << "all was done";
-  return cutShort;
+  return faultCame;
 }
 
-TEST_F(CutRuns, AnswerLostAfterTheServerDidTheWork) { TryEveryPoint(Cut::AnswerLost); }
-TEST_F(CutRuns, RequestLostOnTheWay) { TryEveryPoint(Cut::RequestLost); }
-TEST_F(CutRuns, DatabaseRefusesAChange) { TryEveryPoint(Cut::DatabaseRefuses); }
+TEST_F(CutRuns, AnswerLostAfterTheServerDidTheWork) {
+  TryEveryPoint(Proxy(FaultRule::Kind::AnswerLost));
+}
+TEST_F(CutRuns, RequestLostOnTheWay) { TryEveryPoint(Proxy(FaultRule::Kind::CloseUnanswered)); }
+TEST_F(CutRuns, DatabaseRefusesAChange) { TryEveryPoint(DatabaseRefuses()); }
+
+// A server that answers one request with an error: the run stops (a
+// server error, a refused sign-in) or passes the item over (a refusal of
+// that item), and the next run completes it.
+class ServerErrorRuns : public CutRuns, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerErrorRuns, TheNextRunCompletesTheWork) {
+  Cut cut = Proxy(FaultRule::Kind::Status, GetParam());
+  // A 404 to a DELETE says that the item is gone already, which a real
+  // server means: not a fault to inject.
+  if (GetParam() == 404) cut.notMethod = "DELETE";
+  TryEveryPoint(cut);
+}
+INSTANTIATE_TEST_SUITE_P(Statuses, ServerErrorRuns,
+                         ::testing::Values(401, 403, 404, 412, 500, 503));
 
 }  // namespace
 }  // namespace qv::testing

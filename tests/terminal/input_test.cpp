@@ -262,6 +262,10 @@ TEST_F(ProgramTest, KeysTypedAfterPausesAllReachTheFields) {
   };
   ProgramSession tmux;
   ASSERT_TRUE(tmux.Start({kProgram, data_}, Options()));
+  // The notice of the new database takes a key; what is typed after it
+  // reaches the program while it is still starting.
+  ASSERT_TRUE(tmux.WaitForText(kNewDatabaseTitle)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKey("Escape"));
   ASSERT_TRUE(tmux.SendKey("IC"));
   ASSERT_TRUE(tmux.WaitForText("Esc - Abort, F10 - Accept, F1 - Help", 15000)) << tmux.Screen();
   for (const Burst& burst : bursts) {

@@ -33,6 +33,10 @@ inline constexpr char kScreenOneTitle[] = "┌─ 1 Contact ─";
 inline constexpr char kBarText[] = " Browse↓   Find↓   Record↓   Screens↓   Options↓   Quit";
 inline constexpr char kQuitQuestion[] = "Quit Database {Y/N} ?";
 inline constexpr char kFilesWarning[] = "WARNING: Can't Open/Create All Files";
+// A first start on a new directory given as the argument names where it
+// made the database; one without an argument asks first.
+inline constexpr char kNewDatabaseTitle[] = "NEW DATABASE";
+inline constexpr char kNewDatabaseQuestion[] = "Create a new database here? {Y/N}";
 inline constexpr char kSaverTitle[] = "Quorvantel Screen Saver";
 inline constexpr char kSaverPrompt[] = "Press Any Key to Continue";
 inline constexpr char kDelayQuestion[] =
@@ -177,7 +181,18 @@ class ProgramTest : public ::testing::Test {
     WaitForMainLoop(tmux);
   }
 
+  // The main loop, after the notice of a new database (ended with Esc) when
+  // the start made one.
   static void WaitForMainLoop(TmuxSession& tmux) {
+    const auto shows = [&tmux](const char* text) {
+      return tmux.Screen().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(TmuxSession::WaitFor(
+        [&] { return shows(kScreenOneTitle) || shows(kNewDatabaseTitle); }, kWaitMs))
+        << tmux.Screen();
+    if (shows(kNewDatabaseTitle)) {
+      ASSERT_TRUE(tmux.SendKey("Escape"));
+    }
     ASSERT_TRUE(tmux.WaitForText(kScreenOneTitle)) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitForText(kBarText)) << tmux.Screen();
   }

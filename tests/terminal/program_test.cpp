@@ -444,13 +444,16 @@ TEST_F(ProgramTest, SecondCopyOnTheSameDataIsRefused) {
   AgeFiles();
   const auto before = Contents(data_);
   {
+    // The holder is named on the screen, and with the directory on
+    // standard error.
+    const std::string holder = "in use by process " + std::to_string(first.ProgramPid());
     ProgramSession second;
     ASSERT_TRUE(second.Start({kProgram, data_}, Options()));
-    ASSERT_TRUE(second.WaitForText(kFilesWarning)) << second.Screen();
+    ASSERT_TRUE(second.WaitForText(holder)) << second.Screen();
     EXPECT_EQ(second.Screen().find(kBarText), std::string::npos);
+    EXPECT_EQ(second.Screen().find(kFilesWarning), std::string::npos);
     ASSERT_TRUE(second.SendKey("Space"));
-    ASSERT_NO_FATAL_FAILURE(
-        ExpectFailedExit(second, "another copy of the program is using " + data_));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailedExit(second, "the data in " + data_ + " is " + holder));
   }
   EXPECT_EQ(Contents(data_), before);
   ExpectFilesUntouchedSinceAged();
@@ -468,6 +471,8 @@ TEST_F(ProgramTest, HandOverArgumentOfNoBlockIsIgnored) {
   // runs on the current directory as it would without it.
   ProgramSession tmux;
   ASSERT_TRUE(tmux.Start({kProgram, "ZVGV0BADC0DE"}, Options(data_)));
+  ASSERT_TRUE(tmux.WaitForText(kNewDatabaseQuestion)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendText("y"));
   ASSERT_NO_FATAL_FAILURE(WaitForMainLoop(tmux));
   ExpectDataLocation(tmux.Lines().at(23), data_);
   ASSERT_TRUE(tmux.SendKey("Enter"));

@@ -202,5 +202,26 @@ TEST_F(RecordOperationsInTerminal, AddEditDeleteQuitAndFindEverythingAgain) {
   ExpectFilesCheckClean();
 }
 
+// A kind typed in lower case is the kind all the same: its delete
+// question, then its outcomes.
+TEST_F(RecordOperationsInTerminal, AKindTypedInLowerCaseGetsItsDeleteQuestion) {
+  ProgramSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartOnData(tmux));
+  ASSERT_NO_FATAL_FAILURE(AddContact(tmux, "Acme Tools", "John", "Smith"));
+  ASSERT_NO_FATAL_FAILURE(GoToScreen(tmux, 3, "├─ 3 Scheduled calls"));
+  ASSERT_NO_FATAL_FAILURE(AddScheduledItem(tmux, "todo:", "Pack the boxes"));
+  ASSERT_TRUE(tmux.SendKey("DC"));
+  WAIT_FOR("Delete TODO (automatically recorded on screen #7) {Y/Esc} ?");
+  ASSERT_TRUE(tmux.SendText("y"));
+  WAIT_FOR("│Skipped  │");
+  ASSERT_TRUE(tmux.SendKey("Enter"));
+  ASSERT_TRUE(TmuxSession::WaitFor(
+      [&] { return ScreenArea(tmux).find("Pack the boxes") == std::string::npos; }, kWaitMs))
+      << tmux.Screen();
+  ASSERT_NO_FATAL_FAILURE(GoToScreen(tmux, 7, "├─ 7 History"));
+  WAIT_FOR_AREA("Done    Pack the boxes");
+  ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+}
+
 }  // namespace
 }  // namespace qv::testing

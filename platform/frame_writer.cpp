@@ -1,0 +1,154 @@
+#include "platform/frame_writer.h"
+
+#include <cstring>
+
+namespace qv::platform {
+namespace {
+
+constexpr int kRowBytes = kColumns * 2;
+// Unchanged cells between two changes are written again when there are at
+// most this many: fewer bytes than a cursor address.
+constexpr int kRewrittenGap = 3;
+
+enum CursorShape { kHidden = 0, kNormal = 1, kBlock = 2 };
+
+bool Same(const uint8_t* a, const uint8_t* b, std::size_t bytes) {
+  return std::memcmp(a, b, bytes) == 0;
+}
+
+}  // namespace
+
+void AppendAnsiAddress(std::string& out, int row, int column) {
+  char text[16];
+  char* p = text;
+  *p++ = '\x1b';
+  *p++ = '[';
+  const auto number = [&p](int n) {
+    if (n >= 100) *p++ = static_cast<char>('0' + n / 100);
+    if (n >= 10) *p++ = static_cast<char>('0' + n / 10 % 10);
+    *p++ = static_cast<char>('0' + n % 10);
+  };
+  number(row + 1);
+  *p++ = ';';
+  number(column + 1);
+  *p++ = 'H';
+  out.append(text, static_cast<std::size_t>(p - text));
+}
+
+void FrameWriter::Invalidate() {
+  valid_ = false;
+  row_ = column_ = -1;
+  attribute_ = -1;
+  shape_ = -1;
+}
+
+void FrameWriter::MoveTo(int row, int column, std::string& out) {
+  if (!v_.movesKeepAttributes && attribute_ >= 0) {
+    out += v_.resetAttributes;
+    attribute_ = -1;
+  }
+  if (v_.address)
+    out += v_.address(row, column);
+  else
+    AppendAnsiAddress(out, row, column);
+  row_ = row;
+  column_ = column;
+}
+
+void FrameWriter::SetAttribute(uint8_t attribute, std::string& out) {
+  if (attribute_ == attribute) return;
+  const AttributeSequences& next = v_.attributes[attribute];
+  if (attribute_ < 0 || v_.attributes[attribute_].modes != next.modes) {
+    // A reset may or may not leave the line-drawing set; leave it first so
+    // that its state stays known.
+    if (lineDrawing_) {
+      out += v_.lineDrawingOff;
+      lineDrawing_ = false;
+    }
+    out += next.modes;
+    out += next.foreground;
+    out += next.background;
+  } else {
+    const AttributeSequences& now = v_.attributes[attribute_];
+    if (now.foreground != next.foreground) out += next.foreground;
+    if (now.background != next.background) out += next.background;
+  }
+  attribute_ = attribute;
+}
+
+void FrameWriter::WriteCell(int row, int column, uint8_t character, uint8_t attribute,
+                            std::string& out) {
+  if (v_.blankInvisibleCells && (attribute & 0x77) == 0) character = ' ';
+  if (row_ != row || column_ != column) MoveTo(row, column, out);
+  SetAttribute(attribute, out);
+  const bool lineDrawing = v_.fromLineDrawingSet[character];
+  if (lineDrawing != lineDrawing_) {
+    out += lineDrawing ? v_.lineDrawingOn : v_.lineDrawingOff;
+    lineDrawing_ = lineDrawing;
+  }
+  out += v_.glyphs[character];
+  // Past the last column the terminal waits to wrap: its place is unknown.
+  column_ = column + 1 < kColumns ? column + 1 : -1;
+  if (column_ < 0) row_ = -1;
+}
+
+void FrameWriter::Write(const uint8_t* cells, int rows, const HardwareCursor& cursor,
+                        std::string& out) {
+  const std::size_t bytes = static_cast<std::size_t>(rows) * kRowBytes;
+  if (shown_.size() != bytes) {
+    shown_.assign(bytes, 0);
+    valid_ = false;
+  }
+  if (!valid_) {
+    if (lineDrawing_) out += v_.lineDrawingOff;
+    lineDrawing_ = false;
+    out += v_.resetAttributes;
+    out += v_.clearScreen;
+    row_ = column_ = -1;
+    attribute_ = -1;
+  }
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* next = cells + row * kRowBytes;
+    uint8_t* shown = shown_.data() + row * kRowBytes;
+    if (valid_ && std::memcmp(next, shown, kRowBytes) == 0) continue;
+    const int lastColumn = (!lastCellWritable_ && row == rows - 1) ? kColumns - 1 : kColumns;
+    for (int column = 0; column < lastColumn; ++column) {
+      if (valid_) {
+        // Four unchanged cells at a time, then one.
+        while (column + 4 <= lastColumn && Same(next + column * 2, shown + column * 2, 8))
+          column += 4;
+        if (column == lastColumn) break;
+        if (Same(next + column * 2, shown + column * 2, 2)) continue;
+      }
+      // A short stretch of unchanged cells since the last one written is
+      // written again instead of moving over it.
+      if (row_ == row && column_ >= 0 && column_ < column && column - column_ <= kRewrittenGap)
+        for (int same = column_; same < column; ++same)
+          WriteCell(row, same, next[same * 2], next[same * 2 + 1], out);
+      WriteCell(row, column, next[column * 2], next[column * 2 + 1], out);
+    }
+    std::memcpy(shown, next, kRowBytes);
+  }
+  valid_ = true;
+  WriteCursor(cursor, rows, out);
+}
+
+void FrameWriter::WriteCursor(const HardwareCursor& cursor, int rows, std::string& out) {
+  const int shape = cursor.Hidden() ? kHidden : cursor.Block() ? kBlock : kNormal;
+  if (shape != shape_) {
+    // A terminal without a block cursor shows the normal one.
+    const std::string& text = shape == kHidden                             ? v_.cursorHidden
+                              : shape == kBlock && !v_.cursorBlock.empty() ? v_.cursorBlock
+                                                                           : v_.cursorNormal;
+    out += text;
+    shape_ = shape;
+  }
+  if (shape == kHidden) return;
+  const int row = cursor.row < 1 ? 0 : cursor.row > rows ? rows - 1 : cursor.row - 1;
+  const int column = cursor.column < 1          ? 0
+                     : cursor.column > kColumns ? kColumns - 1
+                                                : cursor.column - 1;
+  if (row != row_ || column != column_) MoveTo(row, column, out);
+}
+
+}  // namespace qv::platform

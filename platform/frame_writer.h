@@ -1,0 +1,83 @@
+// The bytes that bring a terminal from the frame it shows to the next one:
+// only the cells that changed, the attributes only where they change, one
+// buffer for the whole frame.  The terminal's own sequences (cursor
+// addressing, colours, line drawing, cursor shapes) are given once at
+// start-up as a vocabulary, so that the writer itself touches no terminal
+// and is tested byte for byte.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace qv::platform {
+
+// One PC attribute as the terminal is told it.  modes puts the terminal
+// into the attribute's modes from any state (reset, then bold, blink,
+// reverse ...); foreground and background then set the colours.  Two
+// attributes with the same modes differ only in the colour sequences, so
+// moving between them sends only the colour that changed.
+struct AttributeSequences {
+  std::string modes;
+  std::string foreground;
+  std::string background;
+};
+
+struct TerminalVocabulary {
+  std::string clearScreen;
+  std::string resetAttributes;  // back to the terminal's plain attributes
+  // Cursor addressing to a 0-based row and column; the ANSI form
+  // (ESC [ row ; column H, 1-based) unless the terminal has another.
+  std::function<std::string(int row, int column)> address;
+  std::array<AttributeSequences, 256> attributes{};
+  std::array<std::string, 256> glyphs{};  // each CP437 character's bytes
+  std::bitset<256> fromLineDrawingSet;    // glyphs drawn in the alternate set
+  std::string lineDrawingOn, lineDrawingOff;
+  // Monochrome screens show black on black as nothing at all.
+  bool blankInvisibleCells = false;
+  // Terminals without safe moves in standout mode lose attributes on moves.
+  bool movesKeepAttributes = true;
+  std::string cursorHidden, cursorNormal, cursorBlock;
+};
+
+class FrameWriter {
+ public:
+  explicit FrameWriter(TerminalVocabulary vocabulary) : v_(std::move(vocabulary)) {}
+
+  // Appends to out what turns the shown frame into cells (rows of
+  // kColumns cells) and the cursor as given; the first frame, and the
+  // first after Invalidate, clears the screen and draws every cell.
+  void Write(const uint8_t* cells, int rows, const HardwareCursor& cursor, std::string& out);
+  // The terminal's screen is no longer known (resized, handed back, drawn
+  // by someone else): the next frame draws everything.
+  void Invalidate();
+  // False on a terminal that scrolls when its last cell is written (auto
+  // margins without the wrap glitch): that cell is then left alone.
+  void SetLastCellWritable(bool writable) { lastCellWritable_ = writable; }
+
+ private:
+  void WriteCell(int row, int column, uint8_t character, uint8_t attribute, std::string& out);
+  void MoveTo(int row, int column, std::string& out);
+  void SetAttribute(uint8_t attribute, std::string& out);
+  void WriteCursor(const HardwareCursor& cursor, int rows, std::string& out);
+
+  TerminalVocabulary v_;
+  std::vector<uint8_t> shown_;
+  bool valid_ = false;
+  bool lastCellWritable_ = true;
+  // Where the terminal's cursor and attributes stand; -1 when unknown.
+  int row_ = -1, column_ = -1;
+  int attribute_ = -1;
+  bool lineDrawing_ = false;
+  int shape_ = -1;  // 0 hidden, 1 normal, 2 block
+};
+
+// The ANSI cursor address, ESC [ row+1 ; column+1 H.
+void AppendAnsiAddress(std::string& out, int row, int column);
+
+}  // namespace qv::platform

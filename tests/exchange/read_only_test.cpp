@@ -1,0 +1,39 @@
+// A data directory on a read-only file system is named as one, not as a
+// directory another program holds.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "run_tool.h"
+
+namespace qv {
+namespace {
+
+using testing::BuiltProgram;
+using testing::Quoted;
+using testing::RunCommand;
+using testing::ScratchDirectory;
+
+TEST(ReadOnlyData, AReadOnlyFileSystemIsNamed) {
+  ScratchDirectory scratch;
+  const std::string data = scratch / "data";
+  ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(RunCommand(BuiltProgram("qvgen") + " " + Quoted(data) + " 5 1").exitCode, 0);
+  // A read-only view of the directory, where the system allows mounting one.
+  const std::string view = scratch / "view";
+  ASSERT_EQ(mkdir(view.c_str(), 0700), 0);
+  if (RunCommand("mount --bind -o ro " + Quoted(data) + " " + Quoted(view)).exitCode != 0)
+    GTEST_SKIP() << "cannot mount a read-only view here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { RunCommand("umount " + Quoted(path)); }
+  } unmount{view};
+  const testing::RunResult run =
+      RunCommand(BuiltProgram("qvio") + " --data " + Quoted(view) + " export csv -o /dev/null");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("Read-only file system"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("in use"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace qv
