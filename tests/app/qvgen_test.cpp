@@ -45,9 +45,9 @@ TEST(Generator, TheSameSeedGivesTheSameFilesAndEveryFilePassesTheChecker) {
         << entry.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 7 + 30 + 2 + 19 + 3 + 5 + 1)
+  EXPECT_EQ(files, 7 + 30 + 2 + 19 + 3 + 5)
       << "seven data files with their 30 indexes, the categories, 19 indexes of our own beside "
-         "them, the three files of our own with their 5, and the readers' lock file";
+         "them, and the three files of our own with their 5";
   for (int file = 1; file <= kApplicationFileCount; ++file) {
     const fs::path data = first / ApplicationFileOf(FileIdOf(file)).dataFileName;
     const CheckResult result = CheckDataFileAt(data.c_str(), File(file).RecordLength());
