@@ -219,6 +219,34 @@ void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer, ReadOri
               recordNumber, origin);
 }
 
+void InnerReadRecords(DataFile& file, int32_t first, int32_t count, void* buffer) {
+  if (ErrorPending()) return;
+  if (first < 0 || count < 0 || int64_t{first} + count > file.slotCount) {
+    IoError = kErrorDiskRead;
+    return CheckIoError(&file, std::max(first, file.slotCount));
+  }
+  const long length = file.recordLength;
+  const int64_t offset = int64_t{first} * length;
+  const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(length);
+  auto* out = static_cast<uint8_t*>(buffer);
+  int dosError = 0;
+  const long done = platform::ReadFileAt(file.handle, out, bytes, offset, &dosError);
+  IoError = done < 0 ? PositionedError(dosError, kErrorDiskRead) : 0;
+  CheckIoError(&file, first);
+  if (ErrorPending()) return;
+  // Past the end on disk lie committed records not written there yet.
+  std::memset(out + done, 0, bytes - static_cast<std::size_t>(done));
+  PatchCommittedBytes(file.handle, offset, out, static_cast<long>(bytes));
+  if (!GroupHoldsWrites() && !CacheHoldsUnwrittenRecords()) return;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* record = out + static_cast<std::size_t>(i) * static_cast<std::size_t>(length);
+    const int64_t at = offset + int64_t{i} * length;
+    bool checked = false;
+    if (!ReadHeldBytes(file, at, record, length))
+      ReadCachedRecord(file.handle, at, record, length, &checked);
+  }
+}
+
 void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer) {
   WriteBytesAt(file, int64_t{recordNumber} * file.recordLength, buffer, file.recordLength,
                recordNumber);

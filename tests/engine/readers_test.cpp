@@ -90,6 +90,19 @@ class ReadersTest : public EngineTest {
     return expected;
   }
 
+  // Records 1 on, read at once and one by one.
+  std::vector<uint8_t> AllRecords() {
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(RecordCount(data_) - 1) * kLength);
+    EXPECT_TRUE(ReadRecords(data_, 1, RecordCount(data_) - 1, bytes.data()).Ok());
+    return bytes;
+  }
+  std::vector<uint8_t> EachRecord() {
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(RecordCount(data_) - 1) * kLength);
+    for (int32_t n = 1; n < RecordCount(data_); ++n)
+      ReadRecord(data_, n, &bytes[static_cast<std::size_t>(n - 1) * kLength]);
+    return bytes;
+  }
+
   // The bytes of every file in the directory, by name.
   std::map<std::string, std::vector<uint8_t>> Directory() const {
     std::map<std::string, std::vector<uint8_t>> files;
@@ -136,6 +149,7 @@ TEST_F(ReadersTest, ReadsThroughAJournalNobodyRecoveredAndWritesNothing) {
     OpenFiles();
     EXPECT_EQ(Contents(), Expected(1, 80, {3, 17, 40}));
     EXPECT_EQ(LiveRecordCount(data_), 77);
+    EXPECT_EQ(AllRecords(), EachRecord());
     CloseFiles();
     EndReading();
     EXPECT_EQ(Directory(), killed) << "the reader changed a file";
@@ -145,6 +159,23 @@ TEST_F(ReadersTest, ReadsThroughAJournalNobodyRecoveredAndWritesNothing) {
     EXPECT_EQ(FileBytes(Path("T.K1")), after.at("T.K1"));
     NewFiles();  // the next trial starts from empty files again
   }
+}
+
+// Records read at once are those read one by one, inside a group and after
+// its commit.
+TEST_F(ReadersTest, ReadingRecordsAtOnceSeesWhatReadingThemOneByOneSees) {
+  RecoverJournal(directory_.c_str());
+  OpenFiles();
+  Commit(1, 30);
+  BeginUpdate();
+  std::vector<uint8_t> changed = Record(kLength, 99);
+  WriteRecord(data_, 7, changed.data());
+  int32_t number = 0;
+  InsertRecord(data_, number, Record(kLength, 98).data());
+  EXPECT_EQ(AllRecords(), EachRecord());
+  CommitUpdate();
+  EXPECT_EQ(AllRecords(), EachRecord());
+  CloseFiles();
 }
 
 // A writer in another process, told by a pipe to commit a group ('c') or

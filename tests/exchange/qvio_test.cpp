@@ -241,7 +241,7 @@ TEST_F(QvioTool, WrongArgumentsAndMissingDataAreClearErrors) {
     const char* words;
   };
   const Case cases[] = {
-      {"export pdf", 2, "export writes vcard, csv or ical"},
+      {"export pdf", 2, "export writes vcard, csv, ical or aliases"},
       {"export vcard --version 2.1", 2, "not written"},
       {"agenda soon", 2, "DAYS must be"},
       {"agenda 3 --from 2026-02-30", 2, "--from takes"},
