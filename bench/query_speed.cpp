@@ -1,5 +1,5 @@
 // How long `qvio query` takes as a mail program runs it, at 1,000, 10,000
-// and 100,000 contacts (qvgen, seed 1: nine contacts in ten with an e-mail
+// and 100,000 contacts (qvgen --emails, seed 1: nine contacts in ten with an e-mail
 // address, every third of those with two): a whole run of the command, its
 // start included, as a mail program waits for it on a key in a To: field.
 //
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   std::printf("|---|---|---|---|---|\n");
   for (const int contacts : {1000, 10000, 100000}) {
     const fs::path data = root / std::to_string(contacts);
-    const std::string make =
-        kBuild + "/qvgen '" + data.string() + "' " + std::to_string(contacts) + " 1 >/dev/null";
+    const std::string make = kBuild + "/qvgen --emails '" + data.string() + "' " +
+                             std::to_string(contacts) + " 1 >/dev/null";
     if (std::system(make.c_str()) != 0) {
       std::fprintf(stderr, "qvgen failed\n");
       return 1;

@@ -1,7 +1,7 @@
 // qvgen: fills a data directory with generated contacts, for trying the
 // program with a full address book, for the tests and for the benchmarks.
 //
-//   qvgen DIR N [SEED]
+//   qvgen [--emails] DIR N [SEED]
 //
 // Writes N contacts into DIR (created when missing; the shipped categories
 // list is copied in when DIR holds none of the files), each with a spread
@@ -24,9 +24,10 @@
 // the program opens them.
 //
 // Every contact and item gets a UID (records/identities.h), made from the
-// seed: two directories made with the same seed share their UIDs.  Nine
-// contacts in ten keep a work e-mail address (records/kept_properties.h)
-// made from the name and the company, every third of those a home one too.
+// seed: two directories made with the same seed share their UIDs.  With
+// --emails nine contacts in ten keep a work e-mail address (records/
+// kept_properties.h) made from the name and the company, every third of
+// those a home one too; the rest of the files is the same as without.
 //
 // Some contacts are fixed by their number, for the tests: every 50th contact
 // from number 1 has no record on any other screen, from number 3 exactly 3
@@ -878,6 +879,9 @@ void AddNotes(Database& database, FileId id, Random& random) {
   database.Store(file, number);
 }
 
+// --emails: contacts keep e-mail addresses.
+bool withEmails = false;
+
 // Lower-case letters alone: "O'Brien" gives "obrien".
 std::string MailWord(std::string_view text) {
   std::string word;
@@ -894,7 +898,7 @@ std::string MailWord(std::string_view text) {
 // 1), else a work address at the company's first word, and a home one
 // beside it for every third.
 void AddEmails(Database& database, long number) {
-  if (number % 10 == 5 || number % 50 == 1) return;
+  if (!withEmails || number % 10 == 5 || number % 50 == 1) return;
   RecordFile& contact = Contacts();
   const std::string first = MailWord(contact.Text(contact::FIRST_NAME));
   const std::string last = MailWord(contact.Text(contact::LAST_NAME));
@@ -966,7 +970,7 @@ bool ReadCategories(const fs::path& directory, std::vector<std::string>& categor
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: qvgen DIR N [SEED]\n");
+  std::fprintf(stderr, "usage: qvgen [--emails] DIR N [SEED]\n");
   return 2;
 }
 
@@ -975,11 +979,16 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (qv::AnswerHelpOrVersion(argc, argv, "qvgen",
-                              "usage: qvgen DIR N [SEED]\n"
+                              "usage: qvgen [--emails] DIR N [SEED]\n"
                               "Fills the data directory DIR with N generated contacts (the same "
-                              "SEED, the same files).\n"))
+                              "SEED, the same files); --emails gives them e-mail addresses.\n"))
     return 0;
   using namespace qv;
+  if (argc > 1 && std::string(argv[1]) == "--emails") {
+    withEmails = true;
+    --argc;
+    ++argv;
+  }
   if (argc < 3 || argc > 4) return Usage();
   char* end = nullptr;
   const long count = std::strtol(argv[2], &end, 10);

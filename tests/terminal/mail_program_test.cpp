@@ -23,7 +23,8 @@ class MailProgram : public ::testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     root_ = name;
     data_ = root_ + "/data";
-    const CommandResult made = RunShell(Quoted(kBuild + "/qvgen") + " " + Quoted(data_) + " 300");
+    const CommandResult made =
+        RunShell(Quoted(kBuild + "/qvgen") + " --emails " + Quoted(data_) + " 300");
     ASSERT_EQ(made.status, 0) << made.output;
     qvio_ = Quoted(kBuild + "/qvio") + " --data " + Quoted(data_);
     // The program holds the data while the mail program asks it.
