@@ -21,9 +21,6 @@ namespace qv {
 
 namespace {
 
-// The journal past this size is cut back at the next commit.
-constexpr int64_t kCheckpointSize = 1 << 20;
-
 // The writes a group made to one file, by offset, the last one kept.
 struct HeldFile {
   DataFile* file = nullptr;
@@ -47,6 +44,7 @@ struct Group {
   std::vector<StatusSnapshot> snapshots;
   std::set<int> createdUnsynced;  // handles of files created since their last sync
   uint64_t ended = 0;             // outermost groups ended (UpdateCount)
+  FrameWriter frames;             // the commit's frames, its room kept for the next
 };
 Group group;
 
@@ -151,7 +149,8 @@ bool CommitHeldWrites() {
   if (ErrorPending()) return false;
   if (Engine().SyncCommits) SyncCreatedFiles();
   if (ErrorPending()) return false;
-  FrameWriter frames = StartFrames();
+  FrameWriter& frames = group.frames;
+  RestartFrames(frames);
   for (const HeldFile& entry : group.held) {
     uint16_t number = JournalFileNumber(*entry.file, frames);
     for (const auto& [offset, bytes] : entry.writes)
@@ -221,7 +220,10 @@ void NoteFileCreated(const DataFile& file) {
   if (file.handle >= 0) group.createdUnsynced.insert(file.handle);
 }
 
-void ForgetClosedFile(int handle) { group.createdUnsynced.erase(handle); }
+void ForgetClosedFile(int handle) {
+  group.createdUnsynced.erase(handle);
+  ForgetJournalName(handle);
+}
 
 void BeforeWriteOutsideGroup() {
   if (!group.holding) CheckpointJournal();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/checker.h"
+#include "engine/internal/journal_format.h"
 #include "engine/transaction.h"
 #include "platform/power_loss.h"
 #include "tests/engine/crash_workload.h"
@@ -84,8 +85,11 @@ TEST_F(TransactionTest, GroupReachesTheFilesOnlyAtCommitAndIsSeenInsideAtOnce) {
   CommitUpdate();
   EXPECT_NE(Files(), before);
   CloseFiles();
-  // Closing cuts the journal back to its header: nothing is left to replay.
-  EXPECT_EQ(FileBytes(Path(kJournalName)).size(), 512u);
+  // Closing cuts the journal back: nothing is left to replay.
+  const ParsedJournal journal = ParseJournal(FileBytes(Path(kJournalName)));
+  EXPECT_TRUE(journal.headerValid);
+  EXPECT_EQ(journal.committedGroups, 0);
+  EXPECT_FALSE(journal.unfinishedGroup);
   EXPECT_TRUE(CheckIndexFileAt("T.K1", kKeyLength, false).Ok());
   EXPECT_TRUE(CheckDataFileAt("T.DAT", kLength).Ok());
   OpenFiles();
