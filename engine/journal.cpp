@@ -35,7 +35,7 @@ struct Journal {
   // A commit's writes to the files failed: never cut back in this run.
   bool keepForRecovery = false;
   std::string recoveredDirectory;  // set by RecoverJournal
-  FrameWriter generation{0};       // the frame that starts each generation
+  FrameWriter generation;          // the frame that starts each generation
 };
 
 Journal journal;
@@ -69,6 +69,12 @@ std::string DirectoryOfPath(const std::string& path) {
 
 std::string JournalPath(const std::string& directory) { return directory + "/" + kJournalName; }
 
+}  // namespace
+
+int64_t JournalRoom() { return std::max<int64_t>(Engine().CheckpointBytes, 0) + (1 << 20); }
+
+namespace {
+
 // The journal under `handle`, read a piece at a time.
 JournalReader ReaderOf(int handle) {
   return [handle](int64_t offset, uint8_t* buffer, std::size_t count) {
@@ -92,9 +98,9 @@ uint64_t NewGenerationNumber() {
 int64_t FillJournalRoom(int handle, int64_t from) {
   static const std::vector<uint8_t> zeros(256 * 1024, 0);
   int64_t at = from;
-  while (at < kJournalRoom) {
+  while (at < JournalRoom()) {
     const std::size_t count =
-        static_cast<std::size_t>(std::min<int64_t>(kJournalRoom - at, zeros.size()));
+        static_cast<std::size_t>(std::min<int64_t>(JournalRoom() - at, zeros.size()));
     int dosError = 0;
     const long done = platform::WriteFileAt(handle, zeros.data(), count, at, &dosError);
     if (done > 0) at += done;
@@ -117,10 +123,10 @@ bool StartGeneration(int* dosError) {
   const int64_t framed = kJournalHeaderSize + static_cast<int64_t>(frame.size());
   int64_t length = journal.length;
   bool sized = true;
-  if (length > 2 * kJournalRoom) {
-    sized = platform::TruncateFile(journal.handle, kJournalRoom, dosError);
-    length = kJournalRoom;
-  } else if (length < kJournalRoom) {
+  if (length > 2 * JournalRoom()) {
+    sized = platform::TruncateFile(journal.handle, JournalRoom(), dosError);
+    length = JournalRoom();
+  } else if (length < JournalRoom()) {
     length = FillJournalRoom(journal.handle, std::max(length, framed));
   }
   if (!sized || (Engine().SyncCommits && !platform::SyncFileData(journal.handle, dosError)))
@@ -384,16 +390,16 @@ std::string NameInJournal(const DataFile& file) {
   return name;
 }
 
-// Writes frames at the journal's end and syncs them; false with the
-// system's error.  On failure the end is marked (its first frame zeroed) so
-// that no later reading finds any of them; `markFailed` tells when that
-// failed too and they may be there whole.
-bool WriteAtEnd(const FrameWriter& frames, int* dosError, bool* markFailed) {
+// Writes frames at the journal's end and, with `sync`, syncs them; false
+// with the system's error.  On a failure the end is marked (its first frame
+// zeroed) so that no later reading finds any of them; `markFailed` tells
+// when that failed too and they may be there whole.
+bool WriteAtEnd(const FrameWriter& frames, bool sync, int* dosError, bool* markFailed) {
   const std::vector<uint8_t>& bytes = frames.Bytes();
   long done =
       platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, dosError);
   if (done == static_cast<long>(bytes.size()) &&
-      (!Engine().SyncCommits || platform::SyncFileData(journal.handle, dosError))) {
+      (!sync || !Engine().SyncCommits || platform::SyncFileData(journal.handle, dosError))) {
     journal.end += static_cast<int64_t>(bytes.size());
     journal.length = std::max(journal.length, journal.end);
     journal.crc = frames.LastCrc();
@@ -444,7 +450,7 @@ void AppendToJournal(const FrameWriter& frames) {
   if (ErrorPending()) return;
   int dosError = 0;
   bool markFailed = false;
-  if (!WriteAtEnd(frames, &dosError, &markFailed)) {
+  if (!WriteAtEnd(frames, true, &dosError, &markFailed)) {
     // The group has not committed, so the next start must not find it
     // either.  Should marking the end fail too, the group may be there
     // whole, and the next start completes it.
@@ -453,17 +459,24 @@ void AppendToJournal(const FrameWriter& frames) {
     return;
   }
   journal.holdsGroups = true;
+  journal.holdsSpill = false;  // a spilled group's commit frame ends it
 }
 
 void AppendSpilledFrames(const FrameWriter& frames) {
   if (ErrorPending()) return;
   int dosError = 0;
   bool markFailed = false;
-  // Marked or not, frames that failed leave the group to be undone: none of
-  // the bytes they cover reached the files.
-  if (!WriteAtEnd(frames, &dosError, &markFailed))
+  // Frames that failed leave nothing to fear: the bytes they cover have not
+  // reached the files.
+  if (!WriteAtEnd(frames, false, &dosError, &markFailed))
     return RaiseJournalError(static_cast<uint16_t>(dosError));
   journal.holdsSpill = true;
+}
+
+void SyncSpilledFrames() {
+  int dosError = 0;
+  if (!ErrorPending() && Engine().SyncCommits && !platform::SyncFileData(journal.handle, &dosError))
+    RaiseJournalError(static_cast<uint16_t>(dosError));
 }
 
 bool JournalHoldsSpill() { return journal.holdsSpill; }

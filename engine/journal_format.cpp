@@ -177,8 +177,15 @@ bool TakeFrame(const Frame& frame, bool first, bool keepRestores, ParsedJournal&
       pending.writes.push_back(WriteOf(frame));
       break;
     case kFrameCommit:
-      if (length != 4 || parsed.spilled || GetUint32(payload) != pending.writes.size())
-        return false;
+      if (length != 4 || GetUint32(payload) != pending.writes.size()) return false;
+      // A spilled group's commit: its bytes are all in the files, synced.
+      if (parsed.spilled) {
+        parsed.spilled = false;
+        parsed.baseLengths.clear();
+        parsed.spilledStatus.clear();
+        parsed.beforeFrames = 0;
+        parsed.restoreWrites.clear();
+      }
       for (auto& write : pending.writes) parsed.committedWrites.push_back(std::move(write));
       for (auto& [number, name] : pending.names) parsed.fileNames[number] = name;
       for (auto& [number, base] : pending.bases) parsed.fileBases[number] = base;
@@ -195,12 +202,14 @@ bool TakeFrame(const Frame& frame, bool first, bool keepRestores, ParsedJournal&
       parsed.baseLengths[GetUint16(payload)] = GetInt64(payload + 4);
       break;
     case kFrameBefore:
-      if (length < kOffsetFrameFixed || !parsed.spilled) return false;
+      if (length < kOffsetFrameFixed || parsed.baseLengths.count(GetUint16(payload)) == 0)
+        return false;
       ++parsed.beforeFrames;
       if (keepRestores) parsed.restoreWrites.push_back(WriteOf(frame));
       break;
     case kFrameSpilledStatus:
-      if (length != 4 + kJournalFileBaseSize || !parsed.spilled) return false;
+      if (length != 4 + kJournalFileBaseSize || parsed.baseLengths.count(GetUint16(payload)) == 0)
+        return false;
       parsed.spilledStatus[GetUint16(payload)].emplace_back(payload + 4, payload + length);
       break;
     default: return false;

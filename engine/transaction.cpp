@@ -10,22 +10,18 @@
 #include <vector>
 
 #include "engine/internal/group_writes.h"
+#include "engine/internal/held_writes.h"
 #include "engine/internal/journal.h"
 #include "engine/internal/journal_format.h"
 #include "engine/internal/page_stack.h"
 #include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
+#include "engine/internal/spill.h"
 #include "platform/files.h"
 
 namespace qv {
 
 namespace {
-
-// The writes a group made to one file, by offset, the last one kept.
-struct HeldFile {
-  DataFile* file = nullptr;
-  std::map<int64_t, std::vector<uint8_t>> writes;
-};
 
 // A handle's status copy as it was before the group changed it.
 struct StatusSnapshot {
@@ -41,6 +37,9 @@ struct Group {
   int depth = 0;
   bool holding = false;  // a single-user group is open: writes are held
   std::vector<HeldFile> held;
+  std::size_t heldBytes = 0;          // what `held` takes, for GroupMemoryLimit
+  bool spilling = false;              // a spill is under way
+  std::set<DataFile*> statusWritten;  // status records the group wrote, held or spilled
   std::vector<StatusSnapshot> snapshots;
   std::set<int> createdUnsynced;  // handles of files created since their last sync
   uint64_t ended = 0;             // outermost groups ended (UpdateCount)
@@ -86,6 +85,8 @@ void EndGroup() {
   group.depth = 0;
   group.holding = false;
   group.held.clear();
+  group.heldBytes = 0;
+  group.statusWritten.clear();
   group.snapshots.clear();
 }
 
@@ -97,8 +98,7 @@ void HoldClosingWrites() {
     if (snapshot.index != nullptr) snapshot.file->root = snapshot.index->root;
     // Also when the copy is back where it began: the group may have written
     // a status record on the way (a page released and taken again).
-    const HeldFile* entry = HeldFor(*snapshot.file);
-    if (StatusChanged(snapshot) || (entry != nullptr && entry->writes.count(0) != 0))
+    if (StatusChanged(snapshot) || group.statusWritten.count(snapshot.file) != 0)
       WriteStatusRecord(*snapshot.file);
   }
 }
@@ -160,17 +160,38 @@ bool CommitHeldWrites() {
   AppendToJournal(frames);  // the commit point
   if (ErrorPending()) return false;
   ApplyHeldWrites();
-  // Files only partly written hold the group in the journal alone: it must
-  // stay there for the next start, whatever is closed on the way out.
-  if (ErrorPending())
-    KeepJournalForRecovery();
-  else if (JournalSize() > kCheckpointSize)
-    CheckpointJournal();
+  if (!ErrorPending() && JournalSize() > Engine().CheckpointBytes) CheckpointJournal();
+  // Past the commit point whatever fails (a write into a file, the
+  // checkpoint) leaves the group in the journal alone: it must stay there
+  // for the next start, whatever is closed on the way out.
+  if (ErrorPending()) KeepJournalForRecovery();
+  return true;
+}
+
+// The held writes go into the files, their earlier bytes kept in the
+// journal (engine/internal/spill.h).
+void Spill() {
+  group.spilling = true;
+  if (Engine().SyncCommits) SyncCreatedFiles();
+  SpillHeldWrites(group.held);
+  if (group.held.empty()) group.heldBytes = 0;
+  group.spilling = false;
+}
+
+// Returns true once the commit point is passed.
+bool CommitSpilled() {
+  Spill();
+  if (ErrorPending() || !CommitSpilledGroup()) return false;
+  // The journal, long with the earlier bytes, is cut back at once; should
+  // that fail, the group is saved all the same.
+  CheckpointJournal();
+  if (ErrorPending()) KeepJournalForRecovery();
   return true;
 }
 
 // The handles and the page stack as before the group.
 void RestoreBeforeGroup() {
+  UndoSpilledGroup();
   for (auto snapshot = group.snapshots.rbegin(); snapshot != group.snapshots.rend(); ++snapshot)
     RestoreStatus(*snapshot);
   // The page stack may hold the group's pages, changed or read back from
@@ -189,7 +210,11 @@ void HoldGroupWrite(DataFile& file, int64_t offset, const void* bytes, long leng
     entry = &group.held.back();
   }
   const auto* from = static_cast<const uint8_t*>(bytes);
-  entry->writes[offset].assign(from, from + length);
+  std::vector<uint8_t>& held = entry->writes[offset];
+  if (held.empty()) group.heldBytes += kHeldWriteOverhead + static_cast<std::size_t>(length);
+  held.assign(from, from + length);
+  if (offset == 0) group.statusWritten.insert(&file);
+  if (group.heldBytes > Engine().GroupMemoryLimit && !group.spilling) Spill();
 }
 
 bool ReadHeldBytes(const DataFile& file, int64_t offset, void* buffer, long length) {
@@ -250,7 +275,7 @@ void CommitUpdate() {
   RunDataOperation([] {
     HoldClosingWrites();
     group.holding = false;
-    bool committed = !ErrorPending() && CommitHeldWrites();
+    bool committed = !ErrorPending() && (GroupSpilled() ? CommitSpilled() : CommitHeldWrites());
     // A commit that failed before its commit point leaves nothing of the
     // group, so that the files closed on the fatal path get no part of it.
     if (!committed) RestoreBeforeGroup();

@@ -2,7 +2,7 @@
 // commit is written into it, and the checkpoint that cuts it back.  Failures
 // are database errors of the journal file, raised through the usual check.
 //
-// The file is made kJournalRoom bytes long (zeros) when it is attached, and
+// The file is made JournalRoom() bytes long (zeros) when it is attached, and
 // every cut starts a new generation at its beginning
 // (engine/internal/journal_format.h): a commit overwrites bytes already
 // there, so that its sync writes the frames alone and no length or block
@@ -18,11 +18,9 @@
 
 namespace qv {
 
-// A commit that leaves the journal longer than this cuts it back.
-inline constexpr int64_t kCheckpointSize = 4 << 20;
-// The length the journal file is made: the checkpoint's size and room for
-// the largest group held in memory after it.
-inline constexpr int64_t kJournalRoom = kCheckpointSize + (2 << 20);
+// The length the journal file is made: the checkpoint's size
+// (Engine().CheckpointBytes) and room for a commit after it.
+int64_t JournalRoom();
 
 // Makes sure the journal is open: in the directory RecoverJournal named, or
 // else beside `first`.  A journal found there that holds committed groups
@@ -54,12 +52,14 @@ bool CommittedChangesAwaitNextStart();
 void ForgetJournalName(int handle);
 
 // The spilled group's side (engine/internal/spill.h).  Its frames are
-// written and synced like a commit's, without a commit frame; until the
-// group ends the journal is never cut.
+// written like a commit's, synced when the batch is whole, and its commit
+// is a commit frame after them (AppendToJournal); until it has one the
+// journal is never cut.
 void AppendSpilledFrames(const FrameWriter& frames);
+void SyncSpilledFrames();
 bool JournalHoldsSpill();
-// The spilled group's end, committed or undone: a new generation, after
-// which nothing of it is undone any more.
+// After the spilled group's files were put back as before it: a new
+// generation, after which nothing of it is undone any more.
 void EndSpilledGroup();
 // Every before frame of the open spilled group, in order.  False when the
 // journal could not be read or `restore` said stop.

@@ -57,10 +57,10 @@
 // then holds no committed group, only its file frames, the length of each
 // of its files before it (spill base), the bytes each region of them held
 // before it first wrote there (before), and the status records it wrote
-// (spilled status, for the check that these are its files).  There is
-// never a commit frame: the group commits when the journal is cut.  A
-// journal found holding one is undone: every before frame written back,
-// every file cut back to its base.
+// (spilled status, for the check that these are its files).  Its commit
+// frame (no writes) comes once all its bytes are in the files and synced.
+// A journal found holding one without it is undone: every before frame
+// written back, every file cut back to its base.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +85,8 @@ std::vector<uint8_t> MakeJournalHeader(const std::string& directory);
 // Appends frames to a buffer, keeping the chain of CRCs.
 class FrameWriter {
  public:
-  explicit FrameWriter(uint32_t previousCrc = 0) : previousCrc_(previousCrc) {}
+  FrameWriter() = default;
+  explicit FrameWriter(uint32_t previousCrc) : previousCrc_(previousCrc) {}
   // Empties the buffer (keeping its room) and continues the chain from
   // `previousCrc`.
   void Restart(uint32_t previousCrc);
@@ -111,7 +112,7 @@ class FrameWriter {
                      std::size_t length);
   std::vector<uint8_t> bytes_;
   std::size_t frameStart_ = 0;
-  uint32_t previousCrc_;
+  uint32_t previousCrc_ = 0;
   uint32_t writesInGroup_ = 0;
 };
 
