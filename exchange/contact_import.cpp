@@ -1,7 +1,12 @@
 #include "exchange/contact_import.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -14,6 +19,7 @@
 #include "records/keys.h"
 #include "records/memo_chains.h"
 #include "records/record_keys.h"
+#include "util/numbers.h"
 
 namespace qv {
 
@@ -21,9 +27,89 @@ namespace {
 
 constexpr int kMemoBufferSize = 4096;
 
+}  // namespace
+
+// The index entries of an import, inserted a batch at a time, each index's
+// in key order: neighbouring entries then land on the pages the last one
+// left in the page buffers.  A key of an index without duplicates is
+// checked as it is queued, against what is queued (and, for the categories
+// list, the only such index whose keys do not begin with a contact number
+// the import gave, against the index), so that the batch never meets a
+// duplicate.
+class KeyBatch {
+ public:
+  static constexpr std::size_t kEntries = 1 << 15;
+
+  // Whether an index without duplicates already holds one of the keys.
+  bool Taken(RecordFile& file, const RecordKeys& keys) {
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+      if (!file.HasKey(key) || KeyDefinitionOf(file.Id(), key).duplicates) continue;
+      for (const std::string& text : keys.Of(file, key)) {
+        if (unique_[&file.Key(key)].count(text)) return true;
+        if (file.Id() != FileId::Categories) continue;
+        char copy[kKeyBufferSize];
+        std::snprintf(copy, sizeof copy, "%s", text.c_str());
+        int32_t reference = 0;
+        if (LookupKey(file.Key(key), reference, copy)) return true;
+      }
+    }
+    return false;
+  }
+
+  // Every text of every key of the record (a multi-valued key has several).
+  void Queue(RecordFile& file, int32_t record, const RecordKeys& keys) {
+    for (int key = 1; key <= kMaxKeysPerFile; ++key) {
+      if (!file.HasKey(key)) continue;
+      IndexFile& index = file.Key(key);
+      const bool unique = !KeyDefinitionOf(file.Id(), key).duplicates;
+      for (std::string& text : keys.Of(file, key)) {
+        if (unique) unique_[&index].insert(text);
+        pending_[&index].push_back({std::move(text), record});
+        ++count_;
+      }
+    }
+  }
+
+  bool Full() const { return count_ >= kEntries; }
+
+  // False when an index refused an entry, which the checks above rule out
+  // unless the files were damaged.
+  bool Flush() {
+    bool inserted = true;
+    for (auto& [index, entries] : pending_) {
+      // The order of the index (bytes as unsigned characters), which is
+      // std::string's.
+      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.record < b.record;
+      });
+      for (Entry& entry : entries) {
+        char key[kKeyBufferSize];
+        std::snprintf(key, sizeof key, "%s", entry.key.c_str());
+        inserted = InsertKey(*index, entry.record, key).Ok() && inserted;
+      }
+    }
+    pending_.clear();
+    unique_.clear();
+    count_ = 0;
+    return inserted;
+  }
+
+ private:
+  struct Entry {
+    std::string key;
+    int32_t record;
+  };
+  std::map<IndexFile*, std::vector<Entry>> pending_;
+  std::map<IndexFile*, std::set<std::string>> unique_;
+  std::size_t count_ = 0;
+};
+
+namespace {
+
 class RecordFiller {
  public:
-  RecordFiller(const Contact& contact, ImportResult& result) : contact_(contact), result_(result) {
+  RecordFiller(const Contact& contact, const char* number, KeyBatch& keys, ImportResult& result)
+      : contact_(contact), number_(number), keys_(keys), result_(result) {
     where_ = contact.source;
     const std::string name = contact.DisplayName();
     if (!name.empty()) where_ += " (" + name + ")";
@@ -118,18 +204,17 @@ class RecordFiller {
     SetStored(markField, std::string(kOpenMarkText));
   }
 
-  // Inserts the record in the file's buffer with all its keys; false, with
-  // nothing left behind, when a key that must be unique is taken.
+  // Inserts the record in the file's buffer and queues all its keys; false,
+  // with nothing stored, when a key that must be unique is taken.
   bool Store(FileId id) {
     RecordFile& file = FileOf(id);
+    RecordKeys keys;
+    BuildRecordKeys(keys, file);
+    if (keys_.Taken(file, keys)) return false;
     int32_t recordNumber = 0;
     file.InsertBuffer(recordNumber);
-    RecordKeys none, keys;
-    none.Clear();
-    BuildRecordKeys(keys, file);
-    if (InsertChangedKeys(file, recordNumber, none, keys) == 0) return true;
-    DeleteRecord(file.Data(), recordNumber);
-    return false;
+    keys_.Queue(file, recordNumber, keys);
+    return true;
   }
 
   void FillContact() {
@@ -144,9 +229,7 @@ class RecordFiller {
         Note("married \"" + contact_.maritalStatus + "\" is none of Y N D W ?; taken as ?");
       SetStored(contact::MARRIEDYND, "?");
     }
-    char number[kKeyBufferSize];
-    NextContactNumber(number, contacts);
-    SetStored(contact::RECORD_NO, number);
+    SetStored(contact::RECORD_NO, number_);
     SetNumber(contact::MREC, 0);
     SetStored(contact::IS1OPEN, std::string(kOpenMarkText));
     for (FieldRef count : {contact::OPEN3COUNT, contact::OPEN4COUNT, contact::OPEN7COUNT})
@@ -200,13 +283,9 @@ class RecordFiller {
   }
 
   void AddToCategoriesList(const char* stored) {
-    RecordFile& list = StartRecord(FileId::Categories);
+    StartRecord(FileId::Categories);
     SetStored(category_list::CATEGORIES, stored);
-    char key[kKeyBufferSize];
-    BuildKey(key, list, 1);
-    int32_t reference = 0;
-    if (LookupKey(list.Key(1), reference, key)) return;
-    if (Store(FileId::Categories)) ++result_.categoriesAdded;
+    if (Store(FileId::Categories)) ++result_.categoriesAdded;  // unless it is there
   }
 
   void AddNotesScreens() {
@@ -227,14 +306,25 @@ class RecordFiller {
 
  private:
   const Contact& contact_;
+  const char* number_;  // the contact's number, as the field holds it
+  KeyBatch& keys_;
   ImportResult& result_;
   std::string where_;
 };
 
 }  // namespace
 
-void AddImportedContact(const Contact& contact, ImportResult& result) {
-  RecordFiller filler(contact, result);
+void ContactImport::Add(const Contact& contact, ImportResult& result) {
+  // The numbers follow the highest one stored: the contact key's entries of
+  // this import wait in the batch.
+  RecordFile& contacts = FileOf(FileId::Contacts);
+  if (nextNumber_ == 0) {
+    char first[kKeyBufferSize];
+    nextNumber_ = static_cast<long>(ParseReal(NextContactNumber(first, contacts)));
+  }
+  char number[kKeyBufferSize];
+  FormatReal(number, static_cast<double>(nextNumber_++), kLinkLength, 0);
+  RecordFiller filler(contact, number, *keys_, result);
   filler.FillContact();
   // The sub-records take the contact's number, name and company from its
   // buffer; the contact itself is stored last, with its final count.
@@ -244,12 +334,40 @@ void AddImportedContact(const Contact& contact, ImportResult& result) {
   filler.Store(FileId::Contacts);
   GiveNewUid(ApplicationFiles(), HolderOf(FileOf(FileId::Contacts), 0));
   ++result.contactsAdded;
+  if (keys_->Full() && !keys_->Flush()) refused_ = true;
+}
+
+ContactImport::ContactImport() : keys_(std::make_unique<KeyBatch>()) { BeginUpdate(); }
+
+ContactImport::~ContactImport() { Abandon(); }
+
+bool ContactImport::Commit() {
+  if (!open_) return false;
+  if (!keys_->Flush() || refused_) {
+    Abandon();
+    return false;
+  }
+  open_ = false;
+  CommitUpdate();
+  return true;
+}
+
+void ContactImport::Abandon() {
+  if (!open_) return;
+  open_ = false;
+  AbandonUpdate();
+}
+
+void AddImportedContact(const Contact& contact, ImportResult& result) {
+  ContactImport import;
+  import.Add(contact, result);
+  import.Commit();
 }
 
 void AddImportedContacts(const std::vector<Contact>& contacts, ImportResult& result) {
-  BeginUpdate();
-  for (const Contact& contact : contacts) AddImportedContact(contact, result);
-  CommitUpdate();
+  ContactImport import;
+  for (const Contact& contact : contacts) import.Add(contact, result);
+  import.Commit();
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 // and each such change is reported by the contact and the field.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,37 @@ struct ImportResult {
   std::vector<std::string> messages;  // "line 12 (Ann Carter): COMPANY cut to 40 characters"
 };
 
-// Adds one contact and its records.  REQUIRES: the files are open.
-void AddImportedContact(const Contact& contact, ImportResult& result);
+class KeyBatch;
 
-// Adds every contact as one transaction: after a failure half-way (a full
-// disk, a crash) the files are as they were before, nothing of the import
-// in them.
+// An import as one transaction, added to contact by contact: after a
+// failure half-way (a full disk, a crash) the files are as they were
+// before, nothing of the import in them.  Not committed, it is abandoned.
+// The contacts take the numbers after the highest one stored; the keys of
+// every record wait in a batch and go into their indexes together, each
+// index's in key order.
+// REQUIRES: the files are open and no transaction is.
+class ContactImport {
+ public:
+  ContactImport();
+  ~ContactImport();
+  ContactImport(const ContactImport&) = delete;
+  ContactImport& operator=(const ContactImport&) = delete;
+
+  void Add(const Contact& contact, ImportResult& result);
+  // False, with nothing imported, when an index refused a key it was not
+  // seen to hold (damaged files; the checker names them).
+  bool Commit();
+  void Abandon();
+
+ private:
+  std::unique_ptr<KeyBatch> keys_;
+  long nextNumber_ = 0;
+  bool open_ = true;
+  bool refused_ = false;
+};
+
+// One contact, and every contact, as one transaction each (a ContactImport).
+void AddImportedContact(const Contact& contact, ImportResult& result);
 void AddImportedContacts(const std::vector<Contact>& contacts, ImportResult& result);
 
 }  // namespace qv

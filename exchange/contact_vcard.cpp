@@ -59,7 +59,10 @@ std::string AddressValue(const AddressParts& address) {
 // The types of both addresses come from the second address's kind; an
 // empty address is not written.
 void WriteAddresses(CardWriter& card, const Contact& contact) {
-  const char kind = contact.secondKind.empty() ? 0 : contact.secondKind[0];
+  const char kind =
+      contact.secondKind == "H" || contact.secondKind == "W" || contact.secondKind == "2"
+          ? contact.secondKind[0]
+          : 0;
   const AddressUses uses = AddressUsesOf(kind);
   const AddressParts main = MainAddressOf(contact);
   const AddressParts second = SecondAddressOf(contact);
@@ -92,9 +95,22 @@ bool IsTelAddress(std::string_view number) {
     if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '(' &&
         c != ')')
       return false;
-  for (const std::string& parameter : SplitEscaped(number.substr(semicolon + 1), ';')) {
+  // Parameters "name=value" of the characters a tel: address allows.
+  const auto allowed = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("-._~!$&'()*+:@/%").find(c) != std::string_view::npos;
+  };
+  std::size_t start = semicolon + 1;
+  while (start <= number.size()) {
+    std::size_t end = number.find(';', start);
+    if (end == std::string_view::npos) end = number.size();
+    const std::string_view parameter = number.substr(start, end - start);
     const std::size_t equals = parameter.find('=');
-    if (equals == 0 || equals == std::string::npos || equals + 1 == parameter.size()) return false;
+    if (equals == 0 || equals == std::string_view::npos || equals + 1 == parameter.size() ||
+        !std::all_of(parameter.begin(), parameter.begin() + static_cast<long>(equals), allowed) ||
+        !std::all_of(parameter.begin() + static_cast<long>(equals) + 1, parameter.end(), allowed))
+      return false;
+    start = end + 1;
   }
   return true;
 }

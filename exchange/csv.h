@@ -5,11 +5,14 @@
 // CR LF or LF line ends, a UTF-8 byte-order mark at the start.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qv {
+
+class ByteSource;
 
 struct CsvRow {
   std::vector<std::string> fields;
@@ -27,6 +30,12 @@ struct CsvProblem {
 // kMaxCsvFieldLength.
 inline constexpr std::size_t kMaxCsvFieldLength = 1 << 20;
 bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, CsvProblem& problem);
+// The same, one row at a time: each row is handed on as soon as it is read,
+// and no more than the row is held; `take` returns false to stop the
+// reading there.  After a refusal the rows before the fault have been
+// handed on.
+bool ReadCsvRows(ByteSource& source, const std::function<bool(CsvRow&&)>& take,
+                 CsvProblem& problem);
 
 // The field as it goes into a row: in quotes when it holds a comma, a quote,
 // a line end or leading or trailing blanks.

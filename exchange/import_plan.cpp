@@ -1,9 +1,12 @@
 #include "exchange/import_plan.h"
 
+#include <optional>
+
 #include "exchange/contact_csv.h"
 #include "exchange/contact_vcard.h"
 #include "exchange/csv.h"
 #include "exchange/text_encoding.h"
+#include "exchange/text_source.h"
 #include "exchange/vcard_reader.h"
 
 namespace qv {
@@ -13,12 +16,16 @@ namespace {
 // A contact with nothing the records hold is not made; the card or row is
 // counted as skipped (what it had is named in the messages before).
 bool SkipIfEmpty(const std::string& path, const Contact& contact, const char* what,
-                 ImportPlan& plan) {
+                 ReadCounts& counts, const ContactReceiver& receiver) {
   if (!contact.IsEmpty()) return false;
-  plan.messages.push_back(path + ": " + contact.source + ": nothing in this " + what +
-                          " has a field; skipped");
-  ++plan.skippedEntries;
+  receiver.message(path + ": " + contact.source + ": nothing in this " + what +
+                   " has a field; skipped");
+  ++counts.skippedEntries;
   return true;
+}
+
+std::string Refusal(const std::string& path, int line, const std::string& message) {
+  return path + ":" + std::to_string(line) + ": " + message + "; nothing imported";
 }
 
 bool RowIsEmpty(const CsvRow& row) {
@@ -41,74 +48,100 @@ std::string HeaderProblem(const std::vector<std::string>& header, const CsvConta
 
 }  // namespace
 
-// Contacts from a vCard file; false (with the reason) when it is refused.
-bool PlanVcardFile(const std::string& path, const std::string& text, const std::string& charset,
-                   ImportPlan& plan, std::string& reason) {
-  VcardFile file;
+bool ReadVcardContacts(const std::string& path, ByteSource& bytes, const std::string& charset,
+                       ReadCounts& counts, const ContactReceiver& receiver, std::string& reason) {
+  const VcardReceiver cards{
+      [&](VcardCard&& card) {
+        if (!receiver.contact && counts.contactsRead > 0) return;
+        CardNotes notes;
+        Contact contact = CardToContact(card, notes);
+        for (const std::string& message : notes.messages) receiver.message(path + ": " + message);
+        for (const auto& [name, count] : notes.unknownProperties) counts.unknown[name] += count;
+        counts.binaryValues += notes.binaryValues;
+        if (SkipIfEmpty(path, contact, "card", counts, receiver)) return;
+        contact.source = path + ": " + contact.source;
+        ++counts.contactsRead;
+        if (receiver.contact) receiver.contact(std::move(contact));
+      },
+      [&](const VcardProblem& skipped) {
+        ++counts.skippedEntries;
+        receiver.message(path + ": " + skipped.message);
+      },
+      [&](const VcardProblem& note) { receiver.message(path + ": " + note.message); },
+  };
   VcardProblem refusal;
-  if (!ReadVcardFile(text, charset, file, refusal)) {
-    reason =
-        path + ":" + std::to_string(refusal.line) + ": " + refusal.message + "; nothing imported";
+  if (ReadVcards(bytes, charset, cards, refusal)) return true;
+  reason = Refusal(path, refusal.line, refusal.message);
+  return false;
+}
+
+bool ReadCsvContacts(const std::string& path, ByteSource& bytes, const std::string& charset,
+                     ReadCounts& counts, const ContactReceiver& receiver, std::string& reason) {
+  if (!KnownCharset(charset)) {
+    reason = "character set " + charset + " is not known";
     return false;
   }
-  for (const VcardProblem& skipped : file.skippedCards)
-    plan.messages.push_back(path + ": " + skipped.message);
-  for (const VcardProblem& note : file.notes) plan.messages.push_back(path + ": " + note.message);
-  plan.skippedEntries += static_cast<int>(file.skippedCards.size());
-  for (const VcardCard& card : file.cards) {
-    CardNotes notes;
-    Contact contact = CardToContact(card, notes);
-    for (const std::string& message : notes.messages)
-      plan.messages.push_back(path + ": " + message);
-    for (const auto& [name, count] : notes.unknownProperties) plan.unknown[name] += count;
-    plan.binaryValues += notes.binaryValues;
-    if (SkipIfEmpty(path, contact, "card", plan)) continue;
+  Utf8Bytes utf8(bytes, charset);
+  std::optional<CsvContactReader> reader;
+  std::string headerProblem;
+  const auto takeRow = [&](CsvRow&& row) {
+    if (!reader) {
+      reader.emplace(row.fields);
+      headerProblem = HeaderProblem(row.fields, *reader);
+      if (!headerProblem.empty()) {
+        reason = Refusal(path, row.line, headerProblem);
+        return false;
+      }
+      for (const std::string& column : reader->UnknownColumns())
+        counts.unknown["column \"" + column + "\""] += 0;
+      return true;
+    }
+    if (RowIsEmpty(row)) {
+      ++counts.emptyRows;
+      return true;
+    }
+    if (!receiver.contact && counts.contactsRead > 0) return true;
+    Contact contact;
+    std::vector<std::string> messages;
+    const bool read = reader->Read(row, contact, messages);
+    for (const std::string& message : messages) receiver.message(path + ": " + message);
+    if (!read) {
+      ++counts.skippedEntries;
+      return true;
+    }
+    if (SkipIfEmpty(path, contact, "row", counts, receiver)) return true;
     contact.source = path + ": " + contact.source;
-    plan.contacts.push_back(std::move(contact));
+    ++counts.contactsRead;
+    if (receiver.contact) receiver.contact(std::move(contact));
+    return true;
+  };
+  CsvProblem problem;
+  if (!ReadCsvRows(utf8, takeRow, problem)) {
+    reason = Refusal(path, problem.line, problem.message);
+    return false;
   }
-  return true;
+  return headerProblem.empty();
+}
+
+namespace {
+
+ContactReceiver Keeping(ImportPlan& plan) {
+  return {[&plan](Contact&& contact) { plan.contacts.push_back(std::move(contact)); },
+          [&plan](const std::string& message) { plan.messages.push_back(message); }};
+}
+
+}  // namespace
+
+bool PlanVcardFile(const std::string& path, const std::string& text, const std::string& charset,
+                   ImportPlan& plan, std::string& reason) {
+  MemoryBytes bytes(text);
+  return ReadVcardContacts(path, bytes, charset, plan, Keeping(plan), reason);
 }
 
 bool PlanCsvFile(const std::string& path, const std::string& text, const std::string& charset,
                  ImportPlan& plan, std::string& reason) {
-  std::string utf8;
-  if (!CharsetToUtf8(text, charset, utf8)) {
-    reason = "character set " + charset + " is not known";
-    return false;
-  }
-  std::vector<CsvRow> rows;
-  CsvProblem problem;
-  if (!ReadCsv(utf8, rows, problem)) {
-    reason =
-        path + ":" + std::to_string(problem.line) + ": " + problem.message + "; nothing imported";
-    return false;
-  }
-  if (rows.empty()) return true;
-  const CsvContactReader reader(rows[0].fields);
-  if (const std::string problem = HeaderProblem(rows[0].fields, reader); !problem.empty()) {
-    reason = path + ":" + std::to_string(rows[0].line) + ": " + problem + "; nothing imported";
-    return false;
-  }
-  for (const std::string& column : reader.UnknownColumns())
-    plan.unknown["column \"" + column + "\""] += 0;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    if (RowIsEmpty(rows[i])) {
-      ++plan.emptyRows;
-      continue;
-    }
-    Contact contact;
-    std::vector<std::string> messages;
-    const bool read = reader.Read(rows[i], contact, messages);
-    for (const std::string& message : messages) plan.messages.push_back(path + ": " + message);
-    if (!read) {
-      ++plan.skippedEntries;
-      continue;
-    }
-    if (SkipIfEmpty(path, contact, "row", plan)) continue;
-    contact.source = path + ": " + contact.source;
-    plan.contacts.push_back(std::move(contact));
-  }
-  return true;
+  MemoryBytes bytes(text);
+  return ReadCsvContacts(path, bytes, charset, plan, Keeping(plan), reason);
 }
 
 }  // namespace qv

@@ -98,6 +98,7 @@ std::string DecodeQuotedPrintable(std::string_view text) {
 }
 
 bool KnownCharset(std::string_view charset) { return CharsetNamed(charset) != Charset::Unknown; }
+bool IsUtf8Charset(std::string_view charset) { return CharsetNamed(charset) == Charset::Utf8; }
 
 bool CharsetToUtf8(std::string_view bytes, std::string_view charset, std::string& out) {
   const Charset set = CharsetNamed(charset);

@@ -28,6 +28,8 @@ std::string DecodeQuotedPrintable(std::string_view text);
 // False, and out untouched, for a character set it does not know.
 bool CharsetToUtf8(std::string_view bytes, std::string_view charset, std::string& out);
 bool KnownCharset(std::string_view charset);
+// UTF-8 or its subset US-ASCII: bytes that need no conversion.
+bool IsUtf8Charset(std::string_view charset);
 
 // Stored CP437 text to UTF-8; the caller trims the padding first.
 std::string StoredToUtf8(std::string_view cp437);

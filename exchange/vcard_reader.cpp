@@ -5,46 +5,13 @@
 #include <optional>
 
 #include "exchange/text_encoding.h"
+#include "exchange/text_source.h"
 
 namespace qv {
 
 namespace {
 
-struct PhysicalLine {
-  std::string_view text;  // without its line end
-  int number;
-};
-
 std::string LineLabel(int line) { return "line " + std::to_string(line); }
-
-// Splits into lines at LF (a CR before it is dropped).  Refuses a NUL byte
-// or a line past the length limit, naming the line.
-bool SplitLines(std::string_view bytes, std::vector<PhysicalLine>& lines, VcardProblem& refusal) {
-  int number = 1;
-  std::size_t start = 0;
-  while (start <= bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > kMaxVcardLineLength) {
-      refusal = {number, "line longer than " + std::to_string(kMaxVcardLineLength) + " bytes"};
-      return false;
-    }
-    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
-      refusal = {number, "NUL byte at column " + std::to_string(nul + 1) + ": not a text file"};
-      return false;
-    }
-    if (end == bytes.size()) {
-      if (!line.empty()) lines.push_back({line, number});
-      break;
-    }
-    lines.push_back({line, number});
-    start = end + 1;
-    ++number;
-  }
-  return true;
-}
 
 bool IsNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -153,12 +120,16 @@ bool IsQuotedPrintable(const VcardProperty& property) {
 
 class Reader {
  public:
-  Reader(const std::vector<PhysicalLine>& lines, std::string_view defaultCharset, VcardFile& file)
-      : lines_(lines), defaultCharset_(defaultCharset), file_(file) {}
+  Reader(LineReader& lines, std::string_view defaultCharset, const VcardReceiver& receiver)
+      : lines_(lines), defaultCharset_(defaultCharset), receiver_(receiver) {}
 
   bool Run(VcardProblem& refusal) {
-    while (next_ < lines_.size()) {
+    while (lines_.HasLine()) {
       if (!Step(refusal)) return false;
+    }
+    if (const std::optional<TextFault>& fault = lines_.Fault()) {
+      refusal = {fault->line, fault->message};
+      return false;
     }
     if (inCard_) Skip(card_.line, "card cut short: the file ends before its END:VCARD");
     if (!sawBegin_) {
@@ -170,26 +141,29 @@ class Reader {
   }
 
  private:
-  // The logical line starting at next_: folded continuations appended.
+  // The logical line starting at the current one: folded continuations
+  // appended.
   std::string TakeLogicalLine(int& number) {
-    number = lines_[next_].number;
-    std::string line(lines_[next_++].text);
-    while (next_ < lines_.size() && !lines_[next_].text.empty() &&
-           (lines_[next_].text[0] == ' ' || lines_[next_].text[0] == '\t')) {
-      line.append(lines_[next_++].text.substr(1));
+    number = lines_.Number();
+    std::string line(lines_.Line());
+    lines_.Advance();
+    while (lines_.HasLine() && !lines_.Line().empty() &&
+           (lines_.Line()[0] == ' ' || lines_.Line()[0] == '\t')) {
+      line.append(lines_.Line().substr(1));
+      lines_.Advance();
     }
     return line;
   }
 
   void Skip(int line, std::string message) {
-    file_.skippedCards.push_back({line, LineLabel(line) + ": " + message});
+    receiver_.skipped({line, LineLabel(line) + ": " + message});
     inCard_ = false;
     broken_ = false;
   }
 
   bool Step(VcardProblem& refusal) {
-    if (TrimBlanks(lines_[next_].text).empty()) {
-      ++next_;
+    if (TrimBlanks(lines_.Line()).empty()) {
+      lines_.Advance();
       return true;
     }
     int number = 0;
@@ -213,7 +187,7 @@ class Reader {
     if (!inCard_) {
       if (firstStrayLine_ == 0) firstStrayLine_ = number;
       if (sawBegin_)
-        file_.notes.push_back({number, LineLabel(number) + ": text outside a card passed over"});
+        receiver_.note({number, LineLabel(number) + ": text outside a card passed over"});
       return true;
     }
     if (end) {
@@ -221,8 +195,8 @@ class Reader {
         Skip(card_.line, brokenReason_);
       } else {
         if (card_.version.empty()) card_.version = "3.0";
-        file_.cards.push_back(std::move(card_));
         inCard_ = false;
+        receiver_.card(std::move(card_));
       }
       return true;
     }
@@ -239,18 +213,18 @@ class Reader {
     if (IsBinary(property)) {
       // 2.1 writers may put base64 on lines of their own, unfolded, ended
       // by an empty line.
-      while (next_ < lines_.size() && IsBase64Line(lines_[next_].text) &&
-             FindValueColon(lines_[next_].text) < 0)
-        ++next_;
+      while (lines_.HasLine() && IsBase64Line(lines_.Line()) && FindValueColon(lines_.Line()) < 0)
+        lines_.Advance();
       ++card_.binaryValuesSkipped;
       card_.binaryProperties.push_back(property.name);
       return true;
     }
     if (IsQuotedPrintable(property)) {
       // A soft line break: the value goes on in the next physical line.
-      while (!property.value.empty() && property.value.back() == '=' && next_ < lines_.size()) {
+      while (!property.value.empty() && property.value.back() == '=' && lines_.HasLine()) {
         property.value.pop_back();
-        property.value.append(lines_[next_++].text);
+        property.value.append(lines_.Line());
+        lines_.Advance();
       }
       property.value = DecodeQuotedPrintable(property.value);
     }
@@ -281,10 +255,9 @@ class Reader {
     return true;
   }
 
-  const std::vector<PhysicalLine>& lines_;
+  LineReader& lines_;
   std::string_view defaultCharset_;
-  VcardFile& file_;
-  std::size_t next_ = 0;
+  const VcardReceiver& receiver_;
   bool sawBegin_ = false;
   bool inCard_ = false;
   bool broken_ = false;
@@ -310,18 +283,27 @@ bool VcardProperty::HasType(std::string_view type) const {
   return false;
 }
 
-bool ReadVcardFile(std::string_view bytes, std::string_view defaultCharset, VcardFile& file,
-                   VcardProblem& refusal) {
-  file = VcardFile{};
-  if (bytes.size() >= 2 &&
-      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+bool ReadVcards(ByteSource& source, std::string_view defaultCharset, const VcardReceiver& receiver,
+                VcardProblem& refusal) {
+  LineReader lines(source, kMaxVcardLineLength);
+  const std::string_view start = lines.Start(2);
+  if (start == "\xFF\xFE" || start == "\xFE\xFF") {
     refusal = {1, "UTF-16 text: save the file as UTF-8 first"};
     return false;
   }
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  std::vector<PhysicalLine> lines;
-  if (!SplitLines(bytes, lines, refusal)) return false;
-  return Reader(lines, defaultCharset, file).Run(refusal);
+  return Reader(lines, defaultCharset, receiver).Run(refusal);
+}
+
+bool ReadVcardFile(std::string_view bytes, std::string_view defaultCharset, VcardFile& file,
+                   VcardProblem& refusal) {
+  file = VcardFile{};
+  MemoryBytes source(bytes);
+  const VcardReceiver receiver{
+      [&](VcardCard&& card) { file.cards.push_back(std::move(card)); },
+      [&](const VcardProblem& problem) { file.skippedCards.push_back(problem); },
+      [&](const VcardProblem& problem) { file.notes.push_back(problem); },
+  };
+  return ReadVcards(source, defaultCharset, receiver, refusal);
 }
 
 }  // namespace qv

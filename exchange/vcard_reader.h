@@ -27,11 +27,14 @@
 // a whole is then in another one: the caller names it).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qv {
+
+class ByteSource;
 
 inline constexpr std::size_t kMaxVcardLineLength = 1 << 20;
 
@@ -72,6 +75,21 @@ struct VcardFile {
   std::vector<VcardProblem> skippedCards;  // cards that could not be read
   std::vector<VcardProblem> notes;         // what was passed over besides
 };
+
+// What the reader hands on as it goes: each card as soon as it is read, each
+// card that could not be read, and what else was passed over.
+struct VcardReceiver {
+  std::function<void(VcardCard&&)> card;
+  std::function<void(const VcardProblem&)> skipped;
+  std::function<void(const VcardProblem&)> note;
+};
+// Reads the cards of the source one by one, holding no more than the card it
+// is in.  Values without a CHARSET parameter are taken to be in
+// `defaultCharset` (normally UTF-8).  False, with the reason in `refusal`,
+// when the file is refused as a whole: the cards before the fault have been
+// handed on by then.
+bool ReadVcards(ByteSource& source, std::string_view defaultCharset, const VcardReceiver& receiver,
+                VcardProblem& refusal);
 
 // Reads every card of the file.  Values without a CHARSET parameter are taken
 // to be in `defaultCharset` (normally UTF-8).  False, with the reason in

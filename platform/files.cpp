@@ -236,9 +236,8 @@ std::string DirectoryPart(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes all of it (a full disk is ENOSPC) and syncs.  errno, 0 when done.
-int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
-  int64_t offset = 0;
+// Writes all of it at `offset` (a full disk is ENOSPC).  errno, 0 when done.
+int WriteAllAt(int fd, const char* bytes, std::size_t count, int64_t offset) {
   while (count > 0) {
     if (recorder) recorder->BeforeWrite(fd, offset, bytes, count);
     const ssize_t n = pwrite(fd, bytes, count, static_cast<off_t>(offset));
@@ -249,6 +248,12 @@ int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
     offset += n;
     count -= static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+// Writes all of it and syncs.  errno, 0 when done.
+int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
+  if (const int error = WriteAllAt(fd, bytes, count, 0)) return error;
   if (SyncFaultFires() || fdatasync(fd) != 0) return errno;
   if (recorder) recorder->AfterSync(fd);
   return 0;
@@ -256,8 +261,11 @@ int WriteAllAndSync(int fd, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, int* dosError) {
+FileInPlace::~FileInPlace() { Abandon(); }
+
+bool FileInPlace::Begin(const char* path, int* dosError) {
   SetError(dosError, 0);
+  Abandon();
   struct stat existing = {};
   mode_t mode = 0600;
   if (lstat(path, &existing) == 0) {
@@ -271,25 +279,69 @@ bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, in
   }
   // The new name begins with the final one: a crash's leftover is seen for
   // what it is ("ZVJOURN.JNL.k3Xq9a").
-  const std::string target = path;
-  std::string temporary = target + ".XXXXXX";
+  target_ = path;
+  temporary_ = target_ + ".XXXXXX";
   // mkostemp makes the name exclusively (O_EXCL), 0600, never through a link.
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return FailWithErrno(dosError);
-  if (recorder) recorder->AfterCreate(fd, true);
-  int error = fchmod(fd, mode) == 0 ? 0 : errno;
-  if (error == 0) error = WriteAllAndSync(fd, static_cast<const char*>(bytes), count);
-  if (close(fd) != 0 && error == 0) error = errno;
+  fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    temporary_.clear();
+    return FailWithErrno(dosError);
+  }
+  if (recorder) recorder->AfterCreate(fd_, true);
+  written_ = 0;
+  if (fchmod(fd_, mode) == 0) return true;
+  const int error = errno;
+  Abandon();
+  errno = error;
+  return FailWithErrno(dosError);
+}
+
+bool FileInPlace::Append(const void* bytes, std::size_t count, int* dosError) {
+  SetError(dosError, 0);
+  const int error =
+      fd_ < 0 ? EBADF : WriteAllAt(fd_, static_cast<const char*>(bytes), count, written_);
   if (error == 0) {
-    if (recorder) recorder->BeforeRename(temporary.c_str(), path);
-    if (rename(temporary.c_str(), path) != 0) error = errno;
+    written_ += static_cast<int64_t>(count);
+    return true;
+  }
+  Abandon();
+  errno = error;
+  return FailWithErrno(dosError);
+}
+
+bool FileInPlace::Finish(int* dosError) {
+  SetError(dosError, 0);
+  if (fd_ < 0) {
+    errno = EBADF;
+    return FailWithErrno(dosError);
+  }
+  int error = SyncFaultFires() || fdatasync(fd_) != 0 ? errno : 0;
+  if (error == 0 && recorder) recorder->AfterSync(fd_);
+  if (close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  if (error == 0) {
+    if (recorder) recorder->BeforeRename(temporary_.c_str(), target_.c_str());
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
   }
   if (error != 0) {
-    unlink(temporary.c_str());
+    Abandon();
     errno = error;
     return FailWithErrno(dosError);
   }
-  return SyncDirectory(DirectoryPart(target).c_str(), dosError);
+  temporary_.clear();
+  return SyncDirectory(DirectoryPart(target_).c_str(), dosError);
+}
+
+void FileInPlace::Abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, int* dosError) {
+  FileInPlace file;
+  return file.Begin(path, dosError) && file.Append(bytes, count, dosError) && file.Finish(dosError);
 }
 
 bool CreateFileWhole(const char* path, const void* bytes, std::size_t count, int* dosError) {

@@ -66,6 +66,26 @@ int OpenFile(const char* name, uint16_t openMode, int* dosError);
 // system's in LastSystemError) when it could not be done; nothing of it is
 // left then.
 bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, int* dosError);
+// The same in steps, for bytes made while they are written (an export too
+// large to hold): Begin makes the new name, Append writes on, Finish syncs it
+// and renames it over the path.  One not finished is removed (Abandon, or at
+// the end of the object); a failed step removes it too.
+class FileInPlace {
+ public:
+  FileInPlace() = default;
+  ~FileInPlace();
+  FileInPlace(const FileInPlace&) = delete;
+  FileInPlace& operator=(const FileInPlace&) = delete;
+  bool Begin(const char* path, int* dosError);
+  bool Append(const void* bytes, std::size_t count, int* dosError);
+  bool Finish(int* dosError);
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  int64_t written_ = 0;
+  std::string target_, temporary_;
+};
 // Creates `path` holding `bytes` only where no file or link has that name:
 // made whole under a new name beside it (0600), synced, then linked to
 // `path` in one step, so that whoever finds the file finds it whole.  False

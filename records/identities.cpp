@@ -6,6 +6,7 @@
 #include <set>
 
 #include "records/keys.h"
+#include "records/last_ok_scope.h"
 #include "records/long_texts.h"
 #include "records/record_keys.h"
 
@@ -18,7 +19,10 @@ namespace u = identity;
 UidRandomSource randomSource = nullptr;
 
 void SystemRandomBytes(uint8_t bytes[16]) {
-  static std::random_device device;
+  // The system's random file, read through a buffer: the default source,
+  // the processor's instruction, takes some 20 us a call in a virtual
+  // machine, which made it half the time of an import.
+  static std::random_device device("/dev/urandom");
   for (int i = 0; i < 16; i += 4) {
     const uint32_t word = device();
     for (int j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
@@ -109,6 +113,7 @@ std::string NewUid(UidOwner owner) {
 void SetUidRandomSource(UidRandomSource source) { randomSource = source; }
 
 std::string UidOf(RecordFileSet& files, const UidHolder& holder) {
+  const LastOkScope lastOk;
   RecordFile& file = Identities(files);
   std::string uid;
   if (FindRecord(file, holder) != 0) uid = ReadLongTextTrimmed(file, u::UID, u::MORE);
@@ -117,6 +122,7 @@ std::string UidOf(RecordFileSet& files, const UidHolder& holder) {
 }
 
 void SetUid(RecordFileSet& files, const UidHolder& holder, std::string_view uid) {
+  const LastOkScope lastOk;
   RecordFile& file = Identities(files);
   const int32_t record = FindRecord(file, holder);
   if (record == 0) {
@@ -140,12 +146,14 @@ std::string GiveNewUid(RecordFileSet& files, const UidHolder& holder) {
 }
 
 void RemoveUid(RecordFileSet& files, const UidHolder& holder) {
+  const LastOkScope lastOk;
   RecordFile& file = Identities(files);
   if (const int32_t record = FindRecord(file, holder)) RemoveRecord(file, record);
   file.Clear();
 }
 
 void MoveUid(RecordFileSet& files, const UidHolder& from, const UidHolder& to) {
+  const LastOkScope lastOk;
   const std::string uid = UidOf(files, from);
   if (uid.empty()) return;
   RemoveUid(files, from);
@@ -153,6 +161,7 @@ void MoveUid(RecordFileSet& files, const UidHolder& from, const UidHolder& to) {
 }
 
 std::optional<UidHolder> HolderOfUid(RecordFileSet& files, std::string_view uid) {
+  const LastOkScope lastOk;
   RecordFile& file = Identities(files);
   const int length = KeyLength(FileId::Identities, 2);
   const std::string prefix(uid.substr(0, static_cast<std::size_t>(length)));

@@ -39,10 +39,12 @@
 #include "exchange/icalendar_writer.h"
 #include "exchange/remind.h"
 #include "exchange/text_encoding.h"
+#include "exchange/text_source.h"
 #include "exchange/vcard_reader.h"
 #include "exchange/schedule_export.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "sync/sync_command.h"
@@ -122,46 +124,90 @@ std::string Absolute(const std::string& path) {
   return error ? path : absolute.lexically_normal().string();
 }
 
-bool WriteDirectly(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
-// Writes the text to standard output, or to the file.  A regular file (or
-// a new one) is written whole or not at all: a new file of an unused name
-// beside it, made exclusively, renamed over it (platform/fs.h); through a
-// symbolic link, over the file it names.  Anything else (a device such as
-// /dev/null, a pipe) is written to directly, never replaced.  A new file is
+// Where an export goes, written while it is made: standard output; a device
+// or a pipe (/dev/null, a fifo), written to as it stands, never replaced; or
+// a regular file (or a new one), replaced whole at the end and only then: a
+// new name beside it made exclusively, renamed over it (platform/files.h,
+// FileInPlace); through a symbolic link, the file it names.  A new file is
 // readable by its owner only; an existing one keeps its mode.
-bool WriteOutput(const std::string& path, const std::string& text, std::string& reason) {
-  if (path.empty() || path == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0;
+class ExportOutput {
+ public:
+  ~ExportOutput() {
+    if (direct_ != nullptr && direct_ != stdout) std::fclose(direct_);
   }
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    if (fs::is_directory(status)) {
-      reason = path + " is a directory";
-      return false;
+
+  bool Open(const std::string& path, std::string& reason) {
+    path_ = path;
+    if (path.empty() || path == "-") {
+      direct_ = stdout;
+      return true;
     }
-    if (!WriteDirectly(path, text)) reason = "cannot write " + path;
-    return reason.empty();
-  }
-  // Through a link (even one whose file does not exist yet) to its file.
-  fs::path target = path;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
-    const fs::path named = fs::read_symlink(target, error);
-    target = named.is_absolute() ? named : target.parent_path() / named;
-  }
-  const int failure = platform::ReplaceFileAtomically(target.string(), text);
-  if (failure != 0) {
-    reason = "cannot write " + path + ": " + platform::SystemErrorText(failure);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      if (fs::is_directory(status)) {
+        reason = path + " is a directory";
+        return false;
+      }
+      direct_ = std::fopen(path.c_str(), "wb");
+      if (direct_ == nullptr) reason = "cannot write " + path;
+      return direct_ != nullptr;
+    }
+    fs::path target = path;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
+      const fs::path named = fs::read_symlink(target, error);
+      target = named.is_absolute() ? named : target.parent_path() / named;
+    }
+    int dosError = 0;
+    if (file_.Begin(target.string().c_str(), &dosError)) return true;
+    reason = "cannot write " + path + ": " + platform::SystemErrorText(platform::LastSystemError());
     return false;
   }
-  return true;
+
+  // Takes what `text` holds once enough has gathered (always when `all`).
+  void Write(std::string& text, bool all = false) {
+    if (text.empty() || (!all && text.size() < kBlock)) return;
+    if (failure_.empty()) {
+      int dosError = 0;
+      if (direct_ != nullptr) {
+        if (std::fwrite(text.data(), 1, text.size(), direct_) != text.size())
+          failure_ = "cannot write " + path_;
+      } else if (!file_.Append(text.data(), text.size(), &dosError)) {
+        failure_ =
+            "cannot write " + path_ + ": " + platform::SystemErrorText(platform::LastSystemError());
+      }
+    }
+    text.clear();
+  }
+
+  bool Finish(std::string& text, std::string& reason) {
+    Write(text, true);
+    if (failure_.empty()) {
+      int dosError = 0;
+      if (direct_ != nullptr) {
+        if (std::fflush(direct_) != 0) failure_ = "cannot write " + path_;
+      } else if (!file_.Finish(&dosError)) {
+        failure_ =
+            "cannot write " + path_ + ": " + platform::SystemErrorText(platform::LastSystemError());
+      }
+    }
+    file_.Abandon();
+    reason = failure_;
+    return failure_.empty();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::string path_;
+  std::FILE* direct_ = nullptr;
+  platform::FileInPlace file_;
+  std::string failure_;
+};
+
+// The whole text at once.
+bool WriteOutput(const std::string& path, std::string text, std::string& reason) {
+  ExportOutput out;
+  return out.Open(path, reason) && out.Finish(text, reason);
 }
 
 // Takes "--name VALUE" out of the words; false when the value is missing.
@@ -223,16 +269,22 @@ int ExportVcard(const Options& options, std::vector<std::string> words) {
     return Usage("vCard version " + version + " is not written (4.0 or 3.0)");
   std::string reason;
   if (!OpenForReading(options, reason)) return Fail(reason);
+  ExportOutput out;
+  if (!out.Open(output, reason)) {
+    CloseDataDirectory();
+    return Fail(reason);
+  }
   std::string text;
   int count = 0;
   LeftOut leftOut(options);
   ForEachStoredContact(false, [&](const StoredContact& stored) {
     if (!leftOut.Keep(stored)) return;
     text += ContactToVcard(stored.contact, version == "4.0" ? VcardVersion::V4 : VcardVersion::V3);
+    out.Write(text);
     ++count;
   });
   CloseDataDirectory();
-  if (!WriteOutput(output, text, reason)) return Fail(reason);
+  if (!out.Finish(text, reason)) return Fail(reason);
   std::fprintf(stderr, "qvio: %d contact%s exported as vCard %s\n", count, count == 1 ? "" : "s",
                version.c_str());
   return leftOut.Finish();
@@ -244,6 +296,11 @@ int ExportCsv(const Options& options, std::vector<std::string> words) {
   if (!words.empty()) return Usage("unexpected " + words[0]);
   std::string reason;
   if (!OpenForReading(options, reason)) return Fail(reason);
+  ExportOutput out;
+  if (!out.Open(output, reason)) {
+    CloseDataDirectory();
+    return Fail(reason);
+  }
   std::string text;
   AppendCsvRow(text, ContactCsvHeader());
   int count = 0;
@@ -251,10 +308,11 @@ int ExportCsv(const Options& options, std::vector<std::string> words) {
   ForEachStoredContact(false, [&](const StoredContact& stored) {
     if (!leftOut.Keep(stored)) return;
     AppendCsvRow(text, ContactToCsvRow(stored.contact));
+    out.Write(text);
     ++count;
   });
   CloseDataDirectory();
-  if (!WriteOutput(output, text, reason)) return Fail(reason);
+  if (!out.Finish(text, reason)) return Fail(reason);
   std::fprintf(stderr, "qvio: %d contact%s exported as CSV\n", count, count == 1 ? "" : "s");
   return leftOut.Finish();
 }
@@ -359,13 +417,16 @@ int Remind(const Options& options, std::vector<std::string> words) {
   return outcome.told > 0 ? kPartlyDone : kFailed;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  text = content.str();
-  return !in.bad();
+// One pass over the contacts of one file, read in blocks.
+bool ReadContacts(const std::string& path, bool vcard, const std::string& charset,
+                  ReadCounts& counts, const ContactReceiver& receiver, std::string& reason) {
+  FileBytes bytes(path);
+  if (!bytes.IsOpen()) {
+    reason = "cannot read " + path + "; nothing imported";
+    return false;
+  }
+  return vcard ? ReadVcardContacts(path, bytes, charset, counts, receiver, reason)
+               : ReadCsvContacts(path, bytes, charset, counts, receiver, reason);
 }
 
 int Import(const Options& options, std::vector<std::string> words, bool vcard) {
@@ -373,32 +434,53 @@ int Import(const Options& options, std::vector<std::string> words, bool vcard) {
   if (!TakeOption(words, "--charset", charset)) return Usage("an option lacks its value");
   if (!KnownCharset(charset)) return Usage("character set " + charset + " is not known");
   if (words.empty()) return Usage("import needs at least one file");
-  ImportPlan plan;
+  // First every file is read through, to see that it can be read; nothing
+  // is kept.
+  ReadCounts check;
   for (const std::string& path : words) {
-    std::string text, reason;
+    std::string reason;
     if (platform::KindOf(path) == platform::PathKind::Directory)
       return Fail(path + " is a directory; nothing imported");
-    if (!ReadWholeFile(path, text)) return Fail("cannot read " + path + "; nothing imported");
-    const bool planned = vcard ? PlanVcardFile(path, text, charset, plan, reason)
-                               : PlanCsvFile(path, text, charset, plan, reason);
-    if (!planned) return Fail(reason);
+    if (!ReadContacts(path, vcard, charset, check, {nullptr, [](const std::string&) {}}, reason))
+      return Fail(reason);
   }
-  for (const std::string& message : plan.messages)
-    std::fprintf(stderr, "qvio: %s\n", message.c_str());
   // Nothing to add touches no file.
-  if (plan.contacts.empty()) {
-    if (plan.skippedEntries > 0) return Fail("no card or row could be read; nothing imported");
+  if (check.contactsRead == 0) {
+    if (check.skippedEntries > 0) return Fail("no card or row could be read; nothing imported");
     std::fprintf(stderr, "qvio: no contacts in the files; nothing imported\n");
     return kDone;
   }
   std::string reason;
   if (!OpenDataDirectory(Absolute(options.directory), DataAccess::Write, reason))
     return Fail(reason + "; nothing imported");
-  ImportResult result;
-  AddImportedContacts(plan.contacts, result);
-  CloseDataDirectory();
-  for (const std::string& message : result.messages)
+  // Then again, each contact stored as it is read, all in one transaction;
+  // what is said about a contact is said as it goes.
+  const auto say = [](const std::string& message) {
     std::fprintf(stderr, "qvio: %s\n", message.c_str());
+  };
+  ReadCounts plan;
+  ImportResult result;
+  ContactImport import;
+  for (const std::string& path : words) {
+    const ContactReceiver store{[&](Contact&& contact) {
+                                  import.Add(contact, result);
+                                  for (const std::string& message : result.messages) say(message);
+                                  result.messages.clear();
+                                },
+                                say};
+    if (!ReadContacts(path, vcard, charset, plan, store, reason)) {
+      import.Abandon();
+      CloseDataDirectory();
+      return Fail(reason + " (the file changed while it was read)");
+    }
+  }
+  if (!import.Commit()) {
+    CloseDataDirectory();
+    return Fail("an index of " + Absolute(options.directory) +
+                " refused a key it did not seem to hold: the files may be damaged (qvdb check); "
+                "nothing imported");
+  }
+  CloseDataDirectory();
   std::string summary = "qvio: " + std::to_string(result.contactsAdded) + " contact" +
                         (result.contactsAdded == 1 ? "" : "s") + " imported";
   if (result.categoriesAdded > 0)

@@ -158,3 +158,34 @@ TEST(ContactVcard, WhatHasNoFieldIsCountedOrNamed) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Whatever a contact holds, each card written reads back as that one card.
+TEST(ContactVcard, AnyValueIsWrittenSoThatTheCardReadsBack) {
+  Contact tel;
+  tel.lastName = "Tel";
+  tel.phone1 = "+1-555;ext=102\nEND:VCARD";  // a tel: shape, but not its characters
+  Contact kind;
+  kind.lastName = "Kind";
+  kind.address1 = "Main 1";
+  kind.address12 = "1 Lane";
+  kind.secondKind = ":\nX";  // no kind the records hold
+  for (const Contact& contact : {tel, kind}) {
+    for (VcardVersion version : {VcardVersion::V4, VcardVersion::V3}) {
+      VcardFile file;
+      VcardProblem refusal;
+      ASSERT_TRUE(ReadVcardFile(ContactToVcard(contact, version), "UTF-8", file, refusal));
+      ASSERT_EQ(file.cards.size(), 1u) << ContactToVcard(contact, version);
+      EXPECT_TRUE(file.skippedCards.empty());
+      CardNotes notes;
+      const Contact back = CardToContact(file.cards[0], notes);
+      EXPECT_EQ(back.phone1, contact.phone1);
+      EXPECT_EQ(back.address12, contact.address12);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -4,7 +4,9 @@
 
 #include "contact_samples.h"
 #include "exchange/contact_csv.h"
+#include "exchange/text_source.h"
 #include "fixture_files.h"
+#include "piece_bytes.h"
 
 namespace qv {
 namespace {
@@ -182,6 +184,41 @@ TEST(ContactCsv, NumbersTooLargeForTheirPlaceAreNoNumbers) {
                            "02/28/-1", "4294967298/28/1970"})
     EXPECT_EQ(ParseExchangeDate(date), std::nullopt) << date;
   EXPECT_EQ(ParseExchangeDate("2/28/1970"), "02281970");
+}
+
+// Read in pieces of any size, a CSV file gives the rows (or the refusal)
+// it gives when read whole, a field longer than a read block too.
+TEST(Csv, ReadingInPiecesGivesWhatReadingWholeGives) {
+  std::vector<std::string> texts;
+  for (const std::string& name : testing::FixturesEndingIn(".csv"))
+    texts.push_back(ReadFixture(name));
+  texts.push_back("a;b\r\n\"x\r\ny\";\"" + std::string(150000, 'q') + "\"\"\"\r\n");
+  texts.push_back("a,b\n1,\"never ends\n");
+  for (const std::string& text : texts) {
+    std::vector<CsvRow> whole, pieces;
+    CsvProblem wholeProblem, piecesProblem;
+    const bool read = ReadCsv(text, whole, wholeProblem);
+    testing::PieceBytes trickle(text);
+    const bool readInPieces = ReadCsvRows(
+        trickle,
+        [&](CsvRow&& row) {
+          pieces.push_back(std::move(row));
+          return true;
+        },
+        piecesProblem);
+    EXPECT_EQ(readInPieces, read) << text.substr(0, 80);
+    EXPECT_EQ(piecesProblem.line, wholeProblem.line);
+    EXPECT_EQ(piecesProblem.message, wholeProblem.message);
+    ASSERT_EQ(pieces.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_EQ(pieces[i].fields, whole[i].fields);
+      EXPECT_EQ(pieces[i].line, whole[i].line);
+    }
+  }
+  std::vector<CsvRow> rows;
+  CsvProblem problem;
+  ASSERT_TRUE(ReadCsv(texts[texts.size() - 2], rows, problem));
+  EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"x\ny", std::string(150000, 'q') + "\""}));
 }
 
 }  // namespace

@@ -253,3 +253,44 @@ TEST(ImportTransaction, AFailureHalfWayLeavesTheFilesWholeOrAsTheyWere) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The keys of an import go into the indexes a batch at a time: a category
+// new to the list that two contacts of the import share enters the list
+// once, two categories of one contact that begin alike (the contact's
+// categories key takes 30 characters) keep the first, and every index
+// holds exactly the keys of the records, in the order the contacts came.
+TEST(ImportBatch, KeysThatMustBeUniqueAreCheckedAcrossTheBatch) {
+  testing::ScratchDirectory scratch;
+  const std::string alike = std::string(30, 'A');
+  std::vector<Contact> contacts(3);
+  contacts[0].lastName = "First";
+  contacts[0].categories = {"Zebra keepers", alike + " one", alike + " two"};
+  contacts[1].lastName = "Second";
+  contacts[1].categories = {"Zebra keepers"};
+  contacts[2].lastName = "Third";
+  std::string reason;
+  ASSERT_TRUE(OpenDataDirectory(scratch.Path(), DataAccess::Write, reason)) << reason;
+  const int32_t listBefore = LiveRecordCount(FileOf(FileId::Categories).Data());
+  ImportResult result;
+  AddImportedContacts(contacts, result);
+  EXPECT_EQ(result.categoriesAdded, 2);
+  EXPECT_EQ(LiveRecordCount(FileOf(FileId::Categories).Data()), listBefore + 2);
+  ASSERT_EQ(result.messages.size(), 1u);
+  EXPECT_NE(result.messages[0].find("\"" + alike + " two\" begins like another one"),
+            std::string::npos)
+      << result.messages[0];
+  testing::ExpectIndexesConsistent();
+  std::vector<std::pair<long, std::string>> stored;
+  ForEachStoredContact(false, [&](const StoredContact& contact) {
+    stored.emplace_back(contact.contact.number, contact.contact.lastName);
+  });
+  CloseDataDirectory();
+  EXPECT_EQ(stored,
+            (std::vector<std::pair<long, std::string>>{{1, "First"}, {2, "Second"}, {3, "Third"}}));
+}
+
+}  // namespace
+}  // namespace qv

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "exchange/text_source.h"
 #include "fixture_files.h"
+#include "piece_bytes.h"
 #include "tests/records/test_files.h"
 
 namespace qv {
@@ -134,6 +136,44 @@ TEST(VcardReader, ADefaultCharsetReadsEightBitCardsAndAnUnknownOneSkipsOnlyItsPr
   ASSERT_EQ(file.cards[0].problems.size(), 1u);
   EXPECT_EQ(file.cards[0].problems[0].line, 2);
   EXPECT_NE(file.cards[0].problems[0].message.find("KOI8-R"), std::string::npos);
+}
+
+// Read in pieces of any size, a file gives the cards, skips, notes and
+// refusals it gives when read whole; a line longer than a read block too.
+TEST(VcardReader, ReadingInPiecesGivesWhatReadingWholeGives) {
+  std::vector<std::string> texts;
+  for (const std::string& name : testing::FixturesEndingIn(".vcf"))
+    texts.push_back(ReadFixture(name));
+  texts.push_back("BEGIN:VCARD\r\nNOTE:" + std::string(200000, 'n') + "\r\n x\r\nEND:VCARD");
+  const auto describe = [](bool read, const VcardFile& file, const VcardProblem& refusal) {
+    std::string all = read ? "read\n" : "refused " + std::to_string(refusal.line) + refusal.message;
+    for (const VcardCard& card : file.cards)
+      for (const VcardProperty& property : card.properties)
+        all += std::to_string(property.line) + property.name + ":" + property.value + "\n";
+    for (const VcardProblem& problem : file.skippedCards) all += "skip " + problem.message + "\n";
+    for (const VcardProblem& problem : file.notes) all += "note " + problem.message + "\n";
+    return all;
+  };
+  for (const std::string& text : texts) {
+    VcardFile whole;
+    VcardProblem wholeRefusal;
+    const bool read = ReadVcardFile(text, "UTF-8", whole, wholeRefusal);
+    VcardFile pieces;
+    VcardProblem piecesRefusal;
+    testing::PieceBytes trickle(text);
+    const VcardReceiver receiver{
+        [&](VcardCard&& card) { pieces.cards.push_back(std::move(card)); },
+        [&](const VcardProblem& problem) { pieces.skippedCards.push_back(problem); },
+        [&](const VcardProblem& problem) { pieces.notes.push_back(problem); },
+    };
+    const bool readInPieces = ReadVcards(trickle, "UTF-8", receiver, piecesRefusal);
+    EXPECT_EQ(describe(readInPieces, pieces, piecesRefusal), describe(read, whole, wholeRefusal))
+        << text.substr(0, 80);
+  }
+  VcardFile file;
+  VcardProblem refusal;
+  ASSERT_TRUE(ReadVcardFile(texts.back(), "UTF-8", file, refusal));
+  EXPECT_EQ(file.cards[0].properties[0].value, std::string(200000, 'n') + "x");
 }
 
 }  // namespace
