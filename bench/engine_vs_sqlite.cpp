@@ -19,9 +19,11 @@
 
 #include "bench/child_process.h"
 #include "bench/durable_commit.h"
+#include "bench/large_group.h"
 #include "bench/phases.h"
 #include "bench/store.h"
 #include "bench/workload.h"
+#include "engine/data_file.h"
 
 namespace qv::bench {
 namespace {
@@ -88,6 +90,23 @@ void PrintTable(const char* title, const std::vector<Side>& sides) {
   std::printf("\n");
 }
 
+void PrintLargeGroups(const std::vector<int>& counts, const std::vector<SideResult>& ours,
+                      const std::vector<SideResult>& sqlite, const SideResult& baseline) {
+  std::printf(
+      "One transaction of every insert, committed durably (ours: one group, spilled\n"
+      "into the files past %zu MiB; SQLite: journal_mode=DELETE, synchronous=FULL):\n\n",
+      EngineSettings{}.GroupMemoryLimit >> 20);
+  std::printf("%-10s %12s %12s %7s %14s %14s\n", "records", "SQLite ms", "ours ms", "ratio",
+              "SQLite KiB", "ours KiB");
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    std::printf("%-10d %12.1f %12.1f %7.2f %14ld %14ld\n", counts[i],
+                sqlite[i].times.seconds[0] * 1e3, ours[i].times.seconds[0] * 1e3,
+                ours[i].times.seconds[0] / sqlite[i].times.seconds[0], sqlite[i].peakMemoryKiB,
+                ours[i].peakMemoryKiB);
+  std::printf("(peak memory with the harness, which for the largest count alone takes %ld KiB)\n\n",
+              baseline.peakMemoryKiB);
+}
+
 void PrintCommits(const CommitTimes& ours, const CommitTimes& sqlite) {
   std::printf(
       "Durable commit, %d times each: one contact (a %d-byte record and its 14 keys)\n"
@@ -133,6 +152,13 @@ int Main(int argc, char** argv) {
   perOperation.push_back({"ours", RunStore(root / "ours-each", recordCount, [] {
                             return MakeEngineStore(kProductPageBuffers, Transactions::PerOperation);
                           })});
+  const std::vector<int> largeCounts = {recordCount, recordCount * 10};
+  std::vector<SideResult> ourLarge, sqliteLarge;
+  for (int count : largeCounts) {
+    ourLarge.push_back(OurLargeGroup(root / "large-ours", count));
+    sqliteLarge.push_back(SqliteLargeTransaction(root / "large-sqlite", count));
+  }
+  const SideResult largeBaseline = RunBaseline(root / "large-baseline", largeCounts.back());
   CommitTimes ourCommits = OurDurableCommits(root / "commit-ours", kDurableCommits);
   CommitTimes sqliteCommits =
       ourCommits.ok
@@ -146,6 +172,12 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "durable commit failed: %s\n", commits->error.c_str());
     allOk = false;
   }
+  for (const std::vector<SideResult>* large : {&ourLarge, &sqliteLarge})
+    for (const SideResult& side : *large)
+      if (!side.ok) {
+        std::fprintf(stderr, "large transaction failed: %s\n", side.error.c_str());
+        allOk = false;
+      }
   for (const std::vector<Side>* sides : {&bulk, &perOperation})
     for (const Side& side : *sides) {
       if (side.result.ok) continue;
@@ -166,6 +198,7 @@ int Main(int argc, char** argv) {
       "A transaction for every insert and delete, no sync (SQLite: WAL, autocommit,\n"
       "synchronous=OFF; ours: a group each, through the journal):",
       perOperation);
+  PrintLargeGroups(largeCounts, ourLarge, sqliteLarge, largeBaseline);
   PrintCommits(ourCommits, sqliteCommits);
   return 0;
 }

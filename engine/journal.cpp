@@ -84,9 +84,10 @@ JournalReader ReaderOf(int handle) {
 }
 
 // A number for a new generation: drawn from the system's source, so that no
-// two generations of one journal share it.
+// two generations of one journal share it, whichever process wrote them
+// (a cut is rare enough for the source's cost).
 uint64_t NewGenerationNumber() {
-  static std::random_device source;
+  std::random_device source;
   return uint64_t{source()} << 32 ^ source();
 }
 
