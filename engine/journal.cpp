@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/internal/committed_writes.h"
 #include "engine/internal/journal.h"
+#include "engine/internal/reader_locks.h"
 #include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
 #include "engine/transaction.h"
@@ -36,6 +38,7 @@ struct Journal {
   bool keepForRecovery = false;
   std::string recoveredDirectory;  // set by RecoverJournal
   FrameWriter generation;          // the frame that starts each generation
+  ReaderLockFile readers;          // shared with the readers of the directory
 };
 
 Journal journal;
@@ -241,42 +244,53 @@ std::set<uint16_t> FilesChanged(const ParsedJournal& parsed) {
   return numbers;
 }
 
+// How the files a journal names are opened: for recovery as the program
+// opens them (refused while another program holds them), for a reader
+// beside the writer.
+int OpenForRecovery(const std::string& path, int* dosError) {
+  return platform::OpenFile(path.c_str(), Engine().SingleUserOpenMode, dosError);
+}
+int OpenBesideWriter(const std::string& path, int* dosError) {
+  return platform::OpenFileToReadBeside(path.c_str(), dosError);
+}
+using JournalFileOpener = int (*)(const std::string& path, int* dosError);
+
 // Every file the journal changes, opened, each a file of `directory` that
 // the caller owns and the one the journal was written against; a refusal,
-// before anything is written, when one is not.
+// before anything is written, when one is not (`unchanged` says that
+// nothing was done: "; no file was changed").
 bool OpenJournalFiles(const std::string& directory, const ParsedJournal& parsed,
-                      JournalNameRule ownsName, std::map<uint16_t, OpenedFile>& files,
-                      RecoveryReport& refusal) {
+                      JournalNameRule ownsName, JournalFileOpener open, const char* unchanged,
+                      std::map<uint16_t, OpenedFile>& files, RecoveryReport& refusal) {
+  const std::string nothing = unchanged;
   for (const uint16_t number : FilesChanged(parsed)) {
     auto name = parsed.fileNames.find(number);
     if (name == parsed.fileNames.end()) {
-      refusal = Refuse("is damaged (a change names no file); no file was changed");
+      refusal = Refuse("is damaged (a change names no file)" + nothing);
       return false;
     }
     if (!NameAllowed(name->second, ownsName)) {
-      refusal = Refuse("names " + name->second + ", which is not a data file of " + directory +
-                       "; no file was changed");
+      refusal =
+          Refuse("names " + name->second + ", which is not a data file of " + directory + nothing);
       return false;
     }
     int dosError = 0;
-    int handle = platform::OpenFile(PathFromJournal(directory, name->second).c_str(),
-                                    Engine().SingleUserOpenMode, &dosError);
+    int handle = open(PathFromJournal(directory, name->second), &dosError);
     files[number] = {name->second, handle};
     if (handle < 0) {
       std::string why = dosError == platform::kDosFileNotFound ? ", which is missing"
                         : platform::LastSystemError() == ELOOP ? ", which is a symbolic link"
                                                                : ", which cannot be opened";
-      refusal = Refuse("names " + name->second + why + "; no file was changed");
+      refusal = Refuse("names " + name->second + why + nothing);
       return false;
     }
     if (!platform::IsRegularFile(handle)) {
-      refusal =
-          Refuse("names " + name->second + ", which is not a plain file; no file was changed");
+      refusal = Refuse("names " + name->second + ", which is not a plain file" + nothing);
       return false;
     }
     if (!FileMatchesJournal(parsed, number, handle)) {
       refusal = Refuse("was written for other files than these (" + name->second +
-                       " is not the one it changed); no file was changed");
+                       " is not the one it changed)" + nothing);
       return false;
     }
   }
@@ -342,10 +356,23 @@ bool UndoSpilledGroup(int journalHandle, const ParsedJournal& parsed,
   return SyncAll(files, refusal);
 }
 
+// The readers' lock file of the journal's directory, opened once.
+bool AttachReaderLocks(const std::string& directory, std::string& problem) {
+  if (journal.readers.handle >= 0) return true;
+  return OpenReaderLockFile(directory, true, journal.readers, problem);
+}
+
 // Opens the journal of `directory`, making it when there is none, and
 // starts a generation in it.
 void AttachJournal(const std::string& directory) {
   journal.directory = directory;
+  std::string problem;
+  if (!AttachReaderLocks(directory, problem)) {
+    DataFile& report = JournalReportFile();
+    std::snprintf(report.name, sizeof report.name, "%s/%s", directory.c_str(), kReaderLockName);
+    IoError = platform::kDosAccessDenied;
+    return CheckIoError(&report, 0);
+  }
   int dosError = 0;
   int handle =
       platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
@@ -397,10 +424,15 @@ std::string NameInJournal(const DataFile& file) {
 // when that failed too and they may be there whole.
 bool WriteAtEnd(const FrameWriter& frames, bool sync, int* dosError, bool* markFailed) {
   const std::vector<uint8_t>& bytes = frames.Bytes();
+  // Readers read the journal only between commits: none of them sees one
+  // before it is durable, or one that failed and is marked off again.
+  TakeSharedLock(journal.readers, SharedLock::Journal, true, -1);
+  const auto released = [] { ReleaseSharedLock(journal.readers, SharedLock::Journal); };
   long done =
       platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, dosError);
   if (done == static_cast<long>(bytes.size()) &&
       (!sync || !Engine().SyncCommits || platform::SyncFileData(journal.handle, dosError))) {
+    released();
     journal.end += static_cast<int64_t>(bytes.size());
     journal.length = std::max(journal.length, journal.end);
     journal.crc = frames.LastCrc();
@@ -412,6 +444,7 @@ bool WriteAtEnd(const FrameWriter& frames, bool sync, int* dosError, bool* markF
                                         &markError) == static_cast<long>(sizeof zeros) &&
                   (!Engine().SyncCommits || platform::SyncFileData(journal.handle, &markError))) &&
                 done == static_cast<long>(bytes.size());
+  released();
   return false;
 }
 
@@ -483,7 +516,8 @@ void SyncSpilledFrames() {
 bool JournalHoldsSpill() { return journal.holdsSpill; }
 
 void EndSpilledGroup() {
-  if (!journal.holdsSpill || ErrorPending()) return;
+  // Also on the way to the fatal screen: the files are as before the group.
+  if (!journal.holdsSpill) return;
   int dosError = 0;
   if (!StartGeneration(&dosError)) RaiseJournalError(static_cast<uint16_t>(dosError));
 }
@@ -504,9 +538,48 @@ void KeepJournalForRecovery() { journal.keepForRecovery = true; }
 
 bool CommittedChangesAwaitNextStart() { return journal.keepForRecovery; }
 
-void CheckpointJournal() {
+bool ApplyCommittedWrites(bool wait) {
+  if (!HoldsCommittedWrites() || ErrorPending()) return !HoldsCommittedWrites();
+  if (!TakeSharedLock(journal.readers, SharedLock::Files, true, wait ? -1 : 0)) return false;
+  const DataFile* failed = nullptr;
+  int64_t failedOffset = 0;
+  int dosError = 0;
+  ForEachCommittedWrite([&](const HeldCommittedWrite& write) {
+    const long length = static_cast<long>(write.bytes.size());
+    if (platform::WriteFileAt(write.handle, write.bytes.data(), write.bytes.size(), write.offset,
+                              &dosError) == length)
+      return true;
+    ForgetCachedRecord(write.handle, write.offset);
+    failed = write.file;
+    failedOffset = write.offset;
+    return false;
+  });
+  if (failed == nullptr) {
+    ForEachCommittedWrite([](const HeldCommittedWrite& write) {
+      if (write.file != nullptr) NoteFileWrittenSinceCheckpoint(*write.file);
+      return true;
+    });
+    ForgetAllCommittedWrites();
+  }
+  ReleaseSharedLock(journal.readers, SharedLock::Files);
+  if (failed == nullptr) return true;
+  // Files only partly written hold their groups in the journal alone: it
+  // stays for the next start, whatever is closed on the way out.
+  KeepJournalForRecovery();
+  IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
+  CheckIoError(failed, failed->recordLength != 0
+                           ? static_cast<int32_t>(failedOffset / failed->recordLength)
+                           : 0);
+  return false;
+}
+
+void CheckpointJournal(bool wait) {
   if (!journal.holdsGroups || ErrorPending() || journal.keepForRecovery || journal.holdsSpill)
     return;
+  if (!ApplyCommittedWrites(wait)) return;
+  // Readers read the journal while they hold the files: none of them is
+  // reading it while it is cut.
+  if (!HoldFilesFromReaders(wait)) return;
   int dosError = 0;
   if (Engine().SyncCommits) {
     for (const auto& [handle, name] : journal.writtenFiles) {
@@ -515,21 +588,34 @@ void CheckpointJournal() {
       std::snprintf(report.name, sizeof report.name, "%s", name.c_str());
       IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
       CheckIoError(&report, 0);
-      return;
+      return LetReadersReadFiles();
     }
   }
   if (!StartGeneration(&dosError)) RaiseJournalError(static_cast<uint16_t>(dosError));
+  LetReadersReadFiles();
+}
+
+bool HoldFilesFromReaders(bool wait) {
+  return TakeSharedLock(journal.readers, SharedLock::Files, true, wait ? -1 : 0);
+}
+
+void LetReadersReadFiles() { ReleaseSharedLock(journal.readers, SharedLock::Files); }
+
+void DetachJournal() {
+  if (journal.handle >= 0) {
+    CheckpointJournal();
+    int dosError = 0;
+    platform::CloseFile(journal.handle, &dosError);
+  }
+  CloseReaderLockFile(journal.readers);
+  journal = Journal{};
 }
 
 RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
   ForgetAllCachedRecords();  // the replay writes past the cache
   std::string absolute = AbsoluteDirectory(directory);
   int dosError = 0;
-  if (journal.handle >= 0) {
-    CheckpointJournal();
-    platform::CloseFile(journal.handle, &dosError);
-    journal = Journal{};
-  }
+  DetachJournal();
   journal.recoveredDirectory = absolute;
   int handle =
       platform::OpenFile(JournalPath(absolute).c_str(), Engine().SingleUserOpenMode, &dosError);
@@ -554,7 +640,16 @@ RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
     // Replayed where it lies, into the files beside it, whatever directory
     // it was written in: a moved or copied data directory takes it along.
     std::map<uint16_t, OpenedFile> files;
-    bool replayed = OpenJournalFiles(absolute, parsed, ownsName, files, report) &&
+    // Readers beside a writer that was cut off read through the journal;
+    // none of them reads while the files change under it.
+    std::string lockProblem;
+    if (!AttachReaderLocks(absolute, lockProblem)) {
+      platform::CloseFile(handle, &dosError);
+      return Refuse("cannot be recovered: " + lockProblem + "; no file was changed");
+    }
+    TakeSharedLock(journal.readers, SharedLock::Files, true, -1);
+    bool replayed = OpenJournalFiles(absolute, parsed, ownsName, OpenForRecovery,
+                                     "; no file was changed", files, report) &&
                     (parsed.spilled ? UndoSpilledGroup(handle, parsed, files, report)
                                     : ReplayJournal(parsed, files, report));
     CloseAll(files);
@@ -564,6 +659,7 @@ RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
       report = Refuse("could not be cut back after recovery; it is kept for the next start");
       replayed = false;
     }
+    ReleaseSharedLock(journal.readers, SharedLock::Files);
     if (replayed) {
       report.outcome = RecoveryOutcome::Recovered;
       report.committedGroups = parsed.committedGroups;
@@ -572,6 +668,41 @@ RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
     }
   }
   platform::CloseFile(handle, &dosError);
+  return report;
+}
+
+RecoveryReport ReadCommittedJournal(const std::string& directory, JournalNameRule ownsName,
+                                    CommittedJournal& committed) {
+  committed = CommittedJournal{};
+  int dosError = 0;
+  int handle = platform::OpenFileToReadBeside(JournalPath(directory).c_str(), &dosError);
+  if (handle < 0) {
+    if (dosError == platform::kDosFileNotFound || dosError == platform::kDosPathNotFound) return {};
+    if (platform::LastSystemError() == ELOOP)
+      return Refuse("is a symbolic link, not a journal of its own; nothing was read");
+    return Refuse("cannot be opened; nothing was read");
+  }
+  const std::string foreign = ForeignJournal(handle);
+  ParsedJournal parsed;
+  if (foreign.empty()) parsed = ParseJournal(ReaderOf(handle), true);
+  platform::CloseFile(handle, &dosError);
+  if (!foreign.empty()) return Refuse(foreign + "; nothing was read");
+  if (parsed.readFailed || !parsed.headerValid) return Refuse("is damaged; nothing was read");
+  if (parsed.committedGroups == 0 && !parsed.spilled) return {};
+  std::map<uint16_t, OpenedFile> files;
+  RecoveryReport refusal;
+  const bool checked = OpenJournalFiles(directory, parsed, ownsName, OpenBesideWriter,
+                                        "; nothing was read", files, refusal);
+  CloseAll(files);
+  if (!checked) return refusal;
+  // A spilled group's files hold what it wrote so far: its earlier bytes,
+  // and its files' lengths before it, are what was committed.
+  for (const JournalWrite& write : parsed.spilled ? parsed.restoreWrites : parsed.committedWrites)
+    committed.writes.push_back({parsed.fileNames.at(write.file), write.offset, write.bytes});
+  for (const auto& [number, length] : parsed.baseLengths)
+    committed.lengths[parsed.fileNames.at(number)] = length;
+  RecoveryReport report;
+  report.committedGroups = parsed.committedGroups;
   return report;
 }
 

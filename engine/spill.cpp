@@ -157,9 +157,14 @@ void SpillHeldWrites(std::vector<HeldFile>& held) {
   SyncSpilledFrames();
   if (spill.frames.Bytes().capacity() > 2 * kFramesPiece) spill.frames = FrameWriter();
   if (ErrorPending()) return;
-  for (HeldFile& entry : held)
-    if (!WriteHeldFile(entry)) return;
-  held.clear();
+  // Readers beside the writer (engine/readers.h) read the files as before
+  // the group through these frames; none of them may be reading while the
+  // files change.
+  HoldFilesFromReaders(true);
+  bool written = true;
+  for (HeldFile& entry : held) written = written && WriteHeldFile(entry);
+  LetReadersReadFiles();
+  if (written) held.clear();
 }
 
 bool GroupSpilled() { return spill.open; }
@@ -187,6 +192,7 @@ bool CommitSpilledGroup() {
 void UndoSpilledGroup() {
   if (!spill.open) return;
   int dosError = 0;
+  HoldFilesFromReaders(true);
   bool undone = !JournalHoldsSpill() || UndoSpillFromJournal([&](const JournalWrite& write) {
     const SpilledFile* entry = SpilledNumbered(write.file);
     return entry != nullptr &&
@@ -202,6 +208,7 @@ void UndoSpilledGroup() {
   // Else the journal keeps the group, never cut in this run, for the next
   // start to undo.
   if (undone) EndSpilledGroup();
+  LetReadersReadFiles();
   spill = Spill{};
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/internal/committed_writes.h"
 #include "engine/internal/group_writes.h"
 #include "engine/internal/held_writes.h"
 #include "engine/internal/journal.h"
@@ -17,11 +18,16 @@
 #include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
 #include "engine/internal/spill.h"
+#include "engine/readers.h"
 #include "platform/files.h"
 
 namespace qv {
 
 namespace {
+
+// Committed bytes held while readers keep them out of the files: past this
+// much the next commit waits for the readers to finish.
+constexpr std::size_t kMostCommittedBytesHeld = 8 << 20;
 
 // A handle's status copy as it was before the group changed it.
 struct StatusSnapshot {
@@ -121,24 +127,15 @@ void SyncCreatedFiles() {
   }
 }
 
-void ApplyHeldWrites() {
-  for (HeldFile& entry : group.held) {
+// The committed group's bytes are what reads see from now on; they reach
+// the files at once unless readers are reading (engine/readers.h), else at
+// a later commit.
+void HoldCommittedGroup() {
+  for (const HeldFile& entry : group.held)
     for (const auto& [offset, bytes] : entry.writes) {
-      int dosError = 0;
-      long length = static_cast<long>(bytes.size());
-      long done =
-          platform::WriteFileAt(entry.file->handle, bytes.data(), bytes.size(), offset, &dosError);
-      if (done == length) {
-        CacheRecord(entry.file->handle, offset, bytes.data(), length);
-        continue;
-      }
-      ForgetCachedRecord(entry.file->handle, offset);
-      IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
-      CheckIoError(entry.file, static_cast<int32_t>(offset / entry.file->recordLength));
-      return;
+      AddCommittedWrite(entry.file->handle, entry.file, offset, bytes.data(), bytes.size());
+      CacheRecord(entry.file->handle, offset, bytes.data(), static_cast<long>(bytes.size()));
     }
-    NoteFileWrittenSinceCheckpoint(*entry.file);
-  }
 }
 
 // Returns true once the commit point is passed: from then on the group
@@ -159,11 +156,13 @@ bool CommitHeldWrites() {
   frames.Commit();
   AppendToJournal(frames);  // the commit point
   if (ErrorPending()) return false;
-  ApplyHeldWrites();
-  if (!ErrorPending() && JournalSize() > Engine().CheckpointBytes) CheckpointJournal();
-  // Past the commit point whatever fails (a write into a file, the
-  // checkpoint) leaves the group in the journal alone: it must stay there
-  // for the next start, whatever is closed on the way out.
+  HoldCommittedGroup();
+  // A failed write keeps the journal for the next start (ApplyCommittedWrites).
+  ApplyCommittedWrites(CommittedBytesHeld() > kMostCommittedBytesHeld);
+  if (!ErrorPending() && JournalSize() > Engine().CheckpointBytes) CheckpointJournal(false);
+  // Past the commit point whatever fails (the checkpoint too) leaves the
+  // group in the journal alone: it must stay there for the next start,
+  // whatever is closed on the way out.
   if (ErrorPending()) KeepJournalForRecovery();
   return true;
 }
@@ -248,6 +247,10 @@ void NoteFileCreated(const DataFile& file) {
 void ForgetClosedFile(int handle) {
   group.createdUnsynced.erase(handle);
   ForgetJournalName(handle);
+  // Committed bytes still held for it at its close (a write-out that
+  // failed) are in the journal alone, for the next start.
+  if (HoldsCommittedWrites(handle) && !ReadingBesideWriter()) KeepJournalForRecovery();
+  ForgetCommittedWrites(handle);
 }
 
 void BeforeWriteOutsideGroup() {
@@ -260,6 +263,9 @@ void BeforeCloseInGroup() {
 
 void BeginUpdate() {
   if (group.depth++ > 0 || Engine().MultiUserMode) return;
+  // What readers kept out of the files at an earlier commit goes in now if
+  // they have finished.
+  RunDataOperation([] { ApplyCommittedWrites(false); });
   // Pages and records changed outside any group reach their files first:
   // they are not the group's to commit or to drop.
   WriteBackChangedPages();

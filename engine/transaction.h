@@ -17,7 +17,9 @@
 //  - CommitUpdate writes the new bytes of every changed record into the
 //    journal as checksummed frames followed by one commit frame, and syncs
 //    the journal once (fdatasync).  That sync is the commit point.  Only then
-//    are the bytes written to the files, without a sync of their own.
+//    are the bytes written to the files, without a sync of their own; while
+//    readers read the files beside the writer, they are written at a later
+//    commit instead, and kept in memory meanwhile (engine/readers.h).
 //  - The journal file is made long once (zeros) and reused in place: the
 //    frames overwrite bytes already there, so that the sync of a commit
 //    writes the frames alone, never a new length or a new block of the file.
@@ -51,13 +53,13 @@
 //    loss before that leaves the files as they were before the group once
 //    the next start has undone it.  The caller sees no difference: an
 //    import of any size stays one group.
-// Readers of the files beside a writer (another process that must see one
-// committed state) find the committed groups as the frames of the journal's
-// current generation up to its last commit frame (ParseJournal), laid over
-// the files in order; and while a spilled group is open, the files as they
-// were before it: its before frames laid over them, each no longer than its
-// spill base.  The writer writes a spilled group's bytes into the files
-// only after their before frames are in the journal.
+// Readers of the files beside a writer (engine/readers.h) find the
+// committed groups as the frames of the journal's current generation up to
+// its last commit frame, laid over the files in order; while a spilled
+// group is open, they find the files as they were before it: its before
+// frames laid over them, each file no longer than its spill base.  The
+// writer writes a spilled group's bytes into the files (and undoes them)
+// only under the files lock, after their before frames are in the journal.
 // The file formats of the data and index files do not change.
 //
 // In multi-user operation (MultiUserMode) the group calls do nothing: every

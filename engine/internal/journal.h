@@ -12,8 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/data_file.h"
+#include "engine/transaction.h"
 #include "engine/internal/journal_format.h"
 
 namespace qv {
@@ -38,9 +42,22 @@ void AppendToJournal(const FrameWriter& frames);
 int64_t JournalSize();
 // The file holds committed bytes that only the journal has made durable.
 void NoteFileWrittenSinceCheckpoint(const DataFile& file);
-// If the journal holds committed groups: syncs every file written since the
-// last cut, then cuts the journal back to a new generation.
-void CheckpointJournal();
+// Writes the committed bytes that readers kept out of the files
+// (engine/internal/committed_writes.h) into them, under the files lock:
+// waiting for the readers to finish, or, without `wait`, only when no
+// reader is reading.  True when nothing is left held.  A failed write
+// raises its error and keeps the journal for the next start.
+bool ApplyCommittedWrites(bool wait);
+// If the journal holds committed groups: writes what is held, syncs every
+// file written since the last cut, then cuts the journal back to a new
+// generation.  Without `wait`, only when no reader is reading (else
+// nothing).
+void CheckpointJournal(bool wait = true);
+// The files lock against readers beside the writer (engine/readers.h),
+// taken before bytes they must not see go into the files: waiting for
+// them, or without `wait` only when none reads (false then).
+bool HoldFilesFromReaders(bool wait);
+void LetReadersReadFiles();
 // After a commit whose writes to the files failed: the journal is never cut
 // back in this run.
 void KeepJournalForRecovery();
@@ -64,5 +81,31 @@ void EndSpilledGroup();
 // Every before frame of the open spilled group, in order.  False when the
 // journal could not be read or `restore` said stop.
 bool UndoSpillFromJournal(const std::function<bool(const JournalWrite&)>& restore);
+
+// The journal of this run made durable in its files, cut back and let go
+// (with the readers' lock file), as before a recovery elsewhere or a
+// reading: a later commit attaches it again.
+void DetachJournal();
+
+// For a reader: the committed writes of the journal of `directory`, in
+// order, each naming its file by its plain name, after the checks recovery
+// makes (the journal this user's plain file, every file it names one of
+// `ownsName`'s, there and the one it was written against).  Reads and
+// writes nothing else.  Clean with no writes when there is no journal or
+// nothing committed in it; Refused with its message.  While a spilled
+// group is open, the committed writes are the bytes its files held before
+// it, and `lengths` gives those files' lengths before it (the files may be
+// longer with what it appended).
+struct NamedJournalWrite {
+  std::string name;
+  int64_t offset = 0;
+  std::vector<uint8_t> bytes;
+};
+struct CommittedJournal {
+  std::vector<NamedJournalWrite> writes;
+  std::map<std::string, int64_t> lengths;
+};
+RecoveryReport ReadCommittedJournal(const std::string& directory, JournalNameRule ownsName,
+                                    CommittedJournal& committed);
 
 }  // namespace qv
