@@ -48,6 +48,11 @@ namespace qv {
 
 enum class VcardVersion { V3, V4 };
 
+// A property of no field is kept with the contact as the card gave it (an
+// e-mail address, a photo, an X- property): up to this many characters of
+// value (a photo as its base64 text); a longer one is left out, and said.
+inline constexpr std::size_t kKeptValueLimit = 128 * 1024;
+
 // The stable UID of a contact number.
 std::string ContactUid(long number);
 // One card, CR LF line ends, folded at 75 octets.

@@ -310,8 +310,14 @@ TEST(PeerCards, CardsVobjectWritesImport) {
       ImportedContacts(scratch / "data", Quoted(scratch / "cards.vcf"));
   ASSERT_EQ(contacts.size(), 2u);
   const Contact& c = contacts[0];
-  EXPECT_EQ(c.fullName,
-            "Dr. Hans C. ?rsted");  // the character set has no Ø: reported, stored as "?"
+  // The code page has no Ø: the fields hold its nearest form, the card's
+  // own name comes back.
+  EXPECT_EQ(c.fullName, "Dr. Hans C. Orsted");
+  EXPECT_EQ(c.lastName, "Orsted");
+  const std::string again = ContactToVcard(c, VcardVersion::V4);
+  for (const char* line : {"FN:Dr. Hans C. Ørsted\r\n", "N:Ørsted;Hans;Christian;Dr.;\r\n",
+                           "ORG:Universitet;Fysik\r\n", "EMAIL:hc@example.dk\r\n"})
+    EXPECT_NE(again.find(line), std::string::npos) << line << again;
   EXPECT_EQ(c.company, "Universitet");
   EXPECT_EQ(c.phone1, "+45 1111");
   EXPECT_EQ(c.fax1, "+45 2222");
