@@ -224,9 +224,13 @@ std::string FieldValue(const Contact& contact, const std::string& name) {
     if (name == field.recordField) return field.Of(contact);
   for (const ContactMemo& memo : kMemos)
     if (name == memo.recordField) return contact.*memo.member;
+  // The categories in any order: the records keep them in their key's.
   std::string joined;
-  if (name == FieldRef(contact_category::CTGRY).Layout().name)
-    for (const std::string& category : contact.categories) joined += category + "\n";
+  if (name == FieldRef(contact_category::CTGRY).Layout().name) {
+    std::vector<std::string> sorted = contact.categories;
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::string& category : sorted) joined += category + "\n";
+  }
   return joined;
 }
 

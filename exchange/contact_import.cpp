@@ -274,8 +274,9 @@ class RecordFiller {
   }
 
   // The stored name is composed from its parts; a full name that reads
-  // otherwise is not kept.
+  // otherwise is said, unless the card's own is kept beside it.
   void NoteComposedName() {
+    if (!NoOriginals()) return;
     const std::string composed(TrimBlanks(FileOf(FileId::Contacts).Field(contact::NAME).value));
     const std::string given(TrimBlanks(Utf8ToStored(contact_.fullName).bytes));
     if (given.empty() || composed == given) return;

@@ -430,7 +430,10 @@ class CardReader {
   // out, and said).
   void Keep(const VcardProperty& property) {
     if (property.value.size() > kKeptValueLimit) {
-      ++noField_[property.name + " over " + std::to_string(kKeptValueLimit / 1024) + " KiB"];
+      Note(property, property.name + " of " +
+                         std::to_string((property.value.size() + 1023) / 1024) +
+                         " KiB is larger than the " + std::to_string(kKeptValueLimit / 1024) +
+                         " KiB a contact keeps; left out");
       ++notes_.unknownProperties[property.name + " (too large)"];
       return;
     }
@@ -477,7 +480,7 @@ class CardReader {
   void Take(const VcardProperty& property) {
     const std::string& name = property.name;
     if (name == "BEGIN" || name == "END" || name == "VERSION" || name == "PRODID" ||
-        name == "REV" || name == "KIND") {
+        name == "REV") {
       return;
     }
     if (name == "UID") {
