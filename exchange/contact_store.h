@@ -41,6 +41,9 @@ struct StoredContact {
 // record in use) comes with its damage named instead of ending the run.
 // REQUIRES: the files are open.
 void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit);
+// The contact at that record of LS1.DAT, as ForEachStoredContact gives it;
+// false when the record is no contact in use.
+bool ReadStoredContact(int32_t recordNumber, bool withItems, StoredContact& stored);
 
 // The memo text of `width` columns in `stored` as the exchange formats carry
 // it.  A memo keeps no line ends, only lines: a line that the first word of
