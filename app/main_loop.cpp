@@ -16,6 +16,7 @@
 #include "app/record_ops.h"
 #include "app/record_state.h"
 #include "app/reminders.h"
+#include "app/sync_run.h"
 #include "app/search.h"
 #include "entry/calendar.h"
 #include "entry/clock_hook.h"
@@ -375,6 +376,8 @@ void RunScreenCommand(int command) {
     AskSaverDelay();
   } else if (command == kCommandReminderLead) {
     AskReminderLead();
+  } else if (command == kCommandSync) {
+    RunSyncFromMenu();
   } else if (command >= kCommandFirstScreen && command <= kCommandLastScreen) {
     SwitchToScreen(command - 100);
   } else if (command == kCommandCategories) {
