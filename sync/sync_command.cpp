@@ -80,9 +80,8 @@ int Discover(const std::string& configPath, DavClient*& dav, std::unique_ptr<Htt
   if (!discovered) return Fail(discovered.failure().message);
   for (CollectionKind kind : {CollectionKind::AddressBook, CollectionKind::Calendar}) {
     const bool book = kind == CollectionKind::AddressBook;
-    DavResult<DavCollection> collection =
-        ChooseCollection(discovered.value(), kind,
-                         book ? found.settings.addressBook : found.settings.calendar);
+    DavResult<DavCollection> collection = ChooseCollection(
+        discovered.value(), kind, book ? found.settings.addressBook : found.settings.calendar);
     if (collection)
       found.collections.push_back(collection.value());
     else
@@ -126,10 +125,10 @@ std::string CountsText(const SyncCounts& c) {
          " changed, " + std::to_string(c.sentDeleted) + " deleted");
   if (c.merged > 0)
     part(std::to_string(c.merged) + " changed on both sides and merged" +
-         (c.conflicts > 0 ? " (" + std::to_string(c.conflicts) + " conflicting " +
-                                (c.conflicts == 1 ? "property" : "properties") +
-                                " kept in the notes)"
-                          : ""));
+         (c.conflicts > 0
+              ? " (" + std::to_string(c.conflicts) + " conflicting " +
+                    (c.conflicts == 1 ? "property" : "properties") + " kept in the notes)"
+              : ""));
   return text;
 }
 
