@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/main_loop.h"
+#include "app/screen_state.h"
+#include "app/screen_switch.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "console/video.h"

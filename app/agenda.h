@@ -13,7 +13,6 @@
 
 namespace qv {
 
-inline constexpr int kCommandAgenda = 28;
 inline constexpr uint8_t kAgendaKey = 158;  // Alt-A
 inline constexpr int kAgendaHelpWindow = 41;
 inline constexpr const char* kAgendaTitle = "Agenda";

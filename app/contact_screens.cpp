@@ -7,22 +7,20 @@
 #include <vector>
 
 #include "app/calendar_fields.h"
-#include "records/field_tables.h"
-#include "app/global_block.h"
-#include "app/main_loop.h"
-#include "app/record_state.h"
 #include "app/screen_checks.h"
+#include "app/screen_state.h"
+#include "records/kept_properties.h"
 #include "records/screen_layout.h"
+#include "records/text_forms.h"
 #include "console/keyboard.h"
-#include "console/video.h"
 #include "entry/calendar.h"
 #include "entry/field_editor.h"
 #include "entry/pictures.h"
 #include "entry/screen_edit.h"
+#include "records/screen_layout.h"
 #include "screen/colour_set.h"
 #include "screen/window.h"
 #include "util/dates.h"
-#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace qv {
@@ -35,16 +33,6 @@ MemoDisplayFunction memoDisplayHook = nullptr;
 RecordFile& Contacts() { return FileOf(FileId::Contacts); }
 
 bool CountAboveZero(FieldRef countField) { return Contacts().Number(countField) > 0; }
-
-Window* ScreenWindowOf(int screen) {
-  if (screen < 1 || screen > kScreenCount) return nullptr;
-  return ScreenWindows().windows[static_cast<std::size_t>(screen)];
-}
-
-Window* HelpWindowOf(int help) {
-  if (help < 1 || help > 255) return nullptr;
-  return HelpWindows().windows[static_cast<std::size_t>(help)];
-}
 
 const ScreenField* PlaceOf(int screen, FieldRef field) {
   for (const ScreenField& f : kScreenFields)
@@ -106,7 +94,7 @@ template <typename ItemField>
 void ShowTimeSeparator(int screen, int rowOffset, Window* window) {
   const ScreenField* hour = PlaceOf(screen, ItemField::HR);
   if (hour == nullptr) return;
-  const RecordFile& items = FileOf(screen);
+  const RecordFile& items = FileOfScreen(screen);
   const bool hasTime = !IsBlank(items.Field(ItemField::HR).value) ||
                        !IsBlank(items.Field(ItemField::TMIN).value) ||
                        !IsBlank(items.Field(ItemField::MIN).value);
@@ -118,8 +106,23 @@ void ShowTimeSeparator(int screen, int rowOffset, Window* window) {
 // shown in the edit colour, so that Up and Down, Edit and Del visibly act on
 // one row.  During a screen edit only the field being typed has that colour.
 bool IsCurrentListRow(int screen, int rowOffset) {
-  return IsListScreen(screen) && !ScreenEdit().active && RecordPresent[screen] &&
-         rowOffset == CurrentRow[screen] - 1;
+  const RecordFile& file = FileOfScreen(screen);
+  return IsListScreen(screen) && !ScreenEdit().active && file.recordPresent &&
+         rowOffset == file.currentRow - 1;
+}
+
+// The contact's preferred e-mail address in the code page's nearest form,
+// cut with "»" when it is longer than its place; blank without one.
+void ShowPreferredEmail(uint8_t attribute, Window* window) {
+  const ScreenPlace& place = kPreferredEmailPlace;
+  std::string shown;
+  if (Contacts().recordPresent && FileOf(FileId::KeptProperties).IsOpen()) {
+    const long number = static_cast<long>(Contacts().Number(contact::RECORD_NO));
+    shown = NearestCp437(PreferredEmail(ReadKeptEntries(ApplicationFiles(), number)));
+  }
+  if (shown.size() > place.width) shown = shown.substr(0, place.width - 1) + "\xAF";
+  shown.resize(place.width, ' ');
+  WriteText(AsPlainCodedText(shown).c_str(), attribute, place.column, place.row, window);
 }
 
 void ShowOwnFields(int screen, int rowOffset, Window* window) {
@@ -136,6 +139,7 @@ void ShowOwnFields(int screen, int rowOffset, Window* window) {
   }
   if (screen == 3) ShowTimeSeparator<ScheduleTime>(screen, rowOffset, window);
   if (screen == 7) ShowTimeSeparator<HistoryTime>(screen, rowOffset, window);
+  if (screen == 1) ShowPreferredEmail(fieldColour, window);
 }
 
 // ---- edit tables --------------------------------------------------------------
@@ -227,9 +231,9 @@ EntryResult PerformEntry(int screen, int fieldNo) {
   }
   const ScreenField* place = PlaceOf(screen, entry.field);
   assert(place != nullptr);
-  FieldVar& field = FileOf(screen).Field(entry.field);
+  FieldVar& field = FileOfScreen(screen).Field(entry.field);
   const EntryField value{field.value, field.length, field.type, field.picture};
-  EditScreenField(place->column, place->row, place->editWidth, 0, HelpWindowOf(place->help), value,
+  EditScreenField(place->column, place->row, place->editWidth, 0, HelpWindow(place->help), value,
                   fieldNo);
   return EntryResult::Performed;
 }
@@ -251,26 +255,7 @@ void StoreCalendarDate(const std::string& storedDate) {
   if (screen == 3) field = schedule::WHDY, found = true;
   if (screen == 7) field = history::WHDY, found = true;
   if (!found || !ScreenEdit().active) return;
-  FileOf(screen).SetText(field, storedDate);
-}
-
-// ---- the record form ------------------------------------------------------------
-
-struct FormLine {
-  FieldVar* field;
-  int width;  // cells of the value
-};
-
-std::vector<FormLine> FormLines(int file) {
-  FieldTable& table = FileOf(file).Table();
-  const int limit = std::min(23, Video().rows - 2);
-  std::vector<FormLine> lines;
-  for (int i = 0; i < table.fieldCount && static_cast<int>(lines.size()) < limit; ++i) {
-    FieldVar& field = table.fields[i];
-    if (field.type == 'M' || field.accessLevel > OperatorAccessLevel()) continue;
-    lines.push_back({&field, static_cast<int>(ExpandPicture(field.picture).size())});
-  }
-  return lines;
+  FileOfScreen(screen).SetText(field, storedDate);
 }
 
 }  // namespace
@@ -279,11 +264,11 @@ void ContactScreensInit() {
   static bool started = false;
   if (started) return;
   started = true;
-  SetShowScreenFieldsHook(ShowScreenFields);
+  InstallScreenFieldsPainter(ShowScreenFields);
   SetScreenEntryHook(PerformEntry);
   SetValidateEntryHook(ValidateScreenField);
   SetSkipEntryHook(SkipsField);
-  SetScreenWindowHook(ScreenWindowOf);
+  SetScreenWindowHook(ScreenWindow);
   SetCalendarStoreHook(StoreCalendarDate);
   SetCalendarAcceptsHook(CalendarAcceptsField);
 }
@@ -296,57 +281,13 @@ MemoDisplayFunction SetMemoDisplayHook(MemoDisplayFunction hook) {
 
 void ShowScreenFields(int file, int screen, int rowOffset) {
   if (file < 1 || file > kScreenCount || screen < 1 || screen > kScreenCount) return;
-  Window* window = ScreenWindowOf(screen);
+  Window* window = ScreenWindow(screen);
   if (file == 1 && screen > 1) {
     ShowContactHeader(window);
   } else if (file == screen) {
     ShowOwnFields(screen, rowOffset, window);
   }
   ShowMark(file, screen, window);
-}
-
-bool EditRecordForm(int file) {
-  assert(file >= 1 && file <= kApplicationFileCount);
-  const std::vector<FormLine> lines = FormLines(file);
-  const int savedFieldNo = CurrentFieldNo;
-  if (lines.empty()) {
-    LastExitKey = key::Esc;
-    return false;
-  }
-  int longestName = 0, valueWidth = 0;
-  for (const FormLine& line : lines) {
-    longestName = std::max(longestName, static_cast<int>(std::strlen(line.field->name)));
-    valueWidth = std::max(valueWidth, line.width);
-  }
-  const int nameWidth = longestName + 3;
-  valueWidth = std::max(1, std::min(valueWidth, Video().columns - 2 - nameWidth));
-  const int width = nameWidth + valueWidth;
-  const int height = static_cast<int>(lines.size());
-  if (!OpenWindow(0, (Video().columns - width) / 2 + 1, (Video().rows - height) / 2 + 1, width,
-                  height, 0x0F, 0x1F, 0x08, kSingleFrame.c_str(), 0, "")) {
-    LastExitKey = key::Esc;
-    return false;
-  }
-  Window* form = TopWindow();
-  for (int i = 0; i < height; ++i) {
-    char label[kStringBuffer];
-    PadString(label, lines[static_cast<std::size_t>(i)].field->name, longestName, false);
-    WriteText(AsPlainCodedText(std::string(label) + " : ").c_str(), 0x0F, 1, i + 1, form);
-    const FieldVar& f = *lines[static_cast<std::size_t>(i)].field;
-    ShowField(nameWidth + 1, i + 1, f.value, f.type, f.picture, 1, valueWidth, 0, form);
-  }
-  ShowWindow(Visibility::Shown, form);
-  int line = 0;
-  for (;;) {
-    FieldVar& f = *lines[static_cast<std::size_t>(line)].field;
-    EditEntryField(nameWidth + 1, line + 1, valueWidth, 0, form,
-                   {f.value, f.length, f.type, f.picture});
-    if (LastExitKey == key::Esc || LastExitKey == key::F10) break;
-    line = BackwardExit ? (line + height - 1) % height : (line + 1) % height;
-  }
-  CloseWindow(form);
-  CurrentFieldNo = savedFieldNo;
-  return LastExitKey == key::F10;
 }
 
 }  // namespace qv

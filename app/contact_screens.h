@@ -1,7 +1,7 @@
 // The seven contact screens: how the fields of each file's current record
 // are written onto the screen backgrounds of "LS.ZVW" (positions from
-// records/screen_layout.h), the edit table of each screen with its computed
-// entries and the generic record form.
+// records/screen_layout.h), and the edit table of each screen with its
+// computed entries.
 //
 // Colours: the fields of the screen's own file in the "AV=" colour, the
 // contact header on screens 2 to 7 in the "IV=" colour, the screen marks
@@ -17,8 +17,8 @@ inline constexpr uint8_t kShownMarkAttribute = 0x87;     // blinking white on bl
 inline constexpr uint8_t kOtherMarkAttribute = 0x07;     // white on black
 inline constexpr uint8_t kRecordNumberAttribute = 0x1F;  // bright white on blue
 
-// Start-up, once: installs ShowScreenFields as the main loop's screen
-// fields hook and the screen edit loop's entry, validation, skip, window
+// Start-up, once: installs ShowScreenFields as the screens' field painter
+// (app/screen_state.h) and the screen edit loop's entry, validation, skip, window
 // and calendar hooks for the seven screens.  Run before the main loop (and
 // before any EditScreen).
 void ContactScreensInit();
@@ -29,15 +29,6 @@ void ContactScreensInit();
 // (on the row rowOffset 0..13 of a list screen) and its mark; any other
 // file only its mark.  Draws into the screen's window of ScreenWindows().
 void ShowScreenFields(int file, int screen, int rowOffset);
-
-// A form for a whole record of file (used to enter a new category): one
-// line per field of the file's table that is not a memo and that the
-// operator's access level may see, "NAME : value", edited in turn (Down,
-// Enter and Tab forward, Up and Shift-Tab back, wrapping) until Esc or F10.
-// The values are edited in place in file's record buffer.  Returns true
-// when it ended with F10 (LastExitKey 196), false with Esc (27).
-// CurrentFieldNo is restored.  REQUIRES file 1..8.
-bool EditRecordForm(int file);
 
 // The memo display of screens 1, 5 and 6 (NOTES, NOTES_SCRN5,
 // NOTES_SCRN6 at their places), installed by the memo code; without it the

@@ -4,23 +4,22 @@
 #include <cstring>
 #include <string_view>
 
-#include "records/application_files.h"
-#include "records/field_tables.h"
-#include "records/keys.h"
-#include "app/main_loop.h"
-#include "records/memo_chains.h"
 #include "app/navigation.h"
+#include "app/positioning.h"
 #include "app/record_ops.h"
-#include "records/record_keys.h"
 #include "app/record_state.h"
+#include "app/screen_state.h"
+#include "app/screen_switch.h"
 #include "records/identities.h"
-#include "records/schedule_items.h"
-#include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/transaction.h"
 #include "entry/timed_notice.h"
+#include "records/keys.h"
+#include "records/memo_chains.h"
+#include "records/record_keys.h"
+#include "records/schedule_items.h"
 #include "screen/message_box.h"
 #include "util/sound.h"
 
@@ -28,22 +27,10 @@ namespace qv {
 
 namespace {
 
-constexpr int kScheduleFile = 3;
-constexpr int kHistoryFile = 7;
 constexpr BeepKind kStepBeep = BeepKind::Refused;
 constexpr BeepKind kErrorBeepKind = BeepKind::Error;
 constexpr double kErrorSeconds = 4;
 constexpr double kNothingLeftSeconds = 6;
-
-bool StartsWith(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-Window* ScreenWindowOf(int screen) {
-  WindowSet& set = ScreenWindows();
-  if (screen < 1 || static_cast<std::size_t>(screen) >= set.windows.size()) return nullptr;
-  return set.windows[static_cast<std::size_t>(screen)];
-}
 
 // The stored bytes of a field of the same width, its zero included.
 void CopyStored(RecordFile& to, FieldRef toField, const RecordFile& from, FieldRef fromField) {
@@ -65,7 +52,7 @@ const char* ConfirmationText(int screen) {
     default: break;
   }
   // The kind in any letter case, as the outcomes take it.
-  const ItemKind* kind = FindItemKind(FileOf(kScheduleFile).Text(schedule::WHT));
+  const ItemKind* kind = FindItemKind(FileOf(FileId::Schedule).Text(schedule::WHT));
   if (kind == nullptr) return nullptr;
   const std::string_view name = kind->kind;
   if (name == "Call:   ") return kDeleteCallText;
@@ -77,7 +64,7 @@ const char* ConfirmationText(int screen) {
 bool ConfirmDeletion(int screen) {
   for (;;) {
     const char* text = ConfirmationText(screen);
-    if (screen == kScheduleFile) {
+    if (screen == FileNumber(FileId::Schedule)) {
       if (text != nullptr) ShowTimedNotice("", text, 0);
     } else {
       if (screen == 1) Beep(kErrorBeepKind);
@@ -92,8 +79,8 @@ bool ConfirmDeletion(int screen) {
 // The scheduled item in file 3's buffer becomes a history item with the
 // outcome the user picks, counted in the contact's history count.
 void RecordAsHistory() {
-  RecordFile& items = FileOf(kScheduleFile);
-  RecordFile& past = FileOf(kHistoryFile);
+  RecordFile& items = FileOf(FileId::Schedule);
+  RecordFile& past = FileOf(FileId::History);
   past.Clear();
   past.SetText(history::COUNTER, "1");
   past.SetText(history::IS7OPEN, kOpenMarkText);
@@ -113,84 +100,80 @@ void RecordAsHistory() {
   past.SetText(history::RSLT, "Cxled  ");
   ChooseOutcome(past);
   past.ClearStatusField();
-  past.InsertBuffer(CurrentRecordNo[kHistoryFile]);
+  past.InsertBuffer(past.currentRecordNo);
   RecordKeys none, keys;
-  BuildRecordKeys(keys, FileOf(kHistoryFile));
-  InsertChangedKeys(FileOf(kHistoryFile), CurrentRecordNo[kHistoryFile], none, keys);
+  BuildRecordKeys(keys, past);
+  InsertChangedKeys(past, past.currentRecordNo, none, keys);
   // The appointment is the same one, now done: its UID goes with it.
-  MoveUid(ApplicationFiles(), HolderOf(items, CurrentRecordNo[kScheduleFile]),
-          HolderOf(past, CurrentRecordNo[kHistoryFile]));
-  UpdateContactCounter(kHistoryFile, RecordOperation::Add);
+  MoveUid(ApplicationFiles(), HolderOf(items, items.currentRecordNo),
+          HolderOf(past, past.currentRecordNo));
+  UpdateContactCounter(past, RecordOperation::Add);
   LastOk = true;
-  LoadRecord(kHistoryFile);
+  LoadRecord(past);
   char key[kKeyBufferSize];
-  AlignKey(kHistoryFile, CurrentRecordNo[kHistoryFile], BuildKey(key, FileOf(kHistoryFile), 1));
+  AlignKey(past, past.currentRecordNo, BuildKey(key, past, 1));
   // Screen 7 shows the new item on its row, with the newer ones above it.
-  PlaceCurrentRow(kHistoryFile);
+  PlaceCurrentRow(past);
 }
 
 // Key 1 stands on the record to delete: true, with the entry before it
 // (when there is one) remembered.  False when the index does not hold it.
-bool StandOnRecord(int file, int32_t& neighbour, char* neighbourKey) {
-  const int32_t record = CurrentRecordNo[file];
+bool StandOnRecord(RecordFile& file, int32_t& neighbour, char* neighbourKey) {
+  const int32_t record = file.currentRecordNo;
   char key[kKeyBufferSize];
-  BuildKey(key, FileOf(file), 1);
+  BuildKey(key, file, 1);
   int32_t slot = record;
   if (!AlignKey(file, slot, key) || slot != record) return false;
-  IndexFile& index = KeyFileOf(file, 1);
+  IndexFile& index = file.Key(1);
   neighbour = 0;
   int32_t reference = record;
   if (PrevIndexKey(index, reference, neighbourKey)) neighbour = reference;
   return NextIndexKey(index, reference, key) && reference == record;
 }
 
-void PaintCurrent(int file) { PaintFile(file); }
-
 // Positions child's current record on the first record of the contact (or
 // of whatever record of file the link points at); false when none is left.
-bool FirstLinkedRecord(int child) {
+bool FirstLinkedRecord(RecordFile& child) {
   char prefix[kKeyBufferSize], key[kKeyBufferSize];
-  LinkPrefix(prefix, FileOf(child));
+  LinkPrefix(prefix, child);
   std::strcpy(key, prefix);
-  return SeekKey(KeyFileOf(child, 1), CurrentRecordNo[child], key) && StartsWith(key, prefix);
+  return SeekKey(child.Key(1), child.currentRecordNo, key) && StartsWith(key, prefix);
 }
 
 }  // namespace
 
-void DeleteMemoChains(int file) {
-  FieldTable& table = FileOf(file).Table();
+void DeleteMemoChains(RecordFile& file) {
+  FieldTable& table = file.Table();
   for (int i = 0; i < table.fieldCount; ++i)
-    if (table.fields[i].type == 'M')
-      DeleteMemoChain(DataFileOf(file), MemoReference(table.fields[i]));
+    if (table.fields[i].type == 'M') DeleteMemoChain(file.Data(), MemoReference(table.fields[i]));
 }
 
 // One transaction for the record and everything linked to it: a crash part
 // way through deletes all of it or none (groups nest, so the recursion and a
 // caller's own group join the outermost one).
-void DeleteRecordCascade(int file) {
+void DeleteRecordCascade(RecordFile& file) {
   BeginUpdate();
   LastOk = true;
   LoadRecord(file);
-  for (int child = 1; child <= kApplicationFileCount; ++child) {
-    if (ParentLinkOf(FileIdOf(child)).file != file) continue;
+  ForEachChild(ApplicationFiles(), file, [](RecordFile& child) {
     // Each deletion takes the first linked record away, so the search
     // starts over until the link finds nothing.
     while (FirstLinkedRecord(child)) DeleteRecordCascade(child);
-  }
-  const int32_t record = CurrentRecordNo[file];
+  });
+  const int32_t record = file.currentRecordNo;
   // A contact's UID goes with its other records in files 9 and 10 (they are
   // its sub-records); an item's is the item's own.
-  if (file != 1 && HasUids(FileIdOf(file)))
-    RemoveUid(ApplicationFiles(), HolderOf(FileOf(file), record));
+  if (file.Id() != FileId::Contacts && HasUids(file.Id()))
+    RemoveUid(ApplicationFiles(), HolderOf(file, record));
   DeleteMemoChains(file);
-  DeleteRecord(DataFileOf(file), record);
-  RemoveRecordKeys(FileOf(file), record);
+  DeleteRecord(file.Data(), record);
+  RemoveRecordKeys(file, record);
   UpdateContactCounter(file, RecordOperation::Delete);
   CommitUpdate();
 }
 
 void DeleteCurrentRecord() {
-  const int file = CurrentScreen;
+  RecordFile& file = ScreenFile();
   CurrentOperation = RecordOperation::Delete;
   if (!BelongsToContact(file)) {
     Beep(kStepBeep);
@@ -199,8 +182,8 @@ void DeleteCurrentRecord() {
   }
   LastOk = true;
   LoadRecord(file);
-  PaintCurrent(file);
-  if (!ConfirmDeletion(file)) {
+  PaintFile(file);
+  if (!ConfirmDeletion(file.Number())) {
     CurrentOperation = RecordOperation::None;
     return;
   }
@@ -211,25 +194,25 @@ void DeleteCurrentRecord() {
     ShowTimedNotice("ERROR", kBadIndexText, kErrorSeconds);
     LastOk = true;
     LoadRecord(file);
-    PaintCurrent(file);
+    PaintFile(file);
     CurrentOperation = RecordOperation::None;
     return;
   }
   BeginUpdate();
-  if (file == kScheduleFile) RecordAsHistory();
-  ShowNote(ScreenWindowOf(file), kDeletionNote);
+  if (file.Id() == FileId::Schedule) RecordAsHistory();
+  ShowNote(ScreenWindow(file.Number()), kDeletionNote);
   DeleteRecordCascade(file);
   CommitUpdate();
-  ShowNote(ScreenWindowOf(file), "");
+  ShowNote(ScreenWindow(file.Number()), "");
   RepaintDependentScreens(file);
   CurrentOperation = RecordOperation::None;
   if (neighbour != 0) {
-    CurrentRecordNo[file] = neighbour;
-    if (AlignKey(file, CurrentRecordNo[file], neighbourKey)) {
+    file.currentRecordNo = neighbour;
+    if (AlignKey(file, file.currentRecordNo, neighbourKey)) {
       LoadRecord(file);
-      if (IsListFile(file)) PlaceCurrentRow(file);
+      if (file.IsListFile()) PlaceCurrentRow(file);
       if (BelongsToContact(file)) {
-        PaintCurrent(file);
+        PaintFile(file);
         return;
       }
     }
@@ -239,22 +222,23 @@ void DeleteCurrentRecord() {
 
 void DeleteCommand() {
   const int screen = CurrentScreen;
+  RecordFile& screenFile = ScreenFile();
   // The record shown is read again; whatever the last engine call left in
   // LastOk does not make it disappear.
-  LastOk = RecordPresent[screen];
-  LoadRecord(screen);
+  LastOk = screenFile.recordPresent;
+  LoadRecord(screenFile);
   if (screen == 1) {
     DeleteCurrentRecord();
     char number[kKeyBufferSize];
     CurrentContactNumber(number);
     StoreIntoMrec(number);
   } else {
-    LoadRecord(screen);
+    LoadRecord(screenFile);
     // The categories list (screen 8, never shown) holds no contact's data.
-    const bool linked = ParentLinkOf(FileIdOf(screen)).file != 0;
-    const char* own = linked ? FileOf(screen).Field(LinkField(FileIdOf(screen))).value : "";
+    const bool linked = screenFile.Parent() != nullptr;
+    const char* own = linked ? screenFile.Field(LinkField(screenFile.Id())).value : "";
     const FieldVar& number = FileOf(FileId::Contacts).Field(contact::RECORD_NO);
-    if (!RecordPresent[screen] || !linked || std::strcmp(own, number.value) != 0) {
+    if (!screenFile.recordPresent || !linked || std::strcmp(own, number.value) != 0) {
       char title[64];
       std::snprintf(title, sizeof title, kNothingLeftTitle, screen);
       ShowTimedNotice(title, kNothingLeftText, kNothingLeftSeconds);
@@ -263,8 +247,8 @@ void DeleteCommand() {
     }
   }
   char key[kKeyBufferSize];
-  if (!RecordPresent[screen] ||
-      !AlignKey(screen, CurrentRecordNo[screen], BuildKey(key, FileOf(screen), 1)))
+  if (!screenFile.recordPresent ||
+      !AlignKey(screenFile, screenFile.currentRecordNo, BuildKey(key, screenFile, 1)))
     FirstRecord();
   ShowScreen(' ');
 }

@@ -5,6 +5,8 @@
 // entries and the contact's counts kept right; the neighbour made current.
 #pragma once
 
+#include "records/application_files.h"
+
 namespace qv {
 
 inline constexpr const char* kWarningTitle = " Warning !! ";
@@ -47,9 +49,9 @@ void DeleteCurrentRecord();
 // Deletes file's current record with everything linked below it (files 2
 // to 7 under a contact), its memo chains, its index entries, and its weight
 // in the contact's counts.
-void DeleteRecordCascade(int file);
+void DeleteRecordCascade(RecordFile& file);
 // Deletes the chain of every memo field of the record in file's buffer;
 // the buffer is kept as it is.
-void DeleteMemoChains(int file);
+void DeleteMemoChains(RecordFile& file);
 
 }  // namespace qv

@@ -20,11 +20,16 @@ constexpr uint8_t kEmptyLengthPrefix = 255;  // a length byte of 255 reads as em
 constexpr const char* kOwnOperatorName = "********";
 constexpr const char* kOwnMakerText = "Morvane Systems Associates";
 
-bool initialized = false;
-uint8_t* block = nullptr;
-std::size_t blockSize = 0;
-bool owned = false;
-bool fromParent = false;
+// The block this program holds: received from a parent (mapped) or made
+// here (owned).
+struct HeldBlock {
+  bool initialized = false;
+  uint8_t* block = nullptr;
+  std::size_t size = 0;
+  bool owned = false;
+  bool fromParent = false;
+};
+HeldBlock held;
 
 // Where each text field sits and how many bytes it has, terminator included.
 struct TextField {
@@ -46,13 +51,13 @@ bool CarriesName(const uint8_t* candidate, const char* name) {
 
 void WriteText(int offset, int limit, const std::string& text) {
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(limit - 1));
-  std::memset(block + offset, 0, static_cast<std::size_t>(limit));
-  std::memcpy(block + offset, text.data(), length);
+  std::memset(held.block + offset, 0, static_cast<std::size_t>(limit));
+  std::memcpy(held.block + offset, text.data(), length);
 }
 
 std::string ReadText(int offset, int limit) {
-  if (block == nullptr) return {};
-  const char* text = reinterpret_cast<const char*>(block + offset);
+  if (held.block == nullptr) return {};
+  const char* text = reinterpret_cast<const char*>(held.block + offset);
   return std::string(text, strnlen(text, static_cast<std::size_t>(limit - 1)));
 }
 
@@ -60,7 +65,7 @@ std::string ReadText(int offset, int limit) {
 // does not fit the field with its terminator (limit - 1 characters at most)
 // empties the text rather than running into the next field.
 void PrefixedToTerminated(int offset, int limit) {
-  uint8_t* field = block + offset;
+  uint8_t* field = held.block + offset;
   const int length = field[0];
   if (length > limit - 1) {
     std::memset(field, 0, static_cast<std::size_t>(limit));
@@ -73,30 +78,30 @@ void PrefixedToTerminated(int offset, int limit) {
 void SetUpOwnBlock() {
   WriteText(kOperatorNameOffset, kOperatorNameLimit, kOwnOperatorName);
   WriteText(kProgramNameOffset, kProgramNameLimit, ProgramPath().name);
-  block[kAccessLevelOffset] = 0;
+  held.block[kAccessLevelOffset] = 0;
   WriteText(kMakerTextOffset, kMakerTextLimit, kOwnMakerText);
   WriteText(kFurtherTextOffset, kFurtherTextLimit, "");
-  block[kTextFormatOffset] = 'C';
-  fromParent = false;
+  held.block[kTextFormatOffset] = 'C';
+  held.fromParent = false;
 }
 
 void SetUpReceivedBlock() {
-  fromParent = true;
-  if (block[kTextFormatOffset] != 'P') return;
+  held.fromParent = true;
+  if (held.block[kTextFormatOffset] != 'P') return;
   for (const TextField& field : kTextFields) PrefixedToTerminated(field.offset, field.limit);
-  block[kTextFormatOffset] = 'C';
+  held.block[kTextFormatOffset] = 'C';
 }
 
 // A received block stays the parent's: this program only unmaps it.
 void LetGoOfBlock() {
-  if (block == nullptr) return;
-  if (owned)
-    DosFree(block);
+  if (held.block == nullptr) return;
+  if (held.owned)
+    DosFree(held.block);
   else
-    platform::DetachSharedBlock(block, blockSize);
-  block = nullptr;
-  owned = false;
-  fromParent = false;
+    platform::DetachSharedBlock(held.block, held.size);
+  held.block = nullptr;
+  held.owned = false;
+  held.fromParent = false;
 }
 
 uint8_t* AttachHandedOverBlock(const char* name, std::size_t size) {
@@ -139,25 +144,26 @@ std::string EncodeBlockAddress(uint32_t address) {
 BlockSearch FindOrMakeBlock(const char* name, int dataSize) {
   const std::size_t size = static_cast<std::size_t>(dataSize) + kGlobalBlockHeaderSize;
   if (uint8_t* received = AttachHandedOverBlock(name, size)) {
-    block = received;
-    blockSize = size;
-    owned = false;
+    held.block = received;
+    held.size = size;
+    held.owned = false;
     return {true, false};
   }
-  block = static_cast<uint8_t*>(DosAllocHigh(size));
-  if (block == nullptr) return {};
-  blockSize = size;
-  std::memset(block, 0, size);
-  std::memcpy(block, name, std::strlen(name) + 1);
+  held.block = static_cast<uint8_t*>(DosAllocHigh(size));
+  if (held.block == nullptr) return {};
+  held.size = size;
+  std::memset(held.block, 0, size);
+  std::memcpy(held.block, name, std::strlen(name) + 1);
   const uint32_t total = static_cast<uint32_t>(size);
-  for (int i = 0; i < 4; ++i) block[kBlockSizeOffset + i] = static_cast<uint8_t>(total >> (8 * i));
-  owned = true;
+  for (int i = 0; i < 4; ++i)
+    held.block[kBlockSizeOffset + i] = static_cast<uint8_t>(total >> (8 * i));
+  held.owned = true;
   return {true, true};
 }
 
 void GlobalBlockInit() {
-  if (initialized) return;
-  initialized = true;
+  if (held.initialized) return;
+  held.initialized = true;
   const BlockSearch search = FindOrMakeBlock(kGlobalBlockName, kGlobalBlockDataSize);
   if (!search.available) {
     ConsoleWrite("Unable To Locate/Allocate The Requested Global Variable Space");
@@ -174,17 +180,17 @@ void GlobalBlockInit() {
   FileSearchPathInit();
 }
 
-uint8_t* GlobalBlockAddress() { return block; }
-bool BlockFromParent() { return fromParent; }
+uint8_t* GlobalBlockAddress() { return held.block; }
+bool BlockFromParent() { return held.fromParent; }
 
 std::string OperatorName() { return ReadText(kOperatorNameOffset, kOperatorNameLimit); }
 std::string BlockProgramName() { return ReadText(kProgramNameOffset, kProgramNameLimit); }
 std::string MakerText() { return ReadText(kMakerTextOffset, kMakerTextLimit); }
-int OperatorAccessLevel() { return block == nullptr ? 0 : block[kAccessLevelOffset]; }
+int OperatorAccessLevel() { return held.block == nullptr ? 0 : held.block[kAccessLevelOffset]; }
 
 void ReleaseGlobalBlockForTests() {
   LetGoOfBlock();
-  initialized = false;
+  held.initialized = false;
 }
 
 }  // namespace qv

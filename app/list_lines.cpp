@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "records/field_tables.h"
 #include "app/global_block.h"
-#include "records/keys.h"
 #include "app/record_state.h"
 #include "app/search.h"
 #include "lists/record_list.h"
 #include "platform/cp437.h"
+#include "records/keys.h"
+#include "records/last_ok_scope.h"
+#include "records/text_forms.h"
+#include "util/numbers.h"
 #include "util/dates.h"
 
 namespace qv {
@@ -21,7 +23,7 @@ namespace {
 // A table of constants made whole at compile time: clang 14 crashes on a
 // code-page literal inside the initializer list of a run-time vector.
 struct Heading {
-  int file;
+  FileId file;
   std::array<int, 3> keys;  // 0 ends the list
   std::string_view text;
 };
@@ -29,71 +31,91 @@ struct Heading {
 // The arrows are the low CP437 glyphs: 19h down, 1Dh left-right, 12h
 // up-down, 10h right, 11h left, 18h up.
 constexpr Heading kHeadings[] = {
-    {1,
+    {FileId::Contacts,
      {1, 2, 14},
      " Company↓     (Use ↔↕ to Move: More►)     │ Last, First Name↓        (More►)       │ Title↓          (◄More►)                 │ Phone↓      (◄More►)      │ City↓             (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {3},
      " Last, First Name↓         (Use ↔↕)     │ Company↓              (More►)            │ Title↓              (◄More►)             │ Phone↓       (◄More►)     │ City↓           (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {4},
      " First, Last Name↓     (Use ↔↕)        │ Company↓         (More►)                 │ Title↓             (◄More►)              │ Phone↓      (◄More►)      │ City↓         (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {5},
      " A/K/A↓    (Use ↔↕ to Navigate: More►)    │ First, Last Name↓       (More►)       │ Phone↓      (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {6},
      " Title↓    (Use ↔↕ to Navigate: More►)    │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Phone↓      (◄More►)      │ City↓             (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {7},
      " City↓ (↔↕)  │ Company↓             (More►)             │ First, Last Name↓       (◄More►)      │ Title↓          (◄More►)                 │ Phone↓          (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {8},
      " State↓ │ City↓       │ Company↓             (◄More►)            │ First, Last Name↓        (◄More►)     │ Title↓           (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {9},
      " Zip Code↓ │ City↓                                    │ State↓         (More►)                   │ Company↓                    (◄More►)     │ First, Last Name↓                  (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {10},
      " Country↓   (Use ↔↕ to Navigate: More►)   │ Company↓             (More►)             │ First, Last Name↓        (◄More►)     │ Phone↓               (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {11},
      " Birthday↓  │ First, Last Name↓   (Use↔↑↓)          │ Phone↓        (More►)     │ Company↓             (◄More►)            │ Title:           (◄More)"_cp437
          .view()},
-    {1,
+    {FileId::Contacts,
      {12},
      " Married↓   │ First, Last Name↓   (Use↔↑↓)          │ Phone↓         (More►)    │ Company↓              (◄More►)           │ Title↓        (◄More)"_cp437
          .view()},
-    {1, {13}, " Name of Spouse↓ │ Name of Contact↓     (Use ↔↕ keys)    │ Company↓"_cp437.view()},
-    {2, {1, 2}, " Secondary City↓     (Use ↔↕ to Move:)    │ State↓"_cp437.view()},
-    {2, {3}, " Secondary State↓     (Use ↔↕ to Move)    │ Secondary City↓ "_cp437.view()},
-    {2, {4}, " Zip Code↓  │ City↓        (Use ↔↕ to Navigate)        │ State↓   "_cp437.view()},
-    {2, {5}, " Referred By↓     (Use ↕ to Choose)"_cp437.view()},
-    {2, {6}, " Associate #1↓     (Use ↕ to Choose)"_cp437.view()},
-    {2, {7}, " Associate #2↓     (Use ↕ to Choose)"_cp437.view()},
-    {2, {8}, " Associate #3↓     (Use ↕ to Choose)"_cp437.view()},
-    {3,
+    {FileId::Contacts,
+     {13},
+     " Name of Spouse↓ │ Name of Contact↓     (Use ↔↕ keys)    │ Company↓"_cp437.view()},
+    {FileId::SecondAddress,
+     {1, 2},
+     " Secondary City↓     (Use ↔↕ to Move:)    │ State↓"_cp437.view()},
+    {FileId::SecondAddress,
+     {3},
+     " Secondary State↓     (Use ↔↕ to Move)    │ Secondary City↓ "_cp437.view()},
+    {FileId::SecondAddress,
+     {4},
+     " Zip Code↓  │ City↓        (Use ↔↕ to Navigate)        │ State↓   "_cp437.view()},
+    {FileId::SecondAddress, {5}, " Referred By↓     (Use ↕ to Choose)"_cp437.view()},
+    {FileId::SecondAddress, {6}, " Associate #1↓     (Use ↕ to Choose)"_cp437.view()},
+    {FileId::SecondAddress, {7}, " Associate #2↓     (Use ↕ to Choose)"_cp437.view()},
+    {FileId::SecondAddress, {8}, " Associate #3↓     (Use ↕ to Choose)"_cp437.view()},
+    {FileId::Schedule,
      {1, 2},
      " Scheduled Items↓        (use ↕↔ to navigate)     │ Name↓           (more►)                 │ Company↓             (◄More)"_cp437
          .view()},
-    {4,
+    {FileId::ContactCategories,
      {1, 2},
      " Category↓                                │ Name↓                     (◄More►)       │ Company↓               (◄More)"_cp437
          .view()},
-    {7,
+    {FileId::History,
      {1, 2},
      " Activity History↓           (use ↕↔ to navigate)         │ Name↓      (more►)                      │ Company↓          (◄More)"_cp437
          .view()},
-    {8, {1}, "Categories↓"_cp437.view()},
+    {FileId::Categories, {1}, "Categories↓"_cp437.view()},
+    // Ours: the telephones by their digits, the kept e-mail addresses.
+    {FileId::Contacts,
+     {24},
+     " Phones and faxes↓       (Use ↔↕ to Move: More►)      │ Last, First Name↓        (◄More►)      │ Company↓"_cp437
+         .view()},
+    {FileId::SecondAddress,
+     {21},
+     " Mobile, pager↓                 │ Secondary City↓     (Use ↔↕)"_cp437.view()},
+    {FileId::KeptProperties,
+     {2},
+     " E-mail↓                 (Use ↔↕ to Move: More►)          │ First, Last Name↓        (◄More►)      │ Company↓"_cp437
+         .view()},
 };
 
 constexpr std::string_view kSeparator = " │ "_cp437.view();
@@ -196,6 +218,14 @@ std::string ContactLine(int key) {
       return " " + Columns({ListDate(contact::MARRIED), FirstLast(), s(contact::PHONE1),
                             s(contact::COMPANY), s(contact::TITLE)});
     case 13: return " " + Columns({s(contact::SPOUSES_NAME), FirstLast(), s(contact::COMPANY)});
+    case 24: {
+      std::string phones;
+      for (FieldRef field : {contact::PHONE1, contact::PHONE2, contact::FAX1, contact::FAX2})
+        if (const std::string number = TrimmedRight(s(field)); !number.empty())
+          phones += (phones.empty() ? "" : ", ") + number;
+      phones.resize(std::max<std::size_t>(phones.size(), 54), ' ');
+      return " " + Columns({phones, LastFirst(), s(contact::COMPANY)});
+    }
     default: return "";
   }
 }
@@ -213,13 +243,20 @@ std::string SecondAddressLine(int key) {
     case 6: return s(second_address::ASSOCIATE1);
     case 7: return s(second_address::ASSOCIATE2);
     case 8: return s(second_address::ASSOCIATE3);
+    case 21: {
+      std::string phones = TrimmedRight(s(second_address::MOBILEPHONE));
+      const std::string pager = TrimmedRight(s(second_address::PAGER));
+      if (!pager.empty()) phones += (phones.empty() ? "" : ", ") + pager;
+      phones.resize(std::max<std::size_t>(phones.size(), 30), ' ');
+      return " " + Columns({phones, s(second_address::CITY2)});
+    }
     default: return "";
   }
 }
 
 // Any file without a line of its own: every visible field of its table.
-std::string GenericLine(int file) {
-  const FieldTable& table = FileOf(file).Table();
+std::string GenericLine(const RecordFile& file) {
+  const FieldTable& table = file.Table();
   std::vector<RecordLineField> fields;
   for (int i = 0; i < table.fieldCount; ++i) {
     const FieldVar& field = table.fields[i];
@@ -230,21 +267,51 @@ std::string GenericLine(int file) {
   return line;
 }
 
-std::string DisplayLine(int file, int key) {
-  switch (file) {
-    case 1: return ContactLine(key);
-    case 2: return SecondAddressLine(key);
-    case 3: return ItemLine<ScheduleItem>(false);
-    case 7: return ItemLine<HistoryItem>(true);
-    case 4:
-      return " " + Columns({Stored(contact_category::CTGRY), Stored(contact_category::NAME),
-                            Stored(contact_category::COMPANY)});
-    case 8: return " " + Stored(category_list::CATEGORIES);
-    default: return GenericLine(file);
-  }
+// A kept e-mail address (file 9's buffer) with its contact's name and
+// company, read by the contact's number without disturbing the contact
+// the screens show.
+std::string KeptEmailLine() {
+  const LastOkScope lastOk;
+  const RecordFile& kept = FileOf(FileId::KeptProperties);
+  const auto length = static_cast<std::size_t>(std::max(0.0, kept.Number(kept::VALUE_LENGTH)));
+  std::string address = NearestCp437(kept.Text(kept::TEXT).substr(0, length));
+  address.resize(std::max<std::size_t>(address.size(), 56), ' ');
+  RecordFile& contacts = FileOf(FileId::Contacts);
+  const std::vector<char> shown(contacts.Buffer(), contacts.Buffer() + contacts.RecordLength());
+  char number[kKeyBufferSize];
+  FormatReal(number, kept.Number(kept::RECORD_NO), kLinkLength, 0);
+  int32_t record = 0;
+  std::string line;
+  if (LookupKey(contacts.Key(kContactKey), record, number) && contacts.ReadStored(record))
+    line = " " + Columns({address, FirstLast(), Stored(contact::COMPANY)});
+  else
+    line = " " + address;
+  std::copy(shown.begin(), shown.end(), contacts.Buffer());
+  return line;
 }
 
-std::string HeadingLine(int file, int key) {
+std::string DisplayLine(FileId file, int key) {
+  switch (file) {
+    case FileId::Contacts: return ContactLine(key);
+    case FileId::SecondAddress: return SecondAddressLine(key);
+    case FileId::Schedule: return ItemLine<ScheduleItem>(false);
+    case FileId::History: return ItemLine<HistoryItem>(true);
+    case FileId::ContactCategories:
+      return " " + Columns({Stored(contact_category::CTGRY), Stored(contact_category::NAME),
+                            Stored(contact_category::COMPANY)});
+    case FileId::Categories: return " " + Stored(category_list::CATEGORIES);
+    case FileId::KeptProperties:
+      if (key == 2) return KeptEmailLine();
+      break;
+    case FileId::Notes5:
+    case FileId::Notes6:
+    case FileId::Identities:
+    case FileId::SyncStates: break;
+  }
+  return GenericLine(FileOf(file));
+}
+
+std::string HeadingLine(FileId file, int key) {
   for (const Heading& heading : kHeadings)
     if (heading.file == file)
       for (int k : heading.keys)
@@ -259,9 +326,12 @@ void ReadListedRecord(int file) {
   const RowPaintingMode painting = RowPainting;
   RowPainting = RowPaintingMode::Rows;
   LastOk = true;
-  LoadRecord(file);
+  LoadRecord(FileOf(FileIdOf(file)));
   RowPainting = painting;
 }
+
+// A file's current record is the list's slot of that file.
+int32_t& ListedRecordSlot(int file) { return FileOf(FileIdOf(file)).currentRecordNo; }
 
 void TransformTypedKey(char* out, int file, int key, const char* in) {
   if (out != in) std::strcpy(out, in);
@@ -271,14 +341,21 @@ void TransformTypedKey(char* out, int file, int key, const char* in) {
 }  // namespace
 
 void ListLineBuilder(char* out, char kind, int file, int key) {
-  std::string line = kind == 'H' ? HeadingLine(file, key) : DisplayLine(file, key);
+  // A folded twin shows the lines of the key it folds.
+  if (IsFileNumber(file))
+    if (const int folds = KeyDefinitionOf(FileIdOf(file), key).folds; folds != 0) key = folds;
+  std::string line;
+  if (!IsFileNumber(file))
+    line = kind == 'H' ? std::string("Displayed in Sequence :") + " " : "";
+  else
+    line = kind == 'H' ? HeadingLine(FileIdOf(file), key) : DisplayLine(FileIdOf(file), key);
   line.resize(kListLineLength, ' ');
   std::memcpy(out, line.data(), kListLineLength);
   out[kListLineLength] = 0;
 }
 
 void RegisterListRoutines() {
-  SetListRecordSlots(CurrentRecordNo);
+  SetListRecordSlot(ListedRecordSlot);
   SetListRecordReader(ReadListedRecord);
   SetListLineBuilder(ListLineBuilder);
   SetListKeyTransformer(TransformTypedKey);

@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/contact_screens.h"
-#include "records/field_tables.h"
-#include "records/keys.h"
-#include "app/main_loop.h"
+#include "app/record_form.h"
 #include "app/record_state.h"
+#include "app/screen_state.h"
 #include "app/search.h"
 #include "engine/transaction.h"
 #include "entry/timed_notice.h"
 #include "lists/record_list.h"
+#include "records/keys.h"
 #include "util/sound.h"
 #include "util/strings.h"
 
@@ -35,29 +34,29 @@ void RepaintAsOneRow() {
   AddingRecord = adding;
 }
 
-void ClearLookupBuffer(int file) {
-  FileOf(file).Clear();
-  std::memset(FileOf(file).Buffer(), 0, kStatusFieldSize);
+void ClearLookupBuffer(RecordFile& file) {
+  file.Clear();
+  file.ClearStatusField();
 }
 
 // Inserts the record in file's buffer under every key; on a refused key
 // everything already added is taken back and the key number is returned.
-int StoreWithKeys(int file, int32_t& recordNumber) {
-  InsertRecord(DataFileOf(file), recordNumber, FileOf(file).Buffer());
+int StoreWithKeys(RecordFile& file, int32_t& recordNumber) {
+  file.InsertBuffer(recordNumber);
   std::vector<std::pair<int, std::string>> added;
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
-    if (KeyLength(FileIdOf(file), key) == 0) continue;
+    if (!file.HasKey(key)) continue;
     char text[kKeyBufferSize];
-    BuildKey(text, FileOf(file), key);
-    if (InsertKey(KeyFileOf(file, key), recordNumber, text)) {
+    BuildKey(text, file, key);
+    if (InsertKey(file.Key(key), recordNumber, text)) {
       added.emplace_back(key, text);
       continue;
     }
     for (auto& [done, doneText] : added) {
       int32_t reference = recordNumber;
-      RemoveKey(KeyFileOf(file, done), reference, doneText.data());
+      RemoveKey(file.Key(done), reference, doneText.data());
     }
-    DeleteRecord(DataFileOf(file), recordNumber);
+    DeleteRecord(file.Data(), recordNumber);
     return key;
   }
   return 0;
@@ -65,39 +64,43 @@ int StoreWithKeys(int file, int32_t& recordNumber) {
 
 }  // namespace
 
-void PickFromFile(std::string& status, int file, int key, char* value) {
-  if (file == CurrentScreen || file < 1 || file > kApplicationFileCount ||
-      KeyLength(FileIdOf(file), key) == 0)
-    return;
+void PickFromFile(std::string& status, RecordFile& file, int key, char* value) {
+  if (file.Number() == CurrentScreen || !file.HasKey(key)) return;
   const bool lastOk = LastOk;
   const bool painting = ScreenPainting;
   ScreenPainting = false;
   const std::size_t valueLength = std::strlen(value);
+  // The list and its typed search take the key's folded twin where it has
+  // one, so that letter case and accents do not matter; the value picked
+  // is the key's own text all the same.
+  const int twin = FoldedTwinOf(file.Id(), key);
+  const int listKey = twin != 0 ? twin : key;
   char text[kKeyBufferSize] = {};
   std::strncpy(text, value, kKeyBufferSize - 1);
-  KeyForm(text, FileIdOf(file), key);
+  KeyForm(text, file.Id(), listKey);
   const std::string trimmed = TrimmedRight(text);
-  IndexFile& index = KeyFileOf(file, key);
-  bool entryFound = SeekKey(index, CurrentRecordNo[file], text).Ok();
+  IndexFile& index = file.Key(listKey);
+  bool entryFound = SeekKey(index, file.currentRecordNo, text).Ok();
   if (!entryFound) {
     ResetIndexPosition(index);
-    entryFound = NextIndexKey(index, CurrentRecordNo[file], text).Ok();
+    entryFound = NextIndexKey(index, file.currentRecordNo, text).Ok();
   }
   const std::string start = StartsWith(text, trimmed.c_str()) ? trimmed : "";
   int32_t picked = -1;
-  if (entryFound) picked = ListRecords(file, key, start.c_str(), index, 20, 10, 40, 11);
+  if (entryFound)
+    picked = ListRecords(file.Number(), listKey, start.c_str(), index, 20, 10, 40, 11);
   if (picked == 0) picked = AddLookupRecord(file);
   if (picked <= 0) {
     ClearFileRecords(file);
   } else {
-    CurrentRecordNo[file] = picked;
+    file.currentRecordNo = picked;
     const RowPaintingMode rows = RowPainting;
     RowPainting = RowPaintingMode::Rows;
     LastOk = true;
     LoadRecord(file);
     RowPainting = rows;
     char composed[kKeyBufferSize];
-    ComposeKey(composed, FileOf(file), key);
+    ComposeKey(composed, file, key);
     std::string result = std::string(composed).substr(0, valueLength);
     result.resize(valueLength, ' ');
     std::memcpy(value, result.data(), valueLength);
@@ -108,34 +111,34 @@ void PickFromFile(std::string& status, int file, int key, char* value) {
   status = "ERROR";
 }
 
-int32_t AddLookupRecord(int file) {
-  if (file != FileNumber(FileId::Categories)) return 0;
-  CurrentRecordNo[file] = 0;
+int32_t AddLookupRecord(RecordFile& file) {
+  if (file.Id() != FileId::Categories) return 0;
+  file.currentRecordNo = 0;
   ClearLookupBuffer(file);
   for (;;) {
     if (!EditRecordForm(file)) break;
-    const FieldVar& name = FileOf(file).Table().fields[0];
+    const FieldVar& name = file.Table().fields[0];
     if (IsBlank(std::string(name.value, name.length).c_str())) {
       // An empty category is no category: the form stays open.
       Beep(BeepKind::Refused);
       continue;
     }
-    std::memset(FileOf(file).Buffer(), 0, kStatusFieldSize);
+    file.ClearStatusField();
     // One group: the record and its keys reach the files whole.  A refused
     // key is taken back by hand, since the group may be part of a larger
     // one (the category typed while a record is being added).
     BeginUpdate();
-    const int refused = StoreWithKeys(file, CurrentRecordNo[file]);
+    const int refused = StoreWithKeys(file, file.currentRecordNo);
     CommitUpdate();
-    if (refused == 0) return CurrentRecordNo[file];
-    const char* keyName = SearchKeyName(file, refused);
+    if (refused == 0) return file.currentRecordNo;
+    const char* keyName = SearchKeyName(file.Id(), refused);
     Beep(BeepKind::Error);
     const std::string text =
         std::string("Duplicate not allowed: please Re-Edit") + "(" + (keyName ? keyName : "") + ")";
     ShowTimedNotice("ERROR", text.c_str(), kNoticeSeconds);
   }
   ClearLookupBuffer(file);
-  CurrentRecordNo[file] = 0;
+  file.currentRecordNo = 0;
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/application_files.h"
+
 namespace qv {
 
 // Opens the list of file's key at the entries beginning with value (a field
@@ -15,10 +17,10 @@ namespace qv {
 // record is cleared and value is left.  status is always "ERROR", so that the
 // screen edit loop edits the field again.  Nothing happens when file is
 // CurrentScreen or has no such key.
-void PickFromFile(std::string& status, int file, int key, char* value);
-// Categories file (8) only: a form for a new record; stores it with its keys
+void PickFromFile(std::string& status, RecordFile& file, int key, char* value);
+// The categories list only: a form for a new record; stores it with its keys
 // (a duplicate is refused with a notice and the form stays open).  Returns
 // its record number, 0 when abandoned (or for any other file).
-int32_t AddLookupRecord(int file);
+int32_t AddLookupRecord(RecordFile& file);
 
 }  // namespace qv

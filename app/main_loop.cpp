@@ -1,59 +1,36 @@
 #include "app/main_loop.h"
 
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "app/agenda.h"
-#include "records/application_files.h"
-#include "app/calendar_fields.h"
-#include "app/delete_ops.h"
 #include "app/global_block.h"
-#include "records/keys.h"
 #include "app/memos.h"
 #include "app/navigation.h"
-#include "records/program_paths.h"
-#include "app/record_ops.h"
-#include "app/record_state.h"
+#include "app/positioning.h"
 #include "app/reminders.h"
-#include "app/sync_run.h"
-#include "app/search.h"
+#include "app/screen_commands.h"
+#include "app/screen_state.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 #include "entry/calendar.h"
 #include "entry/clock_hook.h"
-#include "util/dates.h"
 #include "entry/field_editor.h"
-#include "entry/pictures.h"
 #include "menu/menu_runner.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
-#include "console/keyboard.h"
+#include "records/program_paths.h"
+#include "records/screen_layout.h"
 #include "screen/message_box.h"
-#include "console/video.h"
 #include "screen/window.h"
 #include "services/screen_saver.h"
 #include "services/settings_block.h"
-#include "util/sound.h"
+#include "util/dates.h"
 
 namespace qv {
-
-int CurrentScreen = 1;
-int TopScreenWindow = 1;
-int LastCommand = 0;
-bool ScreenPainting = true;
 
 namespace {
 
 bool quitRequested = false;
-
-ShowScreenFieldsFunction showScreenFieldsHook = nullptr;
-ShowListRowsFunction showListRowsHook = nullptr;
-
-constexpr int kScreenCount = 8;
-constexpr int kScreensWithWindows = 7;
-constexpr int kCommandSaverDelay = 12;
-constexpr int kCommandFirstScreen = 101;
-constexpr int kCommandLastScreen = 108;
-constexpr int kCommandCategories = 116;
 
 // The read-only files are looked for in the data directory first, then
 // along the file search path.
@@ -65,31 +42,15 @@ const char* DataThenSearchPath() {
 
 int OperatorLevel() { return OperatorAccessLevel(); }
 
-Window* ScreenWindow(int screen) {
-  if (screen < 1 || screen > kScreensWithWindows) return nullptr;
-  return ScreenWindows().windows[static_cast<std::size_t>(screen)];
-}
-
 bool OperatorMayUse(const MenuItem* item) {
   return item != nullptr && OperatorAccessLevel() >= item->fields.accessLevel;
-}
-
-void ShowCurrentMenu() {
-  MenuSet& set = ApplicationMenus();
-  if (set.currentMenu > 0) ShowMenu(set, set.currentMenu);
-  HighlightItem(set);
-}
-
-void HideCurrentMenu() {
-  Menu* menu = ApplicationMenus().Current();
-  if (menu != nullptr) ShowWindow(Visibility::Hidden, menu->window);
 }
 
 void RunItem(MenuItem& item) {
   MenuSet& set = ApplicationMenus();
   switch (item.fields.kind) {
     case 'M': EnterSubmenu(set, ItemParameter(item)); break;
-    case 'P': RunScreenCommand(ItemParameter(item)); break;
+    case 'P': RunScreenCommand(static_cast<ScreenCommand>(ItemParameter(item))); break;
     case 'Q':
       if (AskQuit()) quitRequested = true;
       break;
@@ -123,11 +84,6 @@ uint8_t WaitForMainKey() {
   HighlightItem(ApplicationMenus());
   WaitForKeyAtTheBar();
   return ReadKey();
-}
-
-void SwitchToScreen(int screen) {
-  CurrentScreen = screen;
-  ShowScreen(' ');
 }
 
 // What a read-only file that did not load is shown as, and the reason
@@ -215,54 +171,10 @@ void ArrowKey(uint8_t key) {
   }
   // On the bar the arrows page through the records: the rows of a list
   // screen, the contacts elsewhere.
-  const bool listScreen = CurrentScreen == 3 || CurrentScreen == 4 || CurrentScreen == 7;
-  if (listScreen)
-    RunScreenCommand(key == key::Down ? 1 : 2);
+  if (IsListScreen(CurrentScreen))
+    RunScreenCommand(key == key::Down ? ScreenCommand::NextRecord : ScreenCommand::PreviousRecord);
   else if (AllFilesOpen())
     NextOrPreviousContact(key == key::Down ? 'N' : 'P');
-}
-
-// The browsing commands, each remembering the contact it started from in
-// MREC (the search commands only when the contact changed).
-void RunBrowsingCommand(int command) {
-  char before[kKeyBufferSize];
-  CurrentContactNumber(before);
-  switch (command) {
-    case 1: NextOrPrevious('N'); break;
-    case 2: NextOrPrevious('P'); break;
-    case 3: SearchByKey(); break;
-    case 4:
-      if (BelongsToContact(CurrentScreen))
-        FirstRecord();
-      else
-        Beep(BeepKind::Refused);
-      break;
-    case 5: LastRecord(); break;
-    case 22: PreviousContact(); break;
-    case kCommandAgenda: ShowAgenda(); break;
-    default: SearchOnScreenCommand(command); break;
-  }
-  if (command < 23) {
-    StoreIntoMrec(before);
-    return;
-  }
-  char after[kKeyBufferSize];
-  CurrentContactNumber(after);
-  if (std::strcmp(before, after) != 0) StoreIntoMrec(before);
-}
-
-// Edit, add, copy and delete, and adding a history or scheduled item from
-// any screen.
-void RunRecordCommand(int command) {
-  switch (command) {
-    case 6: EditCommand(); break;
-    case 7: AddCommand(); break;
-    case 8: CopyCommand(); break;
-    case 9: DeleteCommand(); break;
-    case 20: AddHistoryItem(); break;
-    case 21: AddScheduledItem(); break;
-    default: break;
-  }
 }
 
 }  // namespace
@@ -274,69 +186,10 @@ void SaveChangedSettings() {
   if (!failure.empty()) platform::NoteWarning(failure);
 }
 
-MenuSet& ApplicationMenus() {
-  static MenuSet set;
-  return set;
-}
-
-WindowSet& ScreenWindows() {
-  static WindowSet set;
-  return set;
-}
-
-WindowSet& HelpWindows() {
-  static WindowSet set;
-  return set;
-}
-
 bool AskQuit() {
   char answer[256];
   Prompt(answer, 'C', kQuitQuestion, "Y", "U", "", nullptr, nullptr);
   return LastExitKey != key::Esc && answer[0] == 'Y';
-}
-
-void PaintScreen(int file, int screen) {
-  if (!ScreenPainting || screen < 1 || screen > kScreensWithWindows) return;
-  const int listFile = (screen == 3 || screen == 4 || screen == 7) ? screen : 0;
-  for (int f = 1; f <= kScreensWithWindows; ++f) {
-    if (f == listFile) {
-      if (file <= listFile) RunShowListRows(f);
-      if (listFile == 7) break;
-      continue;
-    }
-    RunShowScreenFields(f, screen, 0);
-  }
-}
-
-void ShowScreen(char direction) {
-  ScreenPainting = true;
-  int step = direction == '+' ? 1 : direction == '-' ? -1 : 0;
-  const int start = CurrentScreen;
-  // At most two passes over the screens: the search always ends.
-  for (int guard = 0; guard < 2 * kScreenCount + 2; ++guard) {
-    CurrentScreen += step;
-    if (CurrentScreen < 1 || CurrentScreen > kScreenCount) {
-      step = -step;
-      CurrentScreen += step;
-      Beep(BeepKind::Refused);
-    }
-    if (ScreenWindow(CurrentScreen) != nullptr || CurrentScreen == start) break;
-  }
-  if (ScreenWindow(CurrentScreen) == nullptr) return;
-  const int target = CurrentScreen;
-  if (target > TopScreenWindow) PaintScreen(CurrentScreen, TopScreenWindow);
-  while (TopScreenWindow > target) ShowWindow(Visibility::Hidden, ScreenWindow(TopScreenWindow--));
-  while (TopScreenWindow < target) ShowWindow(Visibility::Shown, ScreenWindow(++TopScreenWindow));
-  // A screen whose record is not the contact's starts on the contact's
-  // first record; the whole screen is painted just below.
-  if (AllFilesOpen() && !BelongsToContact(CurrentScreen)) {
-    ScreenPainting = false;
-    FirstRecord();
-    ScreenPainting = true;
-  }
-  WholeScreenRefresh = true;
-  PaintScreen(CurrentScreen, TopScreenWindow);
-  WholeScreenRefresh = false;
 }
 
 namespace {
@@ -369,28 +222,6 @@ void ShowStatusItems() {
   }
 }
 
-void RunScreenCommand(int command) {
-  if (command >= 1 && command <= 11) LastCommand = command;
-  HideCurrentMenu();
-  if (command == kCommandSaverDelay) {
-    AskSaverDelay();
-  } else if (command == kCommandReminderLead) {
-    AskReminderLead();
-  } else if (command == kCommandSync) {
-    RunSyncFromMenu();
-  } else if (command >= kCommandFirstScreen && command <= kCommandLastScreen) {
-    SwitchToScreen(command - 100);
-  } else if (command == kCommandCategories) {
-    SwitchToScreen(kScreenCount);
-  } else if (AllFilesOpen() &&
-             ((command >= 1 && command <= 5) || (command >= 22 && command <= kCommandAgenda))) {
-    RunBrowsingCommand(command);
-  } else if (AllFilesOpen()) {
-    RunRecordCommand(command);
-  }
-  ShowCurrentMenu();
-}
-
 void HandleMainKey(uint8_t key) {
   MenuSet& set = ApplicationMenus();
   MenuItem* item = CurrentItem(set);
@@ -416,41 +247,27 @@ void HandleMainKey(uint8_t key) {
     case key::AltX:
       if (AskQuit()) quitRequested = true;
       break;
-    case key::AltV: RunScreenCommand(kCommandSaverDelay); break;
+    case key::AltV: RunScreenCommand(ScreenCommand::SaverDelay); break;
     case key::F1: ShowItemHelp(set); break;
     case key::F2: ShowCalendar(TodayDayNumber()); break;
+    case key::F4:
+      if (set.Current() != nullptr && set.Current()->Horizontal())
+        RunScreenCommand(ScreenCommand::KeptProperties);
+      break;
     case key::F3:
       if (set.Current() != nullptr && set.Current()->Horizontal()) MemoKey();
       break;
     case key::Up:
     case key::Down: ArrowKey(key); break;
-    case key::PgUp: RunScreenCommand(11); break;
-    case key::PgDn: RunScreenCommand(10); break;
+    case key::PgUp: RunScreenCommand(ScreenCommand::PageUp); break;
+    case key::PgDn: RunScreenCommand(ScreenCommand::PageDown); break;
     case key::Left: MoveBarSideways(set, SidewaysStep::Left); break;
     case key::Right: MoveBarSideways(set, SidewaysStep::Right); break;
-    case key::Ins: RunScreenCommand(7); break;
-    case key::Del: RunScreenCommand(9); break;
-    case kAgendaKey: RunScreenCommand(kCommandAgenda); break;
+    case key::Ins: RunScreenCommand(ScreenCommand::Add); break;
+    case key::Del: RunScreenCommand(ScreenCommand::Delete); break;
+    case kAgendaKey: RunScreenCommand(ScreenCommand::Agenda); break;
     default: break;
   }
-}
-
-ShowScreenFieldsFunction SetShowScreenFieldsHook(ShowScreenFieldsFunction hook) {
-  return std::exchange(showScreenFieldsHook, hook);
-}
-
-ShowListRowsFunction SetShowListRowsHook(ShowListRowsFunction hook) {
-  return std::exchange(showListRowsHook, hook);
-}
-
-bool ShowScreenFieldsInstalled() { return showScreenFieldsHook != nullptr; }
-
-void RunShowScreenFields(int file, int screen, int rowOffset) {
-  if (showScreenFieldsHook) showScreenFieldsHook(file, screen, rowOffset);
-}
-
-void RunShowListRows(int file) {
-  if (showListRowsHook) showListRowsHook(file);
 }
 
 bool QuitRequested() { return quitRequested; }
@@ -459,7 +276,6 @@ void MainLoop() {
   Include(ExitKeys(), key::AltX);
   SetFileSearchPathHook(DataThenSearchPath);
   SetOperatorAccessLevelHook(OperatorLevel);
-  SetCalendarAcceptsHook(CalendarAcceptsField);
   if (!LoadScreens()) {
     CloseAllWindows();
     return;

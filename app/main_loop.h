@@ -1,22 +1,12 @@
 // The main loop: the application's menu bar over the stacked contact
-// screens, the keys that act at once, the screen commands, the status items
-// and the quit question.
+// screens (app/screen_state.h), the keys that act at once, the status items
+// and the quit question.  The commands the keys and menu items run are
+// app/screen_commands.h.
 #pragma once
 
-#include "menu/menu_set.h"
-#include "screen/window_file.h"
+#include <cstdint>
 
 namespace qv {
-
-// The screen state the commands share (navigation, record operations and
-// trace-back read and set it).  Screen k (1..7) shows window k of the
-// screen window file, stacked: when screen k is shown windows 1..k are,
-// those above are hidden.  Screen 8 (the categories) has no window and is
-// never shown.
-extern int CurrentScreen;
-extern int TopScreenWindow;
-extern int LastCommand;
-extern bool ScreenPainting;
 
 // True once the quit question was answered "Y" (the loop then ends); for
 // tests that drive the loop key by key.
@@ -29,33 +19,10 @@ inline constexpr const char* kQuitQuestion = "Quit Database {Y/N} ?";
 inline constexpr const char* kProtectedText =
     "All Items Are Protected - You MUST Log On, (Alt-L), OR Quit, (Alt-X)";
 
-MenuSet& ApplicationMenus();
-WindowSet& ScreenWindows();
-WindowSet& HelpWindows();
-
 // Runs until the quit question is answered "Y".
 void MainLoop();
-// A screen command: a menu item's parameter or a key of the main loop.
-void RunScreenCommand(int command);
-// direction '+', '-' or ' ': switches CurrentScreen and repaints.
-void ShowScreen(char direction);
-// Writes the current records onto screen after a change of file.
-void PaintScreen(int file, int screen);
 // The date and the data location into the main window.
 void ShowStatusItems();
-
-// What PaintScreen shows: the fields of a file on a screen, and the rows of
-// a list screen.  The contact screens install the first, the list of
-// records the second; without them a screen shows its background only.
-// Each setter returns the hook it replaces.
-using ShowScreenFieldsFunction = void (*)(int file, int screen, int rowOffset);
-using ShowListRowsFunction = void (*)(int file);
-ShowScreenFieldsFunction SetShowScreenFieldsHook(ShowScreenFieldsFunction hook);
-ShowListRowsFunction SetShowListRowsHook(ShowListRowsFunction hook);
-// Run the installed hooks; nothing happens without them.
-bool ShowScreenFieldsInstalled();
-void RunShowScreenFields(int file, int screen, int rowOffset);
-void RunShowListRows(int file);
 
 // One step of the main loop: reacts to key as the loop does.  Exposed so
 // that tests can drive the loop key by key.

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "records/application_files.h"
 #include "app/contact_screens.h"
-#include "app/main_loop.h"
-#include "records/memo_chains.h"
 #include "app/record_ops.h"
 #include "app/record_state.h"
-#include "records/screen_layout.h"
+#include "app/screen_state.h"
 #include "console/keyboard.h"
 #include "engine/transaction.h"
 #include "entry/memo_editor.h"
 #include "entry/screen_edit.h"
+#include "records/application_files.h"
+#include "records/memo_chains.h"
+#include "records/screen_layout.h"
 
 namespace qv {
 
@@ -54,11 +54,6 @@ void MarkDamaged(std::string& text, const MemoLayout& layout) {
   std::string line(kDamaged);
   line.resize(static_cast<std::size_t>(layout.width), ' ');
   text.replace(row, line.size(), line);
-}
-
-Window* WindowOf(const WindowSet& set, int number) {
-  if (number < 1 || static_cast<std::size_t>(number) >= set.windows.size()) return nullptr;
-  return set.windows[static_cast<std::size_t>(number)];
 }
 
 }  // namespace
@@ -109,30 +104,27 @@ void ShowMemoOfScreen(int screen) {
   RecordFile& file = FileOf(place->field.file);
   if (!file.IsOpen()) return;
   ShowMemo(place->column, place->row, 0, file.Field(place->field), file.Data(),
-           WindowOf(ScreenWindows(), screen));
+           ScreenWindow(screen));
 }
 
 void EditMemoOfScreen(int screen, int /*fieldNo*/) {
   const ScreenField* place = MemoPlace(screen);
   if (place == nullptr || !AllFilesOpen()) return;
-  const int file = FileNumber(place->field.file);
-  FieldVar* field = &FileOf(file).Field(place->field);
+  RecordFile& file = FileOf(place->field.file);
   const bool adding =
       CurrentOperation == RecordOperation::Add || CurrentOperation == RecordOperation::Copy;
-  const bool stored = !adding && RecordPresent[file] && CurrentRecordNo[file] > 0;
-  EditMemo(place->column, place->row, 0, *field, WindowOf(ScreenWindows(), screen),
-           WindowOf(HelpWindows(), place->help), DataFileOf(file),
-           stored ? CurrentRecordNo[file] : 0);
+  const bool stored = !adding && file.recordPresent && file.currentRecordNo > 0;
+  EditMemo(place->column, place->row, 0, file.Field(place->field), ScreenWindow(screen),
+           HelpWindow(place->help), file.Data(), stored ? file.currentRecordNo : 0);
 }
 
 void MemoKey() {
   const ScreenField* place = MemoPlace(CurrentScreen);
   if (place == nullptr || !AllFilesOpen()) return;
-  const int file = FileNumber(place->field.file);
-  if (CurrentRecordNo[file] <= 0 || !BelongsToContact(file)) return;
-  FieldVar* field = &FileOf(file).Field(place->field);
-  EditMemo(place->column, place->row, 0, *field, WindowOf(ScreenWindows(), CurrentScreen),
-           WindowOf(HelpWindows(), place->help), DataFileOf(file), CurrentRecordNo[file]);
+  RecordFile& file = FileOf(place->field.file);
+  if (file.currentRecordNo <= 0 || !BelongsToContact(file)) return;
+  EditMemo(place->column, place->row, 0, file.Field(place->field), ScreenWindow(CurrentScreen),
+           HelpWindow(place->help), file.Data(), file.currentRecordNo);
 }
 
 void MemosInit() {

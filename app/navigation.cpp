@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/main_loop.h"
+#include "app/positioning.h"
 #include "app/record_state.h"
+#include "app/screen_state.h"
+#include "app/screen_switch.h"
 #include "app/trace_back.h"
 #include "records/keys.h"
 #include "util/numbers.h"
@@ -13,160 +15,63 @@
 namespace qv {
 namespace {
 
-constexpr int kContacts = FileNumber(FileId::Contacts);
 constexpr int kContactNumberKey = 14;  // the contact number, duplicates allowed
 constexpr int kContactNumberWidth = 10;
 
-bool HasParent(int file) { return ParentLinkOf(FileIdOf(file)).file != 0; }
+RecordFile& Contacts() { return FileOf(FileId::Contacts); }
 
-void Step(char direction, int file, char* key) {
-  IndexFile& index = KeyFileOf(file, 1);
-  if (direction == 'N')
-    NextIndexKey(index, CurrentRecordNo[file], key);
-  else
-    PrevIndexKey(index, CurrentRecordNo[file], key);
-}
-
-// Positions file's key 1 on the contact's first record; true when there is
-// one.  A file without parent: its first record.
-bool SeekFirstOfContact(int file) {
-  IndexFile& index = KeyFileOf(file, 1);
+bool SeekLastOfContact(RecordFile& file) {
+  IndexFile& index = file.Key(1);
   char key[kKeyBufferSize];
-  if (!HasParent(file)) {
+  if (file.Parent() == nullptr) {
     ResetIndexPosition(index);
-    return NextIndexKey(index, CurrentRecordNo[file], key).Ok();
+    return PrevIndexKey(index, file.currentRecordNo, key).Ok();
   }
   char prefix[kKeyBufferSize];
-  LinkPrefix(prefix, FileOf(file));
+  LinkPrefix(prefix, file);
   std::strcpy(key, prefix);
-  return SeekKey(index, CurrentRecordNo[file], key) && prefix[0] != 0 && StartsWith(key, prefix);
-}
-
-bool SeekLastOfContact(int file) {
-  IndexFile& index = KeyFileOf(file, 1);
-  char key[kKeyBufferSize];
-  if (!HasParent(file)) {
-    ResetIndexPosition(index);
-    return PrevIndexKey(index, CurrentRecordNo[file], key).Ok();
-  }
-  char prefix[kKeyBufferSize];
-  LinkPrefix(prefix, FileOf(file));
-  std::strcpy(key, prefix);
-  for (EngineResult found = SeekKey(index, CurrentRecordNo[file], key);
+  for (EngineResult found = SeekKey(index, file.currentRecordNo, key);
        found && StartsWith(key, prefix);)
-    found = NextIndexKey(index, CurrentRecordNo[file], key);
-  return PrevIndexKey(index, CurrentRecordNo[file], key) && prefix[0] != 0 &&
+    found = NextIndexKey(index, file.currentRecordNo, key);
+  return PrevIndexKey(index, file.currentRecordNo, key) && prefix[0] != 0 &&
          StartsWith(key, prefix);
-}
-
-// The top row of a list screen read and key 1 standing on it; a top row
-// that is gone or no longer the contact's gives way to the current record.
-bool ReadTopRow(int file, int32_t currentNumber) {
-  char prefix[kKeyBufferSize];
-  char key[kKeyBufferSize];
-  LinkPrefix(prefix, FileOf(file));
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    CurrentRecordNo[file] = TopRowRecordNo[file];
-    if (ReadStoredRecord(file, CurrentRecordNo[file])) {
-      BuildKey(key, FileOf(file), 1);
-      int32_t slot = CurrentRecordNo[file];
-      if (StartsWith(key, prefix) && AlignKey(file, slot, key)) return true;
-    }
-    TopRowRecordNo[file] = currentNumber;
-    CurrentRow[file] = 1;
-  }
-  return false;
-}
-
-// CurrentRow left at 15 or 0 by a step moves the window of rows by one
-// record so that the current record stands on the last or first row.
-void ShiftWindowOfRows(int file) {
-  if (CurrentRow[file] > kListScreenRows && StepWithinContact('N', file)) {
-    CurrentRow[file] = kListScreenRows;
-    TopRowRecordNo[file] = CurrentRecordNo[file];
-    ReadStoredRecord(file, CurrentRecordNo[file]);
-  } else if (CurrentRow[file] == 0 && StepWithinContact('P', file)) {
-    CurrentRow[file] = 1;
-    TopRowRecordNo[file] = CurrentRecordNo[file];
-    ReadStoredRecord(file, CurrentRecordNo[file]);
-  }
-  if (CurrentRow[file] < 1) CurrentRow[file] = 1;
-  if (CurrentRow[file] > kListScreenRows) CurrentRow[file] = kListScreenRows;
-}
-
-void RememberedContactNumber(char* out) {
-  const FieldVar& number = FileOf(FileId::Contacts).Field(contact::RECORD_NO);
-  std::memcpy(out, number.value, number.length);
-  out[number.length] = 0;
 }
 
 }  // namespace
 
-bool StepWithinContact(char direction, int file) {
-  char key[kKeyBufferSize];
-  Step(direction, file, key);
-  bool counts = LastOk;
-  if (counts && HasParent(file)) {
-    char prefix[kKeyBufferSize];
-    LinkPrefix(prefix, FileOf(file));
-    counts = prefix[0] != 0 && StartsWith(key, prefix);
-  }
-  if (!counts) {
-    // Back onto the record the step left, so that the index stays on it.
-    Step(direction == 'N' ? 'P' : 'N', file, key);
-  }
-  return counts;
-}
-
-void FirstRecord() {
-  const int file = CurrentScreen;
-  if (SeekFirstOfContact(file)) {
-    LastOk = true;
-    LoadRecord(file);
-  } else {
-    ClearFileRecords(file);
-    RecordPresent[file] = false;
-  }
-  if (IsListFile(file)) {
-    TopRowRecordNo[file] = CurrentRecordNo[file];
-    CurrentRow[file] = 1;
-  }
-  PaintFile(file);
-}
-
 void LastRecord() {
-  const int file = CurrentScreen;
+  RecordFile& file = ScreenFile();
   if (!BelongsToContact(file)) {
     Beep(BeepKind::Refused);
     return;
   }
-  const int32_t remembered = CurrentRecordNo[file];
+  const int32_t remembered = file.currentRecordNo;
   if (!SeekLastOfContact(file)) {
     FirstRecord();
     return;
   }
   LastOk = true;
   LoadRecord(file);
-  if (IsListFile(file) && RecordPresent[file]) PlaceCurrentRow(file);
-  if (RecordPresent[file])
+  if (file.IsListFile() && file.recordPresent) PlaceCurrentRow(file);
+  if (file.recordPresent)
     PaintFile(file);
   else
     GoToRecord(remembered);
 }
 
 void NextOrPrevious(char direction) {
-  const int file = CurrentScreen;
+  RecordFile& file = ScreenFile();
   if (!BelongsToContact(file)) {
     Beep(BeepKind::Refused);
     return;
   }
-  const int32_t remembered = CurrentRecordNo[file];
+  const int32_t remembered = file.currentRecordNo;
   if (StepWithinContact(direction, file)) {
     LastOk = true;
     LoadRecord(file);
-    if (IsListFile(file))
-      CurrentRow[file] = static_cast<uint8_t>(CurrentRow[file] + (direction == 'N' ? 1 : -1));
-    if (RecordPresent[file])
+    if (file.IsListFile())
+      file.currentRow = static_cast<uint8_t>(file.currentRow + (direction == 'N' ? 1 : -1));
+    if (file.recordPresent)
       PaintFile(file);
     else
       GoToRecord(remembered);
@@ -186,78 +91,38 @@ void NextOrPreviousContact(char direction) {
   else
     ShowScreen(' ');
   char number[kKeyBufferSize];
-  RememberedContactNumber(number);
+  CurrentContactNumber(number);
   NextOrPrevious(direction);
-  CurrentScreen = screen;
-  ShowScreen(' ');
+  SwitchToScreen(screen);
   StoreIntoMrec(number);
 }
 
 void PreviousContact() {
   const int screen = CurrentScreen;
-  CurrentScreen = 1;
-  ShowScreen(' ');
+  SwitchToScreen(1);
+  RecordFile& contacts = Contacts();
   // MREC holds the number right-justified in 20 places; the contact number
   // key holds it in 10, so the key is built from the number itself.
-  const FieldVar& mrec = FileOf(FileId::Contacts).Field(contact::MREC);
+  const FieldVar& mrec = contacts.Field(contact::MREC);
   char text[kKeyBufferSize] = {};
   std::memcpy(text, mrec.value, std::min<int>(mrec.length, kKeyBufferSize - 1));
   char key[kKeyBufferSize];
   FormatLong(key, ParseLong(text), kContactNumberWidth);
-  SeekKey(KeyFileOf(kContacts, kContactNumberKey), CurrentRecordNo[kContacts], key);
-  LoadRecord(kContacts);
+  SeekKey(contacts.Key(kContactNumberKey), contacts.currentRecordNo, key);
+  LoadRecord(contacts);
   char ownKey[kKeyBufferSize];
-  BuildKey(ownKey, FileOf(FileId::Contacts), 1);
-  int32_t slot = CurrentRecordNo[kContacts];
-  if (RecordPresent[kContacts]) AlignKey(kContacts, slot, ownKey);
-  CurrentScreen = screen;
-  ShowScreen(' ');
+  BuildKey(ownKey, contacts, 1);
+  int32_t slot = contacts.currentRecordNo;
+  if (contacts.recordPresent) AlignKey(contacts, slot, ownKey);
+  SwitchToScreen(screen);
 }
 
-void PaintListRows(int file) {
-  if (!ShowScreenFieldsInstalled()) return;
-  const int screen = file;
-  if (!IsListFile(file) || (AddingRecord && CurrentScreen == file)) {
-    RunShowScreenFields(file, screen, CurrentRow[file] - 1);
-    return;
-  }
-  const bool present = RecordPresent[file];
-  const int32_t number = CurrentRecordNo[file];
-  const bool addingOnParent = AddingRecord && CurrentScreen == ParentLinkOf(FileIdOf(file)).file;
-  bool rowHasRecord = false;
-  if (present && !addingOnParent) {
-    rowHasRecord = ReadTopRow(file, number);
-    if (rowHasRecord) ShiftWindowOfRows(file);
-  }
-  const RowPaintingMode painting = RowPainting;
-  for (int row = 0; row < kListScreenRows; ++row) {
-    if (!rowHasRecord) FileOf(file).Clear();
-    RunShowScreenFields(file, screen, row);
-    if (!rowHasRecord || row + 1 == kListScreenRows) continue;
-    RowPainting = RowPaintingMode::Rows;
-    rowHasRecord = StepWithinContact('N', file);
-    if (rowHasRecord) rowHasRecord = ReadStoredRecord(file, CurrentRecordNo[file]);
-    RowPainting = painting;
-  }
-  if (present) {
-    CurrentRecordNo[file] = number;
-    LastOk = true;
-    if (addingOnParent) RowPainting = RowPaintingMode::Rows;
-    LoadRecord(file);
-    RowPainting = painting;
-    char key[kKeyBufferSize];
-    BuildKey(key, FileOf(file), 1);
-    int32_t slot = number;
-    if (RecordPresent[file]) AlignKey(file, slot, key);
-  } else {
-    FileOf(file).Clear();
-  }
+void CurrentContactNumber(char* out11) {
+  const FieldVar& number = Contacts().Field(contact::RECORD_NO);
+  std::memcpy(out11, number.value, number.length);
+  out11[number.length] = 0;
 }
 
-void CurrentContactNumber(char* out11) { RememberedContactNumber(out11); }
-
-void StoreIntoMrec(const char* number) {
-  FileOf(FileId::Contacts).SetNumber(contact::MREC, ParseLong(number));
-}
+void StoreIntoMrec(const char* number) { Contacts().SetNumber(contact::MREC, ParseLong(number)); }
 
 }  // namespace qv

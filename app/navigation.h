@@ -1,22 +1,11 @@
 // Moving through the contacts and through the current contact's records on
-// screens 2 to 7, always in key 1 order of the screen's file, and the rows
-// of the list screens 3, 4 and 7.
+// screens 2 to 7, always in key 1 order of the screen's file (the first
+// record and the steps themselves are app/positioning.h), and the return to
+// the contact one came from.
 #pragma once
 
 namespace qv {
 
-// One step of file's key 1 ('N' next, anything else previous) from the
-// file's current-record slot.  For a file with a parent the step counts only
-// when it reaches a record of the current contact; otherwise the index steps
-// back (staying on the contact's last record) and the result is false.
-// Does not load the record.
-bool StepWithinContact(char direction, int file);
-
-// On CurrentScreen's file: the contact's first record in key 1 order (screen
-// 1: the first contact), or an empty record when there is none; on a list
-// screen the record goes to row 1.  Paints.  Command 4 and the fallback of
-// many operations.
-void FirstRecord();
 // The contact's last record (screen 1: the last contact); beeps and changes
 // nothing when the screen shows no record of the contact.  Command 5.
 void LastRecord();
@@ -32,14 +21,8 @@ void NextOrPreviousContact(char direction);
 // contact's MREC.  Called twice, it returns to the contact one started from.
 void PreviousContact();
 
-// Paints the rows of a list screen (files 3, 4 and 7): up to 14 records of
-// the contact from TopRowRecordNo, the current one on CurrentRow (moving the
-// window of rows when CurrentRow is 0 or 15).  Installed as the main loop's
-// list-rows hook.
-void PaintListRows(int file);
-
-// The contact number (RECORD_NO of file 1's buffer) and storing one into
-// MREC, for the commands that remember where they came from.
+// The contact number (RECORD_NO of the contacts' buffer) and storing one
+// into MREC, for the commands that remember where they came from.
 void CurrentContactNumber(char* out11);
 void StoreIntoMrec(const char* number);
 

@@ -12,7 +12,7 @@
 #include "app/main_loop.h"
 #include "app/memos.h"
 #include "records/program_paths.h"
-#include "app/record_state.h"
+#include "app/record_start.h"
 #include "app/startup_files.h"
 #include "engine/data_file.h"
 #include "engine/directory_lock.h"
@@ -38,7 +38,13 @@
 namespace qv {
 namespace {
 
-Window* waitWindow = nullptr;
+// What the run holds: the "please wait" window while one is open, and
+// whether the files were opened whole (only then does a signal close them).
+struct Run {
+  Window* waitWindow = nullptr;
+  bool filesInUse = false;
+};
+Run run;
 
 void WindowNotice(const char* title, const char* text, int seconds) {
   ShowTimedNotice(title, text, seconds);
@@ -51,13 +57,13 @@ bool OpenWaitWindow(const char* text) {
                   kWaitWindowAttribute, kWaitWindowShadow, kSingleFrame.c_str(), kTitleTopCentred,
                   ""))
     return false;
-  waitWindow = TopWindow();
-  WriteText(text, 0, 1, 1, waitWindow);
-  ShowWindow(Visibility::Shown, waitWindow);
+  run.waitWindow = TopWindow();
+  WriteText(text, 0, 1, 1, run.waitWindow);
+  ShowWindow(Visibility::Shown, run.waitWindow);
   return true;
 }
 
-void CloseWaitWindow() { CloseWindow(waitWindow); }
+void CloseWaitWindow() { CloseWindow(run.waitWindow); }
 
 // A start-up box: the wait window's colours and frame, as high as its
 // lines, centred on row 12.  Its inside holds the lines with a blank on
@@ -91,11 +97,9 @@ void ClearScreen() {
 // Only files that opened whole are closed: a signal during the opening
 // (while its fatal screen waits) must not write back a status record that
 // was never read.
-bool filesInUse = false;
-
 void CloseOnTermination() {
   SaveChangedSettings();
-  if (filesInUse && AllFilesOpen()) CloseAllFiles();
+  if (run.filesInUse && AllFilesOpen()) CloseAllFiles();
 }
 
 }  // namespace
@@ -138,12 +142,12 @@ SessionEnd RunSession() {
   if (!OpenAllFilesWithNotice()) return SessionEnd::FilesNotOpened;
   ReportNewDatabase();
   SetFatalErrorHook(CloseAllFiles);
-  filesInUse = true;
+  run.filesInUse = true;
   LoadSettingsBlock();
   PrepareRecordState();
   MainLoop();
   CloseAllFilesWithNotice();
-  filesInUse = false;
+  run.filesInUse = false;
   UnlockDataDirectory();
   return SessionEnd::Quit;
 }

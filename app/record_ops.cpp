@@ -4,20 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "records/application_files.h"
-#include "app/contact_screens.h"
-#include "app/delete_ops.h"
-#include "records/field_tables.h"
-#include "records/keys.h"
-#include "app/main_loop.h"
 #include "app/navigation.h"
-#include "records/record_keys.h"
+#include "app/positioning.h"
 #include "app/record_state.h"
-#include "records/full_name.h"
+#include "app/screen_state.h"
+#include "app/screen_switch.h"
 #include "records/identities.h"
 #include "records/kept_properties.h"
-#include "records/schedule_items.h"
-#include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "engine/data_file.h"
 #include "engine/index_file.h"
@@ -26,6 +19,10 @@
 #include "entry/field_editor.h"
 #include "entry/screen_edit.h"
 #include "entry/timed_notice.h"
+#include "records/full_name.h"
+#include "records/keys.h"
+#include "records/record_keys.h"
+#include "records/schedule_items.h"
 #include "screen/window.h"
 #include "util/sound.h"
 
@@ -35,7 +32,7 @@ RecordOperation CurrentOperation = RecordOperation::None;
 
 namespace {
 
-constexpr int kContacts = FileNumber(FileId::Contacts);
+RecordFile& Contacts() { return FileOf(FileId::Contacts); }
 constexpr BeepKind kStepBeep = BeepKind::Refused;
 constexpr BeepKind kErrorBeepKind = BeepKind::Error;
 constexpr double kNoticeSeconds = 4;
@@ -43,12 +40,11 @@ constexpr double kNoticeSeconds = 4;
 // A field of the contact into a field of the new record, blank-padded or
 // cut to the receiving field's width.
 void FromContact(RecordFile& file, FieldRef field, FieldRef contactField) {
-  file.CopyText(field, FileOf(FileId::Contacts), contactField);
+  file.CopyText(field, Contacts(), contactField);
 }
 
 // The values a new (or copied) record starts with.
-void SetDefaults(int number) {
-  RecordFile& file = FileOf(number);
+void SetDefaults(RecordFile& file) {
   switch (file.Id()) {
     case FileId::Contacts: {
       char next[kKeyBufferSize];
@@ -99,53 +95,51 @@ void SetDefaults(int number) {
 }
 
 // List screens: how many rows from the top row hold records of the contact.
-int RowsWithRecords(int file) {
-  const int32_t top = TopRowRecordNo[file];
-  if (!RecordPresent[file] || top <= 0) return 0;
-  const std::size_t length = DataFileOf(file).recordLength;
-  std::vector<char> saved(FileOf(file).Buffer(), FileOf(file).Buffer() + length);
-  ReadRecord(DataFileOf(file), top, FileOf(file).Buffer());
+int RowsWithRecords(RecordFile& file) {
+  const int32_t top = file.topRowRecordNo;
+  if (!file.recordPresent || top <= 0) return 0;
+  const std::size_t length = file.Data().recordLength;
+  std::vector<char> saved(file.Buffer(), file.Buffer() + length);
+  ReadRecord(file.Data(), top, file.Buffer());
   char prefix[kKeyBufferSize], key[kKeyBufferSize];
-  LinkPrefix(prefix, FileOf(file));
-  BuildKey(key, FileOf(file), 1);
+  LinkPrefix(prefix, file);
+  BuildKey(key, file, 1);
   int rows = 0;
   int32_t slot = top;
   if (StartsWith(key, prefix) && AlignKey(file, slot, key)) {
     for (rows = 1; rows < kListScreenRows; ++rows) {
-      if (!NextIndexKey(KeyFileOf(file, 1), slot, key) || !StartsWith(key, prefix)) break;
+      if (!NextIndexKey(file.Key(1), slot, key) || !StartsWith(key, prefix)) break;
     }
   }
-  std::memcpy(FileOf(file).Buffer(), saved.data(), length);
+  std::memcpy(file.Buffer(), saved.data(), length);
   return rows;
 }
 
-void ClearStatusField(int file) { FileOf(file).ClearStatusField(); }
-
 // After a refused key: the notice, and the screen edited again at the
 // key's field.  False when the user gave the record up there with Esc.
-bool ReEditAfterDuplicate(int file, int refusedKey) {
+bool ReEditAfterDuplicate(const RecordFile& file, int refusedKey) {
   Beep(kErrorBeepKind);
   ShowTimedNotice("ERROR", kDuplicateText, kNoticeSeconds);
-  EditCurrentScreen(KeyDefinitionOf(FileIdOf(file), refusedKey).reEditField);
+  EditCurrentScreen(KeyDefinitionOf(file.Id(), refusedKey).reEditField);
   return LastExitKey != key::Esc;
 }
 
 // Stores the record being added with all its keys.  A key that an index
 // without duplicates already holds sends the user back to it before
 // anything is written; false when the add was given up there.
-bool StoreNewRecord(int file) {
+bool StoreNewRecord(RecordFile& file) {
   const RecordKeys none;
   for (;;) {
-    if (file == kContacts) ComposeFullName(FileOf(file));
+    if (file.Id() == FileId::Contacts) ComposeFullName(file);
     RecordKeys fresh;
-    BuildRecordKeys(fresh, FileOf(file));
-    int refused = FindDuplicateKey(FileOf(file), 0, none, fresh);
+    BuildRecordKeys(fresh, file);
+    int refused = FindDuplicateKey(file, 0, none, fresh);
     if (refused == 0) {
-      ClearStatusField(file);
-      InsertRecord(DataFileOf(file), CurrentRecordNo[file], FileOf(file).Buffer());
-      refused = InsertChangedKeys(FileOf(file), CurrentRecordNo[file], none, fresh);
+      file.ClearStatusField();
+      file.InsertBuffer(file.currentRecordNo);
+      refused = InsertChangedKeys(file, file.currentRecordNo, none, fresh);
       if (refused == 0) return true;
-      DeleteRecord(DataFileOf(file), CurrentRecordNo[file]);
+      DeleteRecord(file.Data(), file.currentRecordNo);
     }
     if (!ReEditAfterDuplicate(file, refused)) return false;
   }
@@ -154,13 +148,13 @@ bool StoreNewRecord(int file) {
 // Inserts the keys of the edited record that changed; the old entries are
 // the caller's to remove once the record is written.  False when the edit
 // was given up after a refused key.
-bool StoreChangedKeys(int file, int32_t record, const RecordKeys& old) {
+bool StoreChangedKeys(RecordFile& file, int32_t record, const RecordKeys& old) {
   for (;;) {
-    if (file == kContacts) ComposeFullName(FileOf(file));
+    if (file.Id() == FileId::Contacts) ComposeFullName(file);
     RecordKeys fresh;
-    BuildRecordKeys(fresh, FileOf(file));
-    int refused = FindDuplicateKey(FileOf(file), record, old, fresh);
-    if (refused == 0) refused = InsertChangedKeys(FileOf(file), record, old, fresh);
+    BuildRecordKeys(fresh, file);
+    int refused = FindDuplicateKey(file, record, old, fresh);
+    if (refused == 0) refused = InsertChangedKeys(file, record, old, fresh);
     if (refused == 0) return true;
     if (!ReEditAfterDuplicate(file, refused)) return false;
   }
@@ -169,10 +163,9 @@ bool StoreChangedKeys(int file, int32_t record, const RecordKeys& old) {
 // What a new record has in the files of our own: a UID of its own for a
 // contact or an item, and for a copied contact the entries the original
 // keeps (its UID aside, which is the original's alone).
-void StoreOwnRecords(int file, long copiedFrom) {
-  RecordFile& added = FileOf(file);
+void StoreOwnRecords(RecordFile& added, long copiedFrom) {
   if (!HasUids(added.Id())) return;
-  const UidHolder holder = HolderOf(added, CurrentRecordNo[file]);
+  const UidHolder holder = HolderOf(added, added.currentRecordNo);
   GiveNewUid(ApplicationFiles(), holder);
   if (copiedFrom != 0)
     WriteKeptEntries(ApplicationFiles(), holder.contactNumber,
@@ -181,10 +174,9 @@ void StoreOwnRecords(int file, long copiedFrom) {
 
 // Key 1 of CurrentScreen's file on its current record, or the first record.
 void Realign() {
-  const int file = CurrentScreen;
+  RecordFile& file = ScreenFile();
   char key[kKeyBufferSize];
-  if (RecordPresent[file] && AlignKey(file, CurrentRecordNo[file], BuildKey(key, FileOf(file), 1)))
-    return;
+  if (file.recordPresent && AlignKey(file, file.currentRecordNo, BuildKey(key, file, 1))) return;
   FirstRecord();
 }
 
@@ -197,23 +189,18 @@ void FinishWithMrec(bool stored, const char* before) {
     return;
   }
   StoreIntoMrec(before);
-  WriteCurrentRecord(kContacts);
+  WriteCurrentRecord(Contacts());
   CommitUpdate();
-}
-
-void SwitchTo(int screen) {
-  CurrentScreen = screen;
-  ShowScreen(' ');
 }
 
 bool OneRecordScreen(int screen) { return screen == 2 || screen == 5 || screen == 6; }
 
 // The end of an add or an edit: a list record whose key 1 is new stands on
 // its row again, the record is shown, and no operation is running any more.
-bool FinishOperation(int file, bool placeRow, bool stored) {
+bool FinishOperation(RecordFile& file, bool placeRow, bool stored) {
   if (placeRow) {
     char key[kKeyBufferSize];
-    AlignKey(file, CurrentRecordNo[file], BuildKey(key, FileOf(file), 1));
+    AlignKey(file, file.currentRecordNo, BuildKey(key, file, 1));
     PlaceCurrentRow(file);
   }
   PaintFile(file);
@@ -224,38 +211,38 @@ bool FinishOperation(int file, bool placeRow, bool stored) {
 }  // namespace
 
 void EditCurrentScreen(int firstField) {
-  const int file = CurrentScreen;
+  RecordFile& file = ScreenFile();
   const int rowOffset =
-      IsListFile(file) ? std::clamp(CurrentRow[file] - 1, 0, kListScreenRows - 1) : 0;
+      file.IsListFile() ? std::clamp(file.currentRow - 1, 0, kListScreenRows - 1) : 0;
   const FieldWaitFunction previous = SetFieldWaitHook(ClockHook);
-  EditScreen(file, firstField, rowOffset);
+  EditScreen(file.Number(), firstField, rowOffset);
   SetFieldWaitHook(previous);
 }
 
-void UpdateContactCounter(int file, RecordOperation operation) {
-  if (CountIntoContact(FileOf(file), operation == RecordOperation::Delete ? '-' : '+'))
-    WriteCurrentRecord(kContacts);
+void UpdateContactCounter(RecordFile& file, RecordOperation operation) {
+  if (CountIntoContact(file, operation == RecordOperation::Delete ? '-' : '+'))
+    WriteCurrentRecord(Contacts());
 }
 
-void RepaintDependentScreens(int file) {
-  if (!IsCountedFile(FileOf(file))) return;
-  PaintScreen(file, 1);
-  RedrawWindow(ScreenWindows().windows[1]);
+void RepaintDependentScreens(const RecordFile& file) {
+  if (!IsCountedFile(file)) return;
+  PaintScreen(file.Number(), 1);
+  RedrawWindow(ScreenWindow(1));
 }
 
 bool AddRecord(RecordOperation operation) {
-  const int file = CurrentScreen;
-  if (ParentLinkOf(FileIdOf(file)).file != 0 && !RecordPresent[kContacts]) {
+  RecordFile& file = ScreenFile();
+  if (file.Parent() != nullptr && !file.Parent()->recordPresent) {
     ShowTimedNotice("", kAddContactFirstText, kNoticeSeconds);
     return false;
   }
   CurrentOperation = operation;
   // The record to show again when the add is given up.
-  const int32_t remembered = LastOk || RecordPresent[file] ? CurrentRecordNo[file] : 0;
-  const uint8_t savedRow = CurrentRow[file];
-  const int rowsShown = IsListFile(file) ? RowsWithRecords(file) : 0;
-  const long copiedFrom = operation == RecordOperation::Copy && file == kContacts
-                              ? static_cast<long>(FileOf(file).Number(contact::RECORD_NO))
+  const int32_t remembered = LastOk || file.recordPresent ? file.currentRecordNo : 0;
+  const uint8_t savedRow = file.currentRow;
+  const int rowsShown = file.IsListFile() ? RowsWithRecords(file) : 0;
+  const long copiedFrom = operation == RecordOperation::Copy && file.Id() == FileId::Contacts
+                              ? static_cast<long>(file.Number(contact::RECORD_NO))
                               : 0;
   // One update from here to the end: memo chains typed into the new record
   // belong to it, and Esc drops them with it.
@@ -264,19 +251,19 @@ bool AddRecord(RecordOperation operation) {
   ScreenPainting = false;
   if (operation == RecordOperation::Copy) {
     ClearFileRecords(file, true);
-    ClearMemoReferences(FileOf(file).Table());
+    ClearMemoReferences(file.Table());
     // The copy has none of the original's scheduled items, categories or
     // history: it counts only the records it gets itself.
-    if (file == kContacts) ClearContactCounts(FileOf(file));
+    if (file.Id() == FileId::Contacts) ClearContactCounts(file);
   } else {
     ClearFileRecords(file);
   }
   ScreenPainting = painting;
   SetDefaults(file);
-  if (IsListFile(file))
-    CurrentRow[file] = savedRow >= kListScreenRows || rowsShown >= kListScreenRows
-                           ? 1
-                           : static_cast<uint8_t>(rowsShown + 1);
+  if (file.IsListFile())
+    file.currentRow = savedRow >= kListScreenRows || rowsShown >= kListScreenRows
+                          ? 1
+                          : static_cast<uint8_t>(rowsShown + 1);
   AddingRecord = true;
   PaintFile(file);
   EditCurrentScreen(0);
@@ -289,57 +276,56 @@ bool AddRecord(RecordOperation operation) {
   } else {
     // Nothing of the abandoned record stays, its memo chains included.
     AbandonUpdate();
-    CurrentRecordNo[file] = remembered;
-    CurrentRow[file] = savedRow;
+    file.currentRecordNo = remembered;
+    file.currentRow = savedRow;
   }
   AddingRecord = false;
   LastOk = stored || remembered > 0;
   LoadRecord(file);
-  return FinishOperation(file, stored && IsListFile(file), stored);
+  return FinishOperation(file, stored && file.IsListFile(), stored);
 }
 
 bool EditRecord() {
-  const int file = CurrentScreen;
+  RecordFile& file = ScreenFile();
   if (!BelongsToContact(file)) return false;
   CurrentOperation = RecordOperation::Edit;
   LastOk = true;
   LoadRecord(file);
   PaintFile(file);
-  const int32_t record = CurrentRecordNo[file];
+  const int32_t record = file.currentRecordNo;
   RecordKeys old;
-  BuildRecordKeys(old, FileOf(file));
+  BuildRecordKeys(old, file);
   char links[kApplicationFileCount + 1][kKeyBufferSize] = {};
-  for (int child = 1; child <= kApplicationFileCount; ++child)
-    if (ParentLinkOf(FileIdOf(child)).file == file) LinkPrefix(links[child], FileOf(child));
+  ForEachChild(ApplicationFiles(), file,
+               [&](RecordFile& child) { LinkPrefix(links[child.Number()], child); });
   // The record is out of the contact's count while it is edited (its
   // counter may change); only a stored edit writes the contact.
-  CountIntoContact(FileOf(file), '-');
+  CountIntoContact(file, '-');
   BeginUpdate();
   EditCurrentScreen(0);
   const bool stored = LastExitKey != key::Esc && StoreChangedKeys(file, record, old);
   bool keysChanged = false;
   if (stored) {
     RecordKeys fresh;
-    BuildRecordKeys(fresh, FileOf(file));
+    BuildRecordKeys(fresh, file);
     keysChanged = !(old == fresh);
-    RemoveChangedOldKeys(FileOf(file), record, old, fresh);
-    WriteRecord(DataFileOf(file), record, FileOf(file).Buffer());
-    for (int child = 1; child <= kApplicationFileCount; ++child) {
+    RemoveChangedOldKeys(file, record, old, fresh);
+    file.WriteBuffer(record);
+    ForEachChild(ApplicationFiles(), file, [&](RecordFile& child) {
       char now[kKeyBufferSize];
-      if (ParentLinkOf(FileIdOf(child)).file == file &&
-          std::strcmp(LinkPrefix(now, FileOf(child)), links[child]) != 0)
-        RelinkChildren(ApplicationFiles(), FileOf(child), links[child]);
-    }
+      if (std::strcmp(LinkPrefix(now, child), links[child.Number()]) != 0)
+        RelinkChildren(ApplicationFiles(), child, links[child.Number()]);
+    });
     // An original kept for a field gives way to what the user typed there.
-    DropEditedOriginals(ApplicationFiles(), FileOf(file),
-                        static_cast<long>(FileOf(kContacts).Number(contact::RECORD_NO)));
-    if (file == kContacts) {
+    DropEditedOriginals(ApplicationFiles(), file,
+                        static_cast<long>(Contacts().Number(contact::RECORD_NO)));
+    if (file.Id() == FileId::Contacts) {
       // The contact's company and name live on in its scheduled items and
       // categories; both screens start again from the contact's first.
       CascadeCompanyAndName(ApplicationFiles());
-      for (int list : {3, 4}) {
-        CurrentRecordNo[list] = 0;
-        RecordPresent[list] = false;
+      for (FileId list : {FileId::Schedule, FileId::ContactCategories}) {
+        FileOf(list).currentRecordNo = 0;
+        FileOf(list).recordPresent = false;
       }
     }
   }
@@ -348,17 +334,17 @@ bool EditRecord() {
   // Abandoned or not, the record is shown as stored and counted again.
   LastOk = true;
   LoadRecord(file);
-  CountIntoContact(FileOf(file), '+');
+  CountIntoContact(file, '+');
   if (stored) {
-    WriteCurrentRecord(kContacts);
+    WriteCurrentRecord(Contacts());
     CommitUpdate();
   }
   RepaintDependentScreens(file);
-  return FinishOperation(file, keysChanged && IsListFile(file), stored);
+  return FinishOperation(file, keysChanged && file.IsListFile(), stored);
 }
 
 void EditCommand() {
-  const int file = CurrentScreen;
+  RecordFile& file = ScreenFile();
   if (BelongsToContact(file)) {
     EditRecord();
   } else {
@@ -375,13 +361,13 @@ void AddCommand() {
   // The add and the contact it came from (MREC, written into the contact)
   // are one update: a crash between them must not keep one of the two.
   BeginUpdate();
-  if (OneRecordScreen(start) && BelongsToContact(start)) {
+  if (OneRecordScreen(start) && BelongsToContact(FileOfScreen(start))) {
     // One record per contact here: the add becomes a new contact, shown
     // afterwards on the screen the command came from.
-    SwitchTo(1);
+    SwitchToScreen(1);
     stored = AddRecord(RecordOperation::Add);
     Realign();
-    SwitchTo(start);
+    SwitchToScreen(start);
   } else {
     stored = AddRecord(RecordOperation::Add);
     Realign();
@@ -390,8 +376,8 @@ void AddCommand() {
 }
 
 void CopyCommand() {
-  const int file = CurrentScreen;
-  if (OneRecordScreen(file)) {
+  RecordFile& file = ScreenFile();
+  if (OneRecordScreen(file.Number())) {
     Beep(kStepBeep);
     return;
   }
@@ -402,7 +388,7 @@ void CopyCommand() {
   if (BelongsToContact(file)) {
     stored = AddRecord(RecordOperation::Copy);
     Realign();
-  } else if (file == kContacts) {
+  } else if (file.Id() == FileId::Contacts) {
     Beep(kStepBeep);
   } else {
     Realign();
@@ -414,10 +400,10 @@ namespace {
 
 void AddOnScreenAndReturn(int screen) {
   const int start = CurrentScreen;
-  SwitchTo(screen);
+  SwitchToScreen(screen);
   AddRecord(RecordOperation::Add);
   Realign();
-  SwitchTo(start);
+  SwitchToScreen(start);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 // stored record again.
 #pragma once
 
+#include "records/application_files.h"
+
 namespace qv {
 
 // The record operation running now; the screens and the memo entries read
@@ -45,10 +47,10 @@ void EditCurrentScreen(int firstField);
 // OPEN3COUNT, OPEN4COUNT or OPEN7COUNT, Delete subtracts it; the contact's
 // IS3OPEN/IS4OPEN/IS7OPEN mark follows (a mark when the count is above 0)
 // and the contact is written.  Other files: nothing.
-void UpdateContactCounter(int file, RecordOperation operation);
+void UpdateContactCounter(RecordFile& file, RecordOperation operation);
 // After a change to file 3, 4 or 7: repaints screen 1, whose marks and
 // counts show them.
-void RepaintDependentScreens(int file);
+void RepaintDependentScreens(const RecordFile& file);
 
 // The screen commands (the main loop runs them).
 void EditCommand();       // 6: edit, or add when the screen has no record

@@ -2,61 +2,41 @@
 
 #include <cstring>
 
-#include "records/application_files.h"
+#include "app/screen_state.h"
 #include "records/keys.h"
-#include "app/main_loop.h"
-#include "app/navigation.h"
-#include "services/screen_saver.h"
-#include "services/settings_block.h"
+#include "records/record_keys.h"
 
 namespace qv {
 
-int32_t CurrentRecordNo[kApplicationFileCount + 1] = {};
-bool RecordPresent[kApplicationFileCount + 1] = {};
-uint8_t CurrentRow[kApplicationFileCount + 1] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-int32_t TopRowRecordNo[kApplicationFileCount + 1] = {};
 int TracedFile = 0;
 RowPaintingMode RowPainting = RowPaintingMode::Off;
 bool AddingRecord = false;
 bool WholeScreenRefresh = false;
 
-namespace {
-
-// The files whose parent is file (files 2 to 7 under the contact file).
-template <typename Action>
-void ForEachChild(int file, Action action) {
-  for (int child = 1; child <= kApplicationFileCount; ++child)
-    if (ParentLinkOf(FileIdOf(child)).file == file) action(child);
-}
-
-}  // namespace
-
-bool IsListFile(int file) { return IsFileNumber(file) && FileOf(file).IsListFile(); }
-
-bool BelongsToContact(int file) {
-  bool belongs = LiveRecordCount(DataFileOf(file)) > 0;
-  const ParentLink parent = ParentLinkOf(FileIdOf(file));
-  if (belongs && parent.file != 0) {
+bool BelongsToContact(RecordFile& file) {
+  bool belongs = LiveRecordCount(file.Data()) > 0;
+  const ParentLink parent = ParentLinkOf(file.Id());
+  if (belongs && file.Parent() != nullptr) {
     char own[kKeyBufferSize];
     char prefix[kKeyBufferSize];
-    BuildKey(own, FileOf(file), 1);
-    LinkPrefix(prefix, FileOf(file));
-    belongs = RecordPresent[parent.file] && CurrentRecordNo[file] > 0 && prefix[0] != 0 &&
+    BuildKey(own, file, 1);
+    LinkPrefix(prefix, file);
+    belongs = file.Parent()->recordPresent && file.currentRecordNo > 0 && prefix[0] != 0 &&
               std::strncmp(own, prefix, static_cast<std::size_t>(parent.length)) == 0;
   }
-  RecordPresent[file] = belongs;
+  file.recordPresent = belongs;
   return belongs;
 }
 
-void ClearFileRecords(int file, bool keepOwnFields) {
-  ForEachChild(file, [](int child) { ClearFileRecords(child); });
-  if (!keepOwnFields) FileOf(file).Clear();
-  if (ScreenPainting && TopScreenWindow >= 1) RunShowScreenFields(file, TopScreenWindow, 0);
+void ClearFileRecords(RecordFile& file, bool keepOwnFields) {
+  ForEachChild(ApplicationFiles(), file, [](RecordFile& child) { ClearFileRecords(child); });
+  if (!keepOwnFields) file.Clear();
+  if (ScreenPainting && TopScreenWindow >= 1) PaintFields(file, TopScreenWindow, 0);
 }
 
 namespace {
 
-void ClearWithoutPainting(int file) {
+void ClearWithoutPainting(RecordFile& file) {
   const bool painting = ScreenPainting;
   ScreenPainting = false;
   ClearFileRecords(file);
@@ -65,15 +45,15 @@ void ClearWithoutPainting(int file) {
 
 // A sub-file whose record is not the contact's stands on the contact's
 // first record in key 1 order, or on none.
-void BringChildAlong(int child) {
+void BringChildAlong(RecordFile& child) {
   if (BelongsToContact(child)) {
     LastOk = true;
   } else {
     char prefix[kKeyBufferSize];
     char key[kKeyBufferSize];
-    LinkPrefix(prefix, FileOf(child));
+    LinkPrefix(prefix, child);
     std::strcpy(key, prefix);
-    LastOk = SeekKey(KeyFileOf(child, 1), CurrentRecordNo[child], key) && prefix[0] != 0 &&
+    LastOk = SeekKey(child.Key(1), child.currentRecordNo, key) && prefix[0] != 0 &&
              StartsWith(key, prefix);
   }
   LoadRecord(child);
@@ -81,55 +61,25 @@ void BringChildAlong(int child) {
 
 }  // namespace
 
-void LoadRecord(int file) {
-  RecordPresent[file] = LastOk && ReadStoredRecord(file, CurrentRecordNo[file]);
-  const bool testMembership = RowPainting != RowPaintingMode::Rows && file != TracedFile;
-  if (!RecordPresent[file] || (testMembership && !BelongsToContact(file))) {
+void LoadRecord(RecordFile& file) {
+  file.recordPresent = LastOk && file.ReadStored(file.currentRecordNo);
+  const bool testMembership = RowPainting != RowPaintingMode::Rows && file.Number() != TracedFile;
+  if (!file.recordPresent || (testMembership && !BelongsToContact(file))) {
     ClearWithoutPainting(file);
-    RecordPresent[file] = false;
+    file.recordPresent = false;
   }
   if (RowPainting != RowPaintingMode::Rows) {
-    if (IsListFile(file) && file != CurrentScreen && !WholeScreenRefresh) {
-      TopRowRecordNo[file] = CurrentRecordNo[file];
-      CurrentRow[file] = 1;
+    if (file.IsListFile() && file.Number() != CurrentScreen && !WholeScreenRefresh) {
+      file.topRowRecordNo = file.currentRecordNo;
+      file.currentRow = 1;
     }
-    ForEachChild(file, BringChildAlong);
+    ForEachChild(ApplicationFiles(), file, BringChildAlong);
   }
-  if (file == CurrentScreen) LastOk = RecordPresent[file];
+  if (file.Number() == CurrentScreen) LastOk = file.recordPresent;
 }
 
-void WriteCurrentRecord(int file) {
-  if (RecordPresent[file]) FileOf(file).WriteBuffer(CurrentRecordNo[file]);
-}
-
-void PaintFile(int file) { PaintScreen(file, TopScreenWindow); }
-
-void PrepareRecordState() {
-  LastCommand = 0;
-  // A stored delay the saver does not accept (a damaged or hand-edited
-  // store) gives the delivered one.
-  SetSaverDelay(UsableSaverDelay(SettingsSaverDelay()));
-  TopScreenWindow = 1;
-  TracedFile = 0;
-  RowPainting = RowPaintingMode::Off;
-  AddingRecord = false;
-  WholeScreenRefresh = false;
-  ScreenPainting = false;
-  for (int file = 1; file <= kApplicationFileCount; ++file) {
-    CurrentRecordNo[file] = 0;
-    TopRowRecordNo[file] = 0;
-    FileOf(file).Clear();
-    RecordPresent[file] = LiveRecordCount(DataFileOf(file)) > 0;
-    CurrentRow[file] = 1;
-  }
-  for (int file = 1; file <= kApplicationFileCount; ++file) {
-    if (ParentLinkOf(FileIdOf(file)).file != 0) continue;
-    CurrentScreen = file;
-    FirstRecord();
-  }
-  ScreenPainting = true;
-  CurrentScreen = 1;
-  SetShowListRowsHook(PaintListRows);
+void WriteCurrentRecord(RecordFile& file) {
+  if (file.recordPresent) file.WriteBuffer(file.currentRecordNo);
 }
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "records/application_files.h"
-#include "app/main_loop.h"
+#include "app/screen_state.h"
 #include "records/program_paths.h"
 #include "records/reminder_log.h"
 #include "records/schedule_scan.h"

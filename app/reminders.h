@@ -21,7 +21,6 @@
 
 namespace qv {
 
-inline constexpr int kCommandReminderLead = 13;
 inline constexpr int kReminderHelpWindow = 42;
 inline constexpr int kLeadHelpWindow = 43;
 inline constexpr const char* kReminderTitle = "Reminder";

@@ -82,7 +82,7 @@ bool CategoryRule() {
   const uint8_t exitKey = LastExitKey;
   const bool backward = BackwardExit;
   std::string status;
-  PickFromFile(status, FileNumber(FileId::Categories), kCategoriesKey, field.value);
+  PickFromFile(status, FileOf(FileId::Categories), kCategoriesKey, field.value);
   LastExitKey = exitKey;
   BackwardExit = backward;
   return false;

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "records/field_tables.h"
-#include "records/keys.h"
-#include "app/main_loop.h"
-#include "app/record_state.h"
+#include "app/screen_state.h"
+#include "app/screen_switch.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "console/video.h"
@@ -18,8 +17,11 @@
 #include "lists/record_list.h"
 #include "menu/menu_runner.h"
 #include "platform/cp437.h"
+#include "records/keys.h"
 #include "screen/choose_box.h"
+#include "screen/choose_list.h"
 #include "screen/window.h"
+#include "util/numbers.h"
 #include "util/sound.h"
 #include "util/strings.h"
 
@@ -40,45 +42,63 @@ constexpr uint8_t kSearchShadow = 8;
 constexpr uint8_t kPromptAttribute = 0x20;
 
 struct KeyName {
-  int file;
+  FileId file;
   int key;
   const char* name;
 };
 constexpr KeyName kKeyNames[] = {
-    {1, 1, "Company"},
-    {1, 3, "Last Name"},
-    {1, 4, "First Name"},
-    {1, 5, "A/K/A"},
-    {1, 6, "Title"},
-    {1, 7, "City"},
-    {1, 8, "State"},
-    {1, 9, "Zip Code"},
-    {1, 10, "Country"},
-    {1, 11, "Birth Date"},
-    {1, 12, "Wedding Anniversary"},
-    {1, 13, "Name of Spouse"},
-    {2, 2, "Secondary City"},
-    {2, 3, "Secondary State"},
-    {2, 4, "Secondary Zip Code"},
-    {2, 5, "Referred By"},
-    {2, 6, "Associate #1"},
-    {2, 7, "Associate #2"},
-    {2, 8, "Associate #3"},
-    {3, 2, "Schedule"},
-    {4, 2, "Category"},
-    {7, 2, "Activity Log"},
-    {8, 1, "Categories"},
+    {FileId::Contacts, 1, "Company"},
+    {FileId::Contacts, 3, "Last Name"},
+    {FileId::Contacts, 4, "First Name"},
+    {FileId::Contacts, 5, "A/K/A"},
+    {FileId::Contacts, 6, "Title"},
+    {FileId::Contacts, 7, "City"},
+    {FileId::Contacts, 8, "State"},
+    {FileId::Contacts, 9, "Zip Code"},
+    {FileId::Contacts, 10, "Country"},
+    {FileId::Contacts, 11, "Birth Date"},
+    {FileId::Contacts, 12, "Wedding Anniversary"},
+    {FileId::Contacts, 13, "Name of Spouse"},
+    {FileId::SecondAddress, 2, "Secondary City"},
+    {FileId::SecondAddress, 3, "Secondary State"},
+    {FileId::SecondAddress, 4, "Secondary Zip Code"},
+    {FileId::SecondAddress, 5, "Referred By"},
+    {FileId::SecondAddress, 6, "Associate #1"},
+    {FileId::SecondAddress, 7, "Associate #2"},
+    {FileId::SecondAddress, 8, "Associate #3"},
+    {FileId::Schedule, 2, "Schedule"},
+    {FileId::ContactCategories, 2, "Category"},
+    {FileId::History, 2, "Activity Log"},
+    {FileId::Categories, 1, "Categories"},
+    // Ours: the telephones by their digits, the kept e-mail addresses.
+    {FileId::Contacts, 24, "Telephone/Fax"},
+    {FileId::Contacts, kEmailSearchKey, "E-mail"},
+    {FileId::SecondAddress, 21, "Mobile/Pager"},
 };
 
 struct ListGeometry {
   int left, top, width, height;
 };
-ListGeometry GeometryFor(int file, int key) {
-  if (key == 1 && (file == 3 || file == 4 || file == 8)) return {20, 10, 40, 11};
+ListGeometry GeometryFor(FileId file, int key) {
+  const bool shortLines =
+      file == FileId::Schedule || file == FileId::ContactCategories || file == FileId::Categories;
+  if (key == 1 && shortLines) return {20, 10, 40, 11};
   return {2, 2, 78, 25};
 }
 
-bool KeyExists(int file, int key) { return KeyLength(FileIdOf(file), key) > 0; }
+bool KeyExists(FileId file, int key) {
+  return (file == FileId::Contacts && key == kEmailSearchKey) || KeyLength(file, key) > 0;
+}
+
+// The keys the search offers on a file, in the order of the choice: the
+// named ones in key number order.
+std::vector<int> OfferedKeys(FileId file) {
+  std::vector<int> keys;
+  for (const KeyName& entry : kKeyNames)
+    if (entry.file == file && KeyExists(file, entry.key)) keys.push_back(entry.key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
 
 std::string Padded(const std::string& text, std::size_t width) {
   std::string padded = text.substr(0, width);
@@ -93,20 +113,27 @@ std::string TrimmedRight(std::string text) {
 
 // The key choice, starting at SearchKeyNo; 0 when the user leaves it with
 // Esc or the file has no named key.
-int ChooseSearchKey(int file) {
-  if (SearchKeyNo > kMaxKeysPerFile || !KeyExists(file, SearchKeyNo)) SearchKeyNo = 1;
+int ChooseSearchKey(FileId file) {
+  const std::vector<int> keys = OfferedKeys(file);
+  auto start = std::find(keys.begin(), keys.end(), SearchKeyNo);
+  if (start == keys.end()) {
+    SearchKeyNo = 1;
+    start = std::find(keys.begin(), keys.end(), SearchKeyNo);
+    if (start == keys.end()) start = keys.begin();
+  }
   // Long names together would not fit the box's text: then each is shown
-  // in 14 columns instead of 20.
+  // in 14 columns instead of 20; and never wider than lets every key offered
+  // into the box (a choice list holds kMaxNormalisedList characters).
   std::size_t allNames = 0;
-  for (int key = 1; key <= kMaxKeysPerFile; ++key)
-    if (const char* name = SearchKeyName(file, key)) allNames += std::strlen(name);
-  const std::size_t width = allNames >= 256 ? kShortNameWidth : kNameWidth;
+  for (int key : keys) allNames += std::strlen(SearchKeyName(file, key));
+  std::size_t width = allNames >= 256 ? kShortNameWidth : kNameWidth;
+  if (!keys.empty()) width = std::min(width, kMaxNormalisedList / keys.size() - 1);
   std::string stored, shown;
   int offered = 0, only = 0;
-  for (int i = 0; i < kMaxKeysPerFile; ++i) {
-    const int key = (SearchKeyNo - 1 + i) % kMaxKeysPerFile + 1;
+  const std::size_t first = static_cast<std::size_t>(start - keys.begin());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const int key = keys[(first + i) % keys.size()];
     const char* name = SearchKeyName(file, key);
-    if (!KeyExists(file, key) || name == nullptr) continue;
     char number[4];
     std::snprintf(number, sizeof number, "%02d", key);
     stored += std::string(number) + "|";
@@ -140,9 +167,12 @@ struct SearchValue {
 
 // The search window: the value of the key's prompt field, typed under its
 // picture.
-SearchValue AskSearchValue(int file, int key) {
+// The search window: the value of the key's prompt field, typed under its
+// picture; its key form is that of the index searched.
+SearchValue AskSearchValue(FileId file, int key) {
   SearchValue result;
-  const KeyDefinition& definition = KeyDefinitionOf(FileIdOf(file), key);
+  const SearchedIndex searched = SearchedIndexOf(file, key);
+  const KeyDefinition& definition = KeyDefinitionOf(searched.file, searched.key);
   if (definition.length == 0) return result;
   const FieldVar* prompt = &FileOf(definition.promptField.file).Field(definition.promptField);
   // The half blocks are bound to names first: clang 14 crashes on these
@@ -169,10 +199,8 @@ SearchValue AskSearchValue(int file, int key) {
   EditField(static_cast<int>(lead.size()) + 1, 1, value, prompt->type, prompt->picture,
             std::min(fieldLength, kMaxValueColumns), 0, window);
   const bool escaped = LastExitKey == key::Esc;
-  std::string text(value,
-                   std::min<std::size_t>(
-                       std::strlen(value),
-                       static_cast<std::size_t>(KeyDefinitionOf(FileIdOf(file), key).typedLength)));
+  std::string text(value, std::min<std::size_t>(std::strlen(value),
+                                                static_cast<std::size_t>(definition.typedLength)));
   if (IsNumericType(prompt->type) && std::atol(value) == 0) text.clear();
   char shown[256];
   FormatField(shown, value, prompt->type, 0, 0, prompt->picture);
@@ -182,7 +210,7 @@ SearchValue AskSearchValue(int file, int key) {
   if (!text.empty() && !IsBlank(text.c_str())) {
     char form[kKeyBufferSize] = {};
     std::strncpy(form, text.c_str(), kKeyBufferSize - 1);
-    KeyForm(form, FileIdOf(file), key);
+    KeyForm(form, searched.file, searched.key);
     result.prefix = TrimmedRight(form);
   }
   return result;
@@ -196,9 +224,11 @@ void NoExactMatch(const std::string& formatted) {
 
 // Finds the value in the chosen key: the one record beginning with it, or
 // the list of records at the nearest key.
-void FindByKey(int file, int key, const SearchValue& value, int32_t remembered) {
-  IndexFile& index = KeyFileOf(file, key);
-  int32_t& slot = CurrentRecordNo[file];
+void FindByKey(RecordFile& file, int key, const SearchValue& value, int32_t remembered) {
+  const SearchedIndex searched = SearchedIndexOf(file.Id(), key);
+  RecordFile& searchedFile = FileOf(searched.file);
+  IndexFile& index = searchedFile.Key(searched.key);
+  int32_t& slot = searchedFile.currentRecordNo;
   char found[kKeyBufferSize] = {};
   std::strncpy(found, value.prefix.c_str(), kKeyBufferSize - 1);
   const bool sought = SeekKey(index, slot, found).Ok();
@@ -219,40 +249,59 @@ void FindByKey(int file, int key, const SearchValue& value, int32_t remembered) 
     PrevIndexKey(index, slot, found);
   }
   if (unique) {
-    GoToRecord(slot);
+    GoToRecord(RecordFoundFor(file.Id(), searched, slot));
     return;
   }
-  const ListGeometry g = GeometryFor(file, key);
-  const int32_t chosen = ListRecords(file, key, found, index, g.left, g.top, g.width, g.height);
-  GoToRecord(chosen > 0 ? chosen : remembered);
+  const ListGeometry g = GeometryFor(file.Id(), key);
+  const int32_t chosen = ListRecords(searchedFile.Number(), searched.key, found, index, g.left,
+                                     g.top, g.width, g.height);
+  const int32_t record = chosen > 0 ? RecordFoundFor(file.Id(), searched, chosen) : 0;
+  GoToRecord(record > 0 ? record : remembered);
 }
 
 }  // namespace
 
-const char* SearchKeyName(int file, int key) {
+SearchedIndex SearchedIndexOf(FileId file, int key) {
+  if (file == FileId::Contacts && key == kEmailSearchKey) return {FileId::KeptProperties, 2};
+  const int twin = FoldedTwinOf(file, key);
+  return {file, twin != 0 ? twin : key};
+}
+
+int32_t RecordFoundFor(FileId file, const SearchedIndex& searched, int32_t found) {
+  if (searched.file == file || found <= 0) return found;
+  // A kept entry: its contact, by the contact number key.
+  RecordFile& kept = FileOf(searched.file);
+  if (!kept.ReadStored(found)) return 0;
+  char number[kKeyBufferSize];
+  FormatReal(number, kept.Number(kept::RECORD_NO), kLinkLength, 0);
+  kept.Clear();
+  int32_t contact = 0;
+  return LookupKey(FileOf(file).Key(kContactKey), contact, number) ? contact : 0;
+}
+
+const char* SearchKeyName(FileId file, int key) {
   for (const KeyName& entry : kKeyNames)
     if (entry.file == file && entry.key == key) return entry.name;
   return nullptr;
 }
 
 void SearchByKey() {
-  const int file = CurrentScreen;
-  if (file < 1 || file > 7 || ScreenWindows().windows[static_cast<std::size_t>(file)] == nullptr) {
+  if (ScreenWindow(CurrentScreen) == nullptr) {
     Beep(BeepKind::Refused);
     return;
   }
-  const int32_t remembered = RecordPresent[file] ? CurrentRecordNo[file] : 0;
-  const int key = ChooseSearchKey(file);
+  RecordFile& file = ScreenFile();
+  const int32_t remembered = file.recordPresent ? file.currentRecordNo : 0;
+  const int key = ChooseSearchKey(file.Id());
   if (key == 0) return;
   SearchKeyNo = key;
-  const SearchValue value = AskSearchValue(file, key);
+  const SearchValue value = AskSearchValue(file.Id(), key);
   if (value.escaped) return;
   FindByKey(file, key, value, remembered);
 }
 
-void SearchOnScreenCommand(int command) {
-  CurrentScreen = command == 27 ? 7 : command - 22;
-  ShowScreen(' ');
+void SearchOnScreen(int screen) {
+  SwitchToScreen(screen);
   SearchByKey();
   // Back to the menu bar.
   while (LeaveSubmenu(ApplicationMenus())) {

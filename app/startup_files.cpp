@@ -60,11 +60,20 @@ uint8_t ConsoleBox(const char* title, const std::vector<std::string>& lines, int
   return key;
 }
 
-StartupScreens screens = ConsoleStartupScreens();
+// The start-up's boxes; the files that did not exist when this start began
+// (a start that fails removes exactly those of them it made, so that the
+// next start begins as if this one had never run); and whether this start
+// may make a new database on a directory argument, to be reported.
+struct Startup {
+  StartupScreens screens = ConsoleStartupScreens();
+  std::vector<std::string> absentAtStart;
+  bool newDatabaseToReport = false;
+};
+Startup startup;
 
 void ErrorNotice(const char* title, const char* text, int seconds) {
   Beep(BeepKind::Error);
-  screens.timedNotice(title, text, seconds);
+  startup.screens.timedNotice(title, text, seconds);
 }
 
 // The widest line of a start-up box: with a blank on either side and the
@@ -99,9 +108,6 @@ std::vector<std::string> BoxLines(const std::vector<std::string>& sentences) {
 // The data path as the screen shows it: CP437.
 std::string ShownDataPath() { return Utf8ToCp437(DataPath()); }
 
-// Set when this start may make a new database on a directory argument.
-bool newDatabaseToReport = false;
-
 // The index file names of a file, in key order: all of them, or only those
 // that must be there (the indexes of our own are built when missing).
 std::vector<std::string> IndexNames(FileId file, bool withOwn = true) {
@@ -124,21 +130,17 @@ std::vector<std::string> StoredFilePaths() {
   return paths;
 }
 
-// The files that did not exist when this start began: a start that fails
-// removes exactly those of them it made, so that the next start begins as
-// if this one had never run.
-std::vector<std::string> absentAtStart;
-
 void NoteAbsentFiles() {
-  absentAtStart.clear();
+  startup.absentAtStart.clear();
   for (const std::string& path : StoredFilePaths())
-    if (platform::KindOf(path) == platform::PathKind::Missing) absentAtStart.push_back(path);
+    if (platform::KindOf(path) == platform::PathKind::Missing)
+      startup.absentAtStart.push_back(path);
 }
 
 void RemoveFilesMadeByThisStart() {
-  for (const std::string& path : absentAtStart)
+  for (const std::string& path : startup.absentAtStart)
     if (platform::KindOf(path) == platform::PathKind::File) platform::RemoveFile(path);
-  absentAtStart.clear();
+  startup.absentAtStart.clear();
 }
 
 // The engine's fatal-error hook while the files are being opened.  The
@@ -214,7 +216,7 @@ StartupScreens ConsoleStartupScreens() {
   return {ConsoleNotice, ConsoleOpenWaitWindow, ConsoleCloseWaitWindow, ConsoleBox};
 }
 
-void SetStartupScreens(const StartupScreens& replacement) { screens = replacement; }
+void SetStartupScreens(const StartupScreens& replacement) { startup.screens = replacement; }
 
 bool CheckDataPathWithNotice() {
   if (CheckDataPath()) return true;
@@ -224,16 +226,16 @@ bool CheckDataPathWithNotice() {
 }
 
 bool AgreeOnNewDatabase() {
-  newDatabaseToReport = false;
+  startup.newDatabaseToReport = false;
   if (DataDirectoryContents(DataPath()) == DirectoryContents::Database) return true;
   if (DataPathGiven()) {
-    newDatabaseToReport = true;
+    startup.newDatabaseToReport = true;
     return true;
   }
   const std::vector<std::string> question =
       BoxLines({"No contacts in", ShownDataPath() + ".", "Create a new database here? {Y/N}"});
   for (;;) {
-    const uint8_t answer = UpperChar(screens.box("", question, 0));
+    const uint8_t answer = UpperChar(startup.screens.box("", question, 0));
     if (Keyboard().lastKeyExtended) continue;
     if (answer == 'Y') return true;
     if (answer == 'N' || answer == key::Esc) return false;
@@ -241,10 +243,10 @@ bool AgreeOnNewDatabase() {
 }
 
 void ReportNewDatabase() {
-  if (!newDatabaseToReport) return;
-  newDatabaseToReport = false;
-  screens.box(kNewDatabaseTitle, BoxLines({"Created a new database in", ShownDataPath()}),
-              kNewDatabaseNoticeSeconds);
+  if (!startup.newDatabaseToReport) return;
+  startup.newDatabaseToReport = false;
+  startup.screens.box(kNewDatabaseTitle, BoxLines({"Created a new database in", ShownDataPath()}),
+                      kNewDatabaseNoticeSeconds);
 }
 
 bool LockDataDirectoryWithNotice() {
@@ -267,7 +269,7 @@ bool RecoverJournalWithNotice() {
     return false;
   }
   if (report.outcome == RecoveryOutcome::Recovered)
-    screens.timedNotice(kRecoveredTitle, report.message.c_str(), kRecoveredNoticeSeconds);
+    startup.screens.timedNotice(kRecoveredTitle, report.message.c_str(), kRecoveredNoticeSeconds);
   return true;
 }
 
@@ -278,14 +280,14 @@ bool OpenAllFilesWithNotice() {
   // Only a directory that holds none of the files gets the shipped list; an
   // existing database without it gets the files warning below.
   ProvideShippedCategories(DataPath());
-  if (screens.openWaitWindow(kInitializingText)) {
+  if (startup.screens.openWaitWindow(kInitializingText)) {
     // A fatal error while opening ends the program: what this start made
     // goes with it.
     const FatalErrorFunction previousHook = SetFatalErrorHook(RemoveFilesMadeByThisFailedStart);
     open = OpenAllFiles();
     tried = true;
     SetFatalErrorHook(previousHook);
-    screens.closeWaitWindow();
+    startup.screens.closeWaitWindow();
   }
   if (!open) {
     // The warning names the cause found (a missing file, a read-only file
@@ -296,14 +298,14 @@ bool OpenAllFilesWithNotice() {
     ErrorNotice(kFilesWarningTitle, cause.empty() ? kFilesWarningText : ScreenLine(cause).c_str(),
                 kFilesWarningSeconds);
   }
-  absentAtStart.clear();
+  startup.absentAtStart.clear();
   return open;
 }
 
 void CloseAllFilesWithNotice() {
-  const bool windowOpen = screens.openWaitWindow(kClosingText);
+  const bool windowOpen = startup.screens.openWaitWindow(kClosingText);
   CloseAllFiles();
-  if (windowOpen) screens.closeWaitWindow();
+  if (windowOpen) startup.screens.closeWaitWindow();
 }
 
 }  // namespace qv

@@ -4,11 +4,11 @@
 #include <deque>
 #include <string>
 
-#include "app/main_loop.h"
 #include "app/navigation.h"
+#include "app/positioning.h"
 #include "app/record_state.h"
+#include "app/screen_switch.h"
 #include "app/startup_files.h"
-#include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "engine/directory_lock.h"
@@ -84,16 +84,16 @@ class LinesWindow {
 // one after it; the first contact when there is none.
 void ReturnToContact(const char* number) {
   FirstRecord();
-  const int contacts = FileNumber(FileId::Contacts);
+  RecordFile& contacts = FileOf(FileId::Contacts);
   char key[kKeyBufferSize];
   std::strcpy(key, number);
   int32_t record = 0;
-  if (!SeekKey(FileOf(FileId::Contacts).Key(kContactKey), record, key)) return;
-  CurrentRecordNo[contacts] = record;
+  if (!SeekKey(contacts.Key(kContactKey), record, key)) return;
+  contacts.currentRecordNo = record;
   LoadRecord(contacts);
   char ownKey[kKeyBufferSize];
-  BuildKey(ownKey, FileOf(FileId::Contacts), 1);
-  if (RecordPresent[contacts]) AlignKey(contacts, record, ownKey);
+  BuildKey(ownKey, contacts, 1);
+  if (contacts.recordPresent) AlignKey(contacts, record, ownKey);
 }
 
 bool TakeTheFilesBack() {

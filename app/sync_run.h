@@ -12,8 +12,6 @@
 
 namespace qv {
 
-inline constexpr int kCommandSync = 29;
-
 void RunSyncFromMenu();
 
 }  // namespace qv

@@ -38,7 +38,6 @@
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "records/program_paths.h"
-#include "app/record_state.h"
 #include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "engine/index_file.h"
@@ -47,6 +46,8 @@
 #include "screen/window.h"
 #include "screen/window_file.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/record_start.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void StartProgram(const std::string& data) {
   qv::ScreenWindows().path = qv::kScreenWindowFileName;
   qv::LoadWindowFile(qv::ScreenWindows());
   qv::CurrentScreen = qv::TopScreenWindow = 1;
-  qv::ShowWindow(qv::Visibility::Shown, qv::ScreenWindows().windows[1]);
+  qv::ShowWindow(qv::Visibility::Shown, qv::ScreenWindow(1));
   qv::PaintScreen(0, 1);
   qv::platform::PresentFrame();
 }
@@ -139,7 +140,7 @@ std::vector<std::string> SomeLastNames(int count) {
 // The search's own index work and the jump to the record found.
 void SearchPrefix(const std::string& prefix) {
   qv::IndexFile& index = *qv::File(1).KeyHandle(3);
-  int32_t& slot = qv::CurrentRecordNo[1];
+  int32_t& slot = qv::File(1).currentRecordNo;
   char found[qv::kKeyBufferSize] = {};
   std::strncpy(found, prefix.c_str(), sizeof found - 1);
   qv::SeekKey(index, slot, found);
@@ -179,7 +180,7 @@ Figures MeasureSearchAndList(const std::string& data) {
   // The list at the middle of the last-name index.
   qv::IndexFile& index = *qv::File(1).KeyHandle(3);
   char key[qv::kKeyBufferSize] = "M";
-  qv::SeekKey(index, qv::CurrentRecordNo[1], key);
+  qv::SeekKey(index, qv::File(1).currentRecordNo, key);
   qv::ReadKey = ListKeys;
   const auto open = Clock::now();
   qv::ListRecords(1, 3, key, index, 2, 2, 78, 25);

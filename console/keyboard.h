@@ -21,6 +21,10 @@ inline constexpr uint8_t ShiftTab = 143, CtrlLeft = 243, CtrlRight = 244, CtrlEn
                          CtrlPgDn = 246, CtrlHome = 247, CtrlPgUp = 132;
 inline constexpr uint8_t AltR = 147, AltZ = 172, AltX = 173, AltV = 175, AltB = 176, AltM = 178,
                          AltL = 166;
+// An extended key no keyboard has: a character was typed (or pasted) that
+// the code page lacks.  The editors refuse it with a tone; elsewhere it is
+// an extended key without a meaning, and ignored.
+inline constexpr uint8_t Refused = 255;
 }  // namespace key
 
 using ReadKeyFunction = uint8_t (*)();

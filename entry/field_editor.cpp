@@ -326,7 +326,8 @@ void EditingKey() {
       MoveToStart();
       Redraw();
       break;
-    default: break;  // no meaning here: ignored without a sound
+    case key::Refused: Reject(); break;  // a character the code page lacks
+    default: break;                      // no meaning here: ignored without a sound
   }
 }
 

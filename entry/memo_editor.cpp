@@ -298,6 +298,7 @@ void EditingKey(uint8_t key, bool extended) {
       break;
     }
     case key::F5: CutTail(Line(), Column()); break;
+    case key::Refused: Beep(BeepKind::Refused); break;  // a character the code page lacks
     case key::Del: Delete(); break;
     default: break;
   }

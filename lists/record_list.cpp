@@ -74,14 +74,14 @@ struct RecordList {
   ListRecordReaderFunction recordReader = nullptr;
   ListLineBuilderFunction lineBuilder = nullptr;
   ListKeyTransformerFunction keyTransformer = nullptr;
-  int32_t* recordSlots = nullptr;
+  ListRecordSlotFunction recordSlot = nullptr;
   // The row ring: 46 slots of a record number and a row text.
   uint8_t* ringBuffer = nullptr;
   ListState list;
 };
 RecordList recordList;
 
-int32_t& Slot() { return recordList.recordSlots[recordList.list.file]; }
+int32_t& Slot() { return recordList.recordSlot(recordList.list.file); }
 
 int32_t& SlotRecord(int slot) {
   return *reinterpret_cast<int32_t*>(recordList.ringBuffer + (slot - 1) * kSlotBytes);
@@ -603,7 +603,7 @@ void SetListLineBuilder(ListLineBuilderFunction builder) { recordList.lineBuilde
 void SetListKeyTransformer(ListKeyTransformerFunction transformer) {
   recordList.keyTransformer = transformer;
 }
-void SetListRecordSlots(int32_t* slots) { recordList.recordSlots = slots; }
+void SetListRecordSlot(ListRecordSlotFunction slot) { recordList.recordSlot = slot; }
 
 void RecordListInit() {
   static bool started = false;
@@ -620,7 +620,7 @@ int32_t ListRecords(int file, int key, const char* startKey, IndexFile& index, i
                     int width, int height) {
   RecordListInit();
   if (recordList.recordReader == nullptr || recordList.lineBuilder == nullptr ||
-      recordList.recordSlots == nullptr)
+      recordList.recordSlot == nullptr)
     return -1;
   recordList.list = ListState{};
   recordList.list.file = file;

@@ -35,10 +35,12 @@ using ListKeyTransformerFunction = void (*)(char* out, int file, int key, const 
 void SetListRecordReader(ListRecordReaderFunction reader);
 void SetListLineBuilder(ListLineBuilderFunction builder);
 void SetListKeyTransformer(ListKeyTransformerFunction transformer);
-// The application's current-record slots, indexed by file number; every key
-// step the list makes passes the slot of its file, so the slot always holds
-// the record of the entry the list stands on.  Installed with the routines.
-void SetListRecordSlots(int32_t* slots);
+// The application's current-record slot of a file (by file number); every
+// key step the list makes passes the slot of its file, so the slot always
+// holds the record of the entry the list stands on.  Installed with the
+// routines.
+using ListRecordSlotFunction = int32_t& (*)(int file);
+void SetListRecordSlot(ListRecordSlotFunction slot);
 
 // Start-up, once: the row ring (46 slots) and the three routines cleared.
 void RecordListInit();

@@ -15,6 +15,8 @@ namespace scan {
 constexpr uint8_t Esc = 0x01, Backspace = 0x0E, Tab = 0x0F, Enter = 0x1C, CtrlAt = 0x03;
 constexpr uint8_t AltBracket = 0x1A, AltO = 0x18, AltTab = 0xA5;
 constexpr uint8_t AltDigit1 = 0x78, AltDigit0 = 0x81, AltMinus = 0x82, AltEquals = 0x83;
+// No key has it: a character the code page lacks (key::Refused above).
+constexpr uint8_t Refused = 0x7F;
 }  // namespace scan
 
 // The US keyboard: the scan code of the key that types each ASCII character,
@@ -350,7 +352,7 @@ Match ParseUtf8(const uint8_t* b, std::size_t n) {
   if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
     return Drop(length);  // over-long form or not a character
   const int character = UnicodeToCp437(code);
-  if (character < 0) return Drop(length);
+  if (character < 0) return Emit(length, InputEvent::Key(0, scan::Refused));
   return Emit(length, InputEvent::Key(static_cast<uint8_t>(character), 0));
 }
 
@@ -410,6 +412,10 @@ void KeyDecoder::Deliver(const InputEvent& event, std::vector<InputEvent>& out) 
   const bool afterCr = pasteAfterCr_;
   pasteAfterCr_ = false;
   if (event.kind != InputEvent::Kind::Key) return;
+  if (event.character == 0 && event.scan == scan::Refused) {
+    out.push_back(event);
+    return;
+  }
   uint8_t character = event.character;
   if (character == '\r' || character == '\n') {
     pasteAfterCr_ = character == '\r';

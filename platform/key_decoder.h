@@ -5,8 +5,9 @@
 //
 // Understood input (xterm-compatible terminals, tmux, rxvt, the Linux
 // console):
-//   printable ASCII, control bytes, UTF-8 (converted to CP437; characters
-//   CP437 lacks are dropped)
+//   printable ASCII, control bytes, UTF-8 (converted to CP437; a character
+//   CP437 lacks comes as the key with scan code 7Fh and character 0, which
+//   the keyboard layer names key::Refused: the editors refuse it aloud)
 //   ESC + key                      Alt-key (letters, digits, a few symbols)
 //   CSI A..D H F, SS3 A..D H F     cursor keys, normal and application mode
 //   CSI n ~                        Home Ins Del End PgUp PgDn, F1..F12
@@ -19,7 +20,8 @@
 //                                  come as pasted characters (see below)
 // Inside a paste only characters are kept, each marked as pasted: a line
 // break (CR, LF or CR LF) is one CR, other control bytes and keys are
-// dropped, so that nothing pasted acts as a command key.
+// dropped, so that nothing pasted acts as a command key (a character CP437
+// lacks comes as the refused key, as when typed).
 // Anything else that starts with ESC is dropped whole.  A sequence that
 // stops half-way is given kSequenceTimeoutMs to complete; a lone ESC then
 // becomes the Esc key.

@@ -28,9 +28,8 @@
 // Shape: a RecordFile is everything the program holds for one file: what
 // the file is (ApplicationFile: its name, screen rows, parent), its record
 // buffer with the field table bound to it, its data and index handles, and
-// where the user stands in it.  Code that works on a file takes its
-// RecordFile and reads the fields by their typed names
-// (records/field_tables.h):
+// where the user stands in it (current record, present flag, list rows).  Code that works on a file
+// takes its RecordFile and reads the fields by their typed names (records/field_tables.h):
 //
 //   RecordFile& contacts = FileOf(FileId::Contacts);
 //   contacts.SetText(contact::COMPANY, "Acme");
@@ -138,6 +137,19 @@ class RecordFile {
   // Whether the buffer holds a record that owns its keys: one in use that
   // is not a memo chain record (status field 0).
   bool HoldsOwningRecord() const;
+
+  // Where the user stands in the file.  The program's record operations
+  // keep these (app/record_state.h); a tool leaves them alone.
+  //   currentRecordNo  the current record, 0 for none; also the file's slot
+  //                    in the list of records and the reference of every key
+  //                    step on the file's indexes
+  //   recordPresent    the buffer holds a valid current record
+  //   currentRow       list files: the row (1..14) of the current record
+  //   topRowRecordNo   list files: the record shown on the first row
+  int32_t currentRecordNo = 0;
+  bool recordPresent = false;
+  uint8_t currentRow = 1;
+  int32_t topRowRecordNo = 0;
 
  private:
   friend class RecordFileSet;

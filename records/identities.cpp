@@ -6,6 +6,7 @@
 #include <set>
 
 #include "records/keys.h"
+#include "records/last_ok_scope.h"
 #include "records/long_texts.h"
 #include "records/record_keys.h"
 
@@ -112,6 +113,7 @@ std::string NewUid(UidOwner owner) {
 void SetUidRandomSource(UidRandomSource source) { randomSource = source; }
 
 std::string UidOf(RecordFileSet& files, const UidHolder& holder) {
+  const LastOkScope lastOk;
   RecordFile& file = Identities(files);
   std::string uid;
   if (FindRecord(file, holder) != 0) uid = ReadLongTextTrimmed(file, u::UID, u::MORE);
@@ -120,6 +122,7 @@ std::string UidOf(RecordFileSet& files, const UidHolder& holder) {
 }
 
 void SetUid(RecordFileSet& files, const UidHolder& holder, std::string_view uid) {
+  const LastOkScope lastOk;
   RecordFile& file = Identities(files);
   const int32_t record = FindRecord(file, holder);
   if (record == 0) {
@@ -143,12 +146,14 @@ std::string GiveNewUid(RecordFileSet& files, const UidHolder& holder) {
 }
 
 void RemoveUid(RecordFileSet& files, const UidHolder& holder) {
+  const LastOkScope lastOk;
   RecordFile& file = Identities(files);
   if (const int32_t record = FindRecord(file, holder)) RemoveRecord(file, record);
   file.Clear();
 }
 
 void MoveUid(RecordFileSet& files, const UidHolder& from, const UidHolder& to) {
+  const LastOkScope lastOk;
   const std::string uid = UidOf(files, from);
   if (uid.empty()) return;
   RemoveUid(files, from);
@@ -156,6 +161,7 @@ void MoveUid(RecordFileSet& files, const UidHolder& from, const UidHolder& to) {
 }
 
 std::optional<UidHolder> HolderOfUid(RecordFileSet& files, std::string_view uid) {
+  const LastOkScope lastOk;
   RecordFile& file = Identities(files);
   const int length = KeyLength(FileId::Identities, 2);
   const std::string prefix(uid.substr(0, static_cast<std::size_t>(length)));

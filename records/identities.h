@@ -17,7 +17,8 @@
 // whole text).
 //
 // Every change runs in the caller's update (engine/transaction.h); the
-// functions use file 10's record buffer and leave it cleared.
+// functions use file 10's record buffer and leave it cleared, and LastOk as
+// they found it.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "records/keys.h"
+#include "records/last_ok_scope.h"
 #include "records/long_texts.h"
 #include "records/record_keys.h"
 
@@ -103,6 +104,7 @@ std::string QuotedWhenNeeded(const std::string& value) {
 }  // namespace
 
 std::vector<KeptEntry> ReadKeptEntries(RecordFileSet& files, long contactNumber) {
+  const LastOkScope lastOk;
   RecordFile& file = Kept(files);
   std::vector<KeptEntry> entries;
   for (int32_t record : EntryRecords(file, contactNumber)) {
@@ -115,6 +117,7 @@ std::vector<KeptEntry> ReadKeptEntries(RecordFileSet& files, long contactNumber)
 
 void WriteKeptEntries(RecordFileSet& files, long contactNumber,
                       const std::vector<KeptEntry>& entries) {
+  const LastOkScope lastOk;
   RecordFile& file = Kept(files);
   for (int32_t record : EntryRecords(file, contactNumber)) {
     ReadRecord(file.Data(), record, file.Buffer());
@@ -218,6 +221,7 @@ std::string OriginalFor(const std::vector<KeptEntry>& entries, FieldRef field,
 }
 
 bool DropEditedOriginals(RecordFileSet& files, const RecordFile& file, long contactNumber) {
+  const LastOkScope lastOk;
   std::vector<KeptEntry> entries = ReadKeptEntries(files, contactNumber);
   const std::size_t before = entries.size();
   std::erase_if(entries, [&file](const KeptEntry& entry) {

@@ -30,7 +30,7 @@
 // the card's escapes): a control character given is kept as a blank.
 //
 // Every change runs in the caller's update; the functions use file 9's
-// record buffer and leave it cleared.
+// record buffer and leave it cleared, and LastOk as they found it.
 #pragma once
 
 #include <string>

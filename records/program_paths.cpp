@@ -15,11 +15,16 @@ namespace {
 constexpr std::size_t kProgramNameLength = 8;
 constexpr int kHandOverArgumentLength = 12;  // "ZVGV" + 8 characters
 
-ProgramPathParts programPath;
-std::string fileSearchPath;
-std::string dataPath;
-bool dataPathGiven = false;
-DataPathParts dataPathParts;
+// The three paths, set at start-up and by CheckDataPath, and whether the
+// data path came from the command line.
+struct Paths {
+  ProgramPathParts program;
+  std::string fileSearch;
+  std::string data;
+  bool dataGiven = false;
+  DataPathParts dataParts;
+};
+Paths paths;
 
 std::string CurrentDirectoryPath() {
   char current[kStringBuffer];
@@ -60,8 +65,8 @@ bool IsSwitch(const std::string& argument) {
 
 void SplitDataPath() {
   char directory[kStringBuffer], name[kStringBuffer], extension[kStringBuffer];
-  SplitPath(dataPath.c_str(), directory, name, extension);
-  dataPathParts = {directory, name, extension};
+  SplitPath(paths.data.c_str(), directory, name, extension);
+  paths.dataParts = {directory, name, extension};
 }
 
 }  // namespace
@@ -72,13 +77,13 @@ void ProgramPathInit() {
     full = WithTrailingSlash(CurrentDirectoryPath()) + "UKNOWN.EXE";
   char directory[kStringBuffer], name[kStringBuffer], extension[kStringBuffer];
   SplitPath(full.c_str(), directory, name, extension);
-  programPath.full = full;
-  programPath.directory = directory;
-  programPath.name = std::string(name).substr(0, kProgramNameLength);
-  programPath.extension = extension;
+  paths.program.full = full;
+  paths.program.directory = directory;
+  paths.program.name = std::string(name).substr(0, kProgramNameLength);
+  paths.program.extension = extension;
 }
 
-const ProgramPathParts& ProgramPath() { return programPath; }
+const ProgramPathParts& ProgramPath() { return paths.program; }
 
 std::string ComposeFileSearchPath(const std::string& zvpath, const std::string& path,
                                   const std::string& programDirectory,
@@ -89,20 +94,20 @@ std::string ComposeFileSearchPath(const std::string& zvpath, const std::string& 
 }
 
 void FileSearchPathInit() {
-  fileSearchPath =
+  paths.fileSearch =
       ComposeFileSearchPath(platform::GetEnvironment("ZVPATH"), platform::GetEnvironment("PATH"),
-                            programPath.directory, ShareDirectoryFor(programPath.directory));
+                            paths.program.directory, ShareDirectoryFor(paths.program.directory));
 }
 
-const std::string& FileSearchPath() { return fileSearchPath; }
+const std::string& FileSearchPath() { return paths.fileSearch; }
 
 const std::string& DataPath() {
-  if (dataPath.empty()) SetDataPath(CurrentDirectoryPath());
-  return dataPath;
+  if (paths.data.empty()) SetDataPath(CurrentDirectoryPath());
+  return paths.data;
 }
 
 void SetDataPath(const std::string& path) {
-  dataPath = path;
+  paths.data = path;
   SplitDataPath();
 }
 
@@ -117,15 +122,15 @@ bool CheckDataPath() {
   NormalizePath(full, candidate.c_str());
   if (full[0] == '\0') return false;
   SetDataPath(full);
-  dataPathGiven = true;
+  paths.dataGiven = true;
   return true;
 }
 
-bool DataPathGiven() { return dataPathGiven; }
+bool DataPathGiven() { return paths.dataGiven; }
 
 const DataPathParts& DataPathSplit() {
   DataPath();
-  return dataPathParts;
+  return paths.dataParts;
 }
 
 }  // namespace qv

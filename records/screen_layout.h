@@ -134,8 +134,16 @@ inline constexpr std::array<ScreenField, 67> kScreenFields = {{
     {7, history::DSC, 39, 7, 40, 40, 0, 34},
 }};
 
+// Screen 1 shows the contact's preferred e-mail address (of those it keeps,
+// records/kept_properties.h) on row 2, display only: its place.
+struct ScreenPlace {
+  uint8_t screen, column, row, width;
+};
+inline constexpr ScreenPlace kPreferredEmailPlace = {1, 12, 2, 46};
+
 // Every field area of the seven screens: the screen's own fields, the
-// contact header on screens 2 to 7, and the seven screen marks.
+// contact header on screens 2 to 7, the seven screen marks and screen 1's
+// e-mail address.
 inline std::vector<FieldArea> AllFieldAreas() {
   static const char* const kMarkNames[kScreenCount] = {"mark 1", "mark 2", "mark 3", "mark 4",
                                                        "mark 5", "mark 6", "mark 7"};
@@ -155,6 +163,8 @@ inline std::vector<FieldArea> AllFieldAreas() {
       areas.push_back(
           {screen, kMarkNames[marked - 1], ScreenMarkColumn(marked), ScreenMarkRow(screen), 1, 1});
   }
+  const ScreenPlace& email = kPreferredEmailPlace;
+  areas.push_back({email.screen, "e-mail", email.column, email.row, email.width, 1});
   return areas;
 }
 

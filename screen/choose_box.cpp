@@ -14,11 +14,9 @@ namespace qv {
 
 namespace {
 
-// The routines the choose box calls outward: F1 help, and what a field
-// choice does to the screen edit loop's field counter.
+// The routine the choose box calls outward: F1 help.
 struct ChooseBoxHooks {
   ChooseHelpFunction help = nullptr;
-  ChooseValueFieldFunction valueField = nullptr;
 };
 ChooseBoxHooks chooseHooks;
 
@@ -179,10 +177,6 @@ ChooseHelpFunction SetChooseHelpHook(ChooseHelpFunction hook) {
   return std::exchange(chooseHooks.help, hook);
 }
 
-ChooseValueFieldFunction SetChooseValueFieldHook(ChooseValueFieldFunction hook) {
-  return std::exchange(chooseHooks.valueField, hook);
-}
-
 void ChooseInit() {
   static bool started = false;
   if (started) return;
@@ -209,7 +203,6 @@ void ChooseValue(std::string& status, std::string_view storedList, std::string_v
                  std::string& value) {
   ChooseBox(storedList, shownList, value);
   status = "ERROR";
-  if (chooseHooks.valueField) chooseHooks.valueField();
 }
 
 }  // namespace qv

@@ -35,15 +35,9 @@ void ChooseInit();
 // (Esc, an empty list, or no room for the box).
 int ChooseBox(std::string_view storedList, std::string_view shownList, std::string& value);
 
-// Installed by the screen edit loop: run by ChooseValue so that the field
-// just filled from the box is edited again (the loop steps its field
-// counter back by one).  Without it ChooseValue only fills the value.
-// Returns the hook it replaces.
-using ChooseValueFieldFunction = void (*)();
-ChooseValueFieldFunction SetChooseValueFieldHook(ChooseValueFieldFunction hook);
-
 // The box for a field that holds no valid choice: value receives the
-// stored item (empty when none), status "ERROR", and the field hook runs.
+// stored item (empty when none) and status "ERROR", so that the field's
+// check fails and the screen edit loop edits the field again.
 void ChooseValue(std::string& status, std::string_view storedList, std::string_view shownList,
                  std::string& value);
 

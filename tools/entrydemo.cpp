@@ -15,7 +15,7 @@
 #include "app/contact_screens.h"
 #include "records/application_files.h"
 #include "records/full_name.h"
-#include "app/main_loop.h"
+#include "app/screen_state.h"
 #include "app/program.h"
 #include "records/screen_layout.h"
 #include "console/keyboard.h"

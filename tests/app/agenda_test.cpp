@@ -11,6 +11,9 @@
 
 #include "records/application_files.h"
 #include "app/main_loop.h"
+#include "app/screen_commands.h"
+#include "app/screen_state.h"
+#include "tests/records/test_files.h"
 #include "records/program_paths.h"
 #include "app/record_state.h"
 #include "app/startup_files.h"
@@ -132,12 +135,12 @@ TEST_F(AgendaTest, EnterGoesToTheItemsContactOnScreenThreeAndBackIsOneCommandAwa
              }),
              Key(key::Down), Key(key::Enter), Check([&] {
                EXPECT_EQ(CurrentScreen, 3);
-               EXPECT_EQ(CurrentRecordNo[3], globexItem_);
+               EXPECT_EQ(File(3).currentRecordNo, globexItem_);
                EXPECT_EQ(Contact().rfind("Globex", 0), 0u) << "the contact came with it";
                EXPECT_EQ(platform::RenderText().find("Globex again"), std::string::npos)
                    << platform::RenderText();
              }),
-             Check([] { RunScreenCommand(22); }),
+             Check([] { RunScreenCommand(ScreenCommand::PreviousContact); }),
              Check([] { EXPECT_EQ(Contact().rfind("Acme", 0), 0u) << "previous contact"; }),
              // From the Browse pull-down; Esc leaves everything as it was.
              Key('b'), Key('a'),

@@ -88,10 +88,11 @@ TEST_F(ApplicationTrials, EveryOperationOfTheWorkloadChangesTheFiles) {
 }
 
 // An add or a copy is one commit with the contact's note of where the user
-// came from (MREC), and a sub-record's add one with the contact's count:
-// the power lost at any change of the run keeps each whole or not at all.
+// came from (MREC) and its UID (a copy with the e-mail addresses it keeps),
+// and a sub-record's add one with the contact's count and its UID: the
+// power lost at any change of the run keeps each whole or not at all.
 TEST_F(ApplicationTrials, AddsLoseThePowerAtEveryChangeAndStayWholeOrAbsent) {
-  const CrashSubject subject = Listed({Operation::AddContact, Operation::AddContact,
+  const CrashSubject subject = Listed({Operation::AddContact, Operation::EmailAddress,
                                        Operation::CopyContact, Operation::ScheduledItem});
   EXPECT_GT(RunEveryCut(subject, platform::PowerLossMode::DropUnsynced, 1), 20);
 }

@@ -16,7 +16,6 @@
 #include "records/identities.h"
 #include "records/keys.h"
 #include "app/list_lines.h"
-#include "app/main_loop.h"
 #include "records/memo_chains.h"
 #include "records/own_files_check.h"
 #include "app/program.h"
@@ -37,6 +36,7 @@
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
 #include "tests/records/test_files.h"
+#include "app/screen_commands.h"
 
 namespace qv::testing {
 namespace {
@@ -44,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Step Command(int command) {
-  return Check([command] { RunScreenCommand(command); });
+  return Check([command] { RunScreenCommand(static_cast<ScreenCommand>(command)); });
 }
 
 // The UIDs a run gives are the same in every run of the same script on the
@@ -167,11 +167,11 @@ class Workload {
   // contact's own add, edit and delete.
   Operation Drawn() {
     static constexpr Operation kDraws[] = {
-        Operation::AddContact,      Operation::AddContact,    Operation::CopyContact,
-        Operation::EditContact,     Operation::DeleteContact, Operation::ContactNotes,
-        Operation::SecondAddress,   Operation::ScheduledItem, Operation::ScheduledItem,
-        Operation::FinishItem,      Operation::HistoryItem,   Operation::Category,
-        Operation::ScreenFiveNotes, Operation::ScreenSixNotes};
+        Operation::AddContact,      Operation::AddContact,     Operation::CopyContact,
+        Operation::EditContact,     Operation::DeleteContact,  Operation::ContactNotes,
+        Operation::SecondAddress,   Operation::ScheduledItem,  Operation::ScheduledItem,
+        Operation::FinishItem,      Operation::HistoryItem,    Operation::Category,
+        Operation::ScreenFiveNotes, Operation::ScreenSixNotes, Operation::EmailAddress};
     return kDraws[Draw(std::size(kDraws))];
   }
 
@@ -198,6 +198,7 @@ class Workload {
       case Operation::Category: return Category(n);
       case Operation::ScreenFiveNotes: return ScreenNotes(105);
       case Operation::ScreenSixNotes: return ScreenNotes(106);
+      case Operation::EmailAddress: return EmailAddress();
     }
     return {};
   }
@@ -297,7 +298,7 @@ class Workload {
     for (const Step& step : CallKeys(n)) addition.push_back(step.event);
     return Script{Command(103), Check([deletion, addition] {
                     for (const platform::InputEvent& event :
-                         RecordPresent[3] && BelongsToContact(3) ? deletion : addition)
+                         File(3).recordPresent&& BelongsToContact(File(3)) ? deletion : addition)
                       platform::PushInput(event);
                   }),
                   Idle()};  // the pushed keys are taken before the next step
@@ -325,6 +326,19 @@ class Workload {
     steps += Typed("Mz " + Word(4) + " " + std::to_string(n));
     steps += Key(key::F10);
     steps += Key(key::F10);
+    return steps;
+  }
+
+  // The box on screen 1: a new address (kind and name as the form offers
+  // them, type, preferred, value), then the box closed.
+  Script EmailAddress() {
+    Script steps{Command(101), Key(key::F4), Key(key::Ins), Key(key::Enter), Key(key::Enter)};
+    steps += Typed("work");
+    steps += Key(key::Enter);
+    steps += Typed(Draw(2) == 0 ? "Y" : "N");
+    steps += Typed(Word(4 + static_cast<int>(Draw(6))) + "@example.org");
+    steps += Key(key::Enter);
+    steps += Key(key::Esc);
     return steps;
   }
 

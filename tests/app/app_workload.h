@@ -7,7 +7,8 @@
 // with everything it has, write its notes (F3), add or edit the second
 // address, add a scheduled item or finish one into the history, add a
 // history item, a category (a new one, added to the list from the look-up),
-// or the notes of screens 5 and 6 with their memos.  Between operations the
+// the notes of screens 5 and 6 with their memos, or an e-mail address kept
+// for the contact.  Between operations the
 // program may step to another contact.  The virtual clock moves one minute
 // per operation, so that every run of a seed types and stores the same.
 #pragma once
@@ -38,6 +39,7 @@ enum class Operation {
   Category,         // a new category from the look-up, on screen 4
   ScreenFiveNotes,  // the subject and memo of screen 5, added or edited
   ScreenSixNotes,   // the same on screen 6
+  EmailAddress,     // an e-mail address typed into the contact's box (F4)
 };
 
 // Runs the program in this process on `directory` with the workload of

@@ -89,11 +89,11 @@ class ApplicationFilesTest : public ::testing::Test {
     const std::string key = (directory_ / "CTGRIE1.K1").string();
     DataFile file;
     IndexFile index;
-    CreateDataFile(file, data.c_str(), 45);
-    CreateIndexFile(index, key.c_str(), 40, false);
+    CreateDataFile(file, data.c_str(), RecordLengthOf(FileId::Categories));
+    CreateIndexFile(index, key.c_str(), KeyLength(FileId::Categories, 1), false);
     ASSERT_TRUE(LastOk);
-    char record[45] = {};
-    std::memcpy(record + 4, "Customers", 9);
+    char record[RecordLengthOf(FileId::Categories)] = {};
+    std::memcpy(record + FieldOffsetOf(category_list::CATEGORIES), "Customers", 9);
     int32_t number = 0;
     InsertRecord(file, number, record);
     char text[kKeyBufferSize] = "Customers";
@@ -142,12 +142,11 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   EXPECT_EQ(File(1).DataHandle(), nullptr);
   EXPECT_EQ(File(1).KeyHandle(14), nullptr);
 
-  const int lengths[] = {672, 903, 214, 146, 42, 42, 224};
   for (int file = 1; file <= 7; ++file) {
     const fs::path data = directory_ / ("LS" + std::to_string(file) + ".DAT");
     SCOPED_TRACE(data.string());
     ASSERT_TRUE(fs::exists(data));
-    EXPECT_EQ(StatusField(data, 16), lengths[file - 1]);
+    EXPECT_EQ(StatusField(data, 16), RecordLengthOf(FileIdOf(file)));
     for (int key = 1; key <= kFixedKeysPerFile; ++key) {
       const fs::path index =
           directory_ / ("LS" + std::to_string(file) + ".K" + std::to_string(key));
@@ -160,7 +159,7 @@ TEST_F(ApplicationFilesTest, EmptyDirectoryGetsFilesOneToSevenWithEveryIndex) {
   // Opened again, nothing is created anew: a stored contact and its key stay.
   ASSERT_TRUE(OpenAllFiles());
   int32_t number = 0;
-  char record[672] = {};
+  char record[RecordLengthOf(FileId::Contacts)] = {};
   InsertRecord(*File(1).DataHandle(), number, record);
   char key[kKeyBufferSize] = "         1";
   InsertKey(*File(1).KeyHandle(2), number, key);
@@ -194,7 +193,7 @@ TEST_F(ApplicationFilesTest, MissingIndexOfAnExistingFileFailsWithoutRecreatingI
   MakeCategories();
   ASSERT_TRUE(OpenAllFiles());
   int32_t number = 0;
-  char record[903] = {};
+  char record[RecordLengthOf(FileId::SecondAddress)] = {};
   InsertRecord(*File(2).DataHandle(), number, record);
   CloseAllFiles();
   const auto sizeBefore = fs::file_size(directory_ / "LS2.DAT");
@@ -246,8 +245,8 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   MakeCategories();
   ASSERT_TRUE(OpenAllFiles());
   int32_t number = 0;
-  char record[672] = {};
-  std::memcpy(record + 4, "kept", 4);
+  char record[RecordLengthOf(FileId::Contacts)] = {};
+  std::memcpy(record + kStatusFieldSize, "kept", 4);
   InsertRecord(*File(1).DataHandle(), number, record);
   FlushDataFile(*File(1).DataHandle());
   const auto sizeBefore = fs::file_size(directory_ / "LS1.DAT");
@@ -268,9 +267,9 @@ TEST_F(ApplicationFilesTest, SecondCopyOnTheSameDataIsRefused) {
   EXPECT_EQ(WEXITSTATUS(status), 2) << "second copy opened the files or showed no warning";
   EXPECT_EQ(fs::file_size(directory_ / "LS1.DAT"), sizeBefore);
   EXPECT_TRUE(AllFilesOpen());
-  char back[672] = {};
+  char back[RecordLengthOf(FileId::Contacts)] = {};
   ReadRecord(*File(1).DataHandle(), number, back);
-  EXPECT_EQ(std::string(back + 4, 4), "kept");
+  EXPECT_EQ(std::string(back + kStatusFieldSize, 4), "kept");
 }
 
 // The names in a directory, sorted.

@@ -19,7 +19,6 @@
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "records/program_paths.h"
-#include "app/record_state.h"
 #include "engine/index_file.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -30,6 +29,8 @@
 #include "tests/app/key_script.h"
 #include "tests/app/headless_program.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/record_start.h"
 
 namespace qv::testing {
 

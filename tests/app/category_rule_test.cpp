@@ -4,11 +4,11 @@
 // form for a new category leaves the user in the field.
 #include <gtest/gtest.h>
 
-#include "app/record_state.h"
 #include "browsing_fixture.h"
 #include "console/keyboard.h"
 #include "entry/field_editor.h"
 #include "entry/screen_edit.h"
+#include "app/screen_state.h"
 
 namespace qv {
 namespace {
@@ -20,8 +20,7 @@ class CategoryRuleTest : public BrowsingTest {
   void SetUp() override {
     OpenEmpty();
     CurrentScreen = 4;
-    for (int screen = 1; screen <= 4; ++screen)
-      ShowWindow(Visibility::Shown, ScreenWindows().windows[screen]);
+    for (int screen = 1; screen <= 4; ++screen) ShowWindow(Visibility::Shown, ScreenWindow(screen));
   }
   void Edit(std::vector<Step> steps) {
     Feed(std::move(steps));

@@ -10,9 +10,7 @@
 
 #include "app/contact_screens.h"
 #include "records/field_tables.h"
-#include "app/main_loop.h"
 #include "app/program.h"
-#include "app/record_state.h"
 #include "records/screen_layout.h"
 #include "entry/screen_edit.h"
 #include "platform/clock.h"
@@ -21,6 +19,7 @@
 #include "screen/window.h"
 #include "screen/window_file.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
 
 namespace qv {
 namespace {
@@ -144,7 +143,7 @@ class ContactScreensDisplay : public ::testing::Test {
 
   void ExpectScreen(int screen) {
     SCOPED_TRACE("screen " + std::to_string(screen));
-    Window* w = ScreenWindows().windows[screen];
+    Window* w = ScreenWindow(screen);
     ASSERT_NE(w, nullptr);
     const std::vector<Cell> background = Snapshot(w);
     if (screen > 1)
@@ -156,6 +155,10 @@ class ContactScreensDisplay : public ::testing::Test {
       expected_.push_back(
           {place.column, place.row, Expected(place, screen), recordNo ? uint8_t{0x1F} : kActive});
     }
+    // Screen 1's e-mail address: this contact keeps none.
+    if (screen == 1)
+      expected_.push_back({kPreferredEmailPlace.column, kPreferredEmailPlace.row,
+                           std::string(kPreferredEmailPlace.width, ' '), kActive});
     // Marks: screen 3 on show takes the contact's IS3OPEN, and so on.
     const char* flags[] = {"",        "IS1OPEN", "IS2OPEN", "IS3OPEN",
                            "IS4OPEN", "IS5OPEN", "IS6OPEN", "IS7OPEN"};
@@ -196,8 +199,8 @@ class ContactScreensDisplay : public ::testing::Test {
 TEST_F(ContactScreensDisplay, ContactScreen) {
   ExpectScreen(1);
   // The record number stands in its own colour; the initial with its point.
-  EXPECT_EQ(At(ScreenWindows().windows[1], 71, 4).character, '2');
-  EXPECT_EQ(At(ScreenWindows().windows[1], 24, 4).character, '.');
+  EXPECT_EQ(At(ScreenWindow(1), 71, 4).character, '2');
+  EXPECT_EQ(At(ScreenWindow(1), 24, 4).character, '.');
 }
 TEST_F(ContactScreensDisplay, SecondAddressScreen) { ExpectScreen(2); }
 TEST_F(ContactScreensDisplay, ScheduleScreenWithFourteenRows) { ExpectScreen(3); }
@@ -211,7 +214,7 @@ TEST_F(ContactScreensDisplay, EmptyListRowsAreBlank) {
   // and the second filled again: the separator of the time follows the row.
   for (int screen : {3, 4, 7}) {
     SCOPED_TRACE("screen " + std::to_string(screen));
-    Window* w = ScreenWindows().windows[screen];
+    Window* w = ScreenWindow(screen);
     ASSERT_NE(w, nullptr);
     const std::vector<Cell> background = Snapshot(w);
     ShowScreenFields(screen, screen, 0);
@@ -240,7 +243,7 @@ TEST_F(ContactScreensDisplay, KeyHintsNameOnlyKeysThatWorkWhileBrowsing) {
   // The screens are browsed from the menu bar, where Esc asks to quit and
   // F10 does nothing: a hint must not offer them as in a screen edit.
   for (int screen = 1; screen <= kScreenCount; ++screen) {
-    Window* w = ScreenWindows().windows[screen];
+    Window* w = ScreenWindow(screen);
     ASSERT_NE(w, nullptr);
     std::string hints;
     for (int column = 1; column <= w->canvasWidth; ++column)
@@ -257,7 +260,7 @@ TEST_F(ContactScreensDisplay, TheCurrentRecordsRowStandsOutWhileBrowsing) {
   FieldAttributes().edit = kEdit;
   for (int screen : {3, 4, 7}) {
     SCOPED_TRACE("screen " + std::to_string(screen));
-    Window* w = ScreenWindows().windows[screen];
+    Window* w = ScreenWindow(screen);
     const int column = 3;  // the first field of every list row
     const auto paintRows = [screen] {
       for (int row = 0; row < 3; ++row) {
@@ -265,8 +268,8 @@ TEST_F(ContactScreensDisplay, TheCurrentRecordsRowStandsOutWhileBrowsing) {
         ShowScreenFields(screen, screen, row);
       }
     };
-    RecordPresent[screen] = true;
-    CurrentRow[screen] = 2;
+    File(screen).recordPresent = true;
+    File(screen).currentRow = 2;
     paintRows();
     EXPECT_EQ(At(w, column, kListFirstRow).attribute, kActive);
     EXPECT_EQ(At(w, column, kListFirstRow + 1).attribute, kEdit);
@@ -277,10 +280,10 @@ TEST_F(ContactScreensDisplay, TheCurrentRecordsRowStandsOutWhileBrowsing) {
     paintRows();
     EXPECT_EQ(At(w, column, kListFirstRow + 1).attribute, kActive);
     ScreenEdit().active = false;
-    RecordPresent[screen] = false;
+    File(screen).recordPresent = false;
     paintRows();
     EXPECT_EQ(At(w, column, kListFirstRow + 1).attribute, kActive);
-    CurrentRow[screen] = 1;
+    File(screen).currentRow = 1;
   }
 }
 
@@ -315,7 +318,7 @@ TEST_F(ContactScreensDisplay, StoredBytesOutsideThePictureAreShownAsTheyAre) {
               "5",
               4);
   ShowScreenFields(1, 1, 0);
-  Window* w = ScreenWindows().windows[1];
+  Window* w = ScreenWindow(1);
   EXPECT_EQ(static_cast<uint8_t>(At(w, 12, 3).character), 0xFF);
   EXPECT_EQ(At(w, 13, 3).character, '\x01');
   EXPECT_EQ(At(w, 16, 3).character, 'b');

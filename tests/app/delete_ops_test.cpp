@@ -8,6 +8,7 @@
 #include "app/record_state.h"
 #include "record_fixture.h"
 #include "tests/records/test_files.h"
+#include "app/record_start.h"
 
 namespace qv::testing {
 namespace {
@@ -49,10 +50,10 @@ void SetCounts(int32_t contact, const char* scheduled, const char* categories,
 }
 
 void MakeCurrent(int file, int32_t record) {
-  CurrentRecordNo[file] = record;
+  File(file).currentRecordNo = record;
   LastOk = true;
-  LoadRecord(file);
-  ASSERT_TRUE(RecordPresent[file]);
+  LoadRecord(File(file));
+  ASSERT_TRUE(File(file).recordPresent);
 }
 
 // The values of a field over the live records of a file.
@@ -96,7 +97,7 @@ class DeleteContactTest : public DeleteCascadeTest {
 
 TEST_F(DeleteContactTest, AContactGoesWithEverythingItHasAndNothingElse) {
   MakeCurrent(1, contact_);
-  DeleteRecordCascade(1);
+  DeleteRecordCascade(File(1));
   EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(2)});
   for (int file = 2; file <= 7; ++file)
     for (const std::string& number : Values(file, "RECORD_NO"))
@@ -112,20 +113,20 @@ TEST_F(DeleteContactTest, AContactGoesWithEverythingItHasAndNothingElse) {
 
 TEST_F(DeleteContactTest, ASubRecordGoesAloneAndItsContactCountsOneLess) {
   MakeCurrent(1, contact_);
-  ASSERT_TRUE(RecordPresent[3]) << "the contact's first scheduled item";
-  DeleteRecordCascade(3);
+  ASSERT_TRUE(File(3).recordPresent) << "the contact's first scheduled item";
+  DeleteRecordCascade(File(3));
   ReadInto(1, contact_);
   EXPECT_EQ(FieldText(1, "OPEN3COUNT"), "    1");
   EXPECT_EQ(FieldText(1, "IS3OPEN"), "\xFB");
-  ASSERT_TRUE(RecordPresent[4]);
-  DeleteRecordCascade(4);
+  ASSERT_TRUE(File(4).recordPresent);
+  DeleteRecordCascade(File(4));
   ReadInto(1, contact_);
   EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    0");
   EXPECT_EQ(FieldText(1, "IS4OPEN"), " ");
   EXPECT_EQ(Values(3, "RECORD_NO"), (std::vector{Number(2), Number(1)}));
   // A record with a memo takes its chain along.
   MakeCurrent(1, contact_);
-  DeleteRecordCascade(6);
+  DeleteRecordCascade(File(6));
   EXPECT_TRUE(ChainRecords(6).empty());
   EXPECT_TRUE(Values(6, "RECORD_NO").empty());
   ExpectIndexesConsistent();

@@ -55,9 +55,12 @@ inline Step Key(uint8_t code) {
   if (code >= 128) return Step{platform::InputEvent::Key(0, static_cast<uint8_t>(code - 128)), {}};
   return Step{platform::InputEvent::Key(code, 0), {}};
 }
+// Characters typed: every byte is a character of the code page, those from
+// 80h up too.
 inline std::vector<Step> Typed(const std::string& text) {
   std::vector<Step> steps;
-  for (char c : text) steps.push_back(Key(static_cast<uint8_t>(c)));
+  for (char c : text)
+    steps.push_back(Step{platform::InputEvent::Key(static_cast<uint8_t>(c), 0), {}});
   return steps;
 }
 inline Step Check(std::function<void()> check) { return Step{{}, std::move(check)}; }

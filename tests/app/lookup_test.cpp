@@ -6,6 +6,7 @@
 #include "console/keyboard.h"
 #include "lists/record_list.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
 
 namespace qv {
 namespace {
@@ -29,7 +30,7 @@ class LookupTest : public BrowsingTest {
     std::strcpy(buffer, value.c_str());
     Feed(std::move(steps));
     std::string status;
-    PickFromFile(status, kCategoriesFile, 1, buffer);
+    PickFromFile(status, File(kCategoriesFile), 1, buffer);
     EXPECT_EQ(status, "ERROR") << "the field is always edited again";
     EXPECT_EQ(nextStep, script.size());
     return buffer;
@@ -49,8 +50,8 @@ TEST_F(LookupTest, TheListOpensAtTheTypedBeginningAndThePickFillsTheField) {
       "Cust", {ListOpens(), Check([&] { middle = ListRowRecord(CurrentRecordListView().middle); }),
                Key(key::Enter)});
   EXPECT_EQ(value, Padded("Customer"));
-  EXPECT_EQ(CurrentRecordNo[kCategoriesFile], middle);
-  EXPECT_TRUE(RecordPresent[kCategoriesFile]);
+  EXPECT_EQ(File(kCategoriesFile).currentRecordNo, middle);
+  EXPECT_TRUE(File(kCategoriesFile).recordPresent);
 }
 
 TEST_F(LookupTest, EscInTheListOffersTheFormAndTheNewCategoryIsAddedAndTaken) {
@@ -78,7 +79,7 @@ TEST_F(LookupTest, ACategoryThatExistsIsRefusedAndTheFormStaysOpenUntilEsc) {
   EXPECT_TRUE(refused);
   EXPECT_TRUE(ErrorBeeped());
   EXPECT_EQ(LiveRecordCount(*File(kCategoriesFile).DataHandle()), before);
-  EXPECT_FALSE(RecordPresent[kCategoriesFile] && CurrentRecordNo[kCategoriesFile] > 0 &&
+  EXPECT_FALSE(File(kCategoriesFile).recordPresent && File(kCategoriesFile).currentRecordNo > 0 &&
                CategoryStored("Qq"));
 }
 

@@ -24,6 +24,9 @@
 #include "services/settings_block.h"
 #include "tests/app/key_script.h"
 #include "tests/app/headless_program.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
+#include "app/screen_switch.h"
 
 namespace qv {
 namespace {
@@ -102,16 +105,16 @@ TEST_F(MainLoopTest, EscInAPullDownReturnsToTheBar) {
 }
 
 TEST_F(MainLoopTest, ScreensStackAndSwitchingPastTheLastBeeps) {
-  auto visible = [](int screen) { return ScreenWindows().windows[screen]->visible; };
+  auto visible = [](int screen) { return ScreenWindow(screen)->visible; };
   Run({Check([&] {
-         RunScreenCommand(104);
+         RunScreenCommand(ScreenCommand::ShowScreen4);
          EXPECT_EQ(CurrentScreen, 4);
          EXPECT_EQ(TopScreenWindow, 4);
          for (int s = 1; s <= 7; ++s) EXPECT_EQ(visible(s), s <= 4) << s;
          EXPECT_NE(Screen().find("4 Categories"), std::string::npos) << Screen();
-         RunScreenCommand(102);
+         RunScreenCommand(ScreenCommand::ShowScreen2);
          for (int s = 1; s <= 7; ++s) EXPECT_EQ(visible(s), s <= 2) << s;
-         RunScreenCommand(107);
+         RunScreenCommand(ScreenCommand::ShowScreen7);
          platform::ClearToneHistory();
          ShowScreen('+');
          EXPECT_EQ(CurrentScreen, 7) << "no screen past 7";
@@ -119,7 +122,7 @@ TEST_F(MainLoopTest, ScreensStackAndSwitchingPastTheLastBeeps) {
          ShowScreen('-');
          EXPECT_EQ(CurrentScreen, 6);
          EXPECT_FALSE(visible(7));
-         RunScreenCommand(116);
+         RunScreenCommand(ScreenCommand::ShowCategories);
          EXPECT_EQ(CurrentScreen, 8);
          EXPECT_EQ(TopScreenWindow, 6) << "screen 8 is never shown";
        }),
@@ -179,7 +182,7 @@ std::vector<std::string> painted;
 void RecordFields(int file, int screen, int) {
   painted.push_back("F" + std::to_string(file) + "@" + std::to_string(screen));
 }
-void RecordRows(int file) { painted.push_back("L" + std::to_string(file)); }
+void RecordRows(RecordFile& file) { painted.push_back("L" + std::to_string(file.Number())); }
 
 std::string Painted() {
   std::string text;
@@ -209,8 +212,8 @@ TEST_F(MainLoopTest, TheDataLocationShowsAUtf8PathInTheCodePage) {
 }
 
 TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
-  SetShowScreenFieldsHook(RecordFields);
-  SetShowListRowsHook(RecordRows);
+  InstallScreenFieldsPainter(RecordFields);
+  InstallListRowsPainter(RecordRows);
   ScreenPainting = true;
   const struct {
     int file, screen;
@@ -235,21 +238,21 @@ TEST(PaintScreen, WritesEachScreensFilesInOrderWithTheListAfterItsParents) {
   ScreenPainting = false;
   PaintScreen(0, 1);
   EXPECT_TRUE(painted.empty()) << "nothing is written while painting is off";
-  SetShowScreenFieldsHook(nullptr);
-  SetShowListRowsHook(nullptr);
+  InstallScreenFieldsPainter(nullptr);
+  InstallListRowsPainter(nullptr);
 }
 
 // Switching up paints the new screen's file on the old top screen before the
 // windows are stacked, then once more on the new screen.
 TEST_F(MainLoopTest, SwitchingUpPaintsTheOldTopScreenFirst) {
   Run({Check([&] {
-         SetShowScreenFieldsHook(RecordFields);
-         SetShowListRowsHook(RecordRows);
+         InstallScreenFieldsPainter(RecordFields);
+         InstallListRowsPainter(RecordRows);
          painted.clear();
          ShowScreen('+');
          ShowScreen('+');
-         SetShowScreenFieldsHook(nullptr);
-         SetShowListRowsHook(nullptr);
+         InstallScreenFieldsPainter(nullptr);
+         InstallListRowsPainter(nullptr);
          std::string screens;
          for (const std::string& p : painted)
            if (p[0] == 'F' && p[1] == '1') screens += p.substr(p.find('@') + 1);

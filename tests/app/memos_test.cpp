@@ -3,10 +3,8 @@
 #include "app/memos.h"
 
 #include "app/contact_screens.h"
-#include "app/main_loop.h"
 #include "records/memo_chains.h"
 #include "app/record_ops.h"
-#include "app/record_state.h"
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "engine/io_error.h"
@@ -19,6 +17,7 @@
 #include "screen/window_file.h"
 #include "tests/app/record_fixture.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
 
 namespace qv::testing {
 namespace {
@@ -227,11 +226,11 @@ class ScreenMemoTest : public MemoFieldTest {
     MemoFieldTest::SetUp();
     contact_ = Store(1, {{"COMPANY", "Beta"}, {"RECORD_NO", "7"}});
     notes5_ = Store(5, {{"RECORD_NO", "7"}, {"CNCRNG5", "Visits"}});
-    CurrentRecordNo[1] = contact_;
-    CurrentRecordNo[5] = notes5_;
+    File(1).currentRecordNo = contact_;
+    File(5).currentRecordNo = notes5_;
     Read(1, contact_);
     Read(5, notes5_);
-    RecordPresent[1] = RecordPresent[5] = true;
+    File(1).recordPresent = File(5).recordPresent = true;
   }
   void TearDown() override {
     CurrentOperation = RecordOperation::None;
@@ -280,7 +279,7 @@ TEST_F(ScreenMemoTest, MemoKeyNeedsARecordOfTheContactOnAScreenWithNotes) {
   MemoKey();
   EXPECT_TRUE(KeyStillPending());
   CurrentScreen = 5;
-  CurrentRecordNo[5] = Store(5, {{"RECORD_NO", "8"}});  // another contact's
+  File(5).currentRecordNo = Store(5, {{"RECORD_NO", "8"}});  // another contact's
   MemoKey();
   EXPECT_TRUE(KeyStillPending());
 }
@@ -310,8 +309,7 @@ TEST_F(ScreenMemoTest, TheMemoEntryOfTheScreenEdit) {
   ASSERT_EQ(LoadWindowFile(ScreenWindows()), WindowFileResult::Loaded);
   ContactScreensInit();
   const MemoEntryFunction saved = SetMemoEntryHook(EditMemoOfScreen);
-  for (int s = 1; s <= 5; ++s)
-    ShowWindow(Visibility::Shown, ScreenWindows().windows[static_cast<std::size_t>(s)]);
+  for (int s = 1; s <= 5; ++s) ShowWindow(Visibility::Shown, ScreenWindow(s));
   CurrentOperation = RecordOperation::Edit;
   Press(key::F5);
   Type("Calls");

@@ -12,6 +12,11 @@
 #include "services/settings_block.h"
 #include "util/dates.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
+#include "app/screen_switch.h"
+#include "app/positioning.h"
+#include "app/record_start.h"
 
 namespace qv {
 namespace {
@@ -30,7 +35,7 @@ void RecordPaintedRow(int file, int screen, int rowOffset) {
   if (file != screen || file != paintedFile) return;
   char key[kKeyBufferSize];
   BuildKey(key, File(file), 1);
-  paintedRows[rowOffset] = {CurrentRecordNo[file], key};
+  paintedRows[rowOffset] = {File(file).currentRecordNo, key};
 }
 
 class NavigationTest : public BrowsingTest {
@@ -54,16 +59,16 @@ TEST_F(NavigationTest, StartsOnTheFirstContactOfKeyOneWithEverySubFileOnItsFirst
   ResetIndexPosition(*File(1).KeyHandle(1));
   NextIndexKey(*File(1).KeyHandle(1), first, key);
   EXPECT_EQ(CurrentScreen, 1);
-  EXPECT_EQ(CurrentRecordNo[1], first);
-  EXPECT_TRUE(RecordPresent[1]);
+  EXPECT_EQ(File(1).currentRecordNo, first);
+  EXPECT_TRUE(File(1).recordPresent);
   for (int file = 2; file <= 7; ++file) {
     const std::vector<int32_t> items = ItemsOf(file, ContactNumber());
-    EXPECT_EQ(RecordPresent[file], !items.empty()) << "file " << file;
+    EXPECT_EQ(File(file).recordPresent, !items.empty()) << "file " << file;
     if (!items.empty()) {
-      EXPECT_EQ(CurrentRecordNo[file], items.front()) << "file " << file;
+      EXPECT_EQ(File(file).currentRecordNo, items.front()) << "file " << file;
     }
   }
-  EXPECT_TRUE(RecordPresent[8]) << "the categories list";
+  EXPECT_TRUE(File(8).recordPresent) << "the categories list";
 }
 
 TEST_F(NavigationTest, PreparingTheRecordStateTakesOnlyAUsableStoredSaverDelay) {
@@ -86,8 +91,8 @@ TEST_F(NavigationTest, AnotherContactShowsItsEarliestScheduledItemAndNewestHisto
   const std::vector<int32_t> scheduled = ItemsOf(3, contact), history = ItemsOf(7, contact);
   ASSERT_GE(scheduled.size(), 2u);
   ASSERT_GE(history.size(), 2u);
-  EXPECT_EQ(CurrentRecordNo[3], scheduled.front());
-  EXPECT_EQ(CurrentRecordNo[7], history.front());
+  EXPECT_EQ(File(3).currentRecordNo, scheduled.front());
+  EXPECT_EQ(File(7).currentRecordNo, history.front());
   // Earliest and newest by the stored date itself, not by the index.
   auto dateOf = [&](int file, int32_t record) {
     ReadRecord(*File(file).DataHandle(), record, File(file).Buffer());
@@ -104,12 +109,12 @@ TEST_F(NavigationTest, AContactWithoutSubRecordsShowsEmptyScreensWhereNextAndPre
   GoToContact(51);  // qvgen leaves every 50th contact from 1 alone
   for (int screen = 2; screen <= 7; ++screen) {
     OnScreen(screen);
-    EXPECT_FALSE(RecordPresent[screen]) << "screen " << screen;
+    EXPECT_FALSE(File(screen).recordPresent) << "screen " << screen;
     for (char direction : {'N', 'P'}) {
       platform::ClearToneHistory();
       NextOrPrevious(direction);
       EXPECT_TRUE(StepBeeped()) << "screen " << screen << " " << direction;
-      EXPECT_FALSE(RecordPresent[screen]);
+      EXPECT_FALSE(File(screen).recordPresent);
       EXPECT_EQ(ContactNumber(), 51);
     }
   }
@@ -120,24 +125,24 @@ TEST_F(NavigationTest, NextOnTheLastOfThreeScheduledItemsBeepsAndStays) {
   ASSERT_EQ(items.size(), 3u);
   GoToContact(53);
   OnScreen(3);
-  EXPECT_EQ(CurrentRecordNo[3], items[0]);
+  EXPECT_EQ(File(3).currentRecordNo, items[0]);
   NextOrPrevious('N');
   NextOrPrevious('N');
-  EXPECT_EQ(CurrentRecordNo[3], items[2]);
-  EXPECT_EQ(CurrentRow[3], 3);
+  EXPECT_EQ(File(3).currentRecordNo, items[2]);
+  EXPECT_EQ(File(3).currentRow, 3);
   platform::ClearToneHistory();
   NextOrPrevious('N');
   EXPECT_TRUE(StepBeeped());
-  EXPECT_EQ(CurrentRecordNo[3], items[2]);
-  EXPECT_EQ(CurrentRow[3], 3);
+  EXPECT_EQ(File(3).currentRecordNo, items[2]);
+  EXPECT_EQ(File(3).currentRow, 3);
   NextOrPrevious('P');
-  EXPECT_EQ(CurrentRecordNo[3], items[1]) << "the index stayed on the third item";
+  EXPECT_EQ(File(3).currentRecordNo, items[1]) << "the index stayed on the third item";
   LastRecord();
-  EXPECT_EQ(CurrentRecordNo[3], items[2]);
-  EXPECT_EQ(CurrentRow[3], 3);
+  EXPECT_EQ(File(3).currentRecordNo, items[2]);
+  EXPECT_EQ(File(3).currentRow, 3);
   FirstRecord();
-  EXPECT_EQ(CurrentRecordNo[3], items[0]);
-  EXPECT_EQ(CurrentRow[3], 1);
+  EXPECT_EQ(File(3).currentRecordNo, items[0]);
+  EXPECT_EQ(File(3).currentRow, 1);
 }
 
 TEST_F(NavigationTest, TwentyItemsWithTheEighteenthCurrentShowItemsFiveToEighteen) {
@@ -145,7 +150,7 @@ TEST_F(NavigationTest, TwentyItemsWithTheEighteenthCurrentShowItemsFiveToEightee
   GoToContact(57);
   ASSERT_EQ(items.size(), 20u);
   OnScreen(3);
-  SetShowScreenFieldsHook(RecordPaintedRow);
+  InstallScreenFieldsPainter(RecordPaintedRow);
   paintedFile = 3;
   paintedRows.clear();
   GoToRecord(items[17]);
@@ -153,35 +158,35 @@ TEST_F(NavigationTest, TwentyItemsWithTheEighteenthCurrentShowItemsFiveToEightee
   for (int row = 0; row < 14; ++row)
     EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row + 4)])
         << "row " << row + 1;
-  EXPECT_EQ(CurrentRow[3], 14);
-  EXPECT_EQ(CurrentRecordNo[3], items[17]);
+  EXPECT_EQ(File(3).currentRow, 14);
+  EXPECT_EQ(File(3).currentRecordNo, items[17]);
   // Scrolling on past row 14 moves the rows by one; the current one stays
   // on row 14.  Back up past row 1 likewise.
   paintedRows.clear();
   NextOrPrevious('N');
   EXPECT_EQ(paintedRows[0].record, items[5]);
   EXPECT_EQ(paintedRows[13].record, items[18]);
-  EXPECT_EQ(CurrentRow[3], 14);
+  EXPECT_EQ(File(3).currentRow, 14);
   for (int i = 0; i < 18; ++i) NextOrPrevious('P');
-  EXPECT_EQ(CurrentRecordNo[3], items[0]);
-  EXPECT_EQ(CurrentRow[3], 1);
+  EXPECT_EQ(File(3).currentRecordNo, items[0]);
+  EXPECT_EQ(File(3).currentRow, 1);
   EXPECT_EQ(paintedRows[0].record, items[0]);
-  SetShowScreenFieldsHook(nullptr);
+  InstallScreenFieldsPainter(nullptr);
 }
 
 TEST_F(NavigationTest, AShortListPaintsItsRecordsThenEmptyRows) {
   const std::vector<int32_t> items = ItemsOf(3, 53);
   GoToContact(53);
-  SetShowScreenFieldsHook(RecordPaintedRow);
+  InstallScreenFieldsPainter(RecordPaintedRow);
   paintedFile = 3;
   paintedRows.clear();
   OnScreen(3);
-  SetShowScreenFieldsHook(nullptr);
+  InstallScreenFieldsPainter(nullptr);
   ASSERT_EQ(paintedRows.size(), 14u);
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(paintedRows[row].record, items[static_cast<std::size_t>(row)]);
   EXPECT_EQ(paintedRows[3].key.substr(0, 10), "         0") << "a cleared record";
-  EXPECT_EQ(CurrentRecordNo[3], items[0]) << "the current record is put back after painting";
+  EXPECT_EQ(File(3).currentRecordNo, items[0]) << "the current record is put back after painting";
   char key[kKeyBufferSize];
   int32_t next = 0;
   NextIndexKey(*File(3).KeyHandle(1), next, key);
@@ -190,17 +195,17 @@ TEST_F(NavigationTest, AShortListPaintsItsRecordsThenEmptyRows) {
 
 TEST_F(NavigationTest, PreviousContactTwiceReturnsToTheStart) {
   const long start = ContactNumber();
-  RunScreenCommand(1);
+  RunScreenCommand(ScreenCommand::NextRecord);
   const long second = ContactNumber();
   ASSERT_NE(second, start);
-  RunScreenCommand(22);
+  RunScreenCommand(ScreenCommand::PreviousContact);
   EXPECT_EQ(ContactNumber(), start);
-  RunScreenCommand(22);
+  RunScreenCommand(ScreenCommand::PreviousContact);
   EXPECT_EQ(ContactNumber(), second);
-  RunScreenCommand(22);
+  RunScreenCommand(ScreenCommand::PreviousContact);
   EXPECT_EQ(ContactNumber(), start);
   // Key 1 stands on the contact returned to: the next contact is the second.
-  RunScreenCommand(1);
+  RunScreenCommand(ScreenCommand::NextRecord);
   EXPECT_EQ(ContactNumber(), second);
 }
 
@@ -213,23 +218,23 @@ TEST_F(NavigationTest, ContactsStepInKeyOneOrderAndBeepAtEitherEnd) {
   for (NextIndexKey(index, reference, key); LastOk; NextIndexKey(index, reference, key))
     order.push_back(reference);
   FirstRecord();
-  ASSERT_EQ(CurrentRecordNo[1], order.front());
+  ASSERT_EQ(File(1).currentRecordNo, order.front());
   platform::ClearToneHistory();
   NextOrPrevious('P');
   EXPECT_TRUE(StepBeeped());
-  EXPECT_EQ(CurrentRecordNo[1], order.front());
+  EXPECT_EQ(File(1).currentRecordNo, order.front());
   for (std::size_t i = 1; i < order.size(); ++i) {
     NextOrPrevious('N');
-    ASSERT_EQ(CurrentRecordNo[1], order[i]) << "step " << i;
+    ASSERT_EQ(File(1).currentRecordNo, order[i]) << "step " << i;
   }
   platform::ClearToneHistory();
   NextOrPrevious('N');
   EXPECT_TRUE(StepBeeped());
-  EXPECT_EQ(CurrentRecordNo[1], order.back()) << "the last contact stays";
+  EXPECT_EQ(File(1).currentRecordNo, order.back()) << "the last contact stays";
   NextOrPrevious('P');
-  EXPECT_EQ(CurrentRecordNo[1], order[order.size() - 2]);
+  EXPECT_EQ(File(1).currentRecordNo, order[order.size() - 2]);
   LastRecord();
-  EXPECT_EQ(CurrentRecordNo[1], order.back());
+  EXPECT_EQ(File(1).currentRecordNo, order.back());
 }
 
 class EmptyFilesTest : public BrowsingTest {
@@ -238,15 +243,15 @@ class EmptyFilesTest : public BrowsingTest {
 };
 
 TEST_F(EmptyFilesTest, NoContactMeansNothingPresentAndEveryStepBeeps) {
-  EXPECT_FALSE(RecordPresent[1]);
+  EXPECT_FALSE(File(1).recordPresent);
   for (int command : {1, 2, 4, 5}) {
     platform::ClearToneHistory();
-    RunScreenCommand(command);
+    RunScreenCommand(static_cast<ScreenCommand>(command));
     EXPECT_TRUE(StepBeeped()) << "command " << command;
-    EXPECT_FALSE(RecordPresent[1]);
+    EXPECT_FALSE(File(1).recordPresent);
   }
-  RunScreenCommand(22);
-  EXPECT_FALSE(RecordPresent[1]);
+  RunScreenCommand(ScreenCommand::PreviousContact);
+  EXPECT_FALSE(File(1).recordPresent);
 }
 
 }  // namespace

@@ -188,17 +188,19 @@ inline void MakeCategories(const fs::path& directory, const std::vector<std::str
   const std::string key = (directory / "CTGRIE1.K1").string();
   DataFile file;
   IndexFile index;
-  CreateDataFile(file, data.c_str(), 45);
-  CreateIndexFile(index, key.c_str(), 40, false);
+  constexpr FieldRef kName = category_list::CATEGORIES;
+  constexpr int kOffset = FieldOffsetOf(kName), kWidth = kName.Layout().length;
+  CreateDataFile(file, data.c_str(), RecordLengthOf(FileId::Categories));
+  CreateIndexFile(index, key.c_str(), KeyLength(FileId::Categories, 1), false);
   ASSERT_TRUE(LastOk);
   for (const std::string& name : names) {
-    char record[45] = {};
-    std::memset(record + 4, ' ', 40);
-    std::memcpy(record + 4, name.data(), name.size());
+    char record[RecordLengthOf(FileId::Categories)] = {};
+    std::memset(record + kOffset, ' ', kWidth);
+    std::memcpy(record + kOffset, name.data(), name.size());
     int32_t number = 0;
     InsertRecord(file, number, record);
     char text[kKeyBufferSize] = {};
-    std::memcpy(text, record + 4, 40);
+    std::memcpy(text, record + kOffset, kWidth);
     InsertKey(index, number, text);
   }
   CloseIndexFile(index);

@@ -11,9 +11,9 @@
 
 #include "app/contact_screens.h"
 #include "app/delete_ops.h"
+#include "app/kept_box.h"
 #include "app/main_loop.h"
 #include "app/program.h"
-#include "app/record_state.h"
 #include "app/startup_files.h"
 #include "engine/transaction.h"
 #include "records/identities.h"
@@ -29,6 +29,8 @@
 #include "tests/app/key_script.h"
 #include "tests/app/headless_program.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
 
 namespace qv::testing {
 namespace {
@@ -36,7 +38,7 @@ namespace {
 using platform::InputEvent;
 
 Step Command(int command) {
-  return Check([command] { RunScreenCommand(command); });
+  return Check([command] { RunScreenCommand(static_cast<ScreenCommand>(command)); });
 }
 
 Script Type(const std::string& text) { return Typed(text); }
@@ -310,6 +312,49 @@ TEST_F(RecordOperationsTest, EveryRecordMadeHasAUidOfItsOwn) {
       check);
 }
 
+// F4 opens the box of what the contact keeps: e-mail addresses typed into
+// its form are stored at once, one preferred at a time, and screen 1 shows
+// the preferred one.
+Script TypeEmail(const std::string& address, const std::string& type, bool preferred) {
+  return Script{Key(key::Ins), Key(key::Enter), Key(key::Enter)} + Type(type) + Key(key::Enter) +
+         Type(preferred ? "Y" : "N") + Type(address) + Key(key::Enter);
+}
+
+TEST_F(RecordOperationsTest, EMailAddressesAreTypedInTheirBoxAndShownOnScreenOne) {
+  const auto addresses = [] {
+    std::vector<std::string> found;
+    for (const KeptEntry& entry : ReadKeptEntries(ApplicationFiles(), 1)) {
+      KeptProperty property;
+      if (PropertyOf(entry, property) && property.name == "EMAIL")
+        found.push_back(property.value + (property.Preferred() ? " (preferred)" : ""));
+    }
+    return found;
+  };
+  Run(AddContact("Acme") + Key(key::F4) + Check([] {
+        EXPECT_TRUE(Shows("E-mail, web and more"));
+        EXPECT_TRUE(Shows("Nothing kept yet"));
+      }) +
+      TypeEmail("ann@acme.example", "work", true) + TypeEmail("ann@home.example", "home", true) +
+      Check([&] {
+        EXPECT_EQ(addresses(),
+                  (std::vector<std::string>{"ann@acme.example", "ann@home.example (preferred)"}));
+        EXPECT_TRUE(Shows("home, preferred"));
+      }) +
+      Key(key::Esc) + Check([] {
+        EXPECT_NE(platform::RenderRow(2).find("E-mail:  ann@home.example   "), std::string::npos);
+      }) +
+      // The first one changed, then the second deleted.
+      Key(key::F4) + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) + Key(key::Enter) +
+      Type("N") + Key(key::F5) + Type("Ann.Bell@Acme.example") + Key(key::F10) + Key(key::Down) +
+      Key(key::Del) + Check([] { EXPECT_TRUE(Shows(kDeleteEntryQuestion)); }) + Key('Y') +
+      Key(key::Esc) + Check([&] {
+        EXPECT_EQ(addresses(), std::vector<std::string>{"Ann.Bell@Acme.example"});
+        EXPECT_NE(platform::RenderRow(2).find("E-mail:  Ann.Bell@Acme.example   "),
+                  std::string::npos);
+        ExpectIndexesConsistent();
+      }));
+}
+
 TEST_F(RecordOperationsTest, ASecondItemAtTheSameTimeIsRefusedAndReEdited) {
   StoreContactRecord(1, "Acme");
   std::map<std::string, std::string> before;
@@ -507,11 +552,11 @@ TEST_F(RecordOperationsTest, DeletingTheFirstCategoryLeavesTheNextAndTheLastLeav
       }) +
       Key('y') + Check([] {
         EXPECT_EQ(FieldText(4, "CTGRY").substr(0, 9), "Suppliers");
-        EXPECT_TRUE(RecordPresent[4]);
+        EXPECT_TRUE(File(4).recordPresent);
         EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    1");
       }) +
       Key(key::Del) + Key('Y') + Check([] {
-        EXPECT_FALSE(RecordPresent[4]);
+        EXPECT_FALSE(File(4).recordPresent);
         EXPECT_TRUE(Values(4, "CTGRY").empty());
         EXPECT_EQ(FieldText(1, "OPEN4COUNT"), "    0");
         EXPECT_EQ(FieldText(1, "IS4OPEN"), " ");

@@ -13,6 +13,7 @@
 
 #include "records/application_files.h"
 #include "app/main_loop.h"
+#include "app/screen_commands.h"
 #include "records/program_paths.h"
 #include "records/reminder_log.h"
 #include "app/startup_files.h"
@@ -219,9 +220,10 @@ TEST_F(RemindersTest, AnItemAddedWhileTheProgramRunsIsRemindedToo) {
   StartAt("UTC0", {2026, 12, 22, 8, 49, 30});
   std::vector<Look> looks;
   // Screen 3, a new call for today at the 9:00 am a new item starts with.
-  Run(Script{Check([] { RunScreenCommand(103); }), Key(key::Ins)} + Typed("Call:") +
-      Script{Key(key::Enter), Key(key::Esc)} + Typed("12222026") + Script{Key(key::F10)} +
-      Typed("Added at the last minute") + Script{Key(key::F10)} + Waits(looks, 12) + Check([] {
+  Run(Script{Check([] { RunScreenCommand(ScreenCommand::ShowScreen3); }), Key(key::Ins)} +
+      Typed("Call:") + Script{Key(key::Enter), Key(key::Esc)} + Typed("12222026") +
+      Script{Key(key::F10)} + Typed("Added at the last minute") + Script{Key(key::F10)} +
+      Waits(looks, 12) + Check([] {
         const std::vector<std::string> lines = ShownReminderLines();
         ASSERT_EQ(lines.size(), 1u) << platform::RenderText();
         EXPECT_NE(lines[0].find("Added at the last minute"), std::string::npos) << lines[0];

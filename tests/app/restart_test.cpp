@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "app/program.h"
 #include "app/record_state.h"
 #include "app/startup_files.h"
@@ -34,6 +33,8 @@
 #include "screen/window.h"
 #include "tests/app/headless_program.h"
 #include "tests/app/key_script.h"
+#include "app/screen_state.h"
+#include "tests/records/test_files.h"
 
 namespace qv::testing {
 namespace {
@@ -183,10 +184,10 @@ class Session {
         // notes there.
         const int screen = 5 + Pick(2);
         return ToScreen(screen) +
-               KeysIf([screen] { return !RecordPresent[screen]; },
+               KeysIf([screen] { return !File(screen).recordPresent; },
                       Script{Key(key::Ins)} + Typed("About") + Key(key::F10)) +
                KeyWhile(Editing, key::Esc) +
-               KeysIf([screen] { return RecordPresent[screen]; },
+               KeysIf([screen] { return File(screen).recordPresent; },
                       Script{Key(key::F3)} + Typed("Page " + std::to_string(Pick(1000))) +
                           Key(key::F10)) +
                ToScreen(1);

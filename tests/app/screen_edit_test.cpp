@@ -12,7 +12,6 @@
 
 #include "app/contact_screens.h"
 #include "records/field_tables.h"
-#include "app/main_loop.h"
 #include "app/program.h"
 #include "records/schedule_items.h"
 #include "app/screen_checks.h"
@@ -27,6 +26,8 @@
 #include "tests/app/key_script.h"
 #include "records/full_name.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/record_form.h"
 
 namespace qv {
 namespace {
@@ -80,7 +81,7 @@ class ScreenEditTest : public ::testing::Test {
       File(file).Clear();
     }
     Set(1, "MARRIEDYND", "?");
-    ShowWindow(Visibility::Shown, ScreenWindows().windows[1]);
+    ShowWindow(Visibility::Shown, ScreenWindow(1));
     script.clear();
     nextStep = 0;
     platform::SetStarvedInputHook(FeedScriptThenEsc);
@@ -92,7 +93,7 @@ class ScreenEditTest : public ::testing::Test {
   }
 
   void Edit(int screen, int firstField, std::vector<Step> steps) {
-    for (int s = 2; s <= screen; ++s) ShowWindow(Visibility::Shown, ScreenWindows().windows[s]);
+    for (int s = 2; s <= screen; ++s) ShowWindow(Visibility::Shown, ScreenWindow(s));
     script = std::move(steps);
     nextStep = 0;
     EditScreen(screen, firstField, 0);
@@ -203,7 +204,7 @@ TEST_F(ScreenEditTest, MarriedAcceptsAnyCaseAndOtherwiseOffersTheChoices) {
         }),
         Key('D'), InField(22), Check([] {
           EXPECT_FALSE(OnScreen("Widow/er"));
-          const Window* w = ScreenWindows().windows[1];
+          const Window* w = ScreenWindow(1);
           EXPECT_EQ(w->buffer[((11 - 1) * w->canvasWidth + 48 - 1) * 2], 'D')
               << "the pick waits for Enter";
         }),
@@ -240,12 +241,12 @@ TEST_F(ScreenEditTest, ANewScheduledItemOffersTheCalendarForItsDate) {
 }
 
 TEST_F(ScreenEditTest, AListScreenEditsTheRowOfItsRecord) {
-  ShowWindow(Visibility::Shown, ScreenWindows().windows[2]);
-  ShowWindow(Visibility::Shown, ScreenWindows().windows[3]);
+  ShowWindow(Visibility::Shown, ScreenWindow(2));
+  ShowWindow(Visibility::Shown, ScreenWindow(3));
   script = Join({{InField(2)}, Type("ToDo:"), {Key(key::Esc)}});
   nextStep = 0;
   EditScreen(3, 2, 5);
-  const Window* w = ScreenWindows().windows[3];
+  const Window* w = ScreenWindow(3);
   const auto cell = [w](int column, int row) {
     return static_cast<char>(w->buffer[((row - 1) * w->canvasWidth + column - 1) * 2]);
   };
@@ -419,13 +420,13 @@ TEST_F(ScreenEditTest, TheRecordFormEditsEveryFieldOfTheFile) {
                  Type("Golf"),
                  {Key(key::Down), Key(key::F10)}});
   CurrentFieldNo = 7;
-  EXPECT_TRUE(EditRecordForm(8));
+  EXPECT_TRUE(EditRecordForm(File(8)));
   EXPECT_EQ(Value(8, "CATEGORIES").substr(0, 5), "Golf ");
   EXPECT_EQ(CurrentFieldNo, 7);
   EXPECT_FALSE(OnScreen("CATEGORIES : "));
   script = {Key(key::Esc)};
   nextStep = 0;
-  EXPECT_FALSE(EditRecordForm(8));
+  EXPECT_FALSE(EditRecordForm(File(8)));
   EXPECT_EQ(LastExitKey, key::Esc);
 }
 

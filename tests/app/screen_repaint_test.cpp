@@ -10,6 +10,8 @@
 
 #include "app/main_loop.h"
 #include "app/record_state.h"
+#include "app/screen_commands.h"
+#include "app/screen_state.h"
 #include "app/startup_files.h"
 #include "console/keyboard.h"
 #include "platform/display.h"
@@ -58,7 +60,10 @@ Step AsAFreshPaintShows(const std::string& after, bool fields = true) {
 }
 
 Step OnScreen(int screen) {
-  return Check([screen] { RunScreenCommand(100 + screen); });
+  return Check([screen] {
+    RunScreenCommand(
+        static_cast<ScreenCommand>(CommandNumber(ScreenCommand::ShowScreen1) + screen - 1));
+  });
 }
 
 class ScreenRepaintTest : public BrowsingTest {

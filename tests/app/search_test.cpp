@@ -1,3 +1,4 @@
+#include "app/record_state.h"
 #include "app/search.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,14 @@
 #include "browsing_fixture.h"
 #include "console/keyboard.h"
 #include "lists/record_list.h"
+#include "records/kept_properties.h"
+#include "tests/app/record_fixture.h"
 #include "util/dates.h"
 #include "tests/records/test_files.h"
+#include "app/screen_state.h"
+#include "app/screen_commands.h"
+#include "app/screen_switch.h"
+#include "app/positioning.h"
 
 namespace qv {
 namespace {
@@ -53,12 +60,12 @@ class SearchTest : public BrowsingTest {
   std::string CompanyPrefixOf(std::size_t wanted, std::vector<IndexEntry>* matches) {
     const std::vector<IndexEntry> entries = Entries(1, 1);
     for (const IndexEntry& e : entries) {
-      if (e.record == CurrentRecordNo[1]) continue;
+      if (e.record == File(1).currentRecordNo) continue;
       for (std::size_t length :
            {e.key.size() > 30 ? std::size_t{30} : e.key.size(), std::size_t{4}}) {
         const std::string prefix = Trimmed(e.key.substr(0, length));
         const std::vector<IndexEntry> found = Beginning(entries, prefix);
-        if (found.size() == wanted && found[0].record != CurrentRecordNo[1]) {
+        if (found.size() == wanted && found[0].record != File(1).currentRecordNo) {
           *matches = found;
           return prefix;
         }
@@ -87,7 +94,7 @@ TEST_F(SearchTest, ACompanyPrefixOfOneContactGoesStraightToIt) {
             Then(Typed(company), {Key(key::Enter)})));
   SearchByKey();
   EXPECT_TRUE(offered) << "the key choice";
-  EXPECT_EQ(CurrentRecordNo[1], matches[0].record);
+  EXPECT_EQ(File(1).currentRecordNo, matches[0].record);
   EXPECT_EQ(SearchKeyNo, 1);
   EXPECT_EQ(nextStep, script.size());
   // Key 1 stands on the contact found: the next contact follows it.
@@ -97,7 +104,7 @@ TEST_F(SearchTest, ACompanyPrefixOfOneContactGoesStraightToIt) {
   NextOrPrevious('N');
   for (std::size_t i = 0; i + 1 < all.size(); ++i)
     if (all[i].record == matches[0].record) {
-      EXPECT_EQ(CurrentRecordNo[1], all[i + 1].record);
+      EXPECT_EQ(File(1).currentRecordNo, all[i + 1].record);
     }
 }
 
@@ -105,7 +112,7 @@ TEST_F(SearchTest, TwoMatchesOpenTheListAtTheFirstAndEscReturnsToTheRecordBefore
   std::vector<IndexEntry> matches;
   const std::string company = CompanyPrefixOf(2, &matches);
   ASSERT_FALSE(company.empty());
-  const int32_t before = CurrentRecordNo[1];
+  const int32_t before = File(1).currentRecordNo;
   bool listed = false;
   Feed(Then(Then({Key(key::Enter)}, Typed(company)),
             {Key(key::Enter), ListOpens(), ReadMiddleRow(),
@@ -114,7 +121,7 @@ TEST_F(SearchTest, TwoMatchesOpenTheListAtTheFirstAndEscReturnsToTheRecordBefore
   SearchByKey();
   EXPECT_TRUE(listed);
   EXPECT_EQ(middleRecord_, matches[0].record);
-  EXPECT_EQ(CurrentRecordNo[1], before);
+  EXPECT_EQ(File(1).currentRecordNo, before);
   EXPECT_EQ(nextStep, script.size());
 }
 
@@ -126,7 +133,7 @@ TEST_F(SearchTest, AnEmptyValueOpensTheListAtTheStartOfTheKey) {
   SearchByKey();
   EXPECT_EQ(SearchKeyNo, 3);
   EXPECT_EQ(middleRecord_, byName[0].record);
-  EXPECT_EQ(CurrentRecordNo[1], byName[1].record) << "the one picked";
+  EXPECT_EQ(File(1).currentRecordNo, byName[1].record) << "the one picked";
   // The next search offers Last Name first.
   Feed({Key(key::Enter), Key(key::Enter), ListOpens(), ReadMiddleRow(), Key(key::Esc)});
   SearchByKey();
@@ -146,16 +153,76 @@ TEST_F(SearchTest, AValueBeyondEveryKeyGivesTheNoticeAndTheListAtTheLastKey) {
   EXPECT_TRUE(noticed);
   EXPECT_TRUE(StepBeeped());
   EXPECT_EQ(middleRecord_, all.back().record);
-  EXPECT_EQ(CurrentRecordNo[1], all.back().record);
+  EXPECT_EQ(File(1).currentRecordNo, all.back().record);
+}
+
+// A contact of its own for the searches below, with a kept e-mail address.
+int32_t StoreGonzalez() {
+  const int32_t record = StoreRecord(1, {{"RECORD_NO", "9001"},
+                                         {"COMPANY", "Zeta Works"},
+                                         {"LAST_NAME", "Gonzalez"},
+                                         {"FIRST_NAME", "Ana"},
+                                         {"PHONE2", "(555) 123-4"},
+                                         {"IS1OPEN", "\xFB"}});
+  WriteKeptEntries(ApplicationFiles(), 9001,
+                   {{'P', "EMAIL", "Ana.Gonzalez@Example.org", "EMAIL;TYPE=work"}});
+  return record;
+}
+
+// The search by a key (offered first, as after a search by it): the key
+// taken, the value typed, Enter, then `after`.
+void SearchBy(int key, const std::string& value, const Script& after = {}) {
+  SearchKeyNo = key;
+  Feed(Then(Then({Key(key::Enter)}, Typed(value)), Then({Key(key::Enter)}, after)));
+  SearchByKey();
+}
+
+TEST_F(SearchTest, LetterCaseAndAccentsMakeNoDifference) {
+  const int32_t gonzalez = StoreGonzalez();
+  // "Gön" in the code page: o with two dots is 94h.
+  for (const char* typed : {"gon", "GON", "G\x94n", "gONZ"}) {
+    SCOPED_TRACE(typed);
+    FirstRecord();
+    SearchBy(3, typed);
+    EXPECT_EQ(File(1).currentRecordNo, gonzalez);
+    EXPECT_EQ(nextStep, script.size());
+  }
+  // In the list of records the typed search does the same: from the start
+  // of the last names, "gonz" stands on Gonzalez.
+  FirstRecord();
+  SearchBy(3, "", Then(Then({ListOpens()}, Typed("gonz")), {ReadMiddleRow(), Key(key::Enter)}));
+  EXPECT_EQ(middleRecord_, gonzalez);
+  EXPECT_EQ(File(1).currentRecordNo, gonzalez);
+}
+
+TEST_F(SearchTest, TelephonesAreFoundByTheirDigitsAndContactsByAnyEMailAddress) {
+  const int32_t gonzalez = StoreGonzalez();
+  bool offered = false;
+  SearchKeyNo = 24;
+  Feed({Check([&] { offered = ScreenShows("Telephone/Fax") && ScreenShows("E-mail"); }),
+        Key(key::Esc)});
+  SearchByKey();
+  EXPECT_TRUE(offered);
+  SearchBy(24, "5551234");
+  EXPECT_EQ(File(1).currentRecordNo, gonzalez) << "its second telephone, by its digits";
+  FirstRecord();
+  SearchBy(kEmailSearchKey, "ANA.G");
+  EXPECT_EQ(File(1).currentRecordNo, gonzalez);
+  EXPECT_EQ(SearchKeyNo, kEmailSearchKey);
+  // An empty value lists the addresses; the one picked leads to its contact.
+  FirstRecord();
+  SearchBy(kEmailSearchKey, "", {ListOpens(), Key(key::Enter)});
+  EXPECT_EQ(File(1).currentRecordNo, gonzalez) << "the only address kept";
+  EXPECT_EQ(nextStep, script.size());
 }
 
 TEST_F(SearchTest, EscInTheKeyChoiceOrTheValueChangesNothing) {
-  const int32_t before = CurrentRecordNo[1];
+  const int32_t before = File(1).currentRecordNo;
   Feed({Key(key::Esc)});
   SearchByKey();
   Feed({Key(key::Enter), Key('A'), Key(key::Esc)});
   SearchByKey();
-  EXPECT_EQ(CurrentRecordNo[1], before);
+  EXPECT_EQ(File(1).currentRecordNo, before);
   EXPECT_EQ(nextStep, script.size());
 }
 
@@ -188,14 +255,14 @@ TEST_F(SearchTest, ADateOnScreenThreeFindsAnItemOfAnyContactAndMakesItsContactCu
   if (sameDay.size() > 1) {
     EXPECT_EQ(middleRecord_, sameDay[0].record);
   }
-  EXPECT_EQ(CurrentRecordNo[3], sameDay[0].record);
-  EXPECT_TRUE(RecordPresent[3]);
+  EXPECT_EQ(File(3).currentRecordNo, sameDay[0].record);
+  EXPECT_TRUE(File(3).recordPresent);
   EXPECT_EQ(ContactNumber(), expectedOwner) << "the item's contact is current";
-  EXPECT_TRUE(BelongsToContact(3));
+  EXPECT_TRUE(BelongsToContact(File(3)));
   const std::vector<int32_t> ofContact = ItemsOf(3, expectedOwner);
   for (std::size_t i = 0; i < ofContact.size(); ++i)
     if (ofContact[i] == sameDay[0].record) {
-      EXPECT_EQ(CurrentRow[3], std::min<int>(static_cast<int>(i) + 1, 15));
+      EXPECT_EQ(File(3).currentRow, std::min<int>(static_cast<int>(i) + 1, 15));
     }
 }
 
@@ -205,11 +272,11 @@ TEST_F(SearchTest, TheSearchCommandsSwitchScreenAndKeepTheContactLeftInMrec) {
   const long before = ContactNumber();
   CurrentScreen = 3;
   Feed(Then(Then({Key(key::Enter)}, Typed(company)), {Key(key::Enter)}));
-  RunScreenCommand(23);
+  RunScreenCommand(ScreenCommand::SearchContacts);
   EXPECT_EQ(CurrentScreen, 1);
-  EXPECT_EQ(CurrentRecordNo[1], matches[0].record);
+  EXPECT_EQ(File(1).currentRecordNo, matches[0].record);
   EXPECT_EQ(std::atol(FieldText(1, "MREC").c_str()), before);
-  RunScreenCommand(22);
+  RunScreenCommand(ScreenCommand::PreviousContact);
   EXPECT_EQ(ContactNumber(), before);
 }
 
@@ -243,8 +310,8 @@ TEST_F(TraceBackTest, AnIndexThatDisagreesWithItsRecordGivesTheMismatchAndTheFir
     GoToRecord(target);
     EXPECT_TRUE(noticed);
     EXPECT_TRUE(ErrorBeeped());
-    EXPECT_EQ(CurrentRecordNo[1], all[0].record == victim ? all[1].record : all[0].record);
-    EXPECT_TRUE(RecordPresent[1]);
+    EXPECT_EQ(File(1).currentRecordNo, all[0].record == victim ? all[1].record : all[0].record);
+    EXPECT_TRUE(File(1).recordPresent);
   }
 }
 
@@ -270,8 +337,8 @@ TEST_F(TraceBackTest, AHistoryItemWhoseContactIsGoneFailsItsTraceAndReturnsToScr
   EXPECT_TRUE(noticed);
   EXPECT_TRUE(ErrorBeeped());
   EXPECT_EQ(CurrentScreen, 1);
-  EXPECT_EQ(CurrentRecordNo[1], all[0].record);
-  EXPECT_TRUE(RecordPresent[1]);
+  EXPECT_EQ(File(1).currentRecordNo, all[0].record);
+  EXPECT_TRUE(File(1).recordPresent);
 }
 
 TEST_F(TraceBackTest, RecordNumberZeroGivesTheFirstRecordSilently) {
@@ -279,7 +346,7 @@ TEST_F(TraceBackTest, RecordNumberZeroGivesTheFirstRecordSilently) {
   NextOrPrevious('N');
   platform::ClearToneHistory();
   GoToRecord(0);
-  EXPECT_EQ(CurrentRecordNo[1], all[0].record);
+  EXPECT_EQ(File(1).currentRecordNo, all[0].record);
   EXPECT_TRUE(platform::ToneHistory().empty());
 }
 

@@ -177,6 +177,15 @@ TEST_F(FieldEditor, PlaceholdersRejectWhatTheyDoNotTake) {
   EXPECT_EQ(Edit("   ", 'C', "3A"), "bc ");
 }
 
+TEST_F(FieldEditor, ACharacterTheCodePageLacksIsRefusedAloud) {
+  Type("S");
+  Press(key::Refused);  // "ø", as the keyboard layer gives it
+  Type("ren");
+  Press(key::Enter);
+  EXPECT_EQ(Edit("      ", 'C', "6X"), "Sren  ");
+  EXPECT_TRUE(Sounded(1000));
+}
+
 TEST_F(FieldEditor, CaseFollowsThePlaceholder) {
   Type("mcdonald smith");
   Press(key::Enter);

@@ -95,7 +95,7 @@ class RecordListTest : public ::testing::Test {
     SetListRecordReader(ReadTestRecord);
     SetListLineBuilder(BuildTestLine);
     SetListKeyTransformer(UpperCaseKey);
-    SetListRecordSlots(slots);
+    SetListRecordSlot([](int file) -> int32_t& { return slots[file]; });
     emptyLines = false;
     keys.clear();
     nextKey = 0;

@@ -83,8 +83,9 @@ const KeyCase kKeyCases[] = {
     {"e acute", "\xc3\xa9", "k 82:00"},
     {"u umlaut", "\xc3\xbc", "k 81:00"},
     {"box corner", "\xe2\x94\x8c", "k DA:00"},
-    {"euro: not in CP437", "\xe2\x82\xac", ""},
-    {"emoji: not in CP437", "\xf0\x9f\x98\x80", ""},
+    // A character CP437 lacks is the refused key (scan code 7Fh).
+    {"euro: not in CP437", "\xe2\x82\xac", "k 00:7F"},
+    {"emoji: not in CP437, then a key", "\xf0\x9f\x98\x80q", "k 00:7F, k 71:10"},
     // Cursor keys: normal and application mode, grey-key character E0h.
     {"up", "\x1b[A", "k E0:48"},
     {"down app", "\x1bOB", "k E0:50"},
@@ -199,6 +200,8 @@ const KeyCase kKeyCases[] = {
     {"pasted keys and controls dropped", "\x1b[200~\x1b[Ax\tz\x1b\x7f\x1b[201~q",
      "P 78, p 7A, k 71:10"},
     {"pasted UTF-8", "\x1b[200~\xce\xb1\xc3\xa9\x1b[201~", "P E0, p 82"},
+    // Pasted, it is refused as when typed.
+    {"pasted o with a stroke", "\x1b[200~S\xc3\xb8r\x1b[201~", "P 53, k 00:7F, p 72"},
     {"empty paste, then typing", "\x1b[200~\x1b[201~r", "k 72:13"},
 };
 

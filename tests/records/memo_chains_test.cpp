@@ -22,6 +22,9 @@
 namespace qv::testing {
 namespace {
 
+// The notes screens' record length, the smallest with a memo.
+constexpr int kNotesLength = RecordLengthOf(FileId::Notes5);
+
 constexpr int kCapacity = 4028;  // 76-column memo
 constexpr int kMemoOffset = 8;   // of the owners' memo field in the test file
 
@@ -163,10 +166,12 @@ TEST_P(MemoChainModelTest, RandomTextsSavedOverOneAnother) {
 
 // The contact's record length (664 text bytes a record) and the notes
 // screens' (34 bytes, 119 records for a full memo).
-INSTANTIATE_TEST_SUITE_P(RecordLengths, MemoChainModelTest, ::testing::Values(672, 42));
+INSTANTIATE_TEST_SUITE_P(RecordLengths, MemoChainModelTest,
+                         ::testing::Values(RecordLengthOf(FileId::Contacts),
+                                           RecordLengthOf(FileId::Notes5)));
 
 TEST_F(MemoChainTest, BlankTextIsStoredAsNoChainAndFreesTheOldRecords) {
-  Open(42);
+  Open(kNotesLength);
   AddOwner();
   std::string text(5 * PerRecord(), 'x');
   int32_t first = WriteMemoChain(file_, 0, text.data(), static_cast<int>(text.size()));
@@ -180,7 +185,7 @@ TEST_F(MemoChainTest, BlankTextIsStoredAsNoChainAndFreesTheOldRecords) {
 }
 
 TEST_F(MemoChainTest, ShrinkingFromFiveRecordsToTwoReusesTheFirstTwo) {
-  Open(42);
+  Open(kNotesLength);
   AddOwner();
   std::string text(5 * PerRecord(), 'x');
   const int32_t first = WriteMemoChain(file_, 0, text.data(), static_cast<int>(text.size()));
@@ -201,7 +206,7 @@ TEST_F(MemoChainTest, ShrinkingFromFiveRecordsToTwoReusesTheFirstTwo) {
 }
 
 TEST_F(MemoChainTest, AChainLongerThanTheBufferIsCutOnLoad) {
-  Open(42);
+  Open(kNotesLength);
   int32_t next = 0;
   for (int k = 0; k < 130; ++k) next = AddChainRecord(static_cast<char>('a' + k % 26), next);
   // 130 records of 34 bytes hold 4420 bytes; 4028 of them are loaded.
@@ -214,7 +219,7 @@ TEST_F(MemoChainTest, AChainLongerThanTheBufferIsCutOnLoad) {
 }
 
 TEST_F(MemoChainTest, ARecordWithoutTheMarkEndsTheChainAndIsLeftAlone) {
-  Open(42);
+  Open(kNotesLength);
   const int32_t stranger = AddChainRecord('s', 0, 0);  // an ordinary record
   const int32_t head = AddChainRecord('m', stranger);
   EXPECT_EQ(Load(head).substr(0, 40), std::string(34, 'm') + std::string(6, ' '));
@@ -241,7 +246,7 @@ class DamagedChainTest : public MemoChainTest, public ::testing::WithParamInterf
 // deleting it stops at the break, so that a damaged note can be replaced or
 // go with its contact, and leaves what lies past the break to the repair.
 TEST_P(DamagedChainTest, NeverFollowsTheBreak) {
-  Open(42);
+  Open(kNotesLength);
   const int32_t c = AddChainRecord('c', 0);
   const int32_t b = AddChainRecord('b', c);
   const int32_t a = AddChainRecord('a', b);
@@ -281,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemoChainTest, CheckNamesEveryKindOfBrokenChain) {
-  Open(42);
+  Open(kNotesLength);
   const int32_t owner1 = AddOwner(), owner2 = AddOwner(), owner3 = AddOwner();
   const int32_t owner4 = AddOwner(), owner5 = AddOwner();
   // owner1: a loop; owner2: past the end; owner3: into an ordinary record;
@@ -335,15 +340,15 @@ bool ReleaseOnNotice() {
 }
 
 TEST_F(MemoChainTest, AnAdditionWaitsForTheStatusLockOfAnotherProgram) {
-  Open(42);
+  Open(kNotesLength);
   CloseDataFile(file_);
   platform::StartHeadlessDisplay(25, true);
   platform::UseVirtualClock(1995, 3, 14, 9, 0, 0);  // the notice's 4 seconds pass at once
   KeyboardInit();
   WindowsInit();
   Engine().MultiUserMode = true;
-  OpenDataFile(file_, "M.DAT", 42);
-  OpenDataFile(otherProgram, "M.DAT", 42);
+  OpenDataFile(file_, "M.DAT", kNotesLength);
+  OpenDataFile(otherProgram, "M.DAT", kNotesLength);
   ASSERT_EQ(LockRecord(otherProgram, 0, false), 0);
   const KeyPressedFunction saved = KeyPressed;
   KeyPressed = ReleaseOnNotice;

@@ -2,6 +2,7 @@
 // by its name where a test keeps its expected values in a table of names.
 #pragma once
 
+#include <cassert>
 #include <cstring>
 
 #include "records/application_files.h"
@@ -13,7 +14,10 @@ inline constexpr int kContactFile = FileNumber(FileId::Contacts);
 inline constexpr int kCategoriesFile = FileNumber(FileId::Categories);
 
 // The object of file number 1..8.
-inline RecordFile& File(int number) { return FileOf(FileIdOf(number)); }
+inline RecordFile& File(int number) {
+  assert(IsFileNumber(number));
+  return FileOf(FileIdOf(number));
+}
 
 // The field of that name in the file's table, null when it has none.
 inline FieldVar* FindField(int file, const char* name) {

@@ -27,7 +27,6 @@ struct Script {
   std::vector<std::vector<uint8_t>> screens;  // video memory before each key
   std::vector<int> boxColumns, boxRows;       // the box's view then
   int helpRuns = 0;
-  int fieldHookRuns = 0;
 };
 Script script;
 
@@ -194,7 +193,6 @@ TEST_F(ChooseBoxTest, LongListScrollsWithMarks) {
 }
 
 TEST_F(ChooseBoxTest, ChooseValueMarksTheFieldForEditingAgain) {
-  SetChooseValueFieldHook([] { ++script.fieldHookRuns; });
   std::string status, value;
   CursorState place;
   place.column = 20;
@@ -204,8 +202,6 @@ TEST_F(ChooseBoxTest, ChooseValueMarksTheFieldForEditingAgain) {
   ChooseValue(status, kOutcomes, kOutcomeWords, value);
   EXPECT_EQ(status, "ERROR");
   EXPECT_EQ(value, "Cxled  ");
-  EXPECT_EQ(script.fieldHookRuns, 1);
-  SetChooseValueFieldHook(nullptr);
 
   EXPECT_EQ(ChooseBox("", "", value), 0);  // nothing to choose from: no box
   EXPECT_EQ(value, "");

@@ -93,7 +93,7 @@ TEST_F(BrowsingWalk, TenThousandContactsFromTheFirstToASearchAndBack) {
   ASSERT_TRUE(tmux.SendText("f"));
   ASSERT_TRUE(tmux.WaitForText("Search this screen")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendKey("Enter"));
-  ASSERT_TRUE(tmux.WaitForText("Wedding Anniversary")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForText("Name of Spouse")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendKeys({"Down", "Enter"}));
   ASSERT_TRUE(tmux.WaitForText("Search key for Last Name:")) << tmux.Screen();
   ASSERT_TRUE(tmux.SendText(lastName.substr(0, 2)));

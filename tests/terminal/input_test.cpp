@@ -69,7 +69,7 @@ TEST_F(ProgramTest, TheListOfRecordsShowsItsKeysOnF1AndTakesClicks) {
   ASSERT_TRUE(tmux.SendText("f"));
   WAIT_FOR("Search this screen");
   ASSERT_TRUE(tmux.SendKey("Enter"));
-  WAIT_FOR("Wedding Anniversary");
+  WAIT_FOR("Name of Spouse");
   ASSERT_TRUE(tmux.SendKey("Enter"));
   WAIT_FOR("Search key for");
   ASSERT_TRUE(tmux.SendKey("Enter"));

@@ -136,7 +136,7 @@ std::vector<KeyCase> KeyCases() {
   cases.push_back({"a", true, 'a', false});
   cases.push_back({"\xc3\xa9", true, 0x82, false});      // é
   cases.push_back({"\xe2\x94\x82", true, 0xB3, false});  // │
-  cases.push_back({"\xe2\x82\xac", true, -1, false});    // €: not in CP437
+  cases.push_back({"\xe2\x82\xac", true, 255, true});    // €: not in CP437, refused
   cases.push_back({"Z", true, 'Z', false});
   return cases;
 }

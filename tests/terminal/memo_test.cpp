@@ -180,7 +180,7 @@ TEST_F(NotesInTheProgram, ScreenOneWrapsThrowsAwayKeepsAndRemembers) {
   ASSERT_NO_FATAL_FAILURE(EditNotes(tmux, 13, "Call back on Monday", "F10"));
   EXPECT_EQ(NotesRow(tmux, 13), "Call back on Monday");
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
-  ExpectNotesFileSound("LS1.DAT", 672);
+  ExpectNotesFileSound("LS1.DAT", RecordLengthOf(FileId::Contacts));
 
   // Started again, the contact shows its notes; the next contact shows its
   // own (none), and coming back shows them again.
@@ -225,8 +225,8 @@ TEST_F(NotesInTheProgram, ScreensFiveAndSixKeepTheirOwnNotes) {
   ASSERT_NO_FATAL_FAILURE(GoToScreen(tmux, 6, "├─ 6 Notes II "));
   ASSERT_NO_FATAL_FAILURE(EditNotes(tmux, 7, "Second page of notes", "F10"));
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
-  ExpectNotesFileSound("LS5.DAT", 42);
-  ExpectNotesFileSound("LS6.DAT", 42);
+  ExpectNotesFileSound("LS5.DAT", RecordLengthOf(FileId::Notes5));
+  ExpectNotesFileSound("LS6.DAT", RecordLengthOf(FileId::Notes6));
 
   ProgramSession again;
   ASSERT_NO_FATAL_FAILURE(StartOnData(again));

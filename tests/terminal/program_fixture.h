@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "records/field_tables.h"
 #include "tests/terminal/tmux_harness.h"
 
 namespace qv::testing {
@@ -74,25 +75,44 @@ struct StoredFile {
 
 inline const std::vector<StoredFile>& DataDirectoryFiles() {
   static const std::vector<StoredFile> files = {
-      {"LS1.DAT", 672, false, false},  {"LS1.K1", 40, true, true},
-      {"LS1.K2", 10, true, false},     {"LS1.K3", 26, true, true},
-      {"LS1.K4", 10, true, true},      {"LS1.K5", 40, true, true},
-      {"LS1.K6", 40, true, true},      {"LS1.K7", 40, true, true},
-      {"LS1.K8", 20, true, true},      {"LS1.K9", 10, true, true},
-      {"LS1.K10", 10, true, true},     {"LS1.K11", 4, true, true},
-      {"LS1.K12", 4, true, true},      {"LS1.K13", 15, true, true},
-      {"LS1.K14", 10, true, true},     {"LS2.DAT", 903, false, false},
-      {"LS2.K1", 10, true, false},     {"LS2.K2", 40, true, true},
-      {"LS2.K3", 40, true, true},      {"LS2.K4", 10, true, true},
-      {"LS2.K5", 40, true, true},      {"LS2.K6", 40, true, true},
-      {"LS2.K7", 40, true, true},      {"LS2.K8", 40, true, true},
-      {"LS3.DAT", 214, false, false},  {"LS3.K1", 25, true, false},
-      {"LS3.K2", 15, true, true},      {"LS4.DAT", 146, false, false},
-      {"LS4.K1", 40, true, false},     {"LS4.K2", 40, true, true},
-      {"LS5.DAT", 42, false, false},   {"LS5.K1", 10, true, false},
-      {"LS6.DAT", 42, false, false},   {"LS6.K1", 10, true, false},
-      {"LS7.DAT", 224, false, false},  {"LS7.K1", 26, true, true},
-      {"LS7.K2", 16, true, true},      {"CTGRIE1.DAT", 45, false, false},
+      {"LS1.DAT", RecordLengthOf(FileId::Contacts), false, false},
+      {"LS1.K1", 40, true, true},
+      {"LS1.K2", 10, true, false},
+      {"LS1.K3", 26, true, true},
+      {"LS1.K4", 10, true, true},
+      {"LS1.K5", 40, true, true},
+      {"LS1.K6", 40, true, true},
+      {"LS1.K7", 40, true, true},
+      {"LS1.K8", 20, true, true},
+      {"LS1.K9", 10, true, true},
+      {"LS1.K10", 10, true, true},
+      {"LS1.K11", 4, true, true},
+      {"LS1.K12", 4, true, true},
+      {"LS1.K13", 15, true, true},
+      {"LS1.K14", 10, true, true},
+      {"LS2.DAT", RecordLengthOf(FileId::SecondAddress), false, false},
+      {"LS2.K1", 10, true, false},
+      {"LS2.K2", 40, true, true},
+      {"LS2.K3", 40, true, true},
+      {"LS2.K4", 10, true, true},
+      {"LS2.K5", 40, true, true},
+      {"LS2.K6", 40, true, true},
+      {"LS2.K7", 40, true, true},
+      {"LS2.K8", 40, true, true},
+      {"LS3.DAT", RecordLengthOf(FileId::Schedule), false, false},
+      {"LS3.K1", 25, true, false},
+      {"LS3.K2", 15, true, true},
+      {"LS4.DAT", RecordLengthOf(FileId::ContactCategories), false, false},
+      {"LS4.K1", 40, true, false},
+      {"LS4.K2", 40, true, true},
+      {"LS5.DAT", RecordLengthOf(FileId::Notes5), false, false},
+      {"LS5.K1", 10, true, false},
+      {"LS6.DAT", RecordLengthOf(FileId::Notes6), false, false},
+      {"LS6.K1", 10, true, false},
+      {"LS7.DAT", RecordLengthOf(FileId::History), false, false},
+      {"LS7.K1", 26, true, true},
+      {"LS7.K2", 16, true, true},
+      {"CTGRIE1.DAT", RecordLengthOf(FileId::Categories), false, false},
       {"CTGRIE1.K1", 40, true, false},
   };
   return files;

@@ -98,7 +98,7 @@ void WorkingSession(TmuxSession& tmux) {
   ASSERT_TRUE(tmux.SendText("f"));
   WAIT_FOR(kFindPullDown);
   ASSERT_TRUE(tmux.SendKey("Enter"));
-  WAIT_FOR("Wedding Anniversary");
+  WAIT_FOR("Name of Spouse");
   ASSERT_TRUE(tmux.SendKey("Enter"));
   WAIT_FOR("Search key for Company:");
   ASSERT_TRUE(tmux.SendText("Be"));
