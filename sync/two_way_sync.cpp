@@ -250,7 +250,8 @@ class CollectionRun {
 
   bool SendNew(const LocalItem& local, const std::string& url) {
     DavResult<std::string> put = dav_.Put(url, kind_, local.text, "");
-    if (!put && put.failure().status == 412) return MergeWithServer(local, url, nullptr);
+    if (!put && put.failure().status == 412)
+      return MergeWithServer(local, url, nullptr, put.failure());
     if (!put) return Leave(put.failure());
     ++counts_.sentNew;
     return Keep({local.uid, url, put.value(), local.text});
@@ -282,7 +283,8 @@ class CollectionRun {
 
   bool PutChange(const LocalItem& local, const ItemState& state, const std::string& text) {
     DavResult<std::string> put = dav_.Put(state.url, kind_, text, state.etag);
-    if (!put && put.failure().status == 412) return MergeWithServer(local, state.url, &state);
+    if (!put && put.failure().status == 412)
+      return MergeWithServer(local, state.url, &state, put.failure());
     if (!put && put.failure().status == 404) {
       Note(local.label + ": changed here but deleted on the server, so it goes back to the server");
       return SendNew(local, state.url);
@@ -322,9 +324,14 @@ class CollectionRun {
 
   // The server holds a version this side has not seen at `url`: fetch it and
   // merge.  A further change on the server meanwhile is left for the next run.
-  bool MergeWithServer(const LocalItem& local, const std::string& url, const ItemState* state) {
+  bool MergeWithServer(const LocalItem& local, const std::string& url, const ItemState* state,
+                       const DavFailure& refusal) {
     DavResult<RemoteObject> now = dav_.Get(url);
-    if (!now) return Leave(now.failure());
+    if (!now) {
+      DavFailure failure = now.failure();
+      failure.message = refusal.message + "; then " + failure.message;
+      return Leave(failure);
+    }
     ParsedItem mine, remote, base;
     std::string error;
     if (!ParseItem(kind_, local.text, mine, error) ||
