@@ -13,6 +13,7 @@
 #include "console/video.h"
 #include "engine/directory_lock.h"
 #include "engine/index_file.h"
+#include "engine/transaction.h"
 #include "platform/child_process.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
@@ -125,6 +126,7 @@ void RunSyncFromMenu() {
     if (!lines.Open()) return;
     lines.Add("Closing the files ...");
     CloseAllFilesWithNotice();
+    ReleaseJournal();
     UnlockDataDirectory();
     const platform::CommandResult run = platform::RunCommandReadingLines(
         {QvioProgram(), "--data", DataPath(), "sync", "--progress"}, {}, 0,

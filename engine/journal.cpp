@@ -361,6 +361,14 @@ void CheckpointJournal() {
   journal.writtenFiles.clear();
 }
 
+void ReleaseJournal() {
+  if (journal.handle < 0) return;
+  CheckpointJournal();
+  int dosError = 0;
+  platform::CloseFile(journal.handle, &dosError);
+  journal = Journal{};
+}
+
 RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
   ForgetAllCachedRecords();  // the replay writes past the cache
   std::string absolute = AbsoluteDirectory(directory);

@@ -170,6 +170,7 @@ bool DataDirectoryInUse(const std::string& directory) {
 
 void CloseDataDirectory() {
   CloseAllFiles();
+  ReleaseJournal();
   UnlockDataDirectory();
 }
 

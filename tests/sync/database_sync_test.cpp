@@ -70,23 +70,8 @@ class DatabaseSync : public DavFixture {
     return out;
   }
 
-  // What the server holds, by UID, with each resource's URL and ETag.
   std::map<std::string, sync::RemoteObject> Held(const sync::DavCollection& collection) {
-    std::map<std::string, sync::RemoteObject> items;
-    auto listed = dav_->ListEntries(collection.url);
-    EXPECT_TRUE(listed) << listed.failure().message;
-    std::vector<std::string> urls;
-    for (const sync::RemoteEntry& entry : listed.value()) urls.push_back(entry.url);
-    auto fetched = dav_->Fetch(collection.url, collection.kind, urls);
-    EXPECT_TRUE(fetched) << fetched.failure().message;
-    for (sync::RemoteObject& object : fetched.value().found) {
-      sync::ParsedItem item;
-      std::string error;
-      EXPECT_TRUE(sync::ParseItem(collection.kind, object.data, item, error)) << error;
-      EXPECT_EQ(items.count(item.uid), 0u) << "two resources for " << item.uid;
-      items[item.uid] = std::move(object);
-    }
-    return items;
+    return ServerItems(collection.url, collection.kind);
   }
   std::set<std::string> ServerUids(const sync::DavCollection& collection) {
     std::set<std::string> uids;

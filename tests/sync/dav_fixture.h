@@ -3,6 +3,7 @@
 // account with an address book and a calendar of the test's own.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ class DavFixture : public ::testing::Test {
   static std::string Card(const std::string& uid, const std::string& name);
   static std::string Event(const std::string& uid, const std::string& summary);
   static std::string Todo(const std::string& uid, const std::string& summary);
+  // What the collection holds, by UID; a UID twice fails the test.
+  std::map<std::string, sync::RemoteObject> ServerItems(const std::string& collectionUrl,
+                                                        sync::CollectionKind kind);
 
   std::unique_ptr<sync::HttpClient> http_;
   std::unique_ptr<sync::DavClient> dav_;

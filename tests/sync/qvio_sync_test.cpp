@@ -42,18 +42,8 @@ class QvioSync : public DavFixture {
   // The UIDs of the server's cards; a UID twice fails the test.
   std::set<std::string> ServerCards(const std::string& book) {
     std::set<std::string> uids;
-    auto listed = dav_->ListEntries(book);
-    EXPECT_TRUE(listed) << listed.failure().message;
-    std::vector<std::string> urls;
-    for (const sync::RemoteEntry& entry : listed.value()) urls.push_back(entry.url);
-    auto fetched = dav_->Fetch(book, sync::CollectionKind::AddressBook, urls);
-    EXPECT_TRUE(fetched) << fetched.failure().message;
-    for (const sync::RemoteObject& card : fetched.value().found) {
-      const std::size_t at = card.data.find("UID:");
-      const std::string uid =
-          card.data.substr(at + 4, card.data.find_first_of("\r\n", at) - at - 4);
-      EXPECT_TRUE(uids.insert(uid).second) << "two cards of " << uid;
-    }
+    for (const auto& [uid, card] : ServerItems(book, sync::CollectionKind::AddressBook))
+      uids.insert(uid);
     return uids;
   }
   RunResult Qvio(const std::string& arguments) { return QvioOn(scratch_.Path(), arguments); }
