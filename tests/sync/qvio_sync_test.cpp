@@ -1,33 +1,21 @@
 // qvio sync as a user runs it: the configuration under XDG_CONFIG_HOME, the
 // password in a private file, the server a real Radicale.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "dav_fixture.h"
 #include "fault_proxy.h"
-#include "tests/exchange/run_tool.h"
+#include "qvio_user.h"
 
 namespace qv::testing {
 namespace {
 
 class QvioSync : public DavFixture {
  protected:
-  void SetUp() override {
-    DavFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    std::filesystem::create_directories(scratch_ / "config/quorvantel");
-  }
   void Configure(const std::string& url, const std::string& password,
                  const std::string& more = "") {
-    const std::string folder = scratch_ / "config/quorvantel";
-    std::ofstream(folder + "/sync.conf")
-        << "url = " << url << "\nuser = " << kRadicaleUser << "\npassword-file = password\n"
-        << more;
-    std::ofstream(folder + "/password") << password << "\n";
-    chmod((folder + "/password").c_str(), 0600);
+    user_.Configure(url, password, more);
   }
   // The test's own collections, at `root` (the server, or a proxy before it).
   void ConfigureCollections(const std::string& root, const std::string& more = "") {
@@ -48,10 +36,11 @@ class QvioSync : public DavFixture {
   }
   RunResult Qvio(const std::string& arguments) { return QvioOn(scratch_.Path(), arguments); }
   RunResult QvioOn(const std::string& data, const std::string& arguments) {
-    return RunCommand("XDG_CONFIG_HOME=" + Quoted(scratch_ / "config") + " " +
-                      BuiltProgram("qvio") + " --data " + Quoted(data) + " " + arguments);
+    return user_.Qvio(data, arguments);
   }
+  std::string ConfigFolder() const { return user_.ConfigFolder(); }
   ScratchDirectory scratch_;
+  QvioUser user_;
 };
 
 TEST_F(QvioSync, CheckNamesTheCollectionsFound) {
@@ -89,14 +78,14 @@ TEST_F(QvioSync, CheckFailuresSayWhatToDo) {
       {"", "ftp://127.0.0.1/", kRadicalePassword, "line 1: the url must begin with https://", 1},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(scratch_ / "config/quorvantel/sync.conf");
+    std::filesystem::remove(ConfigFolder() + "/sync.conf");
     if (c.setup != "none") Configure(c.url, c.password, c.setup);
     const RunResult run = Qvio("sync --check");
     EXPECT_NE(run.output.find(c.words), std::string::npos) << c.words << ":\n" << run.output;
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   }
   Configure(root, kRadicalePassword);
-  chmod((scratch_ / "config/quorvantel/password").c_str(), 0644);
+  chmod((ConfigFolder() + "/password").c_str(), 0644);
   const RunResult open = Qvio("sync --check");
   EXPECT_EQ(open.exitCode, 1);
   EXPECT_NE(open.output.find("can be read by others (mode 0644)"), std::string::npos)

@@ -24,6 +24,7 @@
 
 #include "dav_fixture.h"
 #include "local_database.h"
+#include "qvio_user.h"
 #include "platform/clock.h"
 #include "tests/exchange/run_tool.h"
 
@@ -56,15 +57,12 @@ class SyncCrashTrials : public DavFixture {
     setenv("TZ", "UTC", 1);
     tzset();
     platform::UseVirtualClock(2024, 3, 1, 8, 0, 0);
-    std::filesystem::create_directories(scratch_ / "config/quorvantel");
-    std::ofstream(scratch_ / "config/quorvantel/password") << kRadicalePassword << "\n";
-    chmod((scratch_ / "config/quorvantel/password").c_str(), 0600);
   }
 
   // The sync of `data`, started; its process.
   pid_t StartSync(const std::string& data) {
     const std::string qvio = BuiltProgram("qvio");
-    const std::string config = "XDG_CONFIG_HOME=" + (scratch_ / "config");
+    const std::string config = "XDG_CONFIG_HOME=" + user_.ConfigHome();
     std::vector<std::string> environment{config};
     for (char** entry = environ; *entry != nullptr; ++entry)
       if (std::string(*entry).rfind("XDG_CONFIG_HOME=", 0) != 0) environment.push_back(*entry);
@@ -83,15 +81,10 @@ class SyncCrashTrials : public DavFixture {
     posix_spawn_file_actions_destroy(&actions);
     return pid;
   }
-  RunResult Sync(const std::string& data) {
-    return RunCommand("XDG_CONFIG_HOME=" + Quoted(scratch_ / "config") + " " +
-                      BuiltProgram("qvio") + " --data " + Quoted(data) + " sync");
-  }
+  RunResult Sync(const std::string& data) { return user_.Qvio(data, "sync"); }
   void Configure(const std::string& book, const std::string& calendar) {
-    std::ofstream(scratch_ / "config/quorvantel/sync.conf")
-        << "url = " << Server().Url("/") << "\nuser = " << kRadicaleUser
-        << "\npassword-file = password\naddress-book = " << book << "\ncalendar = " << calendar
-        << "\n";
+    user_.Configure(Server().Url("/"), kRadicalePassword,
+                    "address-book = " + book + "\ncalendar = " + calendar + "\n");
   }
 
   // One trial: a database and collections of its own, synced once, changed
@@ -101,6 +94,7 @@ class SyncCrashTrials : public DavFixture {
   bool Trial(int number, std::chrono::microseconds killAfter, std::chrono::microseconds* took);
 
   ScratchDirectory scratch_;
+  QvioUser user_;
 };
 
 bool SyncCrashTrials::Trial(int number, std::chrono::microseconds killAfter,
