@@ -31,7 +31,8 @@ namespace {
 constexpr int kWidth = 76;
 constexpr int kHeight = 14;
 constexpr int kTextRows = kHeight - 2;
-constexpr uint8_t kTextAttribute = 0x1F;  // bright white on blue
+constexpr std::size_t kLineWidth = kWidth - 4;  // inside the frame, a blank each side
+constexpr uint8_t kTextAttribute = 0x1F;        // bright white on blue
 constexpr uint8_t kFrameAttribute = 0x1E;
 constexpr uint8_t kShadow = 8;
 constexpr const char* kTitle = " Sync with the server ";
@@ -61,8 +62,19 @@ class LinesWindow {
     if (window_ != nullptr) CloseWindow(window_);
   }
 
+  // A line longer than the window goes on on the next row, broken at a
+  // blank where it has one.
   void Add(const std::string& utf8) {
-    lines_.push_back(Utf8ToCp437(utf8));
+    std::string line = Utf8ToCp437(utf8);
+    do {
+      std::size_t cut = line.size();
+      if (cut > kLineWidth) {
+        cut = line.rfind(' ', kLineWidth);
+        if (cut == std::string::npos || cut == 0) cut = kLineWidth;
+      }
+      lines_.push_back(line.substr(0, cut));
+      line.erase(0, cut < line.size() && line[cut] == ' ' ? cut + 1 : cut);
+    } while (!line.empty());
     while (lines_.size() > static_cast<std::size_t>(kTextRows)) lines_.pop_front();
     Draw();
   }
@@ -71,7 +83,7 @@ class LinesWindow {
   void Draw() {
     int row = 1;
     for (std::string line : lines_) {
-      line.resize(kWidth - 2, ' ');
+      line.resize(kLineWidth, ' ');
       WriteText(AsPlainCodedText(" " + line + " ").c_str(), kTextAttribute, 1, row++, window_);
     }
     platform::PresentFrame();

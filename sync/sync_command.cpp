@@ -139,6 +139,8 @@ bool AnythingDone(const SyncSummary& summary) {
 }
 
 void PrintProgress(const SyncProgress& progress) {
+  // Receiving or sending nothing is no step worth a line.
+  if (progress.total == 0 && progress.step != "looking for changes") return;
   if (progress.total > 0)
     std::printf("%s: %.*s %zu of %zu\n", KindName(progress.kind),
                 static_cast<int>(progress.step.size()), progress.step.data(), progress.done,
