@@ -6,7 +6,7 @@
 PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libsqlite3-dev tmux clang clang-format libclang-rt-14-dev \
             khard calcurse python3-vobject python3-icalendar abook man-db \
-            libcurl4-openssl-dev libexpat1-dev radicale vdirsyncer openssl
+            libcurl4-openssl-dev libexpat1-dev radicale vdirsyncer openssl neomutt
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 SANBUILD ?= build-sanitize

@@ -118,6 +118,10 @@ EngineResult ReadRecord(DataFile& file, int32_t recordNumber, void* buffer) {
   }));
 }
 
+EngineResult ReadRecords(DataFile& file, int32_t first, int32_t count, void* buffer) {
+  return ResultOf(RunDataOperation([&] { InnerReadRecords(file, first, count, buffer); }));
+}
+
 EngineResult WriteRecord(DataFile& file, int32_t recordNumber, const void* buffer) {
   uint16_t failed = RunDataOperation([&] {
     if (RefuseStatusRecord(file, recordNumber)) return;

@@ -102,6 +102,10 @@ EngineResult InsertRecord(DataFile& file, int32_t& recordNumber, const void* buf
 // program has locked comes back with -100 in its status field and
 // StatusFieldLocked set (engine/locking.h).
 EngineResult ReadRecord(DataFile& file, int32_t recordNumber, void* buffer);
+// Reads `count` records from `first` on into `buffer` (count * R bytes):
+// what as many ReadRecord calls give (in single-user operation), with one
+// read of the file.  Records past the file's end are error 100.
+EngineResult ReadRecords(DataFile& file, int32_t first, int32_t count, void* buffer);
 // Record 0 is refused with error 2000.
 EngineResult WriteRecord(DataFile& file, int32_t recordNumber, const void* buffer);
 // Puts the record on the deleted chain.  Record 0 is refused with error 2000.

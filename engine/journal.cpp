@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/internal/committed_writes.h"
 #include "engine/internal/journal.h"
+#include "engine/internal/reader_locks.h"
 #include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
 #include "engine/transaction.h"
@@ -28,6 +30,7 @@ struct Journal {
   // A commit's writes to the files failed: never cut back in this run.
   bool keepForRecovery = false;
   std::string recoveredDirectory;  // set by RecoverJournal
+  ReaderLockFile readers;          // shared with the readers of the directory
 };
 
 Journal journal;
@@ -167,43 +170,54 @@ bool FileMatchesJournal(const ParsedJournal& parsed, uint16_t number, int handle
   return false;
 }
 
+// How the files a journal names are opened: for recovery as the program
+// opens them (refused while another program holds them), for a reader
+// beside the writer.
+int OpenForRecovery(const std::string& path, int* dosError) {
+  return platform::OpenFile(path.c_str(), Engine().SingleUserOpenMode, dosError);
+}
+int OpenBesideWriter(const std::string& path, int* dosError) {
+  return platform::OpenFileToReadBeside(path.c_str(), dosError);
+}
+using JournalFileOpener = int (*)(const std::string& path, int* dosError);
+
 // Every file the committed groups name, opened, each a file of `directory`
 // that the caller owns and the one the journal was written against; a
-// refusal, before anything is written, when one is not.
+// refusal, before anything is written, when one is not (`unchanged` says
+// that nothing was done: "; no file was changed").
 bool OpenJournalFiles(const std::string& directory, const ParsedJournal& parsed,
-                      JournalNameRule ownsName, std::map<uint16_t, OpenedFile>& files,
-                      RecoveryReport& refusal) {
+                      JournalNameRule ownsName, JournalFileOpener open, const char* unchanged,
+                      std::map<uint16_t, OpenedFile>& files, RecoveryReport& refusal) {
+  const std::string nothing = unchanged;
   for (const JournalWrite& write : parsed.committedWrites) {
     if (files.count(write.file) != 0) continue;
     auto name = parsed.fileNames.find(write.file);
     if (name == parsed.fileNames.end()) {
-      refusal = Refuse("is damaged (a change names no file); no file was changed");
+      refusal = Refuse("is damaged (a change names no file)" + nothing);
       return false;
     }
     if (!NameAllowed(name->second, ownsName)) {
-      refusal = Refuse("names " + name->second + ", which is not a data file of " + directory +
-                       "; no file was changed");
+      refusal =
+          Refuse("names " + name->second + ", which is not a data file of " + directory + nothing);
       return false;
     }
     int dosError = 0;
-    int handle = platform::OpenFile(PathFromJournal(directory, name->second).c_str(),
-                                    Engine().SingleUserOpenMode, &dosError);
+    int handle = open(PathFromJournal(directory, name->second), &dosError);
     files[write.file] = {name->second, handle};
     if (handle < 0) {
       std::string why = dosError == platform::kDosFileNotFound ? ", which is missing"
                         : platform::LastSystemError() == ELOOP ? ", which is a symbolic link"
                                                                : ", which cannot be opened";
-      refusal = Refuse("names " + name->second + why + "; no file was changed");
+      refusal = Refuse("names " + name->second + why + nothing);
       return false;
     }
     if (!platform::IsRegularFile(handle)) {
-      refusal =
-          Refuse("names " + name->second + ", which is not a plain file; no file was changed");
+      refusal = Refuse("names " + name->second + ", which is not a plain file" + nothing);
       return false;
     }
     if (!FileMatchesJournal(parsed, write.file, handle)) {
       refusal = Refuse("was written for other files than these (" + name->second +
-                       " is not the one it changed); no file was changed");
+                       " is not the one it changed)" + nothing);
       return false;
     }
   }
@@ -234,9 +248,22 @@ bool ReplayJournal(const ParsedJournal& parsed, std::map<uint16_t, OpenedFile>& 
   return true;
 }
 
+// The readers' lock file of the journal's directory, opened once.
+bool AttachReaderLocks(const std::string& directory, std::string& problem) {
+  if (journal.readers.handle >= 0) return true;
+  return OpenReaderLockFile(directory, true, journal.readers, problem);
+}
+
 // Opens the journal of `directory`, making it when there is none.
 void AttachJournal(const std::string& directory) {
   journal.directory = directory;
+  std::string problem;
+  if (!AttachReaderLocks(directory, problem)) {
+    DataFile& report = JournalReportFile();
+    std::snprintf(report.name, sizeof report.name, "%s/%s", directory.c_str(), kReaderLockName);
+    IoError = platform::kDosAccessDenied;
+    return CheckIoError(&report, 0);
+  }
   int dosError = 0;
   int handle =
       platform::OpenFile(JournalPath(directory).c_str(), Engine().SingleUserOpenMode, &dosError);
@@ -308,10 +335,14 @@ void AppendToJournal(const FrameWriter& frames) {
   if (ErrorPending()) return;
   const std::vector<uint8_t>& bytes = frames.Bytes();
   int dosError = 0;
+  // Readers read the journal only between commits: none of them sees one
+  // before it is durable, or one that failed and is cut off again.
+  TakeSharedLock(journal.readers, SharedLock::Journal, true, -1);
   long done =
       platform::WriteFileAt(journal.handle, bytes.data(), bytes.size(), journal.end, &dosError);
   bool appended = done == static_cast<long>(bytes.size()) &&
                   (!Engine().SyncCommits || platform::SyncFileData(journal.handle, &dosError));
+  const auto released = [] { ReleaseSharedLock(journal.readers, SharedLock::Journal); };
   if (!appended) {
     // The group has not committed, so the next start must not find it
     // either: the journal goes back to its last commit.  Should that fail
@@ -321,8 +352,9 @@ void AppendToJournal(const FrameWriter& frames) {
     const bool cut = platform::TruncateFile(journal.handle, journal.end, &cutError) &&
                      (!Engine().SyncCommits || platform::SyncFileData(journal.handle, &cutError));
     if (!cut && done == static_cast<long>(bytes.size())) KeepJournalForRecovery();
-    return;
+    return released();
   }
+  released();
   journal.end += static_cast<int64_t>(bytes.size());
   journal.crc = frames.LastCrc();
   journal.holdsGroups = true;
@@ -338,8 +370,48 @@ void KeepJournalForRecovery() { journal.keepForRecovery = true; }
 
 bool CommittedChangesAwaitNextStart() { return journal.keepForRecovery; }
 
-void CheckpointJournal() {
+bool ApplyCommittedWrites(bool wait) {
+  if (!HoldsCommittedWrites() || ErrorPending()) return !HoldsCommittedWrites();
+  if (!TakeSharedLock(journal.readers, SharedLock::Files, true, wait ? -1 : 0)) return false;
+  const DataFile* failed = nullptr;
+  int64_t failedOffset = 0;
+  int dosError = 0;
+  ForEachCommittedWrite([&](const HeldCommittedWrite& write) {
+    const long length = static_cast<long>(write.bytes.size());
+    if (platform::WriteFileAt(write.handle, write.bytes.data(), write.bytes.size(), write.offset,
+                              &dosError) == length)
+      return true;
+    ForgetCachedRecord(write.handle, write.offset);
+    failed = write.file;
+    failedOffset = write.offset;
+    return false;
+  });
+  if (failed == nullptr) {
+    ForEachCommittedWrite([](const HeldCommittedWrite& write) {
+      if (write.file != nullptr) NoteFileWrittenSinceCheckpoint(*write.file);
+      return true;
+    });
+    ForgetAllCommittedWrites();
+  }
+  ReleaseSharedLock(journal.readers, SharedLock::Files);
+  if (failed == nullptr) return true;
+  // Files only partly written hold their groups in the journal alone: it
+  // stays for the next start, whatever is closed on the way out.
+  KeepJournalForRecovery();
+  IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
+  CheckIoError(failed, failed->recordLength != 0
+                           ? static_cast<int32_t>(failedOffset / failed->recordLength)
+                           : 0);
+  return false;
+}
+
+void CheckpointJournal(bool wait) {
   if (!journal.holdsGroups || ErrorPending() || journal.keepForRecovery) return;
+  if (!ApplyCommittedWrites(wait)) return;
+  // Readers read the journal while they hold the files: none of them is
+  // reading it while it is cut.
+  if (!TakeSharedLock(journal.readers, SharedLock::Files, true, wait ? -1 : 0)) return;
+  const auto released = [] { ReleaseSharedLock(journal.readers, SharedLock::Files); };
   int dosError = 0;
   if (Engine().SyncCommits) {
     for (const auto& [handle, name] : journal.writtenFiles) {
@@ -348,12 +420,15 @@ void CheckpointJournal() {
       std::snprintf(report.name, sizeof report.name, "%s", name.c_str());
       IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
       CheckIoError(&report, 0);
-      return;
+      return released();
     }
   }
   if (!platform::TruncateFile(journal.handle, kJournalHeaderSize, &dosError) ||
-      (Engine().SyncCommits && !platform::SyncFileData(journal.handle, &dosError)))
+      (Engine().SyncCommits && !platform::SyncFileData(journal.handle, &dosError))) {
+    released();
     return RaiseJournalError(static_cast<uint16_t>(dosError));
+  }
+  released();
   journal.end = kJournalHeaderSize;
   journal.crc = journal.headerCrc;
   journal.holdsGroups = false;
@@ -361,23 +436,23 @@ void CheckpointJournal() {
   journal.writtenFiles.clear();
 }
 
-void ReleaseJournal() {
-  if (journal.handle < 0) return;
-  CheckpointJournal();
-  int dosError = 0;
-  platform::CloseFile(journal.handle, &dosError);
+void DetachJournal() {
+  if (journal.handle >= 0) {
+    CheckpointJournal();
+    int dosError = 0;
+    platform::CloseFile(journal.handle, &dosError);
+  }
+  CloseReaderLockFile(journal.readers);
   journal = Journal{};
 }
+
+void ReleaseJournal() { DetachJournal(); }
 
 RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
   ForgetAllCachedRecords();  // the replay writes past the cache
   std::string absolute = AbsoluteDirectory(directory);
   int dosError = 0;
-  if (journal.handle >= 0) {
-    CheckpointJournal();
-    platform::CloseFile(journal.handle, &dosError);
-    journal = Journal{};
-  }
+  DetachJournal();
   journal.recoveredDirectory = absolute;
   int handle =
       platform::OpenFile(JournalPath(absolute).c_str(), Engine().SingleUserOpenMode, &dosError);
@@ -404,7 +479,16 @@ RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
     // Replayed where it lies, into the files beside it, whatever directory
     // it was written in: a moved or copied data directory takes it along.
     std::map<uint16_t, OpenedFile> files;
-    bool replayed = OpenJournalFiles(absolute, parsed, ownsName, files, report) &&
+    // Readers beside a writer that was cut off read through the journal;
+    // none of them reads while the files change under it.
+    std::string lockProblem;
+    if (!AttachReaderLocks(absolute, lockProblem)) {
+      platform::CloseFile(handle, &dosError);
+      return Refuse("cannot be recovered: " + lockProblem + "; no file was changed");
+    }
+    TakeSharedLock(journal.readers, SharedLock::Files, true, -1);
+    bool replayed = OpenJournalFiles(absolute, parsed, ownsName, OpenForRecovery,
+                                     "; no file was changed", files, report) &&
                     ReplayJournal(parsed, files, report);
     CloseAll(files);
     // The journal is cut back only once every file holds its groups.
@@ -413,6 +497,7 @@ RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
       report = Refuse("could not be cut back after recovery; it is kept for the next start");
       replayed = false;
     }
+    ReleaseSharedLock(journal.readers, SharedLock::Files);
     if (replayed) {
       report.outcome = RecoveryOutcome::Recovered;
       report.committedGroups = parsed.committedGroups;
@@ -421,6 +506,38 @@ RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
     }
   }
   platform::CloseFile(handle, &dosError);
+  return report;
+}
+
+RecoveryReport ReadCommittedJournal(const std::string& directory, JournalNameRule ownsName,
+                                    std::vector<NamedJournalWrite>& writes) {
+  writes.clear();
+  int dosError = 0;
+  int handle = platform::OpenFileToReadBeside(JournalPath(directory).c_str(), &dosError);
+  if (handle < 0) {
+    if (dosError == platform::kDosFileNotFound || dosError == platform::kDosPathNotFound) return {};
+    if (platform::LastSystemError() == ELOOP)
+      return Refuse("is a symbolic link, not a journal of its own; nothing was read");
+    return Refuse("cannot be opened; nothing was read");
+  }
+  const std::string foreign = ForeignJournal(handle);
+  std::vector<uint8_t> bytes;
+  const bool read = foreign.empty() && ReadWholeFile(handle, bytes);
+  platform::CloseFile(handle, &dosError);
+  if (!foreign.empty()) return Refuse(foreign + "; nothing was read");
+  const ParsedJournal parsed = ParseJournal(bytes);
+  if (!read || !parsed.headerValid) return Refuse("is damaged; nothing was read");
+  if (parsed.committedGroups == 0) return {};
+  std::map<uint16_t, OpenedFile> files;
+  RecoveryReport refusal;
+  const bool checked = OpenJournalFiles(directory, parsed, ownsName, OpenBesideWriter,
+                                        "; nothing was read", files, refusal);
+  CloseAll(files);
+  if (!checked) return refusal;
+  for (const JournalWrite& write : parsed.committedWrites)
+    writes.push_back({parsed.fileNames.at(write.file), write.offset, write.bytes});
+  RecoveryReport report;
+  report.committedGroups = parsed.committedGroups;
   return report;
 }
 

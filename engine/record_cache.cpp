@@ -387,6 +387,8 @@ bool WriteBackCachedFile(int handle) {
   return status == nullptr || !status->unwritten || WriteRun(*status, 0);
 }
 
+bool CacheHoldsUnwrittenRecords() { return cache.unwrittenCount > 0; }
+
 bool WriteBackAllCachedRecords() {
   while (cache.writeOrder.first != nullptr)
     if (!WriteBackCachedFile(cache.writeOrder.first->handle)) return false;

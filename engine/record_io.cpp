@@ -2,11 +2,15 @@
 // status record, the deleted chain, and the create/open/close of a file.
 #include "engine/internal/record_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/internal/bytes.h"
+#include "engine/internal/committed_writes.h"
 #include "engine/internal/group_writes.h"
+#include "engine/internal/reading.h"
 #include "engine/internal/record_cache_store.h"
+#include "engine/readers.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -82,6 +86,34 @@ void GetStatusBlock(DataFile& file, const uint8_t* at) {
   file.headerRecordLength = GetInt32(at + 16);
 }
 
+// A reader beside a writer writes nothing: the attempt is an error (the
+// handle is read-only anyway).
+bool RefusedWhileReading(DataFile& file, int32_t recordNumber) {
+  if (!ReadingBesideWriter()) return false;
+  IoError = platform::kDosAccessDenied;
+  CheckIoError(&file, recordNumber);
+  return true;
+}
+
+// The file's length as committed: committed bytes not yet in the file may
+// reach past its end.
+int64_t CommittedLength(int handle, int64_t lengthOnDisk) {
+  return lengthOnDisk < 0 ? lengthOnDisk : std::max(lengthOnDisk, CommittedEnd(handle));
+}
+
+// A read that committed bytes cover only in part: the file's bytes (zeros
+// past its end), with the committed ones over them.
+void ReadUnderCommittedBytes(DataFile& file, int64_t offset, void* buffer, long length,
+                             int32_t recordNumber) {
+  std::memset(buffer, 0, static_cast<std::size_t>(length));
+  int dosError = 0;
+  long done = platform::ReadFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
+                                   &dosError);
+  IoError = done < 0 ? PositionedError(dosError, kErrorDiskRead) : 0;
+  PatchCommittedBytes(file.handle, offset, buffer, length);
+  CheckIoError(&file, recordNumber);
+}
+
 }  // namespace
 
 uint8_t* WorkBuffer() { return workBuffer; }
@@ -126,6 +158,12 @@ void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int3
     IoError = 0;
     return;
   }
+  switch (ReadCommittedBytes(file.handle, offset, buffer, length)) {
+    case CommittedCover::Whole: IoError = 0; return;
+    case CommittedCover::Partial:
+      return ReadUnderCommittedBytes(file, offset, buffer, length, recordNumber);
+    case CommittedCover::None: break;
+  }
   if (ReadCachedRecord(file.handle, offset, buffer, length, &checked)) {
     from = checked ? ReadOrigin::CheckedCache : ReadOrigin::Cache;
     IoError = 0;
@@ -146,7 +184,7 @@ void ReadBytesAt(DataFile& file, int64_t offset, void* buffer, long length, int3
 // once with one positioned write.
 void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long length,
                   int32_t recordNumber) {
-  if (ErrorPending()) return;
+  if (ErrorPending() || RefusedWhileReading(file, recordNumber)) return;
   if (GroupHoldsWrites()) {
     HoldGroupWrite(file, offset, buffer, length);
     IoError = 0;
@@ -163,7 +201,7 @@ void WriteBytesAt(DataFile& file, int64_t offset, const void* buffer, long lengt
 
 void WriteThrough(DataFile& file, int64_t offset, const void* buffer, long length,
                   int32_t recordNumber) {
-  if (ErrorPending()) return;
+  if (ErrorPending() || RefusedWhileReading(file, recordNumber)) return;
   int dosError = 0;
   long done = platform::WriteFileAt(file.handle, buffer, static_cast<std::size_t>(length), offset,
                                     &dosError);
@@ -181,6 +219,34 @@ void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer, ReadOri
               recordNumber, origin);
 }
 
+void InnerReadRecords(DataFile& file, int32_t first, int32_t count, void* buffer) {
+  if (ErrorPending()) return;
+  if (first < 0 || count < 0 || int64_t{first} + count > file.slotCount) {
+    IoError = kErrorDiskRead;
+    return CheckIoError(&file, std::max(first, file.slotCount));
+  }
+  const long length = file.recordLength;
+  const int64_t offset = int64_t{first} * length;
+  const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(length);
+  auto* out = static_cast<uint8_t*>(buffer);
+  int dosError = 0;
+  const long done = platform::ReadFileAt(file.handle, out, bytes, offset, &dosError);
+  IoError = done < 0 ? PositionedError(dosError, kErrorDiskRead) : 0;
+  CheckIoError(&file, first);
+  if (ErrorPending()) return;
+  // Past the end on disk lie committed records not written there yet.
+  std::memset(out + done, 0, bytes - static_cast<std::size_t>(done));
+  PatchCommittedBytes(file.handle, offset, out, static_cast<long>(bytes));
+  if (!GroupHoldsWrites() && !CacheHoldsUnwrittenRecords()) return;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* record = out + static_cast<std::size_t>(i) * static_cast<std::size_t>(length);
+    const int64_t at = offset + int64_t{i} * length;
+    bool checked = false;
+    if (!ReadHeldBytes(file, at, record, length))
+      ReadCachedRecord(file.handle, at, record, length, &checked);
+  }
+}
+
 void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer) {
   WriteBytesAt(file, int64_t{recordNumber} * file.recordLength, buffer, file.recordLength,
                recordNumber);
@@ -191,7 +257,7 @@ void ReadStatusRecord(DataFile& file) {
   if (ErrorPending()) return;
   GetStatusBlock(file, workBuffer);
   int dosError = 0;
-  int64_t length = platform::FileLength(file.handle, &dosError);
+  int64_t length = CommittedLength(file.handle, platform::FileLength(file.handle, &dosError));
   IoError = static_cast<uint16_t>(length < 0 ? dosError : 0);
   CheckIoError(&file, 0);
   if (length >= 0) file.slotCount = static_cast<int32_t>(length / file.recordLength);
@@ -212,6 +278,11 @@ void RefreshStatusIfShared(DataFile& file) {
 
 Refusal InnerCreateFile(DataFile& file, const char* name, int recordLength, int maxRecordLength) {
   if (ErrorPending()) return {};
+  if (ReadingBesideWriter()) {
+    StoreNameAndLength(file, name, recordLength);
+    RefusedWhileReading(file, 0);
+    return {};
+  }
   BeforeWriteOutsideGroup();  // creating truncates
   if (ErrorPending()) return {};
   IoError = 0;
@@ -248,10 +319,12 @@ Refusal InnerOpenFile(DataFile& file, const char* name, int recordLength, int ma
                       uint16_t sizeMismatchError) {
   if (ErrorPending()) return {};
   int dosError = 0;
-  int handle = platform::OpenFile(name, CurrentOpenMode(), &dosError);
+  int handle = ReadingBesideWriter() ? platform::OpenFileToReadBeside(name, &dosError)
+                                     : platform::OpenFile(name, CurrentOpenMode(), &dosError);
   file.handle = static_cast<int16_t>(handle < 0 ? -1 : RelocateLowHandle(handle));
   ForgetCachedFile(file.handle);
   StoreNameAndLength(file, name, recordLength);
+  if (file.handle >= 0) NoteOpenedWhileReading(file);
   if (file.handle < 0) {
     // Not an error: the caller usually creates the file next.
     IoError = static_cast<uint16_t>(dosError);
@@ -263,7 +336,7 @@ Refusal InnerOpenFile(DataFile& file, const char* name, int recordLength, int ma
   if (ErrorPending()) return {};
   // A file without a whole status record is named for what it is, not as a
   // read error.
-  int64_t length = platform::FileLength(file.handle, &dosError);
+  int64_t length = CommittedLength(file.handle, platform::FileLength(file.handle, &dosError));
   if (length >= 0 && length < recordLength) {
     IoError = kErrorFileCutShort;
     CheckIoError(&file, 0);
@@ -302,9 +375,11 @@ Refusal InnerOpenFile(DataFile& file, const char* name, int recordLength, int ma
 void InnerCloseFile(DataFile& file) {
   if (ErrorPending() || file.handle < 0) return;
   BeforeCloseInGroup();
-  RefreshStatusIfShared(file);
-  WriteStatusRecord(file);
-  if (!ErrorPending()) WriteBackCachedFile(file.handle);
+  if (!ReadingBesideWriter()) {
+    RefreshStatusIfShared(file);
+    WriteStatusRecord(file);
+    if (!ErrorPending()) WriteBackCachedFile(file.handle);
+  }
   bool statusFailed = ErrorPending();
   // The handle is released even when the status record could not be
   // written: it is of no further use, and the first error is the one kept.
@@ -319,7 +394,7 @@ void InnerCloseFile(DataFile& file) {
 }
 
 void InnerFlushFile(DataFile& file) {
-  if (ErrorPending()) return;
+  if (ErrorPending() || ReadingBesideWriter()) return;
   RefreshStatusIfShared(file);
   WriteStatusRecord(file);
   if (ErrorPending() || !WriteBackCachedFile(file.handle)) return;

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/internal/committed_writes.h"
 #include "engine/internal/group_writes.h"
 #include "engine/internal/journal.h"
 #include "engine/internal/journal_format.h"
 #include "engine/internal/page_stack.h"
 #include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
+#include "engine/readers.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -23,6 +25,9 @@ namespace {
 
 // The journal past this size is cut back at the next commit.
 constexpr int64_t kCheckpointSize = 1 << 20;
+// Committed bytes held while readers keep them out of the files: past this
+// much the next commit waits for the readers to finish.
+constexpr std::size_t kMostCommittedBytesHeld = 8 << 20;
 
 // The writes a group made to one file, by offset, the last one kept.
 struct HeldFile {
@@ -123,24 +128,15 @@ void SyncCreatedFiles() {
   }
 }
 
-void ApplyHeldWrites() {
-  for (HeldFile& entry : group.held) {
+// The committed group's bytes are what reads see from now on; they reach
+// the files at once unless readers are reading (engine/readers.h), else at
+// a later commit.
+void HoldCommittedGroup() {
+  for (const HeldFile& entry : group.held)
     for (const auto& [offset, bytes] : entry.writes) {
-      int dosError = 0;
-      long length = static_cast<long>(bytes.size());
-      long done =
-          platform::WriteFileAt(entry.file->handle, bytes.data(), bytes.size(), offset, &dosError);
-      if (done == length) {
-        CacheRecord(entry.file->handle, offset, bytes.data(), length);
-        continue;
-      }
-      ForgetCachedRecord(entry.file->handle, offset);
-      IoError = dosError != 0 ? WriteFailure(dosError) : kErrorDiskWrite;
-      CheckIoError(entry.file, static_cast<int32_t>(offset / entry.file->recordLength));
-      return;
+      AddCommittedWrite(entry.file->handle, entry.file, offset, bytes.data(), bytes.size());
+      CacheRecord(entry.file->handle, offset, bytes.data(), static_cast<long>(bytes.size()));
     }
-    NoteFileWrittenSinceCheckpoint(*entry.file);
-  }
 }
 
 // Returns true once the commit point is passed: from then on the group
@@ -160,13 +156,10 @@ bool CommitHeldWrites() {
   frames.Commit();
   AppendToJournal(frames);  // the commit point
   if (ErrorPending()) return false;
-  ApplyHeldWrites();
-  // Files only partly written hold the group in the journal alone: it must
-  // stay there for the next start, whatever is closed on the way out.
-  if (ErrorPending())
-    KeepJournalForRecovery();
-  else if (JournalSize() > kCheckpointSize)
-    CheckpointJournal();
+  HoldCommittedGroup();
+  // A failed write keeps the journal for the next start (ApplyCommittedWrites).
+  ApplyCommittedWrites(CommittedBytesHeld() > kMostCommittedBytesHeld);
+  if (!ErrorPending() && JournalSize() > kCheckpointSize) CheckpointJournal(false);
   return true;
 }
 
@@ -221,7 +214,13 @@ void NoteFileCreated(const DataFile& file) {
   if (file.handle >= 0) group.createdUnsynced.insert(file.handle);
 }
 
-void ForgetClosedFile(int handle) { group.createdUnsynced.erase(handle); }
+void ForgetClosedFile(int handle) {
+  group.createdUnsynced.erase(handle);
+  // Committed bytes still held for it at its close (a write-out that
+  // failed) are in the journal alone, for the next start.
+  if (HoldsCommittedWrites(handle) && !ReadingBesideWriter()) KeepJournalForRecovery();
+  ForgetCommittedWrites(handle);
+}
 
 void BeforeWriteOutsideGroup() {
   if (!group.holding) CheckpointJournal();
@@ -233,6 +232,9 @@ void BeforeCloseInGroup() {
 
 void BeginUpdate() {
   if (group.depth++ > 0 || Engine().MultiUserMode) return;
+  // What readers kept out of the files at an earlier commit goes in now if
+  // they have finished.
+  RunDataOperation([] { ApplyCommittedWrites(false); });
   // Pages and records changed outside any group reach their files first:
   // they are not the group's to commit or to drop.
   WriteBackChangedPages();

@@ -17,7 +17,9 @@
 //  - CommitUpdate appends the new bytes of every changed record to the
 //    journal as checksummed frames followed by one commit frame, and syncs
 //    the journal once (fdatasync).  That sync is the commit point.  Only then
-//    are the bytes written to the files, without a sync of their own.
+//    are the bytes written to the files, without a sync of their own; while
+//    readers read the files beside the writer, they are written at a later
+//    commit instead, and kept in memory meanwhile (engine/readers.h).
 //  - A crash before the commit point leaves the files untouched, and the
 //    unfinished frames fail their checksum or lack their commit frame, so
 //    recovery drops them.  A crash or power loss after it leaves the whole

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "engine/data_file.h"
 #include "engine/directory_lock.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
+#include "engine/readers.h"
 #include "engine/transaction.h"
 #include "platform/files.h"
 #include "platform/fs.h"
@@ -86,6 +88,44 @@ bool ProvideCategories(const std::string& directory, std::string& reason) {
   return true;
 }
 
+// The first file of the directory's set that is not there, "" when all are.
+std::string FirstMissingFile(const std::string& directory) {
+  for (RecordFile& file : ApplicationFiles()) {
+    std::vector<std::string> names = {file.Definition().dataFileName};
+    for (int key = 1; key <= kMaxKeysPerFile; ++key)
+      if (file.HasKey(key)) names.push_back(KeyDefinitionOf(file.Id(), key).fileName);
+    for (const std::string& name : names)
+      if (platform::KindOf(InDirectory(directory, name.c_str())) == platform::PathKind::Missing)
+        return name;
+  }
+  return "";
+}
+
+// Beside the program: nothing is made, built or recovered.
+bool OpenToRead(const std::string& directory, std::string& reason) {
+  SetDataPath(directory);
+  const ReadingReport reading = BeginReading(directory.c_str(), IsApplicationFileName);
+  if (!reading.reading) {
+    reason = reading.message;
+    return false;
+  }
+  if (ApplicationFiles().OpenAllToRead(DataDirectoryPrefix())) {
+    SetFatalErrorHook(CloseAllFiles);
+    return true;
+  }
+  EndReading();
+  const std::string missing = FirstMissingFile(directory);
+  if (missing.empty())
+    reason = "cannot open the data files in " + directory;
+  else if (missing.rfind("QV", 0) == 0)
+    reason = directory + " lacks " + missing +
+             ", which this version adds: quorvantel (or a qvio import) adds it when it next "
+             "opens the directory";
+  else
+    reason = directory + " lacks " + missing;
+  return false;
+}
+
 // Everything after the checks and the guard: the categories, the journal,
 // the files.
 bool OpenTheFiles(const std::string& directory, DataAccess access, std::string& reason);
@@ -100,7 +140,7 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     return false;
   }
   const std::string contacts = InDirectory(directory, kContactsFile);
-  if (access == DataAccess::Read && platform::KindOf(contacts) != platform::PathKind::File) {
+  if (access != DataAccess::Write && platform::KindOf(contacts) != platform::PathKind::File) {
     reason = directory + " holds no contacts (no " + kContactsFile + ")";
     return false;
   }
@@ -108,6 +148,7 @@ bool OpenDataDirectory(const std::string& directory, DataAccess access, std::str
     reason = directory + ": no such directory";
     return false;
   }
+  if (access == DataAccess::Read) return OpenToRead(directory, reason);
   if (platform::KindOf(contacts) == platform::PathKind::File) {
     bool held = false;
     const std::string why = WhyNotOpenable(contacts, held);
@@ -151,7 +192,7 @@ bool OpenTheFiles(const std::string& directory, DataAccess access, std::string& 
   if (access == DataAccess::Write && !ProvideCategories(directory, reason)) return false;
   if (!OpenAllFiles()) {
     reason = "cannot open the data files in " + directory +
-             (access == DataAccess::Read
+             (access == DataAccess::ReadHoldingFiles
                   ? " (is the categories list " + std::string(kCategoriesData) + " there?)"
                   : "");
     return false;
@@ -172,6 +213,7 @@ void CloseDataDirectory() {
   CloseAllFiles();
   ReleaseJournal();
   UnlockDataDirectory();
+  EndReading();
 }
 
 }  // namespace qv

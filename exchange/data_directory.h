@@ -1,5 +1,6 @@
 // Opening a data directory for the exchange tool: the same files the
-// program opens, refused while the program (or another tool) holds them.
+// program opens.  A reader works beside the program (or another tool) that
+// has them open; a writer is refused while it does.
 #pragma once
 
 #include <string>
@@ -7,10 +8,17 @@
 namespace qv {
 
 enum class DataAccess {
-  Read,   // the contacts must be there already
-  Write,  // missing files are made, the shipped categories list copied in
-          // (or an empty one made); the directory must be there, as the
-          // program wants it
+  // A committed state of every file, beside a writer that may have them
+  // open (engine/readers.h); nothing is written, not even a recovery, and
+  // every file must be there already.
+  Read,
+  // Read with the files held as a writer holds them (refused while another
+  // program has them, the journal recovered first), for a tool that keeps
+  // a file of its own beside them meanwhile; the contacts must be there.
+  ReadHoldingFiles,
+  // Missing files are made, the shipped categories list copied in (or an
+  // empty one made); the directory must be there, as the program wants it.
+  Write,
 };
 
 // Starts the modules the files need (dates, paths, engine) once, then opens

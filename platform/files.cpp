@@ -5,8 +5,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -226,6 +228,20 @@ int OpenFile(const char* name, uint16_t openMode, int* dosError) {
     return -1;
   }
   return Register(fd, openMode);
+}
+
+int OpenFileToReadBeside(const char* name, int* dosError) {
+  SetError(dosError, 0);
+  int fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FailedCall(dosError);
+  return Register(fd, 0);
+}
+
+int OpenLockFile(const char* name, bool forWriting, int* dosError) {
+  SetError(dosError, 0);
+  int fd = open(name, (forWriting ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return FailedCall(dosError);
+  return Register(fd, kDosShareDenyNone);
 }
 
 namespace {
@@ -578,6 +594,37 @@ int LockRange(int handle, uint32_t offset, uint32_t length, bool unlock) {
   if (errno == EAGAIN || errno == EACCES) return kDosLockViolation;
   if (errno == EINVAL) return kDosInvalidFunction;  // no locking here
   return DosErrorFromErrno(errno);
+}
+
+int TakeRangeLock(int handle, uint32_t offset, uint32_t length, RangeLockKind kind, int waitMs) {
+  if (Handles().find(handle) == Handles().end()) return kDosInvalidHandle;
+  struct flock lock =
+      WholeOrRange(kind == RangeLockKind::Shared ? F_RDLCK : F_WRLCK, offset, length);
+  // A file system without range locks answers EINVAL or ENOLCK: error 1,
+  // as LockRange reports it.
+  const auto failure = [] {
+    return errno == EINVAL || errno == ENOLCK ? kDosInvalidFunction : DosErrorFromErrno(errno);
+  };
+  if (waitMs < 0) {
+    while (fcntl(handle, F_OFD_SETLKW, &lock) != 0)
+      if (errno != EINTR) return failure();
+    return 0;
+  }
+  // Real time, whatever clock the program runs on: the other holder is
+  // another process.
+  timespec start = {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (long pause = 100;; pause = std::min(pause * 2, 5000L)) {
+    if (fcntl(handle, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EAGAIN && errno != EACCES) return failure();
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsedMs =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsedMs >= waitMs) return kDosLockViolation;
+    timespec nap = {0, pause * 1000};  // microseconds
+    nanosleep(&nap, nullptr);
+  }
 }
 
 int LastSystemError() { return lastSystemError; }

@@ -57,6 +57,15 @@ inline constexpr uint16_t kDosShareDenyNone = 0x40;
 int CreateFile(const char* name, uint16_t attribute, uint16_t openMode, int* dosError);
 // DOS 3Dh: opens an existing file.  Returns the handle or -1.
 int OpenFile(const char* name, uint16_t openMode, int* dosError);
+// Opens an existing file for reading only, beside a program that may hold
+// it in compatibility mode: no lock is taken and no read is tested for one.
+// The caller keeps the holder from writing while it reads by other means
+// (engine/readers.h).  Returns the handle or -1.
+int OpenFileToReadBeside(const char* name, int* dosError);
+// A lock file: opened read/write (`forWriting`) or read-only, made 0600
+// when missing, taking no sharing lock; it holds no bytes, only the range
+// locks below.  Returns the handle or -1.
+int OpenLockFile(const char* name, bool forWriting, int* dosError);
 // Writes `path` whole in one step: a new file of an unused name beside it,
 // made exclusively (never through a link), written, synced, renamed over
 // `path`, and the directory synced.  A crash leaves the old file or the new
@@ -143,6 +152,14 @@ int RelocateHandle(int handle, int lowest, int* dosError);
 // DOS 5Ch: locks or unlocks `length` bytes at `offset`.  Returns 0, or the DOS
 // error code (33 when another open of the file holds an overlapping lock).
 int LockRange(int handle, uint32_t offset, uint32_t length, bool unlock);
+// A shared or an exclusive lock on `length` bytes at `offset` (both
+// open-file-description locks like the others): taken at once, or after
+// waiting up to `waitMs` milliseconds of real time (-1: as long as it
+// takes) for the other opens that hold a conflicting lock to let go.
+// Returns 0, 33 when it was not granted in time, or another DOS error code.
+// LockRange(..., true) releases it.
+enum class RangeLockKind { Shared, Exclusive };
+int TakeRangeLock(int handle, uint32_t offset, uint32_t length, RangeLockKind kind, int waitMs);
 
 // The system's errno behind the latest call's failure, 0 when that call did
 // not fail on a system error: lets a message name the real cause ("No space

@@ -157,18 +157,19 @@ void RecordFile::InsertBuffer(int32_t& recordNumber) {
   InsertRecord(Data(), recordNumber, Buffer());
 }
 
-bool RecordFile::OpenOrCreate(const std::string& directory, RecordFileSet& files) {
+bool RecordFile::OpenOrCreate(const std::string& directory, RecordFileSet& files, bool mayMake) {
   const std::string name = directory + Definition().dataFileName;
   data_ = NewHandle<DataFile>();
-  if (OpenDataFile(*data_, name.c_str(), RecordLength())) return OpenIndexes(directory, false);
-  if (!Definition().createdWhenMissing) return false;
+  if (OpenDataFile(*data_, name.c_str(), RecordLength()))
+    return OpenIndexes(directory, false, mayMake);
+  if (!Definition().createdWhenMissing || !mayMake) return false;
   if (IsOwnFile(id_)) return BuildOwnFile(directory, files);
   return CreateDataFile(*data_, name.c_str(), RecordLength()) && OpenIndexes(directory, true);
 }
 
 // Opens (or creates) every index of the file; an index of our own that is
 // missing beside its existing data file is built from it.
-bool RecordFile::OpenIndexes(const std::string& directory, bool create) {
+bool RecordFile::OpenIndexes(const std::string& directory, bool create, bool mayBuild) {
   for (int key = 1; key <= kMaxKeysPerFile; ++key) {
     if (!HasKey(key)) continue;
     const KeyDefinition& definition = KeyDefinitionOf(id_, key);
@@ -181,7 +182,8 @@ bool RecordFile::OpenIndexes(const std::string& directory, bool create) {
       continue;
     }
     if (OpenIndexFile(*slot, name.c_str(), definition.length, definition.duplicates)) continue;
-    if (!definition.own || platform::KindOf(name) != platform::PathKind::Missing) return false;
+    if (!definition.own || !mayBuild || platform::KindOf(name) != platform::PathKind::Missing)
+      return false;
     if (!BuildOwnIndex(directory, key)) return false;
   }
   return true;
@@ -263,10 +265,14 @@ RecordFileSet::RecordFileSet() {
   }
 }
 
-bool RecordFileSet::OpenAll(const std::string& directory) {
+bool RecordFileSet::OpenAll(const std::string& directory) { return Open(directory, true); }
+
+bool RecordFileSet::OpenAllToRead(const std::string& directory) { return Open(directory, false); }
+
+bool RecordFileSet::Open(const std::string& directory, bool mayMake) {
   allOpen_ = true;
   for (RecordFile& file : *this) {
-    allOpen_ = file.OpenOrCreate(directory, *this);
+    allOpen_ = file.OpenOrCreate(directory, *this, mayMake);
     if (!allOpen_) break;
   }
   if (!allOpen_) CloseAll();

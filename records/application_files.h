@@ -154,8 +154,8 @@ class RecordFile {
  private:
   friend class RecordFileSet;
   void Build(FileId id, RecordFile* parent);
-  bool OpenOrCreate(const std::string& directory, RecordFileSet& files);
-  bool OpenIndexes(const std::string& directory, bool create);
+  bool OpenOrCreate(const std::string& directory, RecordFileSet& files, bool mayMake);
+  bool OpenIndexes(const std::string& directory, bool create, bool mayBuild = true);
   bool BuildOwnFile(const std::string& directory, RecordFileSet& files);
   bool BuildOwnIndex(const std::string& directory, int key);
   void CloseHandles();
@@ -186,12 +186,17 @@ class RecordFileSet {
   // index of an existing file fails.  On failure everything opened is closed
   // again.  Sets and returns AllOpen.
   bool OpenAll(const std::string& directory);
+  // The same, reading beside a writer (engine/readers.h): nothing is made
+  // or built, so a file or index that is missing fails.
+  bool OpenAllToRead(const std::string& directory);
   // Closes every open data and index file and empties the handles; does
   // nothing for files already closed.
   void CloseAll();
   bool AllOpen() const { return allOpen_; }
 
  private:
+  bool Open(const std::string& directory, bool mayMake);
+
   std::array<RecordFile, kApplicationFileCount> files_;
   bool allOpen_ = false;
 };

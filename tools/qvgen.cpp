@@ -1,7 +1,7 @@
 // qvgen: fills a data directory with generated contacts, for trying the
 // program with a full address book, for the tests and for the benchmarks.
 //
-//   qvgen DIR N [SEED]
+//   qvgen [--emails] DIR N [SEED]
 //
 // Writes N contacts into DIR (created when missing; the shipped categories
 // list is copied in when DIR holds none of the files), each with a spread
@@ -24,7 +24,10 @@
 // the program opens them.
 //
 // Every contact and item gets a UID (records/identities.h), made from the
-// seed: two directories made with the same seed share their UIDs.
+// seed: two directories made with the same seed share their UIDs.  With
+// --emails nine contacts in ten keep a work e-mail address (records/
+// kept_properties.h) made from the name and the company, every third of
+// those a home one too; the rest of the files is the same as without.
 //
 // Some contacts are fixed by their number, for the tests: every 50th contact
 // from number 1 has no record on any other screen, from number 3 exactly 3
@@ -51,6 +54,7 @@
 #include "records/application_files.h"
 #include "records/field_tables.h"
 #include "records/identities.h"
+#include "records/kept_properties.h"
 #include "records/keys.h"
 #include "records/memo_chains.h"
 #include "records/program_paths.h"
@@ -875,6 +879,54 @@ void AddNotes(Database& database, FileId id, Random& random) {
   database.Store(file, number);
 }
 
+// --emails: contacts keep e-mail addresses.
+bool withEmails = false;
+
+// Lower-case letters alone: "O'Brien" gives "obrien".
+std::string MailWord(std::string_view text) {
+  std::string word;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z') word += c;
+  }
+  return word;
+}
+
+// The contact's kept e-mail addresses, made from its fields alone (so that
+// the rest of the files is the same as before there were any): none for
+// every tenth contact and for the bare ones of the tests (every 50th from
+// 1), else a work address at the company's first word, and a home one
+// beside it for every third.
+void AddEmails(Database& database, long number) {
+  if (!withEmails || number % 10 == 5 || number % 50 == 1) return;
+  RecordFile& contact = Contacts();
+  const std::string first = MailWord(contact.Text(contact::FIRST_NAME));
+  const std::string last = MailWord(contact.Text(contact::LAST_NAME));
+  const std::string name = Trim(std::string(contact.Text(contact::COMPANY)));
+  const std::string company = MailWord(name.substr(0, name.find(' ')));
+  std::vector<KeptProperty> emails = {
+      {"", "EMAIL", {{"TYPE", {"work"}}}, first + "." + last + "@" + company + ".example"}};
+  if (number % 3 == 0)
+    emails.push_back({"",
+                      "EMAIL",
+                      {{"TYPE", {"home"}}},
+                      first.substr(0, 1) + last + std::to_string(number) + "@mail.example"});
+  long order = 0;
+  for (const KeptProperty& email : emails) {
+    const KeptEntry entry = EntryOf(email);
+    RecordFile& kept = ClearBuffer(FileId::KeptProperties);
+    kept.SetNumber(kept::RECORD_NO, number);
+    kept.SetNumber(kept::ORDER, ++order);
+    kept.SetText(kept::KIND, std::string(1, entry.kind));
+    kept.SetText(kept::NAME, entry.name);
+    kept.SetNumber(kept::VALUE_LENGTH, static_cast<long>(entry.value.size()));
+    kept.SetNumber(kept::EXTRA_LENGTH, static_cast<long>(entry.extra.size()));
+    kept.SetText(kept::TEXT, entry.value + entry.extra);  // short enough for the field
+    int32_t record = 0;
+    database.Store(kept, record);
+  }
+}
+
 bool AddContact(Database& database, long number, const std::vector<std::string>& categories,
                 Random& random) {
   database.StartContact();
@@ -882,6 +934,7 @@ bool AddContact(Database& database, long number, const std::vector<std::string>&
   FillContact(database, number, plan, random);
   int32_t recordNumber = 0;
   if (!database.Store(Contacts(), recordNumber)) return false;
+  AddEmails(database, number);
   if (plan.secondAddress) AddSecondAddress(database, random);
   AddScheduledItems(database, plan.scheduled, random);
   AddCategories(database, plan.categories, categories, random);
@@ -917,7 +970,7 @@ bool ReadCategories(const fs::path& directory, std::vector<std::string>& categor
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: qvgen DIR N [SEED]\n");
+  std::fprintf(stderr, "usage: qvgen [--emails] DIR N [SEED]\n");
   return 2;
 }
 
@@ -926,11 +979,16 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (qv::AnswerHelpOrVersion(argc, argv, "qvgen",
-                              "usage: qvgen DIR N [SEED]\n"
+                              "usage: qvgen [--emails] DIR N [SEED]\n"
                               "Fills the data directory DIR with N generated contacts (the same "
-                              "SEED, the same files).\n"))
+                              "SEED, the same files); --emails gives them e-mail addresses.\n"))
     return 0;
   using namespace qv;
+  if (argc > 1 && std::string(argv[1]) == "--emails") {
+    withEmails = true;
+    --argc;
+    ++argv;
+  }
   if (argc < 3 || argc > 4) return Usage();
   char* end = nullptr;
   const long count = std::strtol(argv[2], &end, 10);

@@ -4,6 +4,8 @@
 //   qvio [--data DIR] export vcard [--version 4.0|3.0] [--output FILE]
 //   qvio [--data DIR] export csv [--output FILE]
 //   qvio [--data DIR] export ical [--output FILE]
+//   qvio [--data DIR] export aliases [--output FILE]
+//   qvio [--data DIR] query TEXT...
 //   qvio [--data DIR] import vcard [--charset NAME] FILE...
 //   qvio [--data DIR] import csv [--charset NAME] FILE...
 //   qvio [--data DIR] agenda [DAYS] [--from YYYY-MM-DD]
@@ -37,6 +39,8 @@
 #include "exchange/csv.h"
 #include "exchange/data_directory.h"
 #include "exchange/icalendar_writer.h"
+#include "exchange/mail_aliases.h"
+#include "exchange/mail_contacts.h"
 #include "exchange/remind.h"
 #include "exchange/text_encoding.h"
 #include "exchange/text_source.h"
@@ -71,6 +75,9 @@ constexpr const char* kUsageText =
     "  export vcard [--version 4.0|3.0] [--output FILE]   every contact as a vCard\n"
     "  export csv [--output FILE]                         one row per contact, UTF-8\n"
     "  export ical [--output FILE]                        scheduled and history items\n"
+    "  export aliases [--output FILE]                     a mail alias file (mutt, neomutt)\n"
+    "  query TEXT                                         e-mail addresses for a mail program\n"
+    "                                                     (mutt's and neomutt's query_command)\n"
     "  import vcard [--charset NAME] FILE...              vCard 2.1, 3.0 and 4.0 files\n"
     "  import csv [--charset NAME] FILE...                own, Google or Outlook columns\n"
     "  agenda [DAYS] [--from YYYY-MM-DD]                  the coming DAYS days (default 7)\n"
@@ -85,12 +92,15 @@ constexpr const char* kUsageText =
     "  --data DIR   the data directory (default: the current directory)\n"
     "  --help       this text;  --version  the version\n"
     "\n"
-    "Exit codes: 0 done, 1 refused or failed (nothing changed), 2 wrong arguments,\n"
-    "3 some cards or rows skipped on an import, damaged contacts left out of an\n"
-    "export (each is named), or (remind) told some items while a command failed for\n"
+    "Exports, agenda and query also read while quorvantel has the data open.\n"
+    "\n"
+    "Exit codes: 0 done, 1 refused or failed (nothing changed) or no address found\n"
+    "by query, 2 wrong arguments, 3 some cards or rows skipped on an import, damaged\n"
+    "contacts or unusable addresses left out of an export (each is named), or\n"
+    "(remind) told some items while a command failed for\n"
     "others, which are tried again next time, or synced in part (the next sync goes\n"
     "on); 4 saved but not completed (the change\n"
-    "is in the journal; the next start of quorvantel or qvio completes it).\n";
+    "is in the journal; the next start of quorvantel or a qvio import completes it).\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "qvio: %s\n", problem.c_str());
@@ -211,6 +221,13 @@ class ExportOutput {
 bool WriteOutput(const std::string& path, std::string text, std::string& reason) {
   ExportOutput out;
   return out.Open(path, reason) && out.Finish(text, reason);
+}
+
+// Tabs and line ends would end a field or a line of the query's answer.
+std::string OneLineForMail(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return text;
 }
 
 // Takes "--name VALUE" out of the words; false when the value is missing.
@@ -350,6 +367,64 @@ int ExportIcal(const Options& options, std::vector<std::string> words) {
   return leftOut.Finish();
 }
 
+int ExportAliases(const Options& options, std::vector<std::string> words) {
+  std::string output;
+  if (!TakeOutput(words, output)) return Usage("an option lacks its value");
+  if (!words.empty()) return Usage("unexpected " + words[0]);
+  std::string reason;
+  if (!OpenForReading(options, reason)) return Fail(reason);
+  const MailSearch search = FindMailContacts("");
+  CloseDataDirectory();
+  const std::string text = MailAliasFile(search.contacts, Absolute(options.directory));
+  if (!WriteOutput(output, text, reason)) return Fail(reason);
+  std::size_t aliases = 0;
+  for (const MailContact& contact : search.contacts) aliases += contact.addresses.size();
+  for (const std::string& unusable : search.unusable)
+    std::fprintf(stderr, "qvio: %s left out: not an address a mail program takes\n",
+                 unusable.c_str());
+  std::fprintf(stderr, "qvio: %zu alias%s for %zu contact%s exported\n", aliases,
+               aliases == 1 ? "" : "es", search.contacts.size(),
+               search.contacts.size() == 1 ? "" : "s");
+  return search.unusable.empty() ? kDone : kPartlyDone;
+}
+
+// query TEXT...: the answer to a mail program's query_command, all of it on
+// standard output (a mail program shows the first line): that line, then
+// address TAB name TAB company for every address of every contact found.
+// The words are joined by blanks: neomutt quotes the text it puts in for
+// %s itself, so `qvio query '%s'` meets a text with blanks as several
+// words.  Nothing found, or a data directory that cannot be read, is exit
+// code 1 with that one line.
+int Query(const Options& options, const std::vector<std::string>& words) {
+  if (words.empty()) return Usage("query needs the text to look for");
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  std::string reason;
+  if (!OpenForReading(options, reason)) {
+    std::printf("qvio: %s\n", reason.c_str());
+    return kFailed;
+  }
+  const MailSearch search = FindMailContacts(text);
+  CloseDataDirectory();
+  std::string answer;
+  std::size_t addresses = 0;
+  for (const MailContact& contact : search.contacts) {
+    for (const std::string& address : contact.addresses)
+      answer += address + "\t" + OneLineForMail(contact.name) + "\t" +
+                OneLineForMail(contact.company) + "\n";
+    addresses += contact.addresses.size();
+  }
+  if (addresses == 0) {
+    std::printf("qvio: no e-mail address of the %d contacts matches \"%s\"\n", search.searched,
+                OneLineForMail(text).c_str());
+    return kFailed;
+  }
+  std::printf("qvio: %zu address%s of %zu contact%s match \"%s\":\n%s", addresses,
+              addresses == 1 ? "" : "es", search.contacts.size(),
+              search.contacts.size() == 1 ? "" : "s", OneLineForMail(text).c_str(), answer.c_str());
+  return std::fflush(stdout) == 0 ? kDone : kFailed;
+}
+
 // "2026-12-22" -> its day number.
 bool ParseIsoDay(const std::string& text, DayNumber& day) {
   int year = 0, month = 0, dayOfMonth = 0;
@@ -409,7 +484,7 @@ int Remind(const Options& options, std::vector<std::string> words) {
   // that fires meanwhile has nothing to do.
   if (DataDirectoryInUse(directory)) return kDone;
   std::string reason;
-  if (!OpenForReading(options, reason)) return Fail(reason);
+  if (!OpenDataDirectory(directory, DataAccess::ReadHoldingFiles, reason)) return Fail(reason);
   LoadSettingsBlock();
   const RemindOutcome outcome = TellDueReminders(
       directory, command, UsableReminderLead(SettingsReminderLead()), platform::CalendarSeconds());
@@ -519,6 +594,7 @@ int Run(int argc, char** argv) {
   const std::string command = words[0];
   const std::string format = words.size() > 1 ? words[1] : "";
   if (command == "agenda") return Agenda(options, {words.begin() + 1, words.end()});
+  if (command == "query") return Query(options, {words.begin() + 1, words.end()});
   if (command == "remind") return Remind(options, {words.begin() + 1, words.end()});
   if (command == "sync")
     return sync::RunSyncCommand(Absolute(options.directory), {words.begin() + 1, words.end()});
@@ -529,7 +605,8 @@ int Run(int argc, char** argv) {
     if (format == "vcard") return ExportVcard(options, rest);
     if (format == "csv") return ExportCsv(options, rest);
     if (format == "ical") return ExportIcal(options, rest);
-    return Usage("export writes vcard, csv or ical");
+    if (format == "aliases") return ExportAliases(options, rest);
+    return Usage("export writes vcard, csv, ical or aliases");
   }
   if (format == "vcard" || format == "csv") return Import(options, rest, format == "vcard");
   return Usage("import reads vcard or csv");

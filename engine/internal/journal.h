@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/data_file.h"
+#include "engine/transaction.h"
 #include "engine/internal/journal_format.h"
 
 namespace qv {
@@ -24,14 +27,40 @@ void AppendToJournal(const FrameWriter& frames);
 int64_t JournalSize();
 // The file holds committed bytes that only the journal has made durable.
 void NoteFileWrittenSinceCheckpoint(const DataFile& file);
-// If the journal holds committed groups: syncs every file written since the
-// last cut, then cuts the journal back to its header.
-void CheckpointJournal();
+// Writes the committed bytes that readers kept out of the files
+// (engine/internal/committed_writes.h) into them, under the files lock:
+// waiting for the readers to finish, or, without `wait`, only when no
+// reader is reading.  True when nothing is left held.  A failed write
+// raises its error and keeps the journal for the next start.
+bool ApplyCommittedWrites(bool wait);
+// If the journal holds committed groups: writes what is held, syncs every
+// file written since the last cut, then cuts the journal back to its
+// header.  Without `wait`, only when no reader is reading (else nothing).
+void CheckpointJournal(bool wait = true);
 // After a commit whose writes to the files failed: the journal is never cut
 // back in this run.
 void KeepJournalForRecovery();
 // The journal holds committed groups that this run could not complete in
 // their files: the next start does (the fatal path says so).
 bool CommittedChangesAwaitNextStart();
+
+// The journal of this run made durable in its files, cut back and let go
+// (with the readers' lock file), as before a recovery elsewhere or a
+// reading: a later commit attaches it again.
+void DetachJournal();
+
+// For a reader: the committed writes of the journal of `directory`, in
+// order, each naming its file by its plain name, after the checks recovery
+// makes (the journal this user's plain file, every file it names one of
+// `ownsName`'s, there and the one it was written against).  Reads and
+// writes nothing else.  Clean with no writes when there is no journal or
+// nothing committed in it; Refused with its message.
+struct NamedJournalWrite {
+  std::string name;
+  int64_t offset = 0;
+  std::vector<uint8_t> bytes;
+};
+RecoveryReport ReadCommittedJournal(const std::string& directory, JournalNameRule ownsName,
+                                    std::vector<NamedJournalWrite>& writes);
 
 }  // namespace qv

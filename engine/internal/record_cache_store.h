@@ -31,6 +31,8 @@ void MarkCachedRecordChecked(int handle, int64_t offset);
 // without counting a use (the checker's view of an open file).
 bool PeekCachedRecord(int handle, int64_t offset, void* buffer, long length);
 
+// Some record written outside a group waits in the cache.
+bool CacheHoldsUnwrittenRecords();
 // Writes the unwritten records of one file (the status record last), or of
 // every file.  False, with the error raised, when a write failed.
 bool WriteBackCachedFile(int handle);

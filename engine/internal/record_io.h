@@ -60,6 +60,8 @@ void WriteThrough(DataFile& file, int64_t offset, const void* buffer, long lengt
                   int32_t recordNumber);
 void InnerReadRecord(DataFile& file, int32_t recordNumber, void* buffer,
                      ReadOrigin* origin = nullptr);
+// Records first .. first + count - 1 with one positioned read, as ReadRecords.
+void InnerReadRecords(DataFile& file, int32_t first, int32_t count, void* buffer);
 // The record without its status field, which reads as -100 (engine/locking.cpp).
 void InnerReadRecordPastStatus(DataFile& file, int32_t recordNumber, void* buffer);
 void InnerWriteRecord(DataFile& file, int32_t recordNumber, const void* buffer);

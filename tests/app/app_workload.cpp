@@ -461,10 +461,11 @@ std::string RecoverAndCheckApplicationFiles(const std::string& directory) {
 uint64_t ApplicationFilesDigest(const std::string& directory) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(directory))
-    // The journal, the in-use file and their temporary names are the
-    // engine's, not data.
+    // The journal, the in-use file, their temporary names and the readers'
+    // lock file are the engine's, not data.
     if (entry.is_regular_file() && entry.path().filename().string().rfind("ZVJOURN.", 0) != 0 &&
-        entry.path().filename().string().rfind("QVINUSE.", 0) != 0)
+        entry.path().filename().string().rfind("QVINUSE.", 0) != 0 &&
+        entry.path().filename() != "QVREAD.LCK")
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   uint64_t digest = 1469598103934665603ull;

@@ -64,8 +64,9 @@ std::string RunApplicationOperations(const std::string& directory, uint32_t seed
 // sound, else the first problem.  Runs in this process.
 std::string RecoverAndCheckApplicationFiles(const std::string& directory);
 
-// A digest of the bytes of every file of the database (the journal and the
-// settings folder left out): equal digests, equal files.
+// A digest of the bytes of every file of the database (the journal, the
+// readers' lock file and the settings folder left out): equal digests,
+// equal files.
 uint64_t ApplicationFilesDigest(const std::string& directory);
 
 }  // namespace qv::testing

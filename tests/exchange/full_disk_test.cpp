@@ -1,6 +1,6 @@
 // An import that fails on a full disk says truly what became of it: nothing
 // changed (exit 1) when it failed before reaching the journal, saved (exit 4)
-// when it failed after, and the next start finds exactly that.  The full
+// when it failed after, and readers and the next start find exactly that.  The full
 // disk is a file size limit: a write past it fails as on a full disk.
 #include <gtest/gtest.h>
 
@@ -69,10 +69,21 @@ TEST_F(FullDiskImport, FullAfterTheJournalIsSavedAndCompletedAtTheNextStart) {
   EXPECT_NE(run.output.find("Disk write error"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("saved and will be completed at the next start"), std::string::npos)
       << run.output;
+  // An export reads the saved import through the journal and leaves the
+  // journal to the next start of a writer, which completes it.
+  const std::string journal = data_ + "/ZVJOURN.JNL";
+  const std::uintmax_t saved = std::filesystem::file_size(journal);
   const testing::RunResult next = RunCommand(Qvio(data_, "export csv -o /dev/null"));
   EXPECT_EQ(next.exitCode, 0) << next.output;
-  EXPECT_NE(next.output.find("Journal recovered"), std::string::npos) << next.output;
+  EXPECT_EQ(next.output.find("Journal recovered"), std::string::npos) << next.output;
   EXPECT_GT(ContactCount(data_), before_);
+  EXPECT_EQ(std::filesystem::file_size(journal), saved);
+  const int seen = ContactCount(data_);
+  // The next writer (an import once the disk has room) completes it first.
+  const testing::RunResult again = RunCommand(Qvio(data_, "import vcard " + Quoted(cards_)));
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_NE(again.output.find("Journal recovered"), std::string::npos) << again.output;
+  EXPECT_EQ(ContactCount(data_) - seen, seen - before_);
   EXPECT_EQ(
       RunCommand(BuiltProgram("qvdb") + " check " + Quoted(data_ + "/LS1.DAT") + " 672").exitCode,
       0);

@@ -208,9 +208,10 @@ TEST(ImportTransaction, AFailureHalfWayLeavesTheFilesWholeOrAsTheyWere) {
                             ReadFixture("two_hundred_categories.vcf") + ReadFixture("names.vcf") +
                                 ReadFixture("quoted_printable_21.vcf"),
                             "UTF-8", plan, reason));
+  // As the next start finds them: the journal recovered, the files held.
   const auto countContacts = [&] {
     std::string why;
-    EXPECT_TRUE(OpenDataDirectory(scratch.Path(), DataAccess::Read, why)) << why;
+    EXPECT_TRUE(OpenDataDirectory(scratch.Path(), DataAccess::ReadHoldingFiles, why)) << why;
     int count = 0;
     ForEachStoredContact(false, [&](const StoredContact&) { ++count; });
     testing::ExpectIndexesConsistent();

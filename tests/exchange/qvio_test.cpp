@@ -99,17 +99,25 @@ TEST_F(QvioTool, AgendaListsTheComingDaysInOrder) {
   EXPECT_LT(days.back(), "2026-04-30");
 }
 
-TEST_F(QvioTool, RefusesWhileTheProgramHoldsTheFiles) {
+// Beside a program that holds the files, the reading commands read them
+// and the writing ones are refused.
+TEST_F(QvioTool, ReadsBesideTheProgramAndRefusesToWriteWhileItHoldsTheFiles) {
   int error = 0;
   // The program holds its files as this open does: read/write, exclusive.
   const int handle = platform::OpenFile((data_ + "/LS1.DAT").c_str(), 2, &error);
   ASSERT_GE(handle, 0);
-  const testing::RunResult run = RunCommand(Qvio(data_, "export vcard"));
+  const testing::RunResult vcards = RunCommand(Qvio(data_, "export vcard"));
+  EXPECT_EQ(vcards.exitCode, 0) << vcards.output;
+  EXPECT_EQ(Count(vcards.output, "BEGIN:VCARD"), 60u);
+  for (const char* command : {"export csv", "export ical", "agenda 30"}) {
+    const testing::RunResult run = RunCommand(Qvio(data_, command));
+    EXPECT_EQ(run.exitCode, 0) << command << ": " << run.output;
+  }
+  const testing::RunResult import =
+      RunCommand(Qvio(data_, "import vcard " + Quoted(testing::FixturePath("names.vcf"))));
   platform::CloseFile(handle, &error);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.output.find("in use by Quorvantel"), std::string::npos) << run.output;
-  EXPECT_EQ(RunCommand(Qvio(data_, "export vcard -o " + Quoted(scratch_ / "after.vcf"))).exitCode,
-            0);
+  EXPECT_EQ(import.exitCode, 1);
+  EXPECT_NE(import.output.find("in use by Quorvantel"), std::string::npos) << import.output;
 }
 
 // A file is replaced whole; a pipe (like a device) is written to, never
@@ -233,7 +241,7 @@ TEST_F(QvioTool, WrongArgumentsAndMissingDataAreClearErrors) {
     const char* words;
   };
   const Case cases[] = {
-      {"export pdf", 2, "export writes vcard, csv or ical"},
+      {"export pdf", 2, "export writes vcard, csv, ical or aliases"},
       {"export vcard --version 2.1", 2, "not written"},
       {"agenda soon", 2, "DAYS must be"},
       {"agenda 3 --from 2026-02-30", 2, "--from takes"},

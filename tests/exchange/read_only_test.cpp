@@ -1,9 +1,10 @@
-// A data directory on a read-only file system is named as one, not as a
-// directory another program holds.
+// A data directory on a read-only file system is read as any other, and
+// named as one, not as a directory another program holds, to a writer.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include "fixture_files.h"
 #include "run_tool.h"
 
 namespace qv {
@@ -28,8 +29,13 @@ TEST(ReadOnlyData, AReadOnlyFileSystemIsNamed) {
     std::string path;
     ~Unmount() { RunCommand("umount " + Quoted(path)); }
   } unmount{view};
-  const testing::RunResult run =
+  // A reader writes nothing, so it reads there; a writer is told why not.
+  const testing::RunResult exported =
       RunCommand(BuiltProgram("qvio") + " --data " + Quoted(view) + " export csv -o /dev/null");
+  EXPECT_EQ(exported.exitCode, 0) << exported.output;
+  const testing::RunResult run =
+      RunCommand(BuiltProgram("qvio") + " --data " + Quoted(view) + " import vcard " +
+                 Quoted(testing::FixturePath("names.vcf")));
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("Read-only file system"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("in use"), std::string::npos) << run.output;

@@ -1,5 +1,5 @@
-// qvio refuses a data directory while the program has it open, and works
-// on it again once the program has ended.
+// qvio beside the program: while the program has a data directory open,
+// the reading commands work on it and the writing ones are refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +10,7 @@
 namespace qv::testing {
 namespace {
 
-TEST(QvioBesideTheProgram, RefusedWhileTheProgramHoldsTheFiles) {
+TEST(QvioBesideTheProgram, ReadsWhileTheProgramHoldsTheFilesAndWritersAreRefused) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not available";
   char name[] = "/tmp/qvheld.XXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
@@ -24,14 +24,16 @@ TEST(QvioBesideTheProgram, RefusedWhileTheProgramHoldsTheFiles) {
     options.environment = {"XDG_CONFIG_HOME=" + root + "/config"};
     ASSERT_TRUE(tmux.Start({kProgram, data}, options));
     ASSERT_TRUE(tmux.WaitForText(kBarText)) << tmux.Screen();
+    const CommandResult exported = RunShell(qvio + " export vcard");
+    EXPECT_EQ(exported.status, 0) << exported.output;
+    EXPECT_NE(exported.output.find("5 contacts exported"), std::string::npos) << exported.output;
+    const CommandResult agenda = RunShell(qvio + " agenda 30");
+    EXPECT_EQ(agenda.status, 0) << agenda.output;
     const std::string cards =
         Quoted(std::string(QV_SOURCE_DIR) + "/tests/exchange/fixtures/names.vcf");
-    for (const std::string& command :
-         {std::string("export vcard"), std::string("agenda"), "import vcard " + cards}) {
-      const CommandResult refused = RunShell(qvio + " " + command);
-      EXPECT_EQ(refused.status, 1) << command << ": " << refused.output;
-      EXPECT_NE(refused.output.find("in use by Quorvantel"), std::string::npos) << refused.output;
-    }
+    const CommandResult import = RunShell(qvio + " import vcard " + cards);
+    EXPECT_EQ(import.status, 1) << import.output;
+    EXPECT_NE(import.output.find("in use by Quorvantel"), std::string::npos) << import.output;
     ASSERT_TRUE(tmux.SendKey("M-x"));
     ASSERT_TRUE(tmux.WaitForText(kQuitQuestion)) << tmux.Screen();
     ASSERT_TRUE(tmux.SendText("Y"));
