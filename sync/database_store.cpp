@@ -221,7 +221,8 @@ std::vector<LocalItem> DatabaseStore::Items(CollectionKind kind) {
         }
         std::string text = ItemText(stored, item, uid, contactUid);
         if (text.empty()) continue;  // a date that cannot be read: not sent
-        items.push_back({uid, std::move(text), item.description});
+        items.push_back(
+            {uid, std::move(text), std::string(TrimBlanks(item.kind)) + " " + item.description});
       }
   });
   if (without.empty()) return items;
@@ -284,7 +285,8 @@ StoreResult DatabaseStore::StoreCard(const std::string& text) {
     return result;
   }
   CardNotes notes;
-  const Contact contact = CardToContact(file.cards[0], notes);
+  Contact contact = CardToContact(file.cards[0], notes);
+  contact.source = "the card";
   const std::optional<UidHolder> holder = HolderOfUid(Files(), parsed.uid);
   ImportResult imported;
   long number = 0;
@@ -298,6 +300,9 @@ StoreResult DatabaseStore::StoreCard(const std::string& text) {
     }
     if (!import.Commit()) return result;
   }
+  // What the fields could not take as it was (cut, characters the code
+  // page lacks); the server's card keeps it whole.
+  result.notes = std::move(imported.messages);
   byName_.reset();
   const int32_t record = FindContactRecord(Files(), number);
   result.exported = ExportedCard(record);

@@ -55,11 +55,20 @@ class CollectionRun {
  private:
   // --- what both sides hold -------------------------------------------
   void Load() {
-    for (LocalItem& item : store_.Items(kind_)) locals_[item.uid] = std::move(item);
+    for (LocalItem& item : store_.Items(kind_))
+      if (Takes(item.text)) locals_[item.uid] = std::move(item);
     for (ItemState& state : store_.States(kind_)) {
       byUrl_[Key(state.url)] = state.uid;
       states_[state.uid] = std::move(state);
     }
+  }
+
+  // A calendar that takes only events, or only to-dos, is not sent the
+  // other kind (the server would refuse each one at every run).
+  bool Takes(const std::string& text) const {
+    if (kind_ != CollectionKind::Calendar) return true;
+    const bool todo = text.find("\nBEGIN:VTODO") != std::string::npos;
+    return todo ? collection_.todos : collection_.events;
   }
 
   const ItemState* StateOf(const std::string& uid) const {
