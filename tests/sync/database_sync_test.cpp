@@ -50,25 +50,11 @@ class DatabaseSync : public DavFixture {
   }
   void TearDown() override { db_.reset(); }
 
-  sync::SyncSummary Sync(const sync::DavCollection& collection, bool complete = true) {
-    sync::SyncSummary summary;
+  sync::SyncSummary Sync(const sync::DavCollection& collection) {
     sync::DatabaseStore store;
-    const bool done = sync::SyncCollection(*dav_, store, collection, {}, summary);
-    if (complete) {
-      EXPECT_TRUE(done && summary.Complete()) << Failures(summary);
-    }
-    return summary;
+    return CompleteRun(*dav_, store, collection);
   }
-  static std::string Failures(const sync::SyncSummary& summary) {
-    std::string out;
-    for (const std::string& failure : summary.failures) out += failure + "\n";
-    return out;
-  }
-  static std::string Notes(const sync::SyncSummary& summary) {
-    std::string out;
-    for (const std::string& note : summary.notes) out += note + "\n";
-    return out;
-  }
+  static std::string Notes(const sync::SyncSummary& summary) { return Lines(summary.notes); }
 
   std::map<std::string, sync::RemoteObject> Held(const sync::DavCollection& collection) {
     return ServerItems(collection.url, collection.kind);

@@ -63,6 +63,20 @@ std::string DavFixture::Todo(const std::string& uid, const std::string& summary)
          "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
 }
 
+sync::SyncSummary DavFixture::CompleteRun(sync::DavClient& dav, sync::LocalStore& store,
+                                          const sync::DavCollection& collection) {
+  sync::SyncSummary summary;
+  const bool done = sync::SyncCollection(dav, store, collection, {}, summary);
+  EXPECT_TRUE(done && summary.Complete()) << Lines(summary.failures);
+  return summary;
+}
+
+std::string DavFixture::Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 std::map<std::string, sync::RemoteObject> DavFixture::ServerItems(const std::string& collectionUrl,
                                                                   sync::CollectionKind kind) {
   std::map<std::string, sync::RemoteObject> items;
