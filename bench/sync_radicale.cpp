@@ -120,8 +120,8 @@ std::string Scratch(const std::string& name) {
 
 // One timed run of `qvio sync` on the directory, as a user runs it.
 double QvioRun(const char* what, const std::string& directory, const std::string& configHome) {
-  const std::string command = "XDG_CONFIG_HOME='" + configHome + "' " QV_BUILD_DIR "/qvio --data '" +
-                              directory + "' sync >/dev/null";
+  const std::string command = "XDG_CONFIG_HOME='" + configHome +
+                              "' " QV_BUILD_DIR "/qvio --data '" + directory + "' sync >/dev/null";
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
   const double took = Seconds(start);
@@ -130,8 +130,7 @@ double QvioRun(const char* what, const std::string& directory, const std::string
 }
 
 void DatabaseRuns(Bench& bench, const qv::sync::DavCollection& book) {
-  std::printf("the database's files as the database side, %d contacts on the server\n",
-              kContacts);
+  std::printf("the database's files as the database side, %d contacts on the server\n", kContacts);
   const std::string directory = Scratch("data");
   {
     OpenDatabase open(directory);
@@ -178,9 +177,9 @@ void DatabaseRuns(Bench& bench, const qv::sync::DavCollection& book) {
       << "\npassword-file = password\naddress-book = /anna/book/\ncalendar = /anna/calendar/\n"
       << "timeout = 600\n";
   std::ofstream(configHome + "/quorvantel/password") << qv::testing::kRadicalePassword << "\n";
-  std::filesystem::permissions(configHome + "/quorvantel/password",
-                               std::filesystem::perms::owner_read |
-                                   std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      configHome + "/quorvantel/password",
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   QvioRun("qvio sync, nothing changed", directory, configHome);
   EditTitle(directory, "bench-43", "Changed Here");
   QvioRun("qvio sync, one change here", directory, configHome);
@@ -190,8 +189,8 @@ void DatabaseRuns(Bench& bench, const qv::sync::DavCollection& book) {
                             "db-uploads");
   const qv::sync::DavCollection uploads = bench.Collection("db-uploads");
   const std::string generated = Scratch("generated");
-  const std::string made = QV_BUILD_DIR "/qvgen '" + generated + "' " + std::to_string(kUploads) +
-                           " 7 >/dev/null";
+  const std::string made =
+      QV_BUILD_DIR "/qvgen '" + generated + "' " + std::to_string(kUploads) + " 7 >/dev/null";
   if (std::system(made.c_str()) != 0) std::fprintf(stderr, "sync_radicale: qvgen failed\n");
   OpenDatabase open(generated);
   qv::sync::DatabaseStore store;
