@@ -361,6 +361,8 @@ StoreResult DatabaseStore::StoreItem(const std::string& text) {
         DeleteItem(files, file, holder->ownerNo, contactRecord);
       }
     } else {
+      // A UID left by an item that is gone: the item is made anew.
+      RemoveUid(files, *holder);
       contactRecord = 0;
     }
   }
