@@ -42,9 +42,8 @@ class ContactImport {
   ContactImport(const ContactImport&) = delete;
   ContactImport& operator=(const ContactImport&) = delete;
 
-  // Adds the contact under the next number and returns that number.  It
-  // keeps `uid` (a card's own) as its UID, or gets a new one when empty.
-  long Add(const Contact& contact, ImportResult& result, const std::string& uid = "");
+  // Adds the contact under the next number and returns that number.
+  long Add(const Contact& contact, ImportResult& result);
   // The stored contact of that number becomes `contact`: what it holds
   // itself (its fields, second address, categories, notes and kept
   // properties) is written anew under the same number; its scheduled and

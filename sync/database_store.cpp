@@ -81,11 +81,12 @@ std::string ExportedItem(int32_t contactRecord, FileId file, int32_t record) {
   return "";
 }
 
+std::string CardText(const Contact& contact) { return ContactToVcard(contact, VcardVersion::V4); }
+
 std::string ExportedCard(int32_t contactRecord) {
   StoredContact stored;
   if (!ReadStoredContact(contactRecord, false, stored)) return "";
-  return ContactCardText(stored.contact,
-                         UidOf(Files(), {stored.contact.number, UidOwner::Contact, 0}));
+  return CardText(stored.contact);
 }
 
 // The fields of an item from the calendar, into the file's buffer; the
@@ -149,21 +150,6 @@ bool HasItems(RecordFileSet& files) {
 
 }  // namespace
 
-std::string ContactCardText(const Contact& contact, const std::string& uid) {
-  // The export writes a UID made from the contact number; the contact's own
-  // takes its place.
-  std::string card = ContactToVcard(contact, VcardVersion::V4);
-  const std::size_t at = card.find("\r\nUID:");
-  if (at == std::string::npos) return card;
-  std::size_t end = card.find("\r\n", at + 2);
-  while (end != std::string::npos && end + 2 < card.size() && card[end + 2] == ' ')
-    end = card.find("\r\n", end + 2);
-  std::string line;
-  AppendFoldedLine(line, "UID:" + EscapeText(uid));
-  card.replace(at + 2, end + 2 - (at + 2), line);
-  return card;
-}
-
 DatabaseStore::DatabaseStore(std::size_t batch) : batch_(batch == 0 ? 1 : batch) {}
 
 DatabaseStore::~DatabaseStore() {
@@ -201,28 +187,24 @@ std::vector<LocalItem> DatabaseStore::Items(CollectionKind kind) {
   ForEachStoredContact(!book, [&](const StoredContact& stored) {
     if (!stored.damage.empty() && stored.recordNumber == 0) return;
     const long number = stored.contact.number;
-    const std::string contactUid = UidOf(Files(), {number, UidOwner::Contact, 0});
     if (book) {
-      if (contactUid.empty()) {
+      if (stored.contact.uid.empty()) {
         without.push_back({number, UidOwner::Contact, 0});
         return;
       }
-      items.push_back(
-          {contactUid, ContactCardText(stored.contact, contactUid), stored.contact.DisplayName()});
+      items.push_back({stored.contact.uid, CardText(stored.contact), stored.contact.DisplayName()});
       return;
     }
     for (const std::vector<StoredItem>* list : {&stored.scheduled, &stored.history})
       for (const StoredItem& item : *list) {
-        const UidHolder holder{number, OwnerOf(FileIdOf(item.file)), item.recordNumber};
-        const std::string uid = UidOf(Files(), holder);
-        if (uid.empty()) {
-          without.push_back(holder);
+        if (item.uid.empty()) {
+          without.push_back({number, OwnerOf(FileIdOf(item.file)), item.recordNumber});
           continue;
         }
-        std::string text = ItemText(stored, item, uid, contactUid);
+        std::string text = ItemText(stored, item, item.uid, stored.contact.uid);
         if (text.empty()) continue;  // a date that cannot be read: not sent
-        items.push_back(
-            {uid, std::move(text), std::string(TrimBlanks(item.kind)) + " " + item.description});
+        items.push_back({item.uid, std::move(text),
+                         std::string(TrimBlanks(item.kind)) + " " + item.description});
       }
   });
   if (without.empty()) return items;
@@ -287,6 +269,7 @@ StoreResult DatabaseStore::StoreCard(const std::string& text) {
   CardNotes notes;
   Contact contact = CardToContact(file.cards[0], notes);
   contact.source = "the card";
+  contact.uid = parsed.uid;
   const std::optional<UidHolder> holder = HolderOfUid(Files(), parsed.uid);
   ImportResult imported;
   long number = 0;
@@ -296,7 +279,7 @@ StoreResult DatabaseStore::StoreCard(const std::string& text) {
         import.Replace(holder->contactNumber, contact, imported)) {
       number = holder->contactNumber;
     } else {
-      number = import.Add(contact, imported, parsed.uid);
+      number = import.Add(contact, imported);
     }
     if (!import.Commit()) return result;
   }

@@ -31,7 +31,6 @@
 #include <optional>
 #include <string>
 
-#include "exchange/contact.h"
 #include "sync/local_store.h"
 
 namespace qv::sync {
@@ -73,9 +72,5 @@ class DatabaseStore : public LocalStore {
   // needed and dropped when a contact changes.
   std::optional<std::map<std::string, long>> byName_;
 };
-
-// The text of a contact's card: the export's vCard 4.0 with the contact's
-// own UID.
-std::string ContactCardText(const Contact& contact, const std::string& uid);
 
 }  // namespace qv::sync

@@ -135,6 +135,9 @@ TEST_F(DatabaseSync, FirstSyncBothWaysMatchesByUidAndLeavesTheServerWhatTheFiles
   EXPECT_EQ(LocalUids(), all);
   EXPECT_EQ(Field("cy-1", &Contact::title), "Painter") << "the card's own UID is kept";
   EXPECT_EQ(Field(bea, &Contact::mobile), "+1 555 0101");
+  const std::vector<KeptAddress> emails = KeptAddressesOf(db_->Contact(bea).contact, "EMAIL");
+  ASSERT_EQ(emails.size(), 1u) << "the files keep what has no field of its own";
+  EXPECT_EQ(emails[0].value, "bea@home.example");
   const auto server = Held(book_);
   EXPECT_TRUE(server.at(bea).url.ends_with("/from-phone.vcf")) << "matched, not doubled";
   EXPECT_TRUE(Has(server.at(bea).data, "EMAIL:bea@home.example"));
@@ -276,6 +279,25 @@ TEST_F(DatabaseSync, ItemsGoBothWaysAndItemsFromElsewhereFindTheirContact) {
   EXPECT_EQ(minutes, (std::set<std::string>{"0", "1"})) << "the second is kept a minute later";
   EXPECT_NE(Notes(summary).find("Dentist: kept at 9:01"), std::string::npos) << Notes(summary);
   EXPECT_EQ(Sync(calendar_).collections[0].counts, sync::SyncCounts{});
+
+  // A change here goes onto the server's version: the repeat and the alarm
+  // set on the phone, which the files cannot hold, stay.
+  ServerEdit(calendar_, "dentist-1",
+             ReplaceLine("END:VEVENT",
+                         "RRULE:FREQ=MONTHLY\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+                         "TRIGGER:-PT30M\r\nDESCRIPTION:Dentist\r\nEND:VALARM\r\n"
+                         "END:VEVENT"));
+  Sync(calendar_);
+  db_->EditItem("dentist-1", "Dentist, bring the card");
+  Sync(calendar_);
+  const std::string dentist = Held(calendar_).at("dentist-1").data;
+  EXPECT_NE(dentist.find("SUMMARY:Meeting: Dentist\\, bring the card - Calendar"),
+            std::string::npos)
+      << dentist;
+  EXPECT_TRUE(Has(dentist, "RRULE:FREQ=MONTHLY")) << dentist;
+  EXPECT_TRUE(Has(dentist, "TRIGGER:-PT30M")) << dentist;
+  EXPECT_EQ(Sync(calendar_).collections[0].counts, sync::SyncCounts{});
+
   // The contact made for them goes to the address book with the next sync.
   EXPECT_EQ(Sync(book_).collections[0].counts.sentNew, 2);
 }

@@ -116,6 +116,23 @@ std::string LocalDatabase::AddItem(const std::string& contactUid, FileId file,
   return uid;
 }
 
+void LocalDatabase::EditItem(const std::string& uid, const std::string& description) {
+  BeginUpdate();
+  const std::optional<UidHolder> holder = HolderOfUid(Files(), uid);
+  EXPECT_TRUE(holder && holder->owner != UidOwner::Contact) << "no item " << uid;
+  if (holder) {
+    const bool history = holder->owner == UidOwner::History;
+    RecordFile& items = Files()[history ? FileId::History : FileId::Schedule];
+    EXPECT_TRUE(items.ReadStored(holder->ownerNo));
+    RecordKeys old;
+    BuildRecordKeys(old, items);
+    items.SetText(history ? FieldRef(history::DSC) : FieldRef(schedule::DSC),
+                  Utf8ToStored(description).bytes);
+    EXPECT_TRUE(ReplaceItem(items, holder->ownerNo, old));
+  }
+  CommitUpdate();
+}
+
 std::map<std::string, StoredContact> LocalDatabase::Contacts() {
   std::map<std::string, StoredContact> contacts;
   ForEachStoredContact(true, [&](const StoredContact& stored) {

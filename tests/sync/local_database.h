@@ -34,6 +34,9 @@ class LocalDatabase {
                       const std::string& date, int hour, int minute, const std::string& description,
                       const std::string& outcome = "");
 
+  // The item's description, as an edit on its screen changes it.
+  void EditItem(const std::string& uid, const std::string& description);
+
   // The contacts by UID; the one of that UID (its items with it).
   std::map<std::string, StoredContact> Contacts();
   StoredContact Contact(const std::string& uid);

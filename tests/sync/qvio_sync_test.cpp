@@ -112,7 +112,7 @@ TEST_F(QvioSync, SyncsBothWaysSayingWhatWentWhere) {
   EXPECT_EQ(again.exitCode, 0) << again.output;
   EXPECT_EQ(again.output, "address book: nothing to do\ncalendar: nothing to do\nsynced\n");
   const RunResult exported = Qvio("export vcard");
-  EXPECT_NE(exported.output.find("FN:Grace Hopper"), std::string::npos) << exported.output;
+  EXPECT_NE(exported.output.find("UID:phone-1"), std::string::npos) << exported.output;
   const RunResult checked = RunCommand(BuiltProgram("qvdb") + " check " + Quoted(scratch_.Path()));
   EXPECT_EQ(checked.exitCode, 0) << checked.output;
 }
