@@ -316,9 +316,6 @@ bool EditRecord() {
       if (std::strcmp(LinkPrefix(now, child), links[child.Number()]) != 0)
         RelinkChildren(ApplicationFiles(), child, links[child.Number()]);
     });
-    // An original kept for a field gives way to what the user typed there.
-    DropEditedOriginals(ApplicationFiles(), file,
-                        static_cast<long>(Contacts().Number(contact::RECORD_NO)));
     if (file.Id() == FileId::Contacts) {
       // The contact's company and name live on in its scheduled items and
       // categories; both screens start again from the contact's first.

@@ -14,16 +14,23 @@
 // programs hold the same names.
 //
 // What each side does for a key:
-//   screens   quorvantel: Down and Up on screen 1 go to the next and the
-//             previous contact in company order and repaint the screen's
-//             fields (the contact and the first record of every sub-file);
-//             abook: Down and Up move the highlight in its list of
-//             contacts (its main screen).  100 Down, then 100 Up.
-//   list      quorvantel: PgDn and PgUp in the list of records (Find, Search
-//             this screen, Company, an empty key: 21 rows of company, name,
-//             title, phone and city); abook: PgDn and PgUp in its list of
-//             contacts (name, e-mail and phone columns).  40 PgDn, then 40
-//             PgUp.
+//   screen 1  quorvantel: Down and Up go to the next and the previous
+//             contact in company order and repaint the screen's fields (the
+//             contact and the first record of every sub-file), 100 Down then
+//             100 Up.  (PgDn and PgUp on a contact screen change nothing on
+//             it, so nothing is sent to time.)
+//   screen 4  quorvantel: Down and Up move the row among the first
+//             contact's categories, 50 of each by turns.
+//   list      quorvantel: Down and Up (100 of each) and PgDn and PgUp (40 of
+//             each) in the list of records (Find, Search this screen,
+//             Company, an empty key: 21 rows of company, name, title, phone
+//             and city).
+//   abook     Down and Up (100 of each) and PgDn and PgUp (40 of each) in
+//             its list of contacts (name, e-mail and phone columns), its
+//             main screen.
+// quorvantel's Down and Up are compared with abook's Down and Up, its PgDn
+// and PgUp with abook's PgDn and PgUp.  Each program's peak memory (VmHWM)
+// is read when its keys are done.
 // The figure is the median of the keys; the ratio is quorvantel / abook.
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +44,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,8 +56,11 @@ namespace fs = std::filesystem;
 constexpr auto kQuiet = std::chrono::milliseconds(30);
 constexpr auto kFirstScreenQuiet = std::chrono::milliseconds(400);
 constexpr auto kGiveUp = std::chrono::seconds(20);
+// A key whose update has not begun by then changed nothing on the screen.
+constexpr auto kKeyGiveUp = std::chrono::seconds(2);
 
-constexpr char kDown[] = "\x1b[B", kUp[] = "\x1b[A", kPgDn[] = "\x1b[6~", kPgUp[] = "\x1b[5~";
+constexpr char kDown[] = "\x1b[B", kUp[] = "\x1b[A", kPgDn[] = "\x1b[6~", kPgUp[] = "\x1b[5~",
+               kEsc[] = "\x1b";
 
 class Terminal {
  public:
@@ -81,16 +92,28 @@ class Terminal {
   double Key(const char* bytes) {
     const Clock::time_point sent = Clock::now();
     if (write(master_, bytes, std::char_traits<char>::length(bytes)) < 0) return -1;
-    return Settle(kQuiet, sent);
+    return Settle(kQuiet, sent, kKeyGiveUp);
   }
-  double Settle(std::chrono::milliseconds quiet, Clock::time_point from = Clock::now()) {
+  // The peak of the process's resident memory so far (VmHWM), in KiB.
+  long PeakKiB() const {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+    if (!status) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
+  }
+  double Settle(std::chrono::milliseconds quiet, Clock::time_point from = Clock::now(),
+                Clock::duration giveUp = kGiveUp) {
     Clock::time_point last = from;
     bool any = false;
     char chunk[65536];
     for (;;) {
       const Clock::time_point now = Clock::now();
       if (any && now - last > quiet) break;
-      if (!any && now - from > kGiveUp) return -1;
+      if (!any && now - from > giveUp) return -1;
       struct pollfd wait = {master_, POLLIN, 0};
       if (poll(&wait, 1, 2) <= 0) continue;
       if (read(master_, chunk, sizeof chunk) <= 0) return -1;
@@ -122,6 +145,23 @@ double Walk(Terminal& t, const char* forward, const char* back, int count) {
   return Median(times);
 }
 
+// forward and back by turns, count of each: a walk that stays among the
+// first two records (a contact's items on a list screen).
+double ToAndFro(Terminal& t, const char* forward, const char* back, int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i)
+    for (const char* key : {forward, back}) {
+      const double ms = t.Key(key);
+      if (ms >= 0) times.push_back(ms);
+    }
+  return Median(times);
+}
+
+void Type(Terminal& t, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) t.Key(key);
+  t.Settle(kFirstScreenQuiet);
+}
+
 std::string Here() {
   char path[4096];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -134,7 +174,11 @@ bool Run(const std::string& command) { return std::system(command.c_str()) == 0;
 
 struct Row {
   int contacts = 0;
-  double oursScreen = -1, abookScreen = -1, oursList = -1, abookList = -1;
+  // quorvantel: Down/Up on screen 1, Down/Up on screen 4,
+  // Down/Up and PgDn/PgUp in the list; abook: Down/Up and PgDn/PgUp.
+  double screenLines = -1, rows = -1, listLines = -1, listPages = -1;
+  double abookLines = -1, abookPages = -1;
+  long oursPeakKiB = -1, abookPeakKiB = -1;
 };
 
 }  // namespace
@@ -185,18 +229,24 @@ int main(int argc, char** argv) {
     {
       Terminal ours;
       if (ours.Start({program, data.string()}, home.string())) {
-        row.oursScreen = Walk(ours, kDown, kUp, 100);
-        // Find, Search this screen, the first key (Company), an empty key.
-        for (const char* key : {"f", "\r", "\r", "\r"}) ours.Key(key);
-        ours.Settle(kFirstScreenQuiet);
-        row.oursList = Walk(ours, kPgDn, kPgUp, 40);
+        row.screenLines = Walk(ours, kDown, kUp, 100);
+        // Screens, 4 Categories (three rows on the first contact), back to the bar.
+        Type(ours, {"s", "4", kEsc});
+        row.rows = ToAndFro(ours, kDown, kUp, 50);
+        // Screens, 1 Contact; Find, Search this screen, the first key
+        // (Company), an empty key.
+        Type(ours, {"s", "1", kEsc, "f", "\r", "\r", "\r"});
+        row.listLines = Walk(ours, kDown, kUp, 100);
+        row.listPages = Walk(ours, kPgDn, kPgUp, 40);
+        row.oursPeakKiB = ours.PeakKiB();
       }
     }
     {
       Terminal theirs;
       if (theirs.Start({"abook", "--datafile", book.string()}, home.string())) {
-        row.abookScreen = Walk(theirs, kDown, kUp, 100);
-        row.abookList = Walk(theirs, kPgDn, kPgUp, 40);
+        row.abookLines = Walk(theirs, kDown, kUp, 100);
+        row.abookPages = Walk(theirs, kPgDn, kPgUp, 40);
+        row.abookPeakKiB = theirs.PeakKiB();
       }
     }
     rows.push_back(row);
@@ -207,12 +257,18 @@ int main(int argc, char** argv) {
       "Keys in a terminal of 80 x 25: milliseconds from the key to the last byte of\n"
       "its screen update (median; the update ends at %lld ms of quiet), ratio ours / abook.\n\n",
       static_cast<long long>(kQuiet.count()));
-  std::printf("%10s  %-22s %10s %10s %7s\n", "contacts", "keys", "quorvantel", "abook", "ratio");
+  std::printf("%10s  %-24s %10s %10s %7s\n", "contacts", "keys", "quorvantel", "abook", "ratio");
+  const auto line = [](int contacts, const char* keys, double ours, double theirs) {
+    std::printf("%10d  %-24s %10.3f %10.3f %7.2f\n", contacts, keys, ours, theirs, ours / theirs);
+  };
   for (const Row& r : rows) {
-    std::printf("%10d  %-22s %10.3f %10.3f %7.2f\n", r.contacts, "Down/Up, screen 1", r.oursScreen,
-                r.abookScreen, r.oursScreen / r.abookScreen);
-    std::printf("%10d  %-22s %10.3f %10.3f %7.2f\n", r.contacts, "PgDn/PgUp, the list", r.oursList,
-                r.abookList, r.oursList / r.abookList);
+    line(r.contacts, "Down/Up, screen 1", r.screenLines, r.abookLines);
+    line(r.contacts, "Down/Up, screen 4 rows", r.rows, r.abookLines);
+    line(r.contacts, "Down/Up, the list", r.listLines, r.abookLines);
+    line(r.contacts, "PgDn/PgUp, the list", r.listPages, r.abookPages);
   }
+  std::printf("\n%10s  %20s %16s\n", "contacts", "quorvantel peak KiB", "abook peak KiB");
+  for (const Row& r : rows)
+    std::printf("%10d  %20ld %16ld\n", r.contacts, r.oursPeakKiB, r.abookPeakKiB);
   return 0;
 }

@@ -206,17 +206,25 @@ void CopyRect(int x, int y, int width, int rows, int sourceSkip, uint8_t* target
   if (width <= 0 || rows <= 0) return;
   const VideoState& v = Video();
   const bool snow = SnowAvoided(target);
+  // The part of each row that lies on the screen.
+  const int first = std::max(1, x), last = std::min<int>(v.columns, x + width - 1);
+  if (first > last) return;
+  const bool asTheyAre = snow || v.attributeMap == kIdentity.data();
   for (int r = 0; r < rows; ++r) {
-    const uint8_t* from = source + static_cast<std::ptrdiff_t>(r) * (width + sourceSkip) * 2;
     const int row = y + r;
     if (row < 1 || row > v.rows) continue;
-    for (int c = 0; c < width; ++c) {
-      const int column = x + c;
-      if (column < 1 || column > v.columns) continue;
-      uint8_t* to = target + ((row - 1) * v.columns + (column - 1)) * 2;
-      to[0] = from[c * 2];
-      to[1] = snow ? from[c * 2 + 1] : v.attributeMap[from[c * 2 + 1]];
-      if (snow) ++video.snowWaits;
+    const uint8_t* from =
+        source + (static_cast<std::ptrdiff_t>(r) * (width + sourceSkip) + (first - x)) * 2;
+    uint8_t* to = target + ((row - 1) * v.columns + (first - 1)) * 2;
+    const int cells = last - first + 1;
+    if (snow) video.snowWaits += cells;
+    if (asTheyAre) {
+      std::memcpy(to, from, static_cast<std::size_t>(cells) * 2);
+      continue;
+    }
+    for (int c = 0; c < cells; ++c) {
+      to[c * 2] = from[c * 2];
+      to[c * 2 + 1] = v.attributeMap[from[c * 2 + 1]];
     }
   }
 }

@@ -1,9 +1,12 @@
 #include "exchange/contact.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
+#include "exchange/content_lines.h"
 #include "exchange/text_encoding.h"
 
 namespace qv {
@@ -209,7 +212,79 @@ bool Contact::IsEmpty() const {
     if (field.member != &Contact::fullName && !field.Of(*this).empty()) return false;
   for (const ContactMemo& memo : kMemos)
     if (!TrimBlanks(this->*memo.member).empty()) return false;
-  return categories.empty();
+  return categories.empty() &&
+         std::none_of(kept.begin(), kept.end(), [](const Kept& k) { return !k.IsOriginal(); });
+}
+
+namespace {
+
+// The value of a field by its record field name, for the fingerprints.
+std::string FieldValue(const Contact& contact, const std::string& name) {
+  for (const ContactField& field : kFields)
+    if (name == field.recordField) return field.Of(contact);
+  for (const ContactMemo& memo : kMemos)
+    if (name == memo.recordField) return contact.*memo.member;
+  // The categories in any order: the records keep them in their key's.
+  std::string joined;
+  if (name == FieldRef(contact_category::CTGRY).Layout().name) {
+    std::vector<std::string> sorted = contact.categories;
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::string& category : sorted) joined += category + "\n";
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string FieldsFingerprint(const Contact& contact, const std::vector<std::string>& fields) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  const auto mix = [&hash](std::string_view text) {
+    for (char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    hash = (hash ^ 0x1F) * 1099511628211ull;
+  };
+  for (const std::string& field : fields) {
+    mix(field);
+    mix(FieldValue(contact, field));
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+bool OriginalStands(const Contact& contact, const Contact::Kept& original) {
+  return original.IsOriginal() && !original.fingerprint.empty() &&
+         FieldsFingerprint(contact, original.fields) == original.fingerprint;
+}
+
+// An e-mail address is text, escaped as a card writes it; a web address
+// is a URI, kept as it is.
+std::vector<KeptAddress> KeptAddressesOf(const Contact& contact, std::string_view name) {
+  std::vector<KeptAddress> addresses;
+  for (const Contact::Kept& kept : contact.kept) {
+    if (kept.IsOriginal() || kept.property.name != name) continue;
+    KeptAddress address;
+    address.value = name == "URL" ? kept.property.value : UnescapeText(kept.property.value);
+    address.value = std::string(TrimBlanks(address.value));
+    for (const std::string& type : kept.property.Types())
+      if (type != "pref") address.types.push_back(type);
+    address.preferred = kept.property.Preferred();
+    if (!address.value.empty()) addresses.push_back(std::move(address));
+  }
+  return addresses;
+}
+
+void AddKeptAddress(Contact& contact, std::string_view name, const KeptAddress& address) {
+  const std::string_view value = TrimBlanks(address.value);
+  if (value.empty()) return;
+  KeptProperty property;
+  property.name = std::string(name);
+  if (!address.types.empty()) property.parameters.push_back({"TYPE", address.types});
+  if (address.preferred) property.parameters.push_back({"PREF", {"1"}});
+  if (name == "URL")
+    property.value = std::string(value);
+  else
+    AppendEscaped(property.value, value, kTextEscapes);
+  contact.kept.push_back({std::move(property), {}, ""});
 }
 
 bool Contact::operator==(const Contact& other) const {
@@ -279,7 +354,7 @@ std::vector<const PhoneField*> CandidateFields(const TypedPhone& phone) {
   return fields;
 }
 
-void PlacePhone(Contact& contact, const TypedPhone& phone, const PlacementNote& note) {
+void PlacePhone(Contact& contact, TypedPhone& phone, const PlacementNote& note) {
   const std::vector<const PhoneField*> fields = CandidateFields(phone);
   const std::string type = PhoneTypeText(phone.kind, phone.use);
   const std::string what = "telephone " + phone.number + (type.empty() ? "" : " (" + type + ")");
@@ -287,6 +362,7 @@ void PlacePhone(Contact& contact, const TypedPhone& phone, const PlacementNote& 
     std::string& value = contact.*field->member;
     if (!value.empty()) continue;
     value = phone.number;
+    phone.placedIn = field->field.Layout().name;
     if (field->kind == phone.kind && field->use == phone.use) return;
     const std::string kept = std::string(field->field.Layout().name) + ", written back as " +
                              PhoneTypeText(field->kind, field->use);
@@ -374,12 +450,11 @@ void NoteChangedUse(const TypedAddress* address, Use written, const char* role,
 
 const std::vector<PhoneField>& PhoneFields() { return kPhoneFields; }
 
-void PlacePhones(Contact& contact, const std::vector<TypedPhone>& phones,
-                 const PlacementNote& note) {
+void PlacePhones(Contact& contact, std::vector<TypedPhone>& phones, const PlacementNote& note) {
   // Numbers of a stated type first, so that an untyped one does not take
   // the field a typed one needs.
   for (bool stated : {true, false})
-    for (const TypedPhone& phone : phones)
+    for (TypedPhone& phone : phones)
       if ((phone.use != Use::Unstated || HasOwnField(phone.kind)) == stated)
         PlacePhone(contact, phone, note);
 }
@@ -399,8 +474,8 @@ AddressUses AddressUsesOf(char kind) {
   }
 }
 
-void PlaceAddresses(Contact& contact, std::vector<TypedAddress> addresses,
-                    const PlacementNote& note) {
+AddressPlacement PlaceAddresses(Contact& contact, std::vector<TypedAddress> addresses,
+                                const PlacementNote& note) {
   // An empty address is nothing, unless it carries the kind of the second
   // one (older exports wrote it so).
   std::erase_if(addresses, [](const TypedAddress& a) { return a.parts.Empty() && a.ownKind == 0; });
@@ -436,6 +511,7 @@ void PlaceAddresses(Contact& contact, std::vector<TypedAddress> addresses,
     PlaceSecondAddress(contact, *second, note);
   }
   if (kind != 0) contact.secondKind = std::string(1, kind);
+  return {main != nullptr ? main->line : 0, second != nullptr ? second->line : 0};
 }
 
 AddressParts MainAddressOf(const Contact& contact) {

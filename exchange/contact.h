@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "records/field_tables.h"
+#include "records/kept_properties.h"
 
 namespace qv {
 
@@ -44,6 +45,22 @@ struct Contact {
   // Screens 5 and 6.
   std::string subject5, notes5, subject6, notes6;
 
+  // Beyond the screens' fields (records/kept_properties.h, records/
+  // identities.h): the contact's UID ("" for a new contact without one),
+  // and, in the card's order, the properties it keeps as a card gave them:
+  // those of no field, and the originals of those that filled fields, each
+  // of these with the fields it filled (record field names, CTGRY for the
+  // categories) and the fingerprint of what they held (FieldsFingerprint).
+  // An original stands for its fields while the fingerprint is theirs.
+  std::string uid;
+  struct Kept {
+    KeptProperty property;
+    std::vector<std::string> fields;  // empty for a property of no field
+    std::string fingerprint;
+    bool IsOriginal() const { return !fields.empty(); }
+  };
+  std::vector<Kept> kept;
+
   // A name for messages: the full name, else the parts, else the company.
   std::string DisplayName() const;
   bool HasSecondScreen() const;
@@ -69,6 +86,25 @@ struct ContactField {
 // The text fields in the order of the tool's own CSV columns (the memos and
 // the categories are not among them).
 const std::vector<ContactField>& ContactFields();
+
+// A fingerprint of what the named fields of the contact hold (record field
+// names: "LAST_NAME", "NOTES", CTGRY for the categories), as 16 hex digits.
+std::string FieldsFingerprint(const Contact& contact, const std::vector<std::string>& fields);
+// Whether an original's fields still hold what it filled them with.
+bool OriginalStands(const Contact& contact, const Contact::Kept& original);
+
+// The e-mail or web addresses a contact keeps (its kept properties named
+// EMAIL or URL, not the originals), in its order: the value as text, the
+// TYPE values (lower case, without "pref") and whether it is preferred.
+struct KeptAddress {
+  std::string value;
+  std::vector<std::string> types;
+  bool preferred = false;
+  bool operator==(const KeptAddress&) const = default;
+};
+std::vector<KeptAddress> KeptAddressesOf(const Contact& contact, std::string_view name);
+// Adds one as a kept property of that name (an empty value adds nothing).
+void AddKeptAddress(Contact& contact, std::string_view name, const KeptAddress& address);
 
 // The memo fields: record field and its name, own CSV column, member.
 struct ContactMemo {
@@ -110,6 +146,9 @@ struct TypedPhone {
   PhoneKind kind = PhoneKind::Voice;
   Use use = Use::Unstated;
   int line = 0;  // where it was read, for the messages
+  // Set by PlacePhones: the record field the number went into, null when
+  // it found none.
+  const char* placedIn = nullptr;
 };
 // What a placement has to say about one value, and where it was read.
 using PlacementNote = std::function<void(int line, const std::string& message)>;
@@ -117,8 +156,7 @@ using PlacementNote = std::function<void(int line, const std::string& message)>;
 // kind and use, else in the next free field of its kind (a mobile or pager
 // number then in a voice field).  A number kept where its type does not come
 // back, and one that finds no free field, is noted.
-void PlacePhones(Contact& contact, const std::vector<TypedPhone>& phones,
-                 const PlacementNote& note);
+void PlacePhones(Contact& contact, std::vector<TypedPhone>& phones, const PlacementNote& note);
 
 // An address as the formats carry it.
 struct AddressParts {
@@ -145,8 +183,13 @@ AddressUses AddressUsesOf(char kind);
 // address's kind that keeps the types they came with; what it cannot keep
 // (a type, a third address, a second address's country) is noted.  A home
 // address alone sets the kind W, so that it is written back as home.
-void PlaceAddresses(Contact& contact, std::vector<TypedAddress> addresses,
-                    const PlacementNote& note);
+// The lines (TypedAddress::line) of the addresses placed as the main and
+// as the second address, 0 for none.
+struct AddressPlacement {
+  int mainLine = 0, secondLine = 0;
+};
+AddressPlacement PlaceAddresses(Contact& contact, std::vector<TypedAddress> addresses,
+                                const PlacementNote& note);
 // The address lines of a contact's main or second address (which has no
 // country).
 AddressParts MainAddressOf(const Contact& contact);

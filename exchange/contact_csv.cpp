@@ -11,14 +11,17 @@ namespace {
 
 constexpr const char* kCategoriesColumn = "Categories";
 
-std::vector<std::string> SplitTrimmed(const std::string& text, const std::string& separator) {
+// The parts between separators, trimmed; empty ones left out unless asked
+// for (where parts of two cells pair up).
+std::vector<std::string> SplitTrimmed(const std::string& text, const std::string& separator,
+                                      bool keepEmpty = false) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(separator, start);
     if (end == std::string::npos) end = text.size();
     const std::string_view part = TrimBlanks(std::string_view(text).substr(start, end - start));
-    if (!part.empty()) parts.emplace_back(part);
+    if (!part.empty() || keepEmpty) parts.emplace_back(part);
     start = end + separator.size();
   }
   return parts;
@@ -40,9 +43,13 @@ enum class Role {
   RelationValue,  // Google "Relation N - ..."
   EventType,
   EventValue,  // Google "Event N - ..."
-  NoteExtra,   // a field without a place: noted
-  Repeated,    // a value given in other columns too (Google's formatted address)
-  Ignored,     // no field: the values are named per row
+  EmailType,
+  EmailValue,  // "E-mail N" and its type, in each dialect's names
+  WebType,
+  WebValue,   // "Web Page N", Google's "Website N - ..."
+  NoteExtra,  // a field without a place: noted
+  Repeated,   // a value given in other columns too (Google's formatted address)
+  Ignored,    // no field: the values are named per row
 };
 
 enum class AddressPart {
@@ -88,6 +95,42 @@ CsvDialect DialectOf(const std::vector<std::string>& header) {
   return CsvDialect::Own;
 }
 
+constexpr int kMaxColumnNumber = 9999;
+
+// "E-mail", "E-mail 2", "E-mail 2 Type", "Web Page 1" ...: the e-mail and
+// web address columns of the tool's own files (numbered from 1).
+bool OwnAddressColumn(const std::string& name, Column& column) {
+  std::string upper = UpperAscii(name);
+  bool type = false;
+  if (upper.size() > 5 && upper.substr(upper.size() - 5) == " TYPE") {
+    type = true;
+    upper.resize(upper.size() - 5);
+  }
+  bool web = false;
+  std::string rest;
+  if (upper.rfind("E-MAIL", 0) == 0) {
+    rest = upper.substr(6);
+  } else if (upper.rfind("EMAIL", 0) == 0) {
+    rest = upper.substr(5);
+  } else if (upper.rfind("WEB PAGE", 0) == 0) {
+    rest = upper.substr(8);
+    web = true;
+  } else {
+    return false;
+  }
+  int number = 1;
+  if (!rest.empty()) {
+    const std::optional<int> parsed =
+        rest[0] == ' ' ? ParseDecimal(rest.substr(1), kMaxColumnNumber) : std::nullopt;
+    if (!parsed || *parsed < 1) return false;
+    number = *parsed;
+  }
+  column.group = number;
+  column.role =
+      web ? (type ? Role::WebType : Role::WebValue) : (type ? Role::EmailType : Role::EmailValue);
+  return true;
+}
+
 bool OwnColumn(const std::string& name, Column& column) {
   for (const ContactField& field : ContactFields()) {
     if (!EqualsIgnoringCase(name, field.column) && !EqualsIgnoringCase(name, field.recordField))
@@ -114,7 +157,7 @@ bool OwnColumn(const std::string& name, Column& column) {
     column.role = Role::Categories;
     return true;
   }
-  return false;
+  return OwnAddressColumn(name, column);
 }
 
 const ContactField* FieldOf(std::string Contact::*member) {
@@ -127,8 +170,6 @@ void SetField(Column& column, std::string Contact::*member) {
   column.role = Role::Field;
   column.field = FieldOf(member);
 }
-
-constexpr int kMaxColumnNumber = 9999;
 
 // "Phone 2 - Value" -> kind "Phone", number 2, rest "Value".
 bool NumberedColumn(const std::string& name, std::string& kind, int& number, std::string& rest) {
@@ -231,6 +272,13 @@ bool GoogleColumn(const std::string& name, Column& column) {
     column.role = isType ? Role::EventType : Role::EventValue;
     return true;
   }
+  if (upperKind == "E-MAIL" || upperKind == "WEBSITE") {
+    const bool web = upperKind == "WEBSITE";
+    if (!isType && upperRest != "VALUE") return false;
+    column.role = web ? (isType ? Role::WebType : Role::WebValue)
+                      : (isType ? Role::EmailType : Role::EmailValue);
+    return true;
+  }
   return false;
 }
 
@@ -288,6 +336,27 @@ bool OutlookColumn(const std::string& name, Column& column) {
   }
   if (upper == "SUFFIX") {
     column.role = Role::NoteExtra;
+    return true;
+  }
+  static const std::map<std::string, int> kEmails = {
+      {"E-MAIL ADDRESS", 1}, {"E-MAIL 2 ADDRESS", 2}, {"E-MAIL 3 ADDRESS", 3}};
+  if (const auto found = kEmails.find(upper); found != kEmails.end()) {
+    column.role = Role::EmailValue;
+    column.group = found->second;
+    return true;
+  }
+  // The address's kind ("SMTP") and its name as shown say nothing more.
+  for (const char* repeated :
+       {"E-MAIL TYPE", "E-MAIL 2 TYPE", "E-MAIL 3 TYPE", "E-MAIL DISPLAY NAME",
+        "E-MAIL 2 DISPLAY NAME", "E-MAIL 3 DISPLAY NAME"}) {
+    if (upper == repeated) {
+      column.role = Role::Repeated;
+      return true;
+    }
+  }
+  if (upper == "WEB PAGE" || upper == "PERSONAL WEB PAGE") {
+    column.role = Role::WebValue;
+    column.group = upper == "WEB PAGE" ? 1 : 2;
     return true;
   }
   for (const auto& [prefix, group] :
@@ -349,11 +418,51 @@ bool IsEmailColumn(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// The own files' e-mail and web columns: the contact's first addresses, one
+// a column with its type, the rest in the last column (" ::: " between).
+constexpr int kEmailColumns = 3;
+constexpr int kWebColumns = 2;
+
+void AddressHeader(std::vector<std::string>& header, const char* name, int count) {
+  for (int i = 1; i <= count; ++i) {
+    header.push_back(std::string(name) + " " + std::to_string(i));
+    header.push_back(std::string(name) + " " + std::to_string(i) + " Type");
+  }
+}
+
+std::string TypesCell(const KeptAddress& address) {
+  std::string cell;
+  for (const std::string& type : address.types) cell += (cell.empty() ? "" : ",") + type;
+  if (address.preferred) cell += cell.empty() ? "pref" : ",pref";
+  return cell;
+}
+
+void AddressCells(std::vector<std::string>& row, const std::vector<KeptAddress>& addresses,
+                  int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string value, types;
+    const std::size_t last =
+        i + 1 == count ? addresses.size() : std::min<std::size_t>(i + 1, addresses.size());
+    for (std::size_t j = static_cast<std::size_t>(i); j < last; ++j) {
+      value += (value.empty() ? "" : " ::: ") + addresses[j].value;
+      types += (j == static_cast<std::size_t>(i) ? "" : " ::: ") + TypesCell(addresses[j]);
+    }
+    row.push_back(value);
+    row.push_back(types);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> ContactCsvHeader() {
   std::vector<std::string> header;
   for (const ContactField& field : ContactFields()) header.emplace_back(field.column);
   header.emplace_back(kCategoriesColumn);
   for (const ContactMemo& memo : ContactMemos()) header.emplace_back(memo.column);
+  AddressHeader(header, "E-mail", kEmailColumns);
+  AddressHeader(header, "Web Page", kWebColumns);
   return header;
 }
 
@@ -369,6 +478,8 @@ std::vector<std::string> ContactToCsvRow(const Contact& contact) {
     categories += (categories.empty() ? "" : "; ") + category;
   row.push_back(categories);
   for (const ContactMemo& memo : ContactMemos()) row.push_back(contact.*memo.member);
+  AddressCells(row, KeptAddressesOf(contact, "EMAIL"), kEmailColumns);
+  AddressCells(row, KeptAddressesOf(contact, "URL"), kWebColumns);
   return row;
 }
 
@@ -440,6 +551,10 @@ class RowReader {
       case Role::RelationValue: relations_[column.group].value = value; break;
       case Role::EventType: events_[column.group].type = value; break;
       case Role::EventValue: events_[column.group].value = value; break;
+      case Role::EmailType: emails_[column.group].type = value; break;
+      case Role::EmailValue: emails_[column.group].value = value; break;
+      case Role::WebType: webs_[column.group].type = value; break;
+      case Role::WebValue: webs_[column.group].value = value; break;
       case Role::NoteExtra: Note(column.name + " \"" + value + "\" has no field; left out"); break;
       case Role::Repeated: break;
       case Role::Ignored: noField_.push_back(column.name); break;
@@ -453,6 +568,8 @@ class RowReader {
     PlaceAddressesOfRow(dialect);
     PlaceRelations();
     PlaceEvents();
+    KeepAddresses("EMAIL", emails_, dialect);
+    KeepAddresses("URL", webs_, dialect);
     const bool hasNameParts = !contact_.firstName.empty() || !contact_.lastName.empty() ||
                               !contact_.middleInitial.empty() || !contact_.salutation.empty();
     if (!hasNameParts && !fullName_.empty() && fullName_ != contact_.company)
@@ -530,6 +647,43 @@ class RowReader {
     }
   }
 
+  // E-mail and web addresses are kept with the contact, each with its
+  // type: Google's label ("* Home", the star for the preferred one), the
+  // own files' TYPE values ("work,pref"); several in one cell are
+  // separated by " ::: ", their types too (or one type for all).
+  void KeepAddresses(std::string_view name, const std::map<int, TypedValue>& groups,
+                     CsvDialect dialect) {
+    for (const auto& [group, given] : groups) {
+      const std::vector<std::string> values = SplitTrimmed(given.value, ":::", true);
+      const std::vector<std::string> types = SplitTrimmed(given.type, ":::", true);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        KeptAddress address;
+        address.value = values[i];
+        const std::string type = types.size() == values.size() ? types[i]
+                                 : types.empty()               ? ""
+                                                               : types[0];
+        if (dialect == CsvDialect::Google) {
+          std::string_view label = TrimBlanks(type);
+          if (label.rfind('*', 0) == 0) {
+            address.preferred = i == 0 || types.size() == values.size();
+            label = TrimBlanks(label.substr(1));
+          }
+          if (!label.empty()) address.types.push_back(LowerAscii(label));
+        } else {
+          for (const std::string& one : SplitTrimmed(type, ",")) {
+            if (EqualsIgnoringCase(one, "pref"))
+              address.preferred = true;
+            else
+              address.types.push_back(LowerAscii(one));
+          }
+        }
+        if (dialect == CsvDialect::Outlook && name == "URL" && group == 2)
+          address.types = {"home"};  // the personal web page
+        AddKeptAddress(contact_, name, address);
+      }
+    }
+  }
+
   void PlaceEvents() {
     for (const auto& [group, event] : events_) {
       if (!EqualsIgnoringCase(TrimBlanks(event.type), "anniversary")) {
@@ -546,7 +700,7 @@ class RowReader {
 
   const CsvRow& row_;
   Contact& contact_;
-  std::map<int, TypedValue> typedPhones_, relations_, events_;
+  std::map<int, TypedValue> typedPhones_, relations_, events_, emails_, webs_;
   std::map<int, std::string> addressTypes_;
   std::map<int, std::array<std::string, 9>> addressParts_;
   std::vector<TypedPhone> phones_;

@@ -1,15 +1,20 @@
 // Contacts as rows of a CSV file and back.
 //
 // The tool's own files have a header row of the column names of
-// ContactFields (contact.h), then "Categories" (separated by ";") and the
-// memos "Notes", "Notes 5", "Notes 6"; dates as "1970-02-28", "--02-28" or
-// "--02".  Reading also knows the columns of the two common address-book
-// exports:
+// ContactFields (contact.h), then "Categories" (separated by ";"), the
+// memos "Notes", "Notes 5", "Notes 6", and the kept e-mail and web
+// addresses (contact.h, KeptAddressesOf) "E-mail 1" .. "E-mail 3" and
+// "Web Page 1", "Web Page 2", each with its "... Type" column ("work,pref";
+// more addresses than columns share the last one, " ::: " between them);
+// dates as "1970-02-28", "--02-28" or "--02".  Reading also knows the columns of the two common
+// address-book exports:
 //  - Google Contacts (both layouts: "Given Name" ... "Phone 1 - Type" and
 //    "First Name" ... "Phone 1 - Label"), several values of one cell
 //    separated by " ::: ";
 //  - Outlook ("Title" there is the salutation, "Job Title" the title;
-//    business address first, home address second).
+//    business address first, home address second; "E-mail Address",
+//    "E-mail 2 Address", "E-mail 3 Address", "Web Page").
+// The e-mail and web addresses of all three are kept with the contact.
 // Columns that match nothing are named once and otherwise passed over.
 #pragma once
 

@@ -16,6 +16,8 @@
 #include "records/application_files.h"
 #include "records/full_name.h"
 #include "records/identities.h"
+#include "records/kept_properties.h"
+#include "records/text_forms.h"
 #include "records/keys.h"
 #include "records/memo_chains.h"
 #include "records/record_keys.h"
@@ -106,6 +108,15 @@ class KeyBatch {
 
 namespace {
 
+// The text in the code page, each character CP437 lacks in its nearest
+// form; `replaced` is 1 when there was any.
+StoredText NearestForm(std::string_view utf8) {
+  StoredText stored;
+  stored.bytes = NearestCp437(utf8);
+  stored.replaced = FitsCp437(utf8) ? 0 : 1;
+  return stored;
+}
+
 class RecordFiller {
  public:
   RecordFiller(const Contact& contact, const char* number, KeyBatch& keys, ImportResult& result)
@@ -144,11 +155,14 @@ class RecordFiller {
     SetStored(where, digits);
   }
 
+  // A character the code page lacks is written in its nearest form
+  // (records/text_forms.h); where a card gave the text, its original is
+  // kept beside the field, else the change is said.
   void SetText(FieldRef where, const std::string& utf8) {
-    const StoredText stored = Utf8ToStored(utf8);
-    if (stored.replaced > 0)
-      Note(std::string(where.Layout().name) + ": " + std::to_string(stored.replaced) +
-           " character(s) the program cannot show became \"?\"");
+    const StoredText stored = NearestForm(utf8);
+    if (stored.replaced > 0 && NoOriginals())
+      Note(std::string(where.Layout().name) +
+           ": characters the program cannot show are written in their nearest form");
     if (std::strchr(FileOf(where.file).Field(where).picture, 'U') != nullptr &&
         UpperAscii(stored.bytes) != stored.bytes)
       Note(std::string(where.Layout().name) + " \"" + utf8 +
@@ -169,7 +183,7 @@ class RecordFiller {
     while (start <= utf8.size()) {
       std::size_t end = utf8.find('\n', start);
       if (end == std::string::npos) end = utf8.size();
-      const StoredText line = Utf8ToStored(std::string_view(utf8).substr(start, end - start));
+      const StoredText line = NearestForm(std::string_view(utf8).substr(start, end - start));
       replaced += line.replaced;
       if (start > 0) stored += '\n';
       stored += line.bytes;
@@ -177,9 +191,9 @@ class RecordFiller {
     }
     const int width = std::atoi(field.picture);
     const MemoLines memo = TextToMemo(stored, width, kMemoBufferSize - kMemoBufferSize % width);
-    if (replaced > 0)
-      Note(std::string(name) + ": " + std::to_string(replaced) +
-           " character(s) the program cannot show became \"?\"");
+    if (replaced > 0 && NoOriginals())
+      Note(std::string(name) +
+           ": characters the program cannot show are written in their nearest form");
     if (memo.cut)
       Note(std::string(name) + " cut to " + std::to_string(kMemoBufferSize / width) + " lines");
     if (memo.lineEndsAsWraps > 0)
@@ -187,6 +201,22 @@ class RecordFiller {
            " line end(s) after a full line; an export joins those lines with a blank");
     SetMemoReference(field, WriteMemoChain(file.Data(), 0, memo.memo.data(),
                                            static_cast<int>(memo.memo.size())));
+    for (const ContactMemo& memoField : ContactMemos())
+      if (memoField.field == where) stored_.*memoField.member = MemoAsExported(memo.memo, width);
+  }
+
+  // What the fields of the record in the file's buffer hold, as an export
+  // reads them back: the fingerprints of the card's originals are taken
+  // from it.
+  void TakeStoredFields(FileId id) {
+    for (const ContactField& field : ContactFields())
+      if (field.field.file == id)
+        field.Of(stored_) = FieldAsExported(FileOf(id).Field(field.field));
+  }
+  const Contact& Stored() const { return stored_; }
+  bool NoOriginals() const {
+    return std::none_of(contact_.kept.begin(), contact_.kept.end(),
+                        [](const Contact::Kept& k) { return k.IsOriginal(); });
   }
 
   RecordFile& StartRecord(FileId id) {
@@ -214,6 +244,10 @@ class RecordFiller {
     int32_t recordNumber = 0;
     file.InsertBuffer(recordNumber);
     keys_.Queue(file, recordNumber, keys);
+    if (id == FileId::ContactCategories)
+      stored_.categories.push_back(FieldAsExported(file.Field(contact_category::CTGRY)));
+    else if (id != FileId::Categories)
+      TakeStoredFields(id);
     return true;
   }
 
@@ -240,8 +274,9 @@ class RecordFiller {
   }
 
   // The stored name is composed from its parts; a full name that reads
-  // otherwise is not kept.
+  // otherwise is said, unless the card's own is kept beside it.
   void NoteComposedName() {
+    if (!NoOriginals()) return;
     const std::string composed(TrimBlanks(FileOf(FileId::Contacts).Field(contact::NAME).value));
     const std::string given(TrimBlanks(Utf8ToStored(contact_.fullName).bytes));
     if (given.empty() || composed == given) return;
@@ -310,7 +345,34 @@ class RecordFiller {
   KeyBatch& keys_;
   ImportResult& result_;
   std::string where_;
+  Contact stored_;
 };
+
+// The contact's UID: the card's own, unless another contact has it (the
+// same card imported twice), else a new one.
+void GiveUid(const Contact& contact, long number, ImportResult& result) {
+  const UidHolder holder{number, UidOwner::Contact, 0};
+  if (!contact.uid.empty() && !HolderOfUid(ApplicationFiles(), contact.uid)) {
+    SetUid(ApplicationFiles(), holder, contact.uid);
+    return;
+  }
+  const std::string uid = GiveNewUid(ApplicationFiles(), holder);
+  if (!contact.uid.empty())
+    result.messages.push_back(contact.source + ": UID " + contact.uid +
+                              " is another contact's already; this one gets " + uid);
+}
+
+// What the contact keeps beyond its fields: the card's properties of no
+// field, and the originals of the rest, each with the fingerprint of the
+// fields it filled as they are now stored.
+void KeepTheRest(const Contact& contact, const Contact& stored, long number) {
+  std::vector<KeptEntry> entries;
+  for (const Contact::Kept& kept : contact.kept)
+    entries.push_back(kept.IsOriginal() ? OriginalEntry(kept.property, kept.fields,
+                                                        FieldsFingerprint(stored, kept.fields))
+                                        : EntryOf(kept.property));
+  if (!entries.empty()) WriteKeptEntries(ApplicationFiles(), number, entries);
+}
 
 }  // namespace
 
@@ -332,7 +394,9 @@ void ContactImport::Add(const Contact& contact, ImportResult& result) {
   filler.AddCategories();
   filler.AddNotesScreens();
   filler.Store(FileId::Contacts);
-  GiveNewUid(ApplicationFiles(), HolderOf(FileOf(FileId::Contacts), 0));
+  const long stored = static_cast<long>(contacts.Number(contact::RECORD_NO));
+  GiveUid(contact, stored, result);
+  KeepTheRest(contact, filler.Stored(), stored);
   ++result.contactsAdded;
   if (keys_->Full() && !keys_->Flush()) refused_ = true;
 }

@@ -7,6 +7,8 @@
 #include "engine/index_file.h"
 #include "exchange/text_encoding.h"
 #include "records/application_files.h"
+#include "records/identities.h"
+#include "records/kept_properties.h"
 #include "records/keys.h"
 #include "records/memo_chains.h"
 
@@ -21,16 +23,14 @@ int MemoWidth(const FieldVar& field) { return std::atoi(field.picture); }
 
 // The value without its padding (and without blanks in front, which the
 // full name has when there is no first name).
-std::string_view StoredText(const FieldVar& field) {
+std::string_view TrimmedStored(const FieldVar& field) {
   std::string_view text(field.value, field.length);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return text;
 }
 
-std::string Utf8Field(FieldRef field) {
-  return StoredToUtf8(StoredText(FileOf(field.file).Field(field)));
-}
+std::string Utf8Field(FieldRef field) { return FieldAsExported(FileOf(field.file).Field(field)); }
 
 // A note whose chain breaks off gives what could be read, and says so in
 // `damage`.
@@ -45,18 +45,7 @@ std::string MemoOf(FieldRef memo, std::string& damage) {
   ReadMemoChain(file.Data(), first, text.data(), static_cast<int>(text.size()), &damaged);
   if (damaged)
     damage = std::string("its note in ") + file.Definition().dataFileName + " is damaged";
-  // Converted line by line: the line ends are not stored characters.
-  const std::string lines = MemoToText(text, width);
-  std::string utf8;
-  std::size_t start = 0;
-  while (start <= lines.size()) {
-    std::size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    if (start > 0) utf8 += '\n';
-    utf8 += StoredToUtf8(std::string_view(lines).substr(start, end - start));
-    start = end + 1;
-  }
-  return utf8;
+  return MemoAsExported(text, width);
 }
 
 // Reads the record an index named into the file's buffer: false, with the
@@ -113,13 +102,15 @@ struct SubFileWalks {
       : second(FileId::SecondAddress),
         categories(FileId::ContactCategories),
         notes5(FileId::Notes5),
-        notes6(FileId::Notes6) {
+        notes6(FileId::Notes6),
+        kept(FileId::KeptProperties),
+        identities(FileId::Identities) {
     if (withItems) {
       schedule.emplace(FileId::Schedule);
       history.emplace(FileId::History);
     }
   }
-  LinkWalk second, categories, notes5, notes6;
+  LinkWalk second, categories, notes5, notes6, kept, identities;
   std::optional<LinkWalk> schedule, history;
   char prefix[kKeyBufferSize] = {};
   std::size_t prefixLength = 0;
@@ -200,7 +191,53 @@ std::vector<StoredItem> ReadItems(const ItemFields& fields, LinkWalk& walk,
   return items;
 }
 
+// The UIDs of the contact (the current one, in the contacts' buffer) and
+// of its items, from its records of the UIDs file.
+void ReadUids(StoredContact& stored, SubFileWalks& walks) {
+  RecordFile& identities = walks.identities.File();
+  ForEachSubRecord(walks.identities, walks, [&](int32_t) {
+    const UidHolder holder = HolderInBuffer(identities);
+    const std::string uid = UidInBuffer(identities);
+    if (holder.owner == UidOwner::Contact) stored.contact.uid = uid;
+    for (std::vector<StoredItem>* items : {&stored.scheduled, &stored.history})
+      for (StoredItem& item : *items)
+        if (item.recordNumber == holder.ownerNo &&
+            (item.file == FileNumber(FileId::Schedule)) == (holder.owner == UidOwner::Scheduled))
+          item.uid = uid;
+  });
+}
+
+// What the contact keeps beyond its fields: the kept properties and the
+// originals, with their fingerprints.
+void ReadKept(Contact& contact, SubFileWalks& walks) {
+  RecordFile& kept = walks.kept.File();
+  ForEachSubRecord(walks.kept, walks, [&](int32_t) {
+    const KeptEntry entry = KeptEntryInBuffer(kept);
+    Contact::Kept item;
+    if (PropertyOf(entry, item.property) ||
+        OriginalOf(entry, item.property, item.fields, item.fingerprint))
+      contact.kept.push_back(std::move(item));
+  });
+}
+
 }  // namespace
+
+std::string FieldAsExported(const FieldVar& field) { return StoredToUtf8(TrimmedStored(field)); }
+
+std::string MemoAsExported(std::string_view stored, int width) {
+  // Converted line by line: the line ends are not stored characters.
+  const std::string lines = MemoToText(stored, width);
+  std::string utf8;
+  std::size_t start = 0;
+  while (start <= lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    if (start > 0) utf8 += '\n';
+    utf8 += StoredToUtf8(std::string_view(lines).substr(start, end - start));
+    start = end + 1;
+  }
+  return utf8;
+}
 
 void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit) {
   RecordFile& contactFile = FileOf(FileId::Contacts);
@@ -234,6 +271,8 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
       stored.scheduled = ReadItems(kScheduleItem, *walks.schedule, walks);
       stored.history = ReadItems(kHistoryItem, *walks.history, walks);
     }
+    ReadKept(stored.contact, walks);
+    ReadUids(stored, walks);
     visit(stored);
   }
 }

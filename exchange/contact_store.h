@@ -25,6 +25,7 @@ struct StoredItem {
   std::string tensOfMinutes, minutes, amPm;
   std::string description;
   std::string outcome;  // history only: "Made", "Cxled", ...
+  std::string uid;      // records/identities.h
 };
 
 struct StoredContact {
@@ -36,11 +37,18 @@ struct StoredContact {
   std::string damage;
 };
 
-// Every contact in contact-number order, with its items when withItems.  A
+// Every contact in contact-number order, with its items when withItems, its
+// UID and theirs, and what it keeps beyond its fields.  A
 // damaged contact (a note whose chain breaks off, an index entry naming no
 // record in use) comes with its damage named instead of ending the run.
 // REQUIRES: the files are open.
 void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit);
+
+// A field's value as the exports carry it: UTF-8, without the padding.
+std::string FieldAsExported(const FieldVar& field);
+// A memo's stored lines as the exports carry them (MemoToText, each line in
+// UTF-8).
+std::string MemoAsExported(std::string_view stored, int width);
 
 // The memo text of `width` columns in `stored` as the exchange formats carry
 // it.  A memo keeps no line ends, only lines: a line that the first word of

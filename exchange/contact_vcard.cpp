@@ -49,6 +49,20 @@ class CardWriter {
   std::string line_;  // the line being written, reused
 };
 
+// The fields the originals that still stand speak for: the card's own
+// properties are written for them, not the fields'.
+class Covered {
+ public:
+  explicit Covered(const Contact& contact) {
+    for (const Contact::Kept& kept : contact.kept)
+      if (OriginalStands(contact, kept)) fields_.insert(kept.fields.begin(), kept.fields.end());
+  }
+  bool Free(FieldRef field) const { return !fields_.count(field.Layout().name); }
+
+ private:
+  std::set<std::string> fields_;
+};
+
 std::string AddressValue(const AddressParts& address) {
   std::string street;
   for (const std::string& line : address.lines) street += (street.empty() ? "" : "\n") + line;
@@ -58,7 +72,7 @@ std::string AddressValue(const AddressParts& address) {
 
 // The types of both addresses come from the second address's kind; an
 // empty address is not written.
-void WriteAddresses(CardWriter& card, const Contact& contact) {
+void WriteAddresses(CardWriter& card, const Contact& contact, const Covered& covered) {
   const char kind =
       contact.secondKind == "H" || contact.secondKind == "W" || contact.secondKind == "2"
           ? contact.secondKind[0]
@@ -67,8 +81,9 @@ void WriteAddresses(CardWriter& card, const Contact& contact) {
   const AddressParts main = MainAddressOf(contact);
   const AddressParts second = SecondAddressOf(contact);
   const auto type = [](Use use) { return use == Use::Home ? "home" : "work"; };
-  if (!main.Empty()) card.Line("ADR" + card.Types(type(uses.main), true), AddressValue(main));
-  if (!second.Empty()) {
+  if (!main.Empty() && covered.Free(contact::ADDRESS1))
+    card.Line("ADR" + card.Types(type(uses.main), true), AddressValue(main));
+  if (!second.Empty() && covered.Free(second_address::ADDRESS12)) {
     std::string head = "ADR" + card.Types(type(uses.second), false);
     if (kind != 0) head += ";X-QV-KIND=" + std::string(1, kind);
     card.Line(head, AddressValue(second));
@@ -115,19 +130,12 @@ bool IsTelAddress(std::string_view number) {
   return true;
 }
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 // A number is no text list: only the backslash (both versions) and, in 4.0
 // text, the comma are escaped.  4.0 writes a tel: address as one.
-void WritePhones(CardWriter& card, const Contact& contact) {
+void WritePhones(CardWriter& card, const Contact& contact, const Covered& covered) {
   for (const PhoneField& field : PhoneFields()) {
     const std::string& number = contact.*field.member;
-    if (number.empty()) continue;
+    if (number.empty() || !covered.Free(field.field)) continue;
     const std::string types = card.Types(PhoneTypes(field), false);
     if (!card.V4()) {
       card.Escaped("TEL" + types, number, "\\");
@@ -141,32 +149,158 @@ void WritePhones(CardWriter& card, const Contact& contact) {
   }
 }
 
-void WriteRelations(CardWriter& card, const Contact& contact) {
+void WriteRelations(CardWriter& card, const Contact& contact, const Covered& covered) {
+  const auto text = [&](FieldRef field, const std::string& head, const std::string& value) {
+    if (covered.Free(field)) card.Text(head, value);
+  };
   if (card.V4()) {
-    card.Text("RELATED;TYPE=spouse;VALUE=text", contact.spouse);
-    card.Text("referral.RELATED;TYPE=contact;VALUE=text", contact.referral);
+    text(contact::SPOUSES_NAME, "RELATED;TYPE=spouse;VALUE=text", contact.spouse);
+    text(second_address::REFERRAL, "referral.RELATED;TYPE=contact;VALUE=text", contact.referral);
   } else {
-    card.Text("X-SPOUSE", contact.spouse);
-    card.Text("X-QV-REFERRAL", contact.referral);
+    text(contact::SPOUSES_NAME, "X-SPOUSE", contact.spouse);
+    text(second_address::REFERRAL, "X-QV-REFERRAL", contact.referral);
   }
+  static const FieldRef kFields[3][4] = {{second_address::ASSOCIATE1, second_address::ASSOC1TITLE,
+                                          second_address::ASSOC1PHONE, second_address::ASSOC1FAX},
+                                         {second_address::ASSOCIATE2, second_address::ASSOC2TITLE,
+                                          second_address::ASSOC2PHONE, second_address::ASSOC2FAX},
+                                         {second_address::ASSOCIATE3, second_address::ASSOC3TITLE,
+                                          second_address::ASSOC3PHONE, second_address::ASSOC3FAX}};
   for (int i = 0; i < 3; ++i) {
     const Associate& associate = contact.associates[i];
     const std::string group = "assoc" + std::to_string(i + 1) + ".";
-    card.Text(group + (card.V4() ? "RELATED;TYPE=co-worker;VALUE=text" : "X-QV-ASSOCIATE"),
-              associate.name);
-    card.Text(group + "X-QV-TITLE", associate.title);
-    card.Text(group + "X-QV-PHONE", associate.phone);
-    card.Text(group + "X-QV-FAX", associate.fax);
+    text(kFields[i][0],
+         group + (card.V4() ? "RELATED;TYPE=co-worker;VALUE=text" : "X-QV-ASSOCIATE"),
+         associate.name);
+    text(kFields[i][1], group + "X-QV-TITLE", associate.title);
+    text(kFields[i][2], group + "X-QV-PHONE", associate.phone);
+    text(kFields[i][3], group + "X-QV-FAX", associate.fax);
   }
 }
 
-void WriteNotes(CardWriter& card, const Contact& contact) {
-  card.Text("NOTE", contact.notes);
-  card.Text("NOTE;X-QV-SCREEN=2", contact.otherNotes);
-  card.Text("NOTE;X-QV-SCREEN=5", contact.notes5);
-  card.Text("X-QV-SUBJECT5", contact.subject5);
-  card.Text("NOTE;X-QV-SCREEN=6", contact.notes6);
-  card.Text("X-QV-SUBJECT6", contact.subject6);
+void WriteNotes(CardWriter& card, const Contact& contact, const Covered& covered) {
+  const auto text = [&](FieldRef field, const std::string& head, const std::string& value) {
+    if (covered.Free(field)) card.Text(head, value);
+  };
+  text(contact::NOTES, "NOTE", contact.notes);
+  text(second_address::OTHERNOTES, "NOTE;X-QV-SCREEN=2", contact.otherNotes);
+  text(notes5::NOTES_SCRN5, "NOTE;X-QV-SCREEN=5", contact.notes5);
+  text(notes5::CNCRNG5, "X-QV-SUBJECT5", contact.subject5);
+  text(notes6::NOTES_SCRN6, "NOTE;X-QV-SCREEN=6", contact.notes6);
+  text(notes6::CNCRNG6, "X-QV-SUBJECT6", contact.subject6);
+}
+
+// ------------------------------------------------- kept properties, written
+
+bool EqualsAny(std::string_view value, std::initializer_list<std::string_view> any) {
+  for (std::string_view one : any)
+    if (EqualsIgnoringCase(value, one)) return true;
+  return false;
+}
+
+KeptParameter* ParameterOf(KeptProperty& property, std::string_view name) {
+  for (KeptParameter& parameter : property.parameters)
+    if (parameter.name == name) return &parameter;
+  return nullptr;
+}
+
+void EraseParameter(KeptProperty& property, std::string_view name) {
+  std::erase_if(property.parameters, [name](const KeptParameter& p) { return p.name == name; });
+}
+
+// The media type a binary value's TYPE names ("JPEG" an image/jpeg), and
+// those TYPE values taken out.
+std::string TakeMediaType(KeptProperty& property) {
+  std::string media;
+  for (KeptParameter& parameter : property.parameters) {
+    if (parameter.name != "TYPE") continue;
+    std::erase_if(parameter.values, [&](const std::string& value) {
+      std::string lower;
+      for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == "jpg") lower = "jpeg";
+      const bool image = EqualsAny(lower, {"jpeg", "png", "gif", "bmp", "tiff", "webp"});
+      const bool sound = EqualsAny(lower, {"wave", "wav", "mp3", "ogg", "aac", "basic"});
+      if (!image && !sound) return false;
+      if (media.empty()) media = (image ? "image/" : "audio/") + lower;
+      return true;
+    });
+  }
+  std::erase_if(property.parameters,
+                [](const KeptParameter& p) { return p.name == "TYPE" && p.values.empty(); });
+  return media.empty() ? "application/octet-stream" : media;
+}
+
+// The TYPE values in one parameter, in lower case (they mean the same in
+// any case), each once, pref left out (the caller says the preference).
+void MergeTypes(KeptProperty& property) {
+  std::vector<std::string> types;
+  for (const std::string& type : property.Types())
+    if (type != "pref" && std::find(types.begin(), types.end(), type) == types.end())
+      types.push_back(type);
+  auto first = std::find_if(property.parameters.begin(), property.parameters.end(),
+                            [](const KeptParameter& p) { return p.name == "TYPE"; });
+  if (first == property.parameters.end()) return;
+  first->values = types;
+  std::erase_if(property.parameters,
+                [&](const KeptParameter& p) { return p.name == "TYPE" && &p != &*first; });
+  std::erase_if(property.parameters,
+                [](const KeptParameter& p) { return p.name == "TYPE" && p.values.empty(); });
+}
+
+void AddType(KeptProperty& property, const std::string& type) {
+  if (KeptParameter* types = ParameterOf(property, "TYPE"))
+    types->values.push_back(type);
+  else
+    property.parameters.push_back({"TYPE", {type}});
+}
+
+// A kept property in the version written: what the reader decoded (the
+// character set, quoted-printable) is not said again; a photo's base64 is
+// a data: address in 4.0 and ENCODING=b in 3.0; the preference is PREF=1
+// in 4.0 and a TYPE of pref in 3.0; a tel: address is a number in 3.0.
+void WriteKept(CardWriter& card, KeptProperty property) {
+  EraseParameter(property, "CHARSET");
+  bool binary = false;
+  if (KeptParameter* encoding = ParameterOf(property, "ENCODING")) {
+    binary = !encoding->values.empty() && EqualsAny(encoding->values[0], {"b", "base64"});
+    if (!binary) EraseParameter(property, "ENCODING");
+  }
+  if (KeptParameter* type = ParameterOf(property, "VALUE");
+      type != nullptr && !type->values.empty() && EqualsIgnoringCase(type->values[0], "url"))
+    type->values = {"uri"};
+  const bool preferred = property.Preferred();
+  MergeTypes(property);
+  if (card.V4()) {
+    if (binary) {
+      EraseParameter(property, "ENCODING");
+      property.value = "data:" + TakeMediaType(property) + ";base64," + property.value;
+    }
+    if (preferred && ParameterOf(property, "PREF") == nullptr)
+      property.parameters.push_back({"PREF", {"1"}});
+    // A number of 3.0 or 2.1 is text in 4.0, which takes a telephone as a
+    // tel: address unless told.
+    if (property.name == "TEL" && ParameterOf(property, "VALUE") == nullptr &&
+        property.value.rfind("tel:", 0) != 0)
+      property.parameters.insert(property.parameters.begin(), {"VALUE", {"text"}});
+  } else {
+    EraseParameter(property, "PREF");
+    const std::size_t base64 = property.value.find(";base64,");
+    if (!binary && property.value.rfind("data:", 0) == 0 && base64 != std::string::npos) {
+      std::string media = property.value.substr(5, base64 - 5);
+      media = media.substr(media.find('/') + 1);
+      for (char& c : media) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      property.value.erase(0, base64 + 8);
+      EraseParameter(property, "VALUE");
+      property.parameters.push_back({"ENCODING", {"b"}});
+      AddType(property, media);
+    }
+    if (property.name == "TEL" && property.value.rfind("tel:", 0) == 0) {
+      property.value.erase(0, 4);
+      EraseParameter(property, "VALUE");
+    }
+    if (preferred) AddType(property, "pref");
+  }
+  card.Line(EntryOf(property).extra, property.value);
 }
 
 // ---------------------------------------------------------------- reading
@@ -219,8 +353,35 @@ std::string LabelWord(std::string_view label) {
   return word;
 }
 
-// The prefix of this program's own UIDs (see ContactUid).
+// The prefix of this program's UIDs of old, made from the contact number
+// (ContactUid).
 constexpr std::string_view kOwnUidPrefix = "urn:uuid:6f0b9c1e-3d2a-4c5b-8e7f-";
+
+// The fields the main and the second address fill (the second address's
+// kind gives the types of both).
+const std::vector<std::string> kMainAddressFields = {
+    "ADDRESS1", "ADDRESS2", "ADDRESS3", "CITY", "STATE", "ZIPCODE", "COUNTRY", "ADDRESS2KIND"};
+const std::vector<std::string> kSecondAddressFields = {
+    "ADDRESS12", "ADDRESS22", "ADDRESS32", "CITY2", "STATE2", "ZIPCODE2", "ADDRESS2KIND"};
+
+// A property as the contact keeps it: its line ends (a quoted-printable
+// value of 2.1 may hold them) as the "\n" of the escapes.
+KeptProperty KeptOf(const VcardProperty& property) {
+  KeptProperty kept;
+  kept.group = property.group;
+  kept.name = property.name;
+  for (const VcardParameter& parameter : property.parameters)
+    kept.parameters.push_back({parameter.name, parameter.values});
+  for (std::size_t i = 0; i < property.value.size(); ++i) {
+    const char c = property.value[i];
+    if (c == '\r' && i + 1 < property.value.size() && property.value[i + 1] == '\n') continue;
+    if (c == '\r' || c == '\n')
+      kept.value += "\\n";
+    else
+      kept.value += c;
+  }
+  return kept;
+}
 
 class CardReader {
  public:
@@ -229,22 +390,32 @@ class CardReader {
   }
 
   Contact Read() {
-    notes_.binaryValues += card_.binaryValuesSkipped;
-    for (const std::string& name : card_.binaryProperties) ++noField_[name + " (binary)"];
     for (const VcardProblem& problem : card_.problems) Note(problem.line, problem.message);
     FindLabels();
     for (const VcardProperty& property : card_.properties) Take(property);
-    for (const auto& [group, label] : labels_)
-      if (!labelsUsed_.count(group)) ++noField_["X-ABLABEL"];
-    const PlacementNote note = [this](int line, const std::string& message) {
-      Note(line, message);
-    };
-    PlacePhones(contact_, phones_, note);
-    PlaceAddresses(contact_, addresses_, note);
+    // Where a number or an address lands, its original comes back as the
+    // card gave it, types and all: what the placement has to say is moot.
+    const PlacementNote quiet = [](int, const std::string&) {};
+    PlacePhones(contact_, phones_, quiet);
+    for (std::size_t i = 0; i < phones_.size(); ++i)
+      if (phones_[i].placedIn != nullptr)
+        contact_.kept[phoneSlots_[i]].fields = {phones_[i].placedIn};
+    const AddressPlacement placed = PlaceAddresses(contact_, addresses_, quiet);
+    for (std::size_t i = 0; i < addresses_.size(); ++i) {
+      const int line = addresses_[i].line;
+      if (line == placed.mainLine)
+        contact_.kept[addressSlots_[i]].fields = kMainAddressFields;
+      else if (line == placed.secondLine)
+        contact_.kept[addressSlots_[i]].fields = kSecondAddressFields;
+    }
     if (!hasNameParts_ && !formattedName_.empty() && formattedName_ != contact_.company)
       SplitFullName(contact_, formattedName_);
     // Kept for messages; the stored full name is composed from the parts.
     contact_.fullName = formattedName_;
+    // The fingerprints of what the originals filled, as read: an import
+    // takes them again from what it stored.
+    for (Contact::Kept& kept : contact_.kept)
+      if (kept.IsOriginal()) kept.fingerprint = FieldsFingerprint(contact_, kept.fields);
     ReportNotes();
     return std::move(contact_);
   }
@@ -254,9 +425,29 @@ class CardReader {
   void Note(const VcardProperty& property, const std::string& message) {
     Note(property.line, message);
   }
-  void NoField(const VcardProperty& property) {
-    ++noField_[property.name];
-    ++notes_.unknownProperties[property.name];
+  // A property with no field to hold it is kept as the card gave it (a
+  // photo or other value of more than kKeptValueLimit characters is left
+  // out, and said).
+  void Keep(const VcardProperty& property) {
+    if (property.value.size() > kKeptValueLimit) {
+      Note(property, property.name + " of " +
+                         std::to_string((property.value.size() + 1023) / 1024) +
+                         " KiB is larger than the " + std::to_string(kKeptValueLimit / 1024) +
+                         " KiB a contact keeps; left out");
+      ++notes_.unknownProperties[property.name + " (too large)"];
+      return;
+    }
+    contact_.kept.push_back({KeptOf(property), {}, ""});
+  }
+  // A telephone or an address is placed once all are read: it is kept in
+  // the card's order now, and told the fields it fills then.
+  std::size_t Slot(const VcardProperty& property) {
+    contact_.kept.push_back({KeptOf(property), {}, ""});
+    return contact_.kept.size() - 1;
+  }
+  // A property that filled these fields: its original is kept beside them.
+  void Fill(const VcardProperty& property, std::vector<std::string> fields) {
+    contact_.kept.push_back({KeptOf(property), std::move(fields), ""});
   }
 
   // Every message names the card by its line and the contact's name; what
@@ -289,72 +480,83 @@ class CardReader {
   void Take(const VcardProperty& property) {
     const std::string& name = property.name;
     if (name == "BEGIN" || name == "END" || name == "VERSION" || name == "PRODID" ||
-        name == "REV" || name == "KIND") {
+        name == "REV") {
       return;
     }
     if (name == "UID") {
-      if (UnescapeText(property.value).rfind(kOwnUidPrefix, 0) != 0) NoField(property);
+      // This program's UIDs of old were made from the contact number and
+      // are the same in every database: such a card gets a new one.
+      const std::string uid = Unescaped(property);
+      if (uid.rfind(kOwnUidPrefix, 0) != 0) contact_.uid = uid;
       return;
     }
     if (name == "N") return TakeName(property);
     if (name == "FN") {
       formattedName_ = Unescaped(property);
-      return;
+      return Fill(property, {Name(contact::NAME)});
     }
     if (name == "ORG") return TakeOrganization(property);
-    if (name == "TITLE") return Single(property, contact_.title);
-    if (name == "NICKNAME") return Single(property, contact_.aka);
+    if (name == "TITLE") return Single(property, contact_.title, contact::TITLE);
+    if (name == "NICKNAME") return Single(property, contact_.aka, contact::AKA);
     if (name == "TEL") return TakePhone(property);
     if (name == "ADR") return TakeAddress(property);
-    if (name == "BDAY") return TakeDate(property, contact_.birthday);
-    if (IsAnniversaryProperty(name)) return TakeDate(property, contact_.anniversary);
-    if (IsSpouseProperty(name)) return Single(property, contact_.spouse);
+    if (name == "BDAY") return TakeDate(property, contact_.birthday, contact::BIRTHDAY);
+    if (IsAnniversaryProperty(name))
+      return TakeDate(property, contact_.anniversary, contact::MARRIED);
+    if (IsSpouseProperty(name)) return Single(property, contact_.spouse, contact::SPOUSES_NAME);
     if (name == "X-ABDATE" || name == "X-ABRELATEDNAMES") return TakeLabelled(property);
-    if (name == "X-ABLABEL") return;  // read with the property of its group
-    if (name == "X-QV-MARRIED") return Single(property, contact_.maritalStatus);
+    if (name == "X-QV-MARRIED")
+      return Single(property, contact_.maritalStatus, contact::MARRIEDYND);
     if (name == "RELATED" || name == "X-QV-ASSOCIATE") return TakeRelation(property);
-    if (name == "X-QV-REFERRAL") return Single(property, contact_.referral);
+    if (name == "X-QV-REFERRAL")
+      return Single(property, contact_.referral, second_address::REFERRAL);
     if (name == "X-QV-TITLE" || name == "X-QV-PHONE" || name == "X-QV-FAX")
       return TakeAssociateDetail(property);
     if (name == "CATEGORIES") {
       for (const std::string& category : Components(property, ',')) AddCategory(contact_, category);
-      return;
+      return Fill(property, {Name(contact_category::CTGRY)});
     }
     if (name == "NOTE") return TakeNote(property);
-    if (name == "X-QV-SUBJECT5") return Single(property, contact_.subject5);
-    if (name == "X-QV-SUBJECT6") return Single(property, contact_.subject6);
-    NoField(property);
+    if (name == "X-QV-SUBJECT5") return Single(property, contact_.subject5, notes5::CNCRNG5);
+    if (name == "X-QV-SUBJECT6") return Single(property, contact_.subject6, notes6::CNCRNG6);
+    // Every other property (e-mail and web addresses, photos, labels, the
+    // X- properties of other programs) is kept as it came.
+    Keep(property);
   }
 
-  void SingleValue(const VcardProperty& property, const std::string& value, std::string& field) {
-    if (value.empty()) return;
-    if (!field.empty() && field != value) {
-      Note(property, property.name + " \"" + value + "\": the field is taken; left out");
-      return;
-    }
+  static std::string Name(FieldRef field) { return field.Layout().name; }
+
+  // The value goes into the field, or, when the field holds another one,
+  // the property is kept as it came.
+  void SingleValue(const VcardProperty& property, const std::string& value, std::string& field,
+                   FieldRef where) {
+    if (value.empty()) return Keep(property);
+    if (!field.empty() && field != value) return Keep(property);
     field = value;
+    Fill(property, {Name(where)});
   }
-  void Single(const VcardProperty& property, std::string& field) {
-    SingleValue(property, Unescaped(property), field);
+  void Single(const VcardProperty& property, std::string& field, FieldRef where) {
+    SingleValue(property, Unescaped(property), field, where);
   }
 
+  // The units of an organization have no field: the original keeps them.
   void TakeOrganization(const VcardProperty& property) {
     const std::vector<std::string> parts = Components(property, ';');
-    SingleValue(property, Component(parts, 0), contact_.company);
-    for (std::size_t i = 1; i < parts.size(); ++i)
-      if (!parts[i].empty()) Note(property, "ORG unit \"" + parts[i] + "\" has no field; left out");
+    SingleValue(property, Component(parts, 0), contact_.company, contact::COMPANY);
   }
 
+  // Additional names past the initial, several prefixes and the suffixes
+  // are the original's.
   void TakeName(const VcardProperty& property) {
     const std::vector<std::string> parts = Components(property, ';');
     contact_.lastName = Component(parts, 0);
     contact_.firstName = Component(parts, 1);
     contact_.middleInitial = Component(parts, 2);
     contact_.salutation = Component(parts, 3);
-    if (!Component(parts, 4).empty())
-      Note(property, "name suffix \"" + parts[4] + "\" has no field; left out");
     for (std::size_t i = 0; i < 4; ++i)
       if (!Component(parts, i).empty()) hasNameParts_ = true;
+    Fill(property, {Name(contact::LAST_NAME), Name(contact::FIRST_NAME),
+                    Name(contact::MIDDLE_INITIAL), Name(contact::SALUTATION)});
   }
 
   void TakePhone(const VcardProperty& property) {
@@ -366,13 +568,18 @@ class CardReader {
       if (const std::size_t semicolon = number.find(';'); semicolon != std::string::npos)
         number = number.substr(0, semicolon) + UpperAscii(number.substr(semicolon));
     }
-    if (number.empty()) return;
+    if (number.empty()) return Keep(property);
     if (const int associate = GroupAssociate(property)) {
-      std::string& field = property.HasType("fax") ? contact_.associates[associate - 1].fax
-                                                   : contact_.associates[associate - 1].phone;
+      const bool fax = property.HasType("fax");
+      std::string& field =
+          fax ? contact_.associates[associate - 1].fax : contact_.associates[associate - 1].phone;
       if (field.empty()) {
         field = number;
-        return;
+        static const FieldRef kFaxes[] = {second_address::ASSOC1FAX, second_address::ASSOC2FAX,
+                                          second_address::ASSOC3FAX};
+        static const FieldRef kPhones[] = {second_address::ASSOC1PHONE, second_address::ASSOC2PHONE,
+                                           second_address::ASSOC3PHONE};
+        return Fill(property, {Name((fax ? kFaxes : kPhones)[associate - 1])});
       }
     }
     TypedPhone phone;
@@ -388,49 +595,41 @@ class CardReader {
                 : property.HasType("work") ? Use::Work
                                            : Use::Unstated;
     phones_.push_back(std::move(phone));
+    phoneSlots_.push_back(Slot(property));
   }
 
-  void TakeDate(const VcardProperty& property, std::string& field) {
-    const std::string value = Unescaped(property);
-    const std::optional<std::string> stored = ParseExchangeDate(value);
-    if (!stored) {
-      Note(property, property.name + " \"" + value + "\" is not a date; left out");
-      return;
-    }
-    if (!field.empty() && !stored->empty() && field != *stored) {
-      Note(property, property.name + " \"" + value + "\": the field is taken; left out");
-      return;
-    }
-    if (!stored->empty()) field = *stored;
+  // A value that is no date, and a date for a field already taken, is kept
+  // as it came.
+  void TakeDate(const VcardProperty& property, std::string& field, FieldRef where) {
+    const std::optional<std::string> stored = ParseExchangeDate(Unescaped(property));
+    if (!stored || stored->empty() || (!field.empty() && field != *stored)) return Keep(property);
+    field = *stored;
+    Fill(property, {Name(where)});
   }
 
   // A date or a name of a group that its label says what it is.
   void TakeLabelled(const VcardProperty& property) {
     const std::string label = LabelOf(property);
     const bool date = property.name == "X-ABDATE";
-    if (date && label == "anniversary") {
-      labelsUsed_.insert(property.group);
-      return TakeDate(property, contact_.anniversary);
-    }
-    if (!date && (label == "spouse" || label == "partner")) {
-      labelsUsed_.insert(property.group);
-      return Single(property, contact_.spouse);
-    }
-    if (!date && (label == "assistant" || label == "manager")) {
-      labelsUsed_.insert(property.group);
+    if (date && label == "anniversary")
+      return TakeDate(property, contact_.anniversary, contact::MARRIED);
+    if (!date && (label == "spouse" || label == "partner"))
+      return Single(property, contact_.spouse, contact::SPOUSES_NAME);
+    if (!date && (label == "assistant" || label == "manager"))
       return TakeAssociate(property, Unescaped(property));
-    }
-    NoField(property);
+    Keep(property);
   }
 
   void TakeAssociate(const VcardProperty& property, const std::string& value) {
-    for (Associate& associate : contact_.associates) {
-      if (associate.name.empty()) {
-        associate.name = value;
-        return;
+    static const FieldRef kNames[] = {second_address::ASSOCIATE1, second_address::ASSOCIATE2,
+                                      second_address::ASSOCIATE3};
+    for (int i = 0; i < 3; ++i) {
+      if (contact_.associates[i].name.empty()) {
+        contact_.associates[i].name = value;
+        return Fill(property, {Name(kNames[i])});
       }
     }
-    Note(property, "associate \"" + value + "\": all three associates are taken; left out");
+    Keep(property);
   }
 
   void TakeRelation(const VcardProperty& property) {
@@ -439,42 +638,49 @@ class CardReader {
         property.name != "RELATED" || (valueType != nullptr && !valueType->values.empty() &&
                                        EqualsIgnoringCase(valueType->values[0], "text"));
     const std::string value = Unescaped(property);
-    if (value.empty()) return;
-    if (!text && value.find(':') != std::string::npos) {
-      ++noField_["RELATED (a link)"];
-      ++notes_.unknownProperties["RELATED (a link)"];
-      return;
-    }
+    // A link to another card has no field: it is kept as it came.
+    if (value.empty() || (!text && value.find(':') != std::string::npos)) return Keep(property);
+    static const FieldRef kNames[] = {second_address::ASSOCIATE1, second_address::ASSOCIATE2,
+                                      second_address::ASSOCIATE3};
     if (const int associate = GroupAssociate(property))
-      return Single(property, contact_.associates[associate - 1].name);
-    if (property.HasType("spouse")) return Single(property, contact_.spouse);
-    if (property.group == "referral") return Single(property, contact_.referral);
+      return Single(property, contact_.associates[associate - 1].name, kNames[associate - 1]);
+    if (property.HasType("spouse")) return Single(property, contact_.spouse, contact::SPOUSES_NAME);
+    if (property.group == "referral")
+      return Single(property, contact_.referral, second_address::REFERRAL);
     if (property.HasType("co-worker") || property.HasType("colleague"))
       return TakeAssociate(property, value);
-    NoField(property);
+    Keep(property);
   }
 
   void TakeAssociateDetail(const VcardProperty& property) {
     const int associate = GroupAssociate(property);
-    if (associate == 0) return NoField(property);
+    if (associate == 0) return Keep(property);
     Associate& who = contact_.associates[associate - 1];
-    if (property.name == "X-QV-TITLE") return Single(property, who.title);
-    if (property.name == "X-QV-PHONE") return Single(property, who.phone);
-    return Single(property, who.fax);
+    static const FieldRef kTitles[] = {second_address::ASSOC1TITLE, second_address::ASSOC2TITLE,
+                                       second_address::ASSOC3TITLE};
+    static const FieldRef kPhones[] = {second_address::ASSOC1PHONE, second_address::ASSOC2PHONE,
+                                       second_address::ASSOC3PHONE};
+    static const FieldRef kFaxes[] = {second_address::ASSOC1FAX, second_address::ASSOC2FAX,
+                                      second_address::ASSOC3FAX};
+    const int i = associate - 1;
+    if (property.name == "X-QV-TITLE") return Single(property, who.title, kTitles[i]);
+    if (property.name == "X-QV-PHONE") return Single(property, who.phone, kPhones[i]);
+    return Single(property, who.fax, kFaxes[i]);
   }
 
   void TakeNote(const VcardProperty& property) {
     const std::string value = UnescapeText(property.value);
     const VcardParameter* screen = property.Parameter("X-QV-SCREEN");
     const std::string which = screen != nullptr && !screen->values.empty() ? screen->values[0] : "";
-    if (which == "2") return Single(property, contact_.otherNotes);
-    if (which == "5") return Single(property, contact_.notes5);
-    if (which == "6") return Single(property, contact_.notes6);
-    if (TrimBlanks(value).empty()) return;
+    if (which == "2") return Single(property, contact_.otherNotes, second_address::OTHERNOTES);
+    if (which == "5") return Single(property, contact_.notes5, notes5::NOTES_SCRN5);
+    if (which == "6") return Single(property, contact_.notes6, notes6::NOTES_SCRN6);
+    if (TrimBlanks(value).empty()) return Keep(property);
     // Notes of other programs: all of them on screen 1, a blank line
     // between.
     if (!contact_.notes.empty()) contact_.notes += "\n\n";
     contact_.notes += value;
+    Fill(property, {Name(contact::NOTES)});
   }
 
   void TakeAddress(const VcardProperty& property) {
@@ -507,6 +713,7 @@ class CardReader {
     address.parts.postalCode = Component(parts, 5);
     address.parts.country = Component(parts, 6);
     addresses_.push_back(std::move(address));
+    addressSlots_.push_back(Slot(property));
   }
 
   const VcardCard& card_;
@@ -515,9 +722,10 @@ class CardReader {
   bool hasNameParts_ = false;
   std::string formattedName_;
   std::vector<TypedPhone> phones_;
+  std::vector<std::size_t> phoneSlots_;  // where each phone is kept
   std::vector<TypedAddress> addresses_;
+  std::vector<std::size_t> addressSlots_;
   std::map<std::string, std::string> labels_;
-  std::set<std::string> labelsUsed_;
   std::map<std::string, int> noField_;
   std::vector<std::pair<int, std::string>> pending_;
 };
@@ -532,28 +740,38 @@ std::string ContactUid(long number) {
 
 std::string ContactToVcard(const Contact& contact, VcardVersion version) {
   CardWriter card(version);
+  const Covered covered(contact);
   card.Line("BEGIN", "VCARD");
   card.Line("VERSION", version == VcardVersion::V4 ? "4.0" : "3.0");
   card.Line("PRODID", "-//Quorvantel//qvio//EN");
-  card.Line("UID", ContactUid(contact.number));
-  card.Escaped("FN", contact.fullName.empty() ? contact.company : contact.fullName, kTextEscapes);
-  card.Line("N", JoinEscaped({contact.lastName, contact.firstName, contact.middleInitial,
-                              contact.salutation, ""},
-                             ';'));
-  card.Text("NICKNAME", contact.aka);
-  card.Text("ORG", contact.company);
-  card.Text("TITLE", contact.title);
-  WritePhones(card, contact);
-  WriteAddresses(card, contact);
+  card.Escaped("UID", contact.uid.empty() ? ContactUid(contact.number) : contact.uid, kTextEscapes);
+  // What the contact keeps comes first, in the card's order: a card read
+  // back gives the same card.
+  for (const Contact::Kept& kept : contact.kept)
+    if (!kept.IsOriginal() || OriginalStands(contact, kept)) WriteKept(card, kept.property);
+  if (covered.Free(contact::NAME))
+    card.Escaped("FN", contact.fullName.empty() ? contact.company : contact.fullName, kTextEscapes);
+  if (covered.Free(contact::LAST_NAME))
+    card.Line("N", JoinEscaped({contact.lastName, contact.firstName, contact.middleInitial,
+                                contact.salutation, ""},
+                               ';'));
+  if (covered.Free(contact::AKA)) card.Text("NICKNAME", contact.aka);
+  if (covered.Free(contact::COMPANY)) card.Text("ORG", contact.company);
+  if (covered.Free(contact::TITLE)) card.Text("TITLE", contact.title);
+  WritePhones(card, contact, covered);
+  WriteAddresses(card, contact, covered);
   const bool v4 = version == VcardVersion::V4;
-  if (const std::string birthday = StoredDateToIso(contact.birthday, v4); !birthday.empty())
+  if (const std::string birthday = StoredDateToIso(contact.birthday, v4);
+      !birthday.empty() && covered.Free(contact::BIRTHDAY))
     card.Line("BDAY", birthday);
-  if (const std::string married = StoredDateToIso(contact.anniversary, v4); !married.empty())
+  if (const std::string married = StoredDateToIso(contact.anniversary, v4);
+      !married.empty() && covered.Free(contact::MARRIED))
     card.Line(v4 ? "ANNIVERSARY" : "X-ANNIVERSARY", married);
-  card.Text("X-QV-MARRIED", contact.maritalStatus);
-  WriteRelations(card, contact);
-  if (!contact.categories.empty()) card.Line("CATEGORIES", JoinEscaped(contact.categories, ','));
-  WriteNotes(card, contact);
+  if (covered.Free(contact::MARRIEDYND)) card.Text("X-QV-MARRIED", contact.maritalStatus);
+  WriteRelations(card, contact, covered);
+  if (!contact.categories.empty() && covered.Free(contact_category::CTGRY))
+    card.Line("CATEGORIES", JoinEscaped(contact.categories, ','));
+  WriteNotes(card, contact, covered);
   card.Line("END", "VCARD");
   return card.Take();
 }

@@ -25,16 +25,21 @@
 //   NOTE        the notes of screen 1; NOTE;X-QV-SCREEN=5 and =6 the notes
 //               of screens 5 and 6 (subjects in X-QV-SUBJECT5, -6),
 //               NOTE;X-QV-SCREEN=2 the other-notes line of screen 2
-//   UID         urn:uuid: made from the contact number, the same in every
-//               export
+//   UID         the contact's own (records/identities.h); ContactUid, made
+//               from the contact number, for a contact read without one
+// What the contact keeps (Contact::kept) is written first, in the card's
+// order: the properties of no field as the card gave them, and the card's
+// own form of each property that filled fields while its fields hold what
+// it gave them (the fields' properties above are then left out).
 // Reading takes cards of other programs too: telephones and addresses by
 // their TYPEs (2.1 style included) into the fields that write them back so
 // (contact.h), RELATED and X-SPOUSE, the anniversaries and spouses of other
 // address books (X-MS-..., X-EVOLUTION-..., X-KADDRESSBOOK-..., grouped
 // X-ABDATE and X-ABRELATEDNAMES with their X-ABLabel), a name made from FN
-// when N is missing, and NOTEs without a screen (joined on screen 1).  What
-// has no place, or goes where it does not come back as it was, is noted by
-// the card's line and name.
+// when N is missing, and NOTEs without a screen (joined on screen 1).
+// Every property is kept: one that fills fields as their original, the
+// rest as they came (a value past kKeptValueLimit is left out, and noted by
+// the card's line and name).
 #pragma once
 
 #include <map>
@@ -48,7 +53,13 @@ namespace qv {
 
 enum class VcardVersion { V3, V4 };
 
-// The stable UID of a contact number.
+// A property of no field is kept with the contact as the card gave it (an
+// e-mail address, a photo, an X- property): up to this many characters of
+// value (a photo as its base64 text); a longer one is left out, and said.
+inline constexpr std::size_t kKeptValueLimit = 128 * 1024;
+
+// The UID of old made from a contact number (the same in every database):
+// written for a contact read without its own, and not taken from a card.
 std::string ContactUid(long number);
 // One card, CR LF line ends, folded at 75 octets.
 std::string ContactToVcard(const Contact& contact, VcardVersion version);

@@ -11,6 +11,8 @@
 #include <unordered_set>
 
 #include "engine/data_file.h"
+#include "exchange/contact.h"
+#include "exchange/content_lines.h"
 #include "exchange/text_encoding.h"
 #include "records/application_files.h"
 #include "records/field_tables.h"
@@ -168,7 +170,7 @@ void ForEachRecord(RecordFile& file, Visit visit) {
 // A contact's fields as stored (CP437, trimmed), in the run of records read.
 struct ContactRow {
   long number = 0;
-  std::string_view name, first, last, aka, company;
+  std::string_view name, first, last, aka, company, middle, salutation;
 };
 
 // A kept e-mail address: its contact, its place among the contact's
@@ -182,13 +184,14 @@ struct EmailRow {
   }
 };
 
-// The originals kept for the fields a mail program is shown.
+// The originals kept for the fields a mail program is shown: a card's
+// formatted name, name parts, organisation and nickname.
 bool IsShownOriginal(std::string_view name) {
-  for (FieldRef field :
-       {FieldRef(contact::NAME), FieldRef(contact::FIRST_NAME), FieldRef(contact::LAST_NAME),
-        FieldRef(contact::AKA), FieldRef(contact::COMPANY)})
-    if (name == OriginalName(field)) return true;
-  return false;
+  return name == "FN" || name == "N" || name == "ORG" || name == "NICKNAME";
+}
+
+std::string Utf8(std::string_view stored) {
+  return IsAscii(stored) ? std::string(stored) : StoredToUtf8(stored);
 }
 
 // The kept entries first (the e-mail addresses, and whether one matches),
@@ -244,7 +247,8 @@ class Search {
     RecordFile& contacts = ApplicationFiles()[FileId::Contacts];
     const Span number = SpanOf(contact::RECORD_NO), name = SpanOf(contact::NAME),
                first = SpanOf(contact::FIRST_NAME), last = SpanOf(contact::LAST_NAME),
-               aka = SpanOf(contact::AKA), company = SpanOf(contact::COMPANY);
+               aka = SpanOf(contact::AKA), company = SpanOf(contact::COMPANY),
+               middle = SpanOf(contact::MIDDLE_INITIAL), salutation = SpanOf(contact::SALUTATION);
     ForEachRecord(contacts, [&](int32_t, const char* record) {
       if (StatusOf(record) != 0) return;  // deleted, or a memo's record
       ++searched_;
@@ -262,7 +266,9 @@ class Search {
           emails_.begin(), emails_.end(), EmailRow{contactNumber, 0},
           [](const EmailRow& a, const EmailRow& b) { return a.number < b.number; });
       if (begin == end) return;  // nothing a mail program could use
-      Add({contactNumber, fullName, firstName, lastName, nickname, companyName}, begin, end);
+      Add({contactNumber, fullName, firstName, lastName, nickname, companyName,
+           TextAt(record, middle), TextAt(record, salutation)},
+          begin, end);
     });
   }
 
@@ -334,26 +340,47 @@ class Search {
     return text;
   }
 
-  // The field's text for a mail program: the original the contact keeps
-  // for it while the field still shows its form, else the field in UTF-8.
-  std::string Shown(long number, FieldRef field, std::string_view stored) const {
-    auto kept = originals_.find(number);
-    if (kept != originals_.end()) {
-      const std::string original = OriginalFor(kept->second, field, stored);
-      if (!original.empty()) return original;
-    }
-    return IsAscii(stored) ? std::string(stored) : StoredToUtf8(stored);
-  }
-
+  // What a mail program is shown of the contact: the card's own name,
+  // organisation and nickname while the fields still hold what they gave
+  // (exchange/contact.h, OriginalStands), else the fields in UTF-8.
   MailContact Describe(const ContactRow& row) const {
+    Contact stored;
+    stored.fullName = Utf8(row.name);
+    stored.firstName = Utf8(row.first);
+    stored.lastName = Utf8(row.last);
+    stored.middleInitial = Utf8(row.middle);
+    stored.salutation = Utf8(row.salutation);
+    stored.aka = Utf8(row.aka);
+    stored.company = Utf8(row.company);
+    Contact shown = stored;
+    if (const auto kept = originals_.find(row.number); kept != originals_.end()) {
+      for (const KeptEntry& entry : kept->second) {
+        Contact::Kept original;
+        if (!OriginalOf(entry, original.property, original.fields, original.fingerprint) ||
+            !OriginalStands(stored, original))
+          continue;
+        const std::string& name = original.property.name;
+        const std::vector<std::string> parts = SplitEscaped(original.property.value, ';');
+        const auto part = [&](std::size_t i) {
+          return i < parts.size() ? std::string(TrimBlanks(parts[i])) : std::string();
+        };
+        if (name == "FN") shown.fullName = TrimBlanks(UnescapeText(original.property.value));
+        if (name == "NICKNAME") shown.aka = TrimBlanks(UnescapeText(original.property.value));
+        if (name == "ORG") shown.company = part(0);
+        if (name == "N") {
+          shown.lastName = part(0);
+          shown.firstName = part(1);
+        }
+      }
+    }
     MailContact contact;
     contact.number = row.number;
-    contact.company = Shown(row.number, contact::COMPANY, row.company);
-    contact.nickname = Shown(row.number, contact::AKA, row.aka);
-    const std::string first = Shown(row.number, contact::FIRST_NAME, row.first);
-    const std::string last = Shown(row.number, contact::LAST_NAME, row.last);
+    contact.company = shown.company;
+    contact.nickname = shown.aka;
+    const std::string& first = shown.firstName;
+    const std::string& last = shown.lastName;
     contact.shortName = first.empty() || last.empty() ? first + last : first + " " + last;
-    contact.name = Shown(row.number, contact::NAME, row.name);
+    contact.name = shown.fullName;
     if (contact.name.empty()) contact.name = contact.shortName;
     if (contact.name.empty()) contact.name = contact.company;
     if (contact.shortName.empty()) contact.shortName = contact.name;

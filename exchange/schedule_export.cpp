@@ -80,11 +80,16 @@ CalendarItem ItemOf(const StoredContact& stored, const StoredItem& item, const D
   const bool history = item.file == 7;
   CalendarItem entry;
   entry.kind = todo ? CalendarItem::Kind::Todo : CalendarItem::Kind::Event;
-  char uid[96];
-  std::snprintf(uid, sizeof uid, "qv-%s-%d-contact-%ld@quorvantel",
-                history ? "history" : "scheduled", static_cast<int>(item.recordNumber),
-                stored.contact.number);
-  entry.uid = uid;
+  entry.uid = item.uid;
+  if (entry.uid.empty()) {
+    // An item the identities file names no UID for (it was damaged, or the
+    // files were read without it): one made from its place, as of old.
+    char uid[96];
+    std::snprintf(uid, sizeof uid, "qv-%s-%d-contact-%ld@quorvantel",
+                  history ? "history" : "scheduled", static_cast<int>(item.recordNumber),
+                  stored.contact.number);
+    entry.uid = uid;
+  }
   entry.year = date.year;
   entry.month = date.month;
   entry.day = date.day;

@@ -5,8 +5,9 @@
 // hour), to-dos become to-dos.  History items carry their outcome: a done
 // to-do is COMPLETED, a cancelled or skipped item CANCELLED, a held meeting
 // or a made or received call CONFIRMED, a tried call TENTATIVE.  Every item
-// names its contact (CONTACT, and the summary) and has a UID made from its
-// file, record and contact numbers, the same in every export.
+// names its contact (CONTACT, and the summary) and has its own UID, given
+// when it was made (records/identities.h) and the same in every export; a
+// finished call keeps the UID it had as a scheduled item.
 #pragma once
 
 #include <string>

@@ -48,9 +48,11 @@ StoredText Utf8ToStored(std::string_view utf8);
 // can throw or wrap around.
 std::optional<int> ParseDecimal(std::string_view digits, int limit);
 
-// Case-insensitive ASCII comparison and upper-casing, for names in formats.
+// Case-insensitive ASCII comparison and upper- and lower-casing, for names
+// in formats.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 std::string UpperAscii(std::string_view text);
+std::string LowerAscii(std::string_view text);
 std::string_view TrimBlanks(std::string_view text);
 
 }  // namespace qv

@@ -212,11 +212,14 @@ class Reader {
   bool TakeProperty(VcardProperty property, VcardProblem& refusal) {
     if (IsBinary(property)) {
       // 2.1 writers may put base64 on lines of their own, unfolded, ended
-      // by an empty line.
-      while (lines_.HasLine() && IsBase64Line(lines_.Line()) && FindValueColon(lines_.Line()) < 0)
+      // by an empty line: they belong to the value.  The value is kept as
+      // the base64 text alone, without the blanks of its lines.
+      while (lines_.HasLine() && IsBase64Line(lines_.Line()) && FindValueColon(lines_.Line()) < 0) {
+        property.value.append(lines_.Line());
         lines_.Advance();
-      ++card_.binaryValuesSkipped;
-      card_.binaryProperties.push_back(property.name);
+      }
+      std::erase_if(property.value, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+      card_.properties.push_back(std::move(property));
       return true;
     }
     if (IsQuotedPrintable(property)) {

@@ -9,8 +9,9 @@
 //  - grouped properties (item1.TEL): the group is kept beside the name;
 //  - 2.1 parameters without a name (TEL;HOME;FAX), ENCODING=QUOTED-PRINTABLE
 //    values continued by soft line breaks, CHARSET parameters;
-//  - binary values (ENCODING=BASE64 or B, photos and sounds) which are
-//    skipped and counted, 2.1 base64 lines that are not folded included.
+//  - binary values (ENCODING=BASE64 or B, photos and sounds), kept as their
+//    base64 text without blanks, 2.1 base64 lines that are not folded
+//    included.
 // The reader keeps the backslash escapes of the values: the meaning of "," and
 // ";" depends on the property (see content_lines.h for the splitting).
 //
@@ -65,9 +66,7 @@ struct VcardCard {
   int line = 0;  // of its BEGIN:VCARD
   std::string version;
   std::vector<VcardProperty> properties;
-  int binaryValuesSkipped = 0;
-  std::vector<std::string> binaryProperties;  // the names of those values
-  std::vector<VcardProblem> problems;         // values read only in part, by line
+  std::vector<VcardProblem> problems;  // values read only in part, by line
 };
 
 struct VcardFile {

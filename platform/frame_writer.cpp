@@ -1,5 +1,6 @@
 #include "platform/frame_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::platform {
@@ -35,6 +36,16 @@ void AppendAnsiAddress(std::string& out, int row, int column) {
   out.append(text, static_cast<std::size_t>(p - text));
 }
 
+FrameWriter::FrameWriter(TerminalVocabulary vocabulary) : v_(std::move(vocabulary)) {
+  for (int c = 0; c < 256; ++c) {
+    const std::string& bytes = v_.glyphs[c];
+    Glyph& glyph = glyphs_[c];
+    glyph.size = static_cast<uint8_t>(std::min(bytes.size(), sizeof glyph.bytes));
+    std::memcpy(glyph.bytes, bytes.data(), glyph.size);
+  }
+  v_.glyphs = {};
+}
+
 void FrameWriter::Invalidate() {
   valid_ = false;
   row_ = column_ = -1;
@@ -65,13 +76,13 @@ void FrameWriter::SetAttribute(uint8_t attribute, std::string& out) {
       out += v_.lineDrawingOff;
       lineDrawing_ = false;
     }
-    out += next.modes;
-    out += next.foreground;
-    out += next.background;
+    out += v_.sequences[next.modes];
+    out += v_.sequences[next.foreground];
+    out += v_.sequences[next.background];
   } else {
     const AttributeSequences& now = v_.attributes[attribute_];
-    if (now.foreground != next.foreground) out += next.foreground;
-    if (now.background != next.background) out += next.background;
+    if (now.foreground != next.foreground) out += v_.sequences[next.foreground];
+    if (now.background != next.background) out += v_.sequences[next.background];
   }
   attribute_ = attribute;
 }
@@ -86,7 +97,11 @@ void FrameWriter::WriteCell(int row, int column, uint8_t character, uint8_t attr
     out += lineDrawing ? v_.lineDrawingOn : v_.lineDrawingOff;
     lineDrawing_ = lineDrawing;
   }
-  out += v_.glyphs[character];
+  const Glyph& glyph = glyphs_[character];
+  if (glyph.size == 1)
+    out.push_back(glyph.bytes[0]);
+  else
+    out.append(glyph.bytes, glyph.size);
   // Past the last column the terminal waits to wrap: its place is unknown.
   column_ = column + 1 < kColumns ? column + 1 : -1;
   if (column_ < 0) row_ = -1;
@@ -97,8 +112,10 @@ void FrameWriter::Write(const uint8_t* cells, int rows, const HardwareCursor& cu
   const std::size_t bytes = static_cast<std::size_t>(rows) * kRowBytes;
   if (shown_.size() != bytes) {
     shown_.assign(bytes, 0);
+    rowUnknown_.assign(static_cast<std::size_t>(rows), false);
     valid_ = false;
   }
+  if (valid_) ScrollWhereRowsMoved(cells, rows, out);
   if (!valid_) {
     if (lineDrawing_) out += v_.lineDrawingOff;
     lineDrawing_ = false;
@@ -110,10 +127,12 @@ void FrameWriter::Write(const uint8_t* cells, int rows, const HardwareCursor& cu
   for (int row = 0; row < rows; ++row) {
     const uint8_t* next = cells + row * kRowBytes;
     uint8_t* shown = shown_.data() + row * kRowBytes;
-    if (valid_ && std::memcmp(next, shown, kRowBytes) == 0) continue;
+    const bool known = valid_ && !rowUnknown_[static_cast<std::size_t>(row)];
+    rowUnknown_[static_cast<std::size_t>(row)] = false;
+    if (known && std::memcmp(next, shown, kRowBytes) == 0) continue;
     const int lastColumn = (!lastCellWritable_ && row == rows - 1) ? kColumns - 1 : kColumns;
     for (int column = 0; column < lastColumn; ++column) {
-      if (valid_) {
+      if (known) {
         // Four unchanged cells at a time, then one.
         while (column + 4 <= lastColumn && Same(next + column * 2, shown + column * 2, 8))
           column += 4;
@@ -131,6 +150,61 @@ void FrameWriter::Write(const uint8_t* cells, int rows, const HardwareCursor& cu
   }
   valid_ = true;
   WriteCursor(cursor, rows, out);
+}
+
+bool FrameWriter::SameRow(const uint8_t* cells, int next, int shown) const {
+  return std::memcmp(cells + next * kRowBytes, shown_.data() + shown * kRowBytes, kRowBytes) == 0;
+}
+
+// Rows that moved one row up or down since the last frame (the list of
+// records scrolling) are moved by the terminal instead of drawn again: the
+// band is scrolled, the row it opens is drawn afresh, and the rows the move
+// did not bring are drawn as usual.  A band is taken only where it brings
+// at least kBandGain rows that differ now, with at most two rows in a row
+// that it does not bring (the highlighted row and its neighbour).
+void FrameWriter::ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::string& out) {
+  constexpr int kBandGain = 4, kSkippedRows = 2;
+  if (!v_.scrollRegion || v_.scrollUp.empty() || v_.scrollDown.empty()) return;
+  for (const int shift : {1, -1}) {
+    // Row r of the new frame stands in row r + shift of the shown one.
+    int bestFirst = 0, bestLast = -1, bestGain = 0;
+    int first = -1, last = -1, gain = 0, misses = 0;
+    const int low = shift > 0 ? 0 : 1, high = shift > 0 ? rows - 2 : rows - 1;
+    for (int r = low; r <= high + 1; ++r) {
+      const bool brought = r <= high && !rowUnknown_[static_cast<std::size_t>(r + shift)] &&
+                           SameRow(cells, r, r + shift);
+      if (brought) {
+        if (first < 0) first = r;
+        last = r;
+        misses = 0;
+        if (!SameRow(cells, r, r)) ++gain;
+        continue;
+      }
+      if (first >= 0 && ++misses <= kSkippedRows && r <= high) continue;
+      if (gain > bestGain) bestFirst = first, bestLast = last, bestGain = gain;
+      first = last = -1;
+      gain = misses = 0;
+    }
+    if (bestGain < kBandGain) continue;
+    // The band: the rows brought and the row each comes from.
+    const int top = shift > 0 ? bestFirst : bestFirst - 1;
+    const int bottom = shift > 0 ? bestLast + 1 : bestLast;
+    out += v_.scrollRegion(top, bottom);
+    row_ = column_ = -1;
+    MoveTo(shift > 0 ? bottom : top, 0, out);
+    out += shift > 0 ? v_.scrollUp : v_.scrollDown;
+    out += v_.scrollRegion(0, rows - 1);
+    row_ = column_ = -1;  // a scroll region sends the cursor home
+    uint8_t* band = shown_.data() + top * kRowBytes;
+    const std::size_t moved = static_cast<std::size_t>(bottom - top) * kRowBytes;
+    const int opened = shift > 0 ? bottom : top;
+    if (shift > 0)
+      std::memmove(band, band + kRowBytes, moved);
+    else
+      std::memmove(band + kRowBytes, band, moved);
+    rowUnknown_[static_cast<std::size_t>(opened)] = true;
+    return;
+  }
 }
 
 void FrameWriter::WriteCursor(const HardwareCursor& cursor, int rows, std::string& out) {

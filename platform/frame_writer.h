@@ -17,15 +17,17 @@
 
 namespace qv::platform {
 
-// One PC attribute as the terminal is told it.  modes puts the terminal
-// into the attribute's modes from any state (reset, then bold, blink,
-// reverse ...); foreground and background then set the colours.  Two
-// attributes with the same modes differ only in the colour sequences, so
-// moving between them sends only the colour that changed.
+// One PC attribute as the terminal is told it, as three sequences of the
+// vocabulary's list: modes puts the terminal into the attribute's modes
+// from any state (reset, then bold, blink, reverse ...); foreground and
+// background then set the colours.  Each distinct sequence stands in the
+// list once, so two attributes with the same modes differ only in the
+// colour sequences, and moving between them sends only the colour that
+// changed.
 struct AttributeSequences {
-  std::string modes;
-  std::string foreground;
-  std::string background;
+  uint16_t modes = 0;
+  uint16_t foreground = 0;
+  uint16_t background = 0;
 };
 
 struct TerminalVocabulary {
@@ -34,6 +36,7 @@ struct TerminalVocabulary {
   // Cursor addressing to a 0-based row and column; the ANSI form
   // (ESC [ row ; column H, 1-based) unless the terminal has another.
   std::function<std::string(int row, int column)> address;
+  std::vector<std::string> sequences;  // what attributes point into
   std::array<AttributeSequences, 256> attributes{};
   std::array<std::string, 256> glyphs{};  // each CP437 character's bytes
   std::bitset<256> fromLineDrawingSet;    // glyphs drawn in the alternate set
@@ -43,11 +46,16 @@ struct TerminalVocabulary {
   // Terminals without safe moves in standout mode lose attributes on moves.
   bool movesKeepAttributes = true;
   std::string cursorHidden, cursorNormal, cursorBlock;
+  // Scrolling a band of rows (0-based, inclusive) one row up or down, for
+  // frames whose rows moved by one (the list of records); none without a
+  // scroll region.
+  std::function<std::string(int top, int bottom)> scrollRegion;
+  std::string scrollUp, scrollDown;  // at the band's bottom and top row
 };
 
 class FrameWriter {
  public:
-  explicit FrameWriter(TerminalVocabulary vocabulary) : v_(std::move(vocabulary)) {}
+  explicit FrameWriter(TerminalVocabulary vocabulary);
 
   // Appends to out what turns the shown frame into cells (rows of
   // kColumns cells) and the cursor as given; the first frame, and the
@@ -65,9 +73,19 @@ class FrameWriter {
   void MoveTo(int row, int column, std::string& out);
   void SetAttribute(uint8_t attribute, std::string& out);
   void WriteCursor(const HardwareCursor& cursor, int rows, std::string& out);
+  void ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::string& out);
+  bool SameRow(const uint8_t* cells, int next, int shown) const;
 
+  // A glyph's bytes, kept short and in place: most cells are one byte.
+  struct Glyph {
+    char bytes[6] = {};
+    uint8_t size = 0;
+  };
+  // The vocabulary without its glyphs, which are kept in the form below.
   TerminalVocabulary v_;
+  std::array<Glyph, 256> glyphs_{};
   std::vector<uint8_t> shown_;
+  std::vector<bool> rowUnknown_;  // rows a scroll left blank in colours unknown
   bool valid_ = false;
   bool lastCellWritable_ = true;
   // Where the terminal's cursor and attributes stand; -1 when unknown.

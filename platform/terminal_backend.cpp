@@ -1,11 +1,13 @@
-// The terminal display backend.  ncursesw takes the terminal and gives it
-// back (modes, alternate screen) and reads its description; the frames are
-// written by FrameWriter from that description's sequences, one write per
-// frame.  Input is read straight from standard input and decoded by
-// KeyDecoder, so that what each terminal sends is decoded (and tested) in
-// one place.
+// The terminal display backend.  Everything it sends comes from the
+// terminal's description, read through ncursesw's terminfo layer: the
+// alternate screen and the modes it takes and gives back, and the frames,
+// written by FrameWriter, one write per frame.  It keeps no screen of
+// ncurses' (the frames are its own).  Input is read straight from standard
+// input and decoded by KeyDecoder, so that what each terminal sends is
+// decoded (and tested) in one place.
 #include "platform/terminal_backend.h"
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -20,11 +22,6 @@
 #include <vector>
 #include <wchar.h>
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
-
 #include "platform/cp437.h"
 #include "platform/frame_writer.h"
 #include "platform/input.h"
@@ -38,8 +35,7 @@ namespace {
 
 // PC colour numbers (blue 1, green 2, cyan 3, red 4, magenta 5, brown 6)
 // differ from the ANSI order (red 1, green 2, yellow 3, blue 4, cyan 6).
-constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // xterm mouse protocol: mode 1000 reports button presses and releases (and
 // the wheel) but no motion; mode 1006 sends them in the SGR form, which has
@@ -81,18 +77,65 @@ void WriteToTerminal(const std::string& text) { WriteToTerminal(text.data(), tex
 // The user's character type decides how glyphs are written: as UTF-8, or,
 // under any other locale (the C locale included), from the terminal's own
 // line-drawing set, ASCII and the locale's characters.  Writing UTF-8 bytes
-// to a terminal that does not expect them garbles every line.
+// to a terminal that does not expect them garbles every line.  A locale
+// the environment names as UTF-8 is taken as it is named; only another
+// one is loaded, for its characters.
 bool CharacterTypeIsUtf8() {
+  const char* named = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value) {
+      named = value;
+      break;
+    }
+  if (named) {
+    std::string codeset = std::strchr(named, '.') ? std::strchr(named, '.') + 1 : "";
+    codeset = codeset.substr(0, codeset.find('@'));
+    for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (codeset == "utf-8" || codeset == "utf8") return true;
+  }
   std::setlocale(LC_CTYPE, "");
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 // A glyph as a byte of a terminal that is not UTF-8: ASCII as it is, the
 // locale's own character where it has one, "?" for the rest.
-chtype NarrowGlyph(uint8_t character) {
-  if (character >= 0x20 && character < 0x7F) return character;
+char NarrowGlyph(uint8_t character) {
+  if (character >= 0x20 && character < 0x7F) return static_cast<char>(character);
   const int narrow = wctob(static_cast<wint_t>(kCp437ToUnicode[character]));
-  return narrow != EOF && narrow >= 0xA0 ? static_cast<chtype>(narrow) : '?';
+  return narrow != EOF && narrow >= 0xA0 ? static_cast<char>(narrow) : '?';
+}
+
+// Where acsc pairs letter with the terminal's byte (the letter's place),
+// npos when it does not.
+std::size_t FindLineDrawingLetter(const std::string& pairs, char letter) {
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+    if (pairs[i] == letter) return i;
+  return std::string::npos;
+}
+
+// What a line-drawing letter stands for on a terminal that has no such
+// character in its set (acsc): the ASCII that terminals have always used.
+char LineDrawingFallback(char letter) {
+  switch (letter) {
+    case '+': return '>';
+    case ',': return '<';
+    case '-': return '^';
+    case '.': return 'v';
+    case '0':
+    case 'g':
+    case 'h':
+    case 'i': return '#';
+    case 'a': return ':';
+    case 'f': return '\'';
+    case 'o':
+    case 'p':
+    case 'q':
+    case 'r': return '-';
+    case 's': return '_';
+    case 'x': return '|';
+    case '~': return 'o';
+    default: return '+';
+  }
 }
 
 // What a signal handler needs to give the terminal back and take it again
@@ -138,37 +181,78 @@ void AppendBounded(char* buffer, std::size_t size, const std::string& text) {
 
 // The sequences of one PC attribute under a colour scheme, from the
 // terminal's description.
-AttributeSequences SequencesOf(uint8_t attribute, ColourScheme scheme) {
-  const int fg = attribute & 0x0F;
-  const int bg = (attribute >> 4) & 0x07;
-  AttributeSequences s;
-  s.modes = Capability("sgr0");
-  if (attribute & 0x80) s.modes += Capability("blink");
+// The description's sequences for attributes, each looked up once.
+struct Palette {
+  std::string reset, blink, bold, reverse, dim, underline;
+  std::string foreground[16], background[8];
+};
+
+Palette PaletteOf(ColourScheme scheme) {
+  Palette p;
+  p.reset = Capability("sgr0");
+  p.blink = Capability("blink");
+  p.bold = Capability("bold");
+  p.reverse = Capability("rev");
+  p.dim = Capability("dim");
+  p.underline = Capability("smul");
+  if (scheme == ColourScheme::Monochrome) return p;
   // setaf takes ANSI colour numbers; the older setf takes the PC's own.
   const std::string setaf = Capability("setaf"), setab = Capability("setab");
-  const auto colour = [&](const std::string& ansi, const char* pcForm, int pc) {
-    if (!ansi.empty()) return TerminfoWithParameters(ansi, kPcToAnsi[pc & 7] + (pc & 8));
-    return TerminfoWithParameters(Capability(pcForm), pc);
+  const std::string setf = Capability("setf"), setb = Capability("setb");
+  const int foregrounds = scheme == ColourScheme::Sixteen ? 16 : 8;
+  for (int pc = 0; pc < foregrounds; ++pc)
+    p.foreground[pc] = !setaf.empty() ? TerminfoWithParameters(setaf, kPcToAnsi[pc & 7] + (pc & 8))
+                                      : TerminfoWithParameters(setf, pc);
+  for (int pc = 0; pc < 8; ++pc)
+    p.background[pc] = !setab.empty() ? TerminfoWithParameters(setab, kPcToAnsi[pc])
+                                      : TerminfoWithParameters(setb, pc);
+  return p;
+}
+
+// Every attribute's sequences under a colour scheme, each distinct text
+// put in the list once.
+void AddAttributes(ColourScheme scheme, const Palette& p, TerminalVocabulary& v) {
+  const auto add = [&v](const std::string& text) {
+    for (std::size_t i = 0; i < v.sequences.size(); ++i)
+      if (v.sequences[i] == text) return static_cast<uint16_t>(i);
+    v.sequences.push_back(text);
+    return static_cast<uint16_t>(v.sequences.size() - 1);
   };
-  switch (scheme) {
-    case ColourScheme::Sixteen:
-      s.foreground = colour(setaf, "setf", fg);
-      s.background = colour(setab, "setb", bg);
-      break;
-    case ColourScheme::EightBold:
-      if (fg & 8) s.modes += Capability("bold");
-      s.foreground = colour(setaf, "setf", fg & 7);
-      s.background = colour(setab, "setb", bg);
-      break;
-    case ColourScheme::Monochrome:
-      // The monochrome map has already reduced colours to these forms:
-      // 70h reverse, 0Fh bright, 01h underlined, 08h dim.
-      if (bg != 0) s.modes += Capability("rev");
-      if (fg & 8) s.modes += Capability(fg == 8 ? "dim" : "bold");
-      if (fg == 1 && bg == 0) s.modes += Capability("smul");
-      break;
+  uint16_t foregrounds[16], backgrounds[8];
+  for (int i = 0; i < 16; ++i) foregrounds[i] = add(p.foreground[i]);
+  for (int i = 0; i < 8; ++i) backgrounds[i] = add(p.background[i]);
+  // Modes by blink (bit 0), bold (bit 1), reverse (bit 2), dim (bit 3) and
+  // underline (bit 4), as the attributes ask for them.
+  uint16_t modes[32];
+  for (int m = 0; m < 32; ++m)
+    modes[m] =
+        add(p.reset + ((m & 1) ? p.blink : "") + ((m & 2) ? p.bold : "") +
+            ((m & 4) ? p.reverse : "") + ((m & 8) ? p.dim : "") + ((m & 16) ? p.underline : ""));
+  for (int a = 0; a < 256; ++a) {
+    const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+    int m = (a & 0x80) ? 1 : 0;
+    AttributeSequences& s = v.attributes[a];
+    switch (scheme) {
+      case ColourScheme::Sixteen:
+        s.foreground = foregrounds[fg];
+        s.background = backgrounds[bg];
+        break;
+      case ColourScheme::EightBold:
+        if (fg & 8) m |= 2;
+        s.foreground = foregrounds[fg & 7];
+        s.background = backgrounds[bg];
+        break;
+      case ColourScheme::Monochrome:
+        // The monochrome map has already reduced colours to these forms:
+        // 70h reverse, 0Fh bright, 01h underlined, 08h dim.
+        if (bg != 0) m |= 4;
+        if (fg & 8) m |= fg == 8 ? 8 : 2;
+        if (fg == 1 && bg == 0) m |= 16;
+        s.foreground = s.background = add("");
+        break;
+    }
+    s.modes = modes[m];
   }
-  return s;
 }
 
 class TerminalBackend final : public DisplayBackend {
@@ -187,11 +271,12 @@ class TerminalBackend final : public DisplayBackend {
   bool TooSmall() const { return terminalRows_ < info_.rows || terminalColumns_ < kColumns; }
   void ShowSizeNeeded();
   void FollowResize();
+  void ReadTerminalSize();
   void ReadInput(uint64_t nowMs, std::vector<InputEvent>& events);
   void LoseTerminal();
   void PrepareHandOver();
 
-  SCREEN* screen_ = nullptr;
+  bool started_ = false;
   bool hasAlternateScreen_ = false;
   bool utf8_ = true;
   TextModeInfo info_;
@@ -235,33 +320,33 @@ bool TerminalBackend::Start(std::string* whyNot) {
   }
   const bool placesCursor = !Capability("cup").empty();
   hasAlternateScreen_ = !Capability("smcup").empty();
-  ReleaseTerminalDescription();
   if (!placesCursor) {
+    ReleaseTerminalDescription();
     *whyNot = "terminal type '" + std::string(term) +
               "' cannot place the cursor; a full-screen terminal is needed";
     return false;
   }
   utf8_ = CharacterTypeIsUtf8();
   tcgetattr(STDIN_FILENO, &handOver.shellModes);
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (!screen_) {
+  // Raw keys: no line editing, echo or signals from the keyboard, no flow
+  // control, eight bits (UTF-8 arrives whole), a read returns each byte;
+  // output as it is written.
+  termios modes = handOver.shellModes;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | BRKINT | PARMRK | ICRNL | INLCR | IGNCR |
+                                          ISTRIP | INPCK);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0) {
+    ReleaseTerminalDescription();
     *whyNot = "the terminal cannot be started (terminal type '" + std::string(term) + "')";
     return false;
   }
-  set_term(screen_);
-  // The decoder reads the keys, never ncurses: without this a refresh
-  // polls the keyboard every few lines for keys typed ahead, a system call
-  // each time, for input that is not its own.
-  typeahead(-1);
-  raw();
-  noecho();
-  nonl();
-  meta(stdscr, TRUE);  // 8-bit input (no ISTRIP): UTF-8 arrives whole
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);  // the decoder reads the key sequences itself
-  leaveok(stdscr, FALSE);
+  started_ = true;
   ChooseColours();
-  getmaxyx(stdscr, terminalRows_, terminalColumns_);
+  ReadTerminalSize();
   info_.rows = static_cast<uint8_t>(terminalRows_ < kMinRows   ? kMinRows
                                     : terminalRows_ > kMaxRows ? kMaxRows
                                                                : terminalRows_);
@@ -270,18 +355,33 @@ bool TerminalBackend::Start(std::string* whyNot) {
   info_.attribute = 0x07;
   scrollsAtLastCell_ = TerminfoFlag("am") && !TerminfoFlag("xenl");
   writer_ = std::make_unique<FrameWriter>(Vocabulary());
-  // Until it has once been suspended and resumed, ncurses takes itself for
-  // a low-level caller and writes its output out at every cursor movement:
-  // some fifty writes for a full screen instead of two or three.  Nothing
-  // is on the screen yet, so suspending here shows nothing; the refresh
-  // below resumes.
-  endwin();
-  erase();
-  refresh();
+  // The alternate screen, the line-drawing set made usable, the cursor
+  // keys in their normal mode (the decoder reads either), eight-bit input
+  // where the terminal asks to be told; the first frame clears the screen.
+  WriteToTerminal(Capability("smcup") + Capability("enacs") + Capability("rmkx") +
+                  Capability("smm"));
   WriteToTerminal(kMouseReportsOn);
   WriteToTerminal(kPasteMarkersOn);
   PrepareHandOver();
   return true;
+}
+
+// The size the kernel knows for the terminal; else the environment's
+// LINES and COLUMNS, else the description's.
+void TerminalBackend::ReadTerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminalRows_ = size.ws_row;
+    terminalColumns_ = size.ws_col;
+    return;
+  }
+  const auto number = [](const char* variable, const char* capability) {
+    const char* value = std::getenv(variable);
+    const int given = value ? std::atoi(value) : 0;
+    return given > 0 ? given : TerminfoNumber(capability);
+  };
+  terminalRows_ = number("LINES", "lines");
+  terminalColumns_ = number("COLUMNS", "cols");
 }
 
 void TerminalBackend::PrepareHandOver() {
@@ -292,7 +392,10 @@ void TerminalBackend::PrepareHandOver() {
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("sgr0"));
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("cnorm"));
   AppendBounded(handOver.leave, sizeof handOver.leave, Capability("rmcup"));
+  AppendBounded(handOver.leave, sizeof handOver.leave, Capability("rmm"));
   AppendBounded(handOver.enter, sizeof handOver.enter, Capability("smcup"));
+  AppendBounded(handOver.enter, sizeof handOver.enter, Capability("enacs"));
+  AppendBounded(handOver.enter, sizeof handOver.enter, Capability("smm"));
   AppendBounded(handOver.enter, sizeof handOver.enter, kMouseReportsOn);
   AppendBounded(handOver.enter, sizeof handOver.enter, kPasteMarkersOn);
   handOver.ready = true;
@@ -321,7 +424,9 @@ TerminalVocabulary TerminalBackend::Vocabulary() const {
                     TerminfoWithParameters(cup, 9, 9) == "\x1b[10;10H";
   if (!ansi)
     v.address = [cup](int row, int column) { return TerminfoWithParameters(cup, row, column); };
-  for (int a = 0; a < 256; ++a) v.attributes[a] = SequencesOf(static_cast<uint8_t>(a), scheme_);
+  AddAttributes(scheme_, PaletteOf(scheme_), v);
+  const std::string lineDrawingSet = Capability("acsc");
+  const bool hasLineDrawing = !Capability("smacs").empty();
   for (int c = 0; c < 256; ++c) {
     const uint8_t character = static_cast<uint8_t>(c);
     if (utf8_) {
@@ -329,9 +434,15 @@ TerminalVocabulary TerminalBackend::Vocabulary() const {
       continue;
     }
     const char letter = LineDrawingLetter(character);
-    const chtype glyph = letter != 0 ? NCURSES_ACS(letter) : NarrowGlyph(character);
-    v.glyphs[c] = std::string(1, static_cast<char>(glyph & A_CHARTEXT));
-    v.fromLineDrawingSet[c] = (glyph & A_ALTCHARSET) != 0;
+    if (letter == 0) {
+      v.glyphs[c] = std::string(1, NarrowGlyph(character));
+      continue;
+    }
+    // acsc pairs each letter of the set with the terminal's own byte for it.
+    const std::size_t at = FindLineDrawingLetter(lineDrawingSet, letter);
+    v.glyphs[c] = std::string(
+        1, at != std::string::npos ? lineDrawingSet[at + 1] : LineDrawingFallback(letter));
+    v.fromLineDrawingSet[c] = at != std::string::npos && hasLineDrawing;
   }
   v.lineDrawingOn = Capability("smacs");
   v.lineDrawingOff = Capability("rmacs");
@@ -340,6 +451,13 @@ TerminalVocabulary TerminalBackend::Vocabulary() const {
   v.cursorHidden = Capability("civis");
   v.cursorNormal = Capability("cnorm");
   v.cursorBlock = Capability("cvvis");
+  const std::string region = Capability("csr");
+  if (!region.empty())
+    v.scrollRegion = [region](int top, int bottom) {
+      return TerminfoWithParameters(region, top, bottom);
+    };
+  v.scrollUp = Capability("ind");
+  v.scrollDown = Capability("ri");
   return v;
 }
 
@@ -359,26 +477,28 @@ void TerminalBackend::ShowSizeNeeded() {
       "Quorvantel needs a terminal of at least " + std::to_string(kColumns) + " x " +
       std::to_string(info_.rows) + "; this one is " + std::to_string(terminalColumns_) + " x " +
       std::to_string(terminalRows_) + ". Please enlarge it, or press Esc to leave.";
-  clearok(curscr, TRUE);  // the frames were not ncurses' own
-  erase();
-  curs_set(0);
+  std::string out = Capability("sgr0") + Capability("clear") + Capability("civis");
   const int width = terminalColumns_ > 0 ? terminalColumns_ : 1;
   int row = 0;
   std::string line;
   std::size_t pos = 0;
+  const auto put = [&](int at) {
+    out += TerminfoWithParameters(Capability("cup"), at, 0);
+    out += line.substr(0, static_cast<std::size_t>(width));
+  };
   while (pos < text.size() && row < terminalRows_) {
     std::size_t end = text.find(' ', pos);
     if (end == std::string::npos) end = text.size();
     std::string word = text.substr(pos, end - pos);
     pos = end + 1;
     if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-      mvwaddnstr(stdscr, row++, 0, line.c_str(), width);
+      put(row++);
       line.clear();
     }
     line += (line.empty() ? "" : " ") + word;
   }
-  if (!line.empty() && row < terminalRows_) mvwaddnstr(stdscr, row, 0, line.c_str(), width);
-  refresh();
+  if (!line.empty() && row < terminalRows_) put(row);
+  WriteToTerminal(out);
   sizeMessageShown_ = true;
   writer_->Invalidate();
 }
@@ -402,10 +522,7 @@ void TerminalBackend::Present(const uint8_t* cells, const HardwareCursor& cursor
 
 // SIGWINCH: learn the new size and draw everything again.
 void TerminalBackend::FollowResize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resize_term(size.ws_row, size.ws_col);
-  getmaxyx(stdscr, terminalRows_, terminalColumns_);
+  ReadTerminalSize();
   writer_->Invalidate();
   sizeMessageShown_ = false;
 }
@@ -488,32 +605,28 @@ void TerminalBackend::PumpInput(int timeoutMs) {
 
 void TerminalBackend::RingBell() {
   if (shutDown_ || terminalLost_) return;
-  beep();
+  const std::string bell = Capability("bel");
+  WriteToTerminal(bell.empty() ? std::string("\a") : bell);
 }
 
 void TerminalBackend::Shutdown() {
-  if (shutDown_ || !screen_) return;
+  if (shutDown_ || !started_) return;
   shutDown_ = true;
   handOver.ready = false;
   SetTerminalHandOver(nullptr);
   if (!terminalLost_) {
-    WriteToTerminal(kMouseReportsOff);
-    WriteToTerminal(kPasteMarkersOff);
-    // ncurses did not draw the frames, so it does not know what to undo.
-    WriteToTerminal(Capability("rmacs") + Capability("sgr0") + Capability("cnorm"));
+    std::string out = kMouseReportsOff;
+    out += kPasteMarkersOff;
+    out += Capability("rmacs") + Capability("sgr0") + Capability("cnorm");
     // Without an alternate screen (vt100, the Linux console) the program's
     // screen would stay behind under the shell's prompt.
-    if (!hasAlternateScreen_) {
-      attrset(A_NORMAL);
-      bkgdset(' ');
-      clear();
-      refresh();
-    }
+    if (!hasAlternateScreen_) out += Capability("clear");
+    out += TerminfoWithParameters(Capability("cup"), terminalRows_ > 0 ? terminalRows_ - 1 : 0, 0);
+    out += Capability("rmcup") + Capability("rmm");
+    WriteToTerminal(out);
   }
-  curs_set(1);
-  endwin();  // leaves the alternate screen and restores the terminal modes
-  delscreen(screen_);
-  screen_ = nullptr;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &handOver.shellModes);
+  ReleaseTerminalDescription();
 }
 
 }  // namespace

@@ -175,16 +175,25 @@ std::optional<UidHolder> HolderOfUid(RecordFileSet& files, std::string_view uid)
   for (EngineResult step = SeekKey(index, record, key); step && StartsWith(key, prefix.c_str());
        step = NextIndexKey(index, record, key)) {
     ReadRecord(file.Data(), record, file.Buffer());
-    if (ReadLongTextTrimmed(file, u::UID, u::MORE) != uid) continue;
-    UidHolder holder;
-    holder.contactNumber = static_cast<long>(file.Number(u::RECORD_NO));
-    holder.owner = static_cast<UidOwner>(file.Text(u::OWNER).front());
-    holder.ownerNo = static_cast<int32_t>(file.Number(u::OWNER_NO));
-    found = holder;
+    if (UidInBuffer(file) != uid) continue;
+    found = HolderInBuffer(file);
     break;
   }
   file.Clear();
   return found;
+}
+
+UidHolder HolderInBuffer(const RecordFile& identities) {
+  UidHolder holder;
+  holder.contactNumber = static_cast<long>(identities.Number(u::RECORD_NO));
+  const std::string_view owner = identities.Text(u::OWNER);
+  holder.owner = owner.empty() ? UidOwner::Contact : static_cast<UidOwner>(owner.front());
+  holder.ownerNo = static_cast<int32_t>(identities.Number(u::OWNER_NO));
+  return holder;
+}
+
+std::string UidInBuffer(RecordFile& identities) {
+  return ReadLongTextTrimmed(identities, u::UID, u::MORE);
 }
 
 void FillIdentities(RecordFileSet& files, RecordFile& built) {

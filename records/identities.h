@@ -69,6 +69,11 @@ void MoveUid(RecordFileSet& files, const UidHolder& from, const UidHolder& to);
 // Who holds the UID (compared whole), nullopt when nobody does.
 std::optional<UidHolder> HolderOfUid(RecordFileSet& files, std::string_view uid);
 
+// The holder and the UID of the record in file 10's buffer (read by the
+// caller, as a walk over the file's key 1 does).
+UidHolder HolderInBuffer(const RecordFile& identities);
+std::string UidInBuffer(RecordFile& identities);
+
 // The build of file 10 for a database made before it (see
 // records/application_files.h): every contact, and every scheduled and
 // history item of a contact on file, gets a new UID.

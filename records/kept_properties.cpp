@@ -63,7 +63,9 @@ std::vector<int32_t> EntryRecords(RecordFile& file, long contactNumber) {
   return records;
 }
 
-KeptEntry EntryInBuffer(RecordFile& file) {
+}  // namespace
+
+KeptEntry KeptEntryInBuffer(RecordFile& file) {
   KeptEntry entry;
   const std::string_view kind = file.Text(k::KIND);
   entry.kind = kind.empty() ? ' ' : kind.front();
@@ -75,6 +77,8 @@ KeptEntry EntryInBuffer(RecordFile& file) {
   entry.name = TrimmedRight(file.Text(k::NAME));
   return entry;
 }
+
+namespace {
 
 // Splits at `separator` where it is not inside double quotes.
 std::vector<std::string> SplitOutsideQuotes(std::string_view text, char separator) {
@@ -109,7 +113,7 @@ std::vector<KeptEntry> ReadKeptEntries(RecordFileSet& files, long contactNumber)
   std::vector<KeptEntry> entries;
   for (int32_t record : EntryRecords(file, contactNumber)) {
     ReadRecord(file.Data(), record, file.Buffer());
-    entries.push_back(EntryInBuffer(file));
+    entries.push_back(KeptEntryInBuffer(file));
   }
   file.Clear();
   return entries;
@@ -205,38 +209,30 @@ bool PropertyOf(const KeptEntry& entry, KeptProperty& property) {
   return true;
 }
 
-std::string OriginalName(FieldRef field) {
-  std::string file = ApplicationFileOf(field.file).dataFileName;
-  file = file.substr(0, file.find('.'));
-  return file + "." + field.Layout().name;
+KeptEntry OriginalEntry(const KeptProperty& property, const std::vector<std::string>& fields,
+                        const std::string& fingerprint) {
+  KeptEntry entry = EntryOf(property);
+  entry.kind = 'O';
+  std::string prefix;
+  for (const std::string& field : fields) prefix += (prefix.empty() ? "" : ",") + field;
+  entry.extra = prefix + "=" + fingerprint + ";" + entry.extra;
+  return entry;
 }
 
-std::string OriginalFor(const std::vector<KeptEntry>& entries, FieldRef field,
-                        std::string_view fieldText) {
-  const std::string name = OriginalName(field), shown = TrimmedRight(fieldText);
-  for (const KeptEntry& entry : entries)
-    if (entry.kind == 'O' && entry.name == name && TrimmedRight(entry.extra) == shown)
-      return entry.value;
-  return {};
-}
-
-bool DropEditedOriginals(RecordFileSet& files, const RecordFile& file, long contactNumber) {
-  const LastOkScope lastOk;
-  std::vector<KeptEntry> entries = ReadKeptEntries(files, contactNumber);
-  const std::size_t before = entries.size();
-  std::erase_if(entries, [&file](const KeptEntry& entry) {
-    if (entry.kind != 'O') return false;
-    const std::span<const FieldLayout> layout = LayoutOf(file.Id());
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-      const FieldRef field(file.Id(), static_cast<uint8_t>(i));
-      if (OriginalName(field) == entry.name)
-        return TrimmedRight(entry.extra) != TrimmedRight(file.Text(field));
-    }
+bool OriginalOf(const KeptEntry& entry, KeptProperty& property, std::vector<std::string>& fields,
+                std::string& fingerprint) {
+  if (entry.kind != 'O') return false;
+  const std::size_t equals = entry.extra.find('='), semicolon = entry.extra.find(';');
+  if (equals == std::string::npos || semicolon == std::string::npos || semicolon < equals)
     return false;
-  });
-  if (entries.size() == before) return false;
-  WriteKeptEntries(files, contactNumber, entries);
-  return true;
+  fields.clear();
+  for (const std::string& field : SplitOutsideQuotes(entry.extra.substr(0, equals), ','))
+    if (!field.empty()) fields.push_back(field);
+  fingerprint = entry.extra.substr(equals + 1, semicolon - equals - 1);
+  KeptEntry head = entry;
+  head.kind = 'P';
+  head.extra = entry.extra.substr(semicolon + 1);
+  return PropertyOf(head, property);
 }
 
 std::string PreferredEmail(const std::vector<KeptEntry>& entries) {

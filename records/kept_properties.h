@@ -12,12 +12,14 @@
 //             "group.NAME;PARAM=a,b;OTHER=c" (group and parameters only
 //             when it has them; a parameter value with ",", ";" or ":" in
 //             double quotes), name the property's name;
-//   kind 'O'  the original of a field's text: name the field ("LS1.FIRST_NAME",
-//             the data file's name without ".DAT" and the field's), value the
-//             original UTF-8 text, extra the form the field was given from it
-//             (CP437).  While the field holds exactly that form, the original
-//             stands for it; once the field is edited to anything else, the
-//             field's own text wins.
+//   kind 'O'  the original of a property the card gave that fills fields of
+//             the contact: name and value as for 'P', extra
+//             "FIELD,FIELD=fingerprint;" followed by the head, the fields it
+//             filled and a fingerprint of what they held once it was stored.
+//             While the fields still hold that, the original stands for them
+//             (an export writes it as the card gave it, in any script and
+//             with all its parameters); once one of them is edited, the
+//             fields' own text wins.
 // A record holds RECORD_NO (the contact), ORDER (1, 2, ... in the contact's
 // order), KIND, NAME (cut to 40 characters: the whole name is in extra),
 // VALUE_LENGTH and EXTRA_LENGTH, and the value followed by the extra: their
@@ -47,6 +49,9 @@ struct KeptEntry {
   bool operator==(const KeptEntry&) const = default;
 };
 
+// The entry of the record in file 9's buffer (a record read by the caller,
+// as a walk over the file's key 1 does).
+KeptEntry KeptEntryInBuffer(RecordFile& file);
 // The contact's entries, in their order.
 std::vector<KeptEntry> ReadKeptEntries(RecordFileSet& files, long contactNumber);
 // The contact's entries become `entries`, in that order.
@@ -77,17 +82,13 @@ KeptEntry EntryOf(const KeptProperty& property);
 // extra that is no property head.
 bool PropertyOf(const KeptEntry& entry, KeptProperty& property);
 
-// The name the original of a field is kept under: "LS1.FIRST_NAME".
-std::string OriginalName(FieldRef field);
-// The original text kept for the field, when the field (trailing blanks
-// aside) still holds the form derived from it; empty otherwise.
-std::string OriginalFor(const std::vector<KeptEntry>& entries, FieldRef field,
-                        std::string_view fieldText);
-// Entries kept for fields of `file` whose field no longer holds the form
-// derived from the original are dropped (an edit wins over the original).
-// file's buffer holds the contact's record of that file.  Returns whether
-// any was dropped; the caller's update holds the change.
-bool DropEditedOriginals(RecordFileSet& files, const RecordFile& file, long contactNumber);
+// The original of a property that filled `fields` (record field names, as
+// "LAST_NAME"), with the fingerprint of their stored values; and back
+// (false for another kind, or an extra that is none of these).
+KeptEntry OriginalEntry(const KeptProperty& property, const std::vector<std::string>& fields,
+                        const std::string& fingerprint);
+bool OriginalOf(const KeptEntry& entry, KeptProperty& property, std::vector<std::string>& fields,
+                std::string& fingerprint);
 
 // The e-mail address shown for the contact: the preferred one of its kept
 // e-mail addresses, else the first; "" for none.  UTF-8.

@@ -200,7 +200,22 @@ std::string Part(const std::string& text, std::size_t pos, std::size_t count) {
   return pos >= text.size() ? std::string{} : text.substr(pos, count);
 }
 
+// Whether the contact number at the front of text already has the form it
+// is given: blanks, then digits without a leading zero (or the one zero).
+bool ContactNumberRightJustified(const std::string& text) {
+  if (text.size() < static_cast<std::size_t>(kLinkLength)) return false;
+  int first = 0;
+  while (first < kLinkLength && text[first] == ' ') ++first;
+  if (first == kLinkLength || (text[first] == '0' && first != kLinkLength - 1)) return false;
+  for (int i = first; i < kLinkLength; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
 void RightJustifyContactNumber(std::string& text) {
+  // The stored numbers are right-justified already; only others take the
+  // way through a number.
+  if (ContactNumberRightJustified(text)) return;
   char number[256];
   FormatReal(number, ParseReal(Part(text, 0, kLinkLength).c_str()), kLinkLength, 0);
   Replace(text, 0, kLinkLength, number);

@@ -31,6 +31,12 @@ struct Manager {
   // Shown windows whose buffer changed (StoreCells) with the screen not yet
   // showing it, until they are drawn again.
   std::vector<const Window*> unshown;
+  // The visible windows below the top one, bottom first: what the composite
+  // is made of.  The stack also holds many hidden windows (every help
+  // window loaded), so this list is kept, made again after any change to
+  // the stack or to a window's visibility.
+  std::vector<Window*> shownBelowTop;
+  bool shownBelowTopKnown = false;
 };
 Manager manager;
 
@@ -41,6 +47,18 @@ int Rows() { return Video().rows; }
 struct Rect {
   int left, top, right, bottom;
 };
+
+void StackChanged() { manager.shownBelowTopKnown = false; }
+
+const std::vector<Window*>& ShownBelowTop() {
+  if (!manager.shownBelowTopKnown) {
+    manager.shownBelowTop.clear();
+    for (Window* v = manager.bottom; v && v != manager.top; v = v->above)
+      if (v->visible) manager.shownBelowTop.push_back(v);
+    manager.shownBelowTopKnown = true;
+  }
+  return manager.shownBelowTop;
+}
 
 bool Framed(const Window& w) { return w.frame[kTopEdge] != 0; }
 bool Shadowed(const Window& w) { return w.shadowAttribute != 0; }
@@ -180,13 +198,22 @@ void DrawFrameLine(const Window& w, const Target& t, int index, int x, int y, in
   const int along = line.vertical ? y : x;
   const int low = line.vertical ? t.clip.top : t.clip.left;
   const int high = line.vertical ? t.clip.bottom : t.clip.right;
-  for (int cell = std::max(1, low - along + 1); cell <= std::min(length, high - along + 1);
-       ++cell) {
-    uint8_t c = w.frame[cell == 1 ? line.first : cell == length ? line.last : line.middle];
-    if (cell >= title.start && cell < title.start + title.length)
-      c = static_cast<uint8_t>(w.title[cell - title.start]);
-    PutCell(t, line.vertical ? x : x + cell - 1, line.vertical ? y + cell - 1 : y, c,
-            w.frameAttribute);
+  const int firstCell = std::max(1, low - along + 1);
+  const int lastCell = std::min(length, high - along + 1);
+  if (firstCell > lastCell) return;
+  // Straight into the target: the clip has been applied along the line.
+  const int step = (line.vertical ? Columns() : 1) * 2;
+  uint8_t* cell = t.cells + ((line.vertical ? y + firstCell - 2 : y - 1) * Columns() +
+                             (line.vertical ? x - 1 : x + firstCell - 2)) *
+                                2;
+  const bool colours = w.frameAttribute != 0;  // attribute 0 keeps the cells' colours
+  const uint8_t attribute = Shown(t, w.frameAttribute);
+  for (int k = firstCell; k <= lastCell; ++k, cell += step) {
+    uint8_t c = w.frame[k == 1 ? line.first : k == length ? line.last : line.middle];
+    if (k >= title.start && k < title.start + title.length)
+      c = static_cast<uint8_t>(w.title[k - title.start]);
+    if (c != 0) cell[0] = c;
+    if (colours) cell[1] = attribute;
   }
 }
 
@@ -269,8 +296,7 @@ void RebuildComposite(const Window* redrawn = nullptr) {
                         manager.unshown.end());
   FillCells(manager.compositeBytes / 2, manager.fillCharacter, manager.fillAttribute,
             manager.composite);
-  for (Window* v = manager.bottom; v && v != manager.top; v = v->above)
-    if (v->visible) Draw(*v, CompositeTarget());
+  for (Window* v : ShownBelowTop()) Draw(*v, CompositeTarget());
   manager.strayCompositeText = false;
 }
 
@@ -281,18 +307,16 @@ void RebuildComposite(const Window* redrawn = nullptr) {
 void RebuildCompositePart(const Rect& part) {
   const Rect clip = Intersection(ClipToScreen(part), ScreenRect());
   if (!manager.composite || Empty(clip)) return;
-  Window* first = nullptr;
-  for (Window* v = manager.top ? manager.top->below : nullptr; v && !first; v = v->below)
-    if (v->visible && Inside(clip, ViewRect(*v))) first = v;
-  if (!first) {
-    first = manager.bottom;
+  const std::vector<Window*>& shown = ShownBelowTop();
+  std::size_t first = shown.size();
+  while (first > 0 && !Inside(clip, ViewRect(*shown[first - 1]))) --first;
+  if (first == 0) {
     for (int y = clip.top; y <= clip.bottom; ++y)
       FillCells(clip.right - clip.left + 1, manager.fillCharacter, manager.fillAttribute,
                 manager.composite + ((y - 1) * Columns() + (clip.left - 1)) * 2);
   }
   const Target target{manager.composite, false, clip};
-  for (Window* v = first; v && v != manager.top; v = v->above)
-    if (v->visible) Draw(*v, target);
+  for (std::size_t i = first > 0 ? first - 1 : 0; i < shown.size(); ++i) Draw(*shown[i], target);
 }
 
 // Copies w's whole area back from the composite to the screen.
@@ -376,6 +400,7 @@ void RedrawLower(const Window& w, bool withCursor, const Rect* changed = nullptr
 
 void Hide(Window* w) {
   w->visible = false;
+  StackChanged();
   if (w == manager.top) {
     EraseTopArea(*w);
     CursorState hidden = HiddenCursor();
@@ -462,6 +487,7 @@ void Shift(Window* w, int dx, int dy) {
 }
 
 void Unlink(Window* w) {
+  StackChanged();
   if (w->below)
     w->below->above = w->above;
   else
@@ -474,6 +500,7 @@ void Unlink(Window* w) {
 }
 
 void LinkOnTop(Window* w) {
+  StackChanged();
   w->below = manager.top;
   w->above = nullptr;
   if (manager.top)
@@ -603,6 +630,7 @@ void CloseWindow(Window*& handle) {
 }
 
 void RedrawWindow(Window* w) {
+  StackChanged();  // its visibility may just have been set
   if (!w || !w->visible) return;
   if (w == &manager.background) {
     ShowBufferChange(w);
@@ -626,6 +654,7 @@ void ShowWindow(Visibility flag, Window* w) {
 
 void RefreshScreen() {
   WindowsInit();
+  StackChanged();
   RebuildComposite();
   CopyCompositeToScreen();
   if (TopShown()) DrawOnScreen(*manager.top, true);
@@ -650,6 +679,11 @@ namespace {
 // again as they were).
 void ShowWrite(Window* w, int start, int cells, int first, int last) {
   if (!w->visible) return;
+  // A window made visible by setting the flag alone joins the list now.
+  const std::vector<Window*>& shown = ShownBelowTop();
+  if (w != manager.top && w != &manager.background &&
+      std::find(shown.begin(), shown.end(), w) == shown.end())
+    StackChanged();
   if (first > last) {
     if (ShowsBuffer(*w)) return;
     first = 0;
@@ -721,7 +755,19 @@ void WritePlainText(const char* text, int length, uint8_t attribute, int x, int 
   // Written and compared in one pass: only the cells that change are shown.
   uint8_t* cell = w->buffer + start * 2;
   int first = cells, last = -1;
-  for (int i = 0; i < cells; ++i, cell += 2) {
+  int i = 0;
+  if (attribute != 0) {
+    // The usual case, whole cells: runs of unchanged ones are passed over
+    // four at a time.
+    for (; i + 4 <= cells && text[i] && text[i + 1] && text[i + 2] && text[i + 3]; i += 4) {
+      const uint8_t expected[8] = {static_cast<uint8_t>(text[i]),     attribute,
+                                   static_cast<uint8_t>(text[i + 1]), attribute,
+                                   static_cast<uint8_t>(text[i + 2]), attribute,
+                                   static_cast<uint8_t>(text[i + 3]), attribute};
+      if (std::memcmp(expected, cell + i * 2, 8) != 0) break;
+    }
+  }
+  for (cell += i * 2; i < cells; ++i, cell += 2) {
     const uint8_t character = text[i] != 0 ? static_cast<uint8_t>(text[i]) : cell[0];
     const uint8_t cellAttribute = attribute != 0 ? attribute : cell[1];
     if (cell[0] == character && cell[1] == cellAttribute) continue;

@@ -2,7 +2,7 @@
 // other programs read and write.
 //
 //   qvio [--data DIR] export vcard [--version 4.0|3.0] [--output FILE]
-//   qvio [--data DIR] export csv [--output FILE]
+//   qvio [--data DIR] export csv [--columns own|google|outlook] [--output FILE]
 //   qvio [--data DIR] export ical [--output FILE]
 //   qvio [--data DIR] export aliases [--output FILE]
 //   qvio [--data DIR] query TEXT...
@@ -32,6 +32,7 @@
 
 #include "engine/io_error.h"
 #include "exchange/contact_csv.h"
+#include "exchange/contact_csv_dialects.h"
 #include "exchange/contact_import.h"
 #include "exchange/import_plan.h"
 #include "exchange/contact_store.h"
@@ -73,7 +74,8 @@ constexpr const char* kUsageText =
     "usage: qvio [--data DIR] COMMAND ...\n"
     "\n"
     "  export vcard [--version 4.0|3.0] [--output FILE]   every contact as a vCard\n"
-    "  export csv [--output FILE]                         one row per contact, UTF-8\n"
+    "  export csv [--columns own|google|outlook] [--output FILE]\n"
+    "                                                     one row per contact, UTF-8\n"
     "  export ical [--output FILE]                        scheduled and history items\n"
     "  export aliases [--output FILE]                     a mail alias file (mutt, neomutt)\n"
     "  query TEXT                                         e-mail addresses for a mail program\n"
@@ -308,9 +310,15 @@ int ExportVcard(const Options& options, std::vector<std::string> words) {
 }
 
 int ExportCsv(const Options& options, std::vector<std::string> words) {
-  std::string output;
-  if (!TakeOutput(words, output)) return Usage("an option lacks its value");
+  std::string output, columns = "own";
+  if (!TakeOption(words, "--columns", columns) || !TakeOutput(words, output))
+    return Usage("an option lacks its value");
   if (!words.empty()) return Usage("unexpected " + words[0]);
+  if (columns != "own" && columns != "google" && columns != "outlook")
+    return Usage("columns " + columns + " are not written (own, google or outlook)");
+  const CsvDialect dialect = columns == "google"    ? CsvDialect::Google
+                             : columns == "outlook" ? CsvDialect::Outlook
+                                                    : CsvDialect::Own;
   std::string reason;
   if (!OpenForReading(options, reason)) return Fail(reason);
   ExportOutput out;
@@ -319,12 +327,14 @@ int ExportCsv(const Options& options, std::vector<std::string> words) {
     return Fail(reason);
   }
   std::string text;
-  AppendCsvRow(text, ContactCsvHeader());
+  AppendCsvRow(text, dialect == CsvDialect::Own ? ContactCsvHeader() : DialectCsvHeader(dialect));
   int count = 0;
   LeftOut leftOut(options);
   ForEachStoredContact(false, [&](const StoredContact& stored) {
     if (!leftOut.Keep(stored)) return;
-    AppendCsvRow(text, ContactToCsvRow(stored.contact));
+    AppendCsvRow(text, dialect == CsvDialect::Own
+                           ? ContactToCsvRow(stored.contact)
+                           : ContactToDialectCsvRow(stored.contact, dialect));
     out.Write(text);
     ++count;
   });

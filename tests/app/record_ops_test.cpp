@@ -299,6 +299,11 @@ TEST_F(RecordOperationsTest, EveryRecordMadeHasAUidOfItsOwn) {
         EXPECT_TRUE(LiveRecords(3).empty());
         EXPECT_EQ(UidOfItem(7, 1), call) << "the same appointment, now done";
       }) +
+      AddCall("Second call") + Check([&] {
+        EXPECT_EQ(LiveRecords(3).size(), 1u);
+        EXPECT_FALSE(UidOfItem(3, 1).empty());
+        EXPECT_NE(UidOfItem(3, 1), call) << "the finished call's slot, not its UID";
+      }) +
       check + Command(101) + Key(key::Del) + Key('Y') + Check([&] {
         EXPECT_EQ(Values(1, "RECORD_NO"), std::vector{Number(2)});
         EXPECT_EQ(ReadKeptEntries(ApplicationFiles(), 1), std::vector<KeptEntry>{});

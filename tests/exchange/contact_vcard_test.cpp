@@ -1,5 +1,7 @@
 #include "exchange/contact_vcard.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "contact_samples.h"
@@ -84,7 +86,13 @@ TEST(ContactVcard, CardsOfOtherProgramsFillTheFieldsByTheirTypes) {
             "Erste Zeile mit einem langen Text, der weich umbrochen wird\r\nZweite Zeile äöü");
 
   const std::vector<Contact> photos = ReadContacts(ReadFixture("photos.vcf"), notes);
-  EXPECT_EQ(notes.binaryValues, 2);
+  for (const Contact& photo : photos) {
+    const auto kept = std::find_if(photo.kept.begin(), photo.kept.end(),
+                                   [](const auto& k) { return k.property.name == "PHOTO"; });
+    ASSERT_NE(kept, photo.kept.end()) << "kept as the card gave it";
+    EXPECT_FALSE(kept->IsOriginal());
+    EXPECT_EQ(kept->property.value.substr(0, 8), "/9j/4AAQ");
+  }
   EXPECT_EQ(photos[1].phone2, "555-0202");  // TYPE=HOME
 }
 
@@ -112,8 +120,11 @@ TEST(ContactVcard, DatesWithoutAYearKeepMonthAndDay) {
   EXPECT_EQ(contacts[1].anniversary, "0517");
   EXPECT_EQ(contacts[2].birthday, "02281970");
   EXPECT_EQ(contacts[3].birthday, "");
-  ASSERT_EQ(notes.messages.size(), 1u);
-  EXPECT_NE(notes.messages[0].find("--02-30"), std::string::npos);
+  // No date at all: kept as the card gave it.
+  ASSERT_FALSE(contacts[3].kept.empty());
+  EXPECT_EQ(contacts[3].kept.back().property.value, "--02-30");
+  EXPECT_FALSE(contacts[3].kept.back().IsOriginal());
+  EXPECT_EQ(notes.messages, std::vector<std::string>{});
 }
 
 TEST(ContactVcard, TwoHundredCategoriesAllArrive) {
@@ -125,35 +136,36 @@ TEST(ContactVcard, TwoHundredCategoriesAllArrive) {
   EXPECT_EQ(contacts[0].categories.back(), "Category 200");
 }
 
-TEST(ContactVcard, WhatHasNoFieldIsCountedOrNamed) {
+// What has no field is kept as the card gave it, and the originals of what
+// filled fields beside them (the suffix is the name's original's): nothing
+// to report.
+TEST(ContactVcard, WhatHasNoFieldIsKeptAsTheCardGaveIt) {
   CardNotes notes;
   const std::string card =
-      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane;;;Jr.\nEMAIL:jane@example.com\nEMAIL:j@example."
-      "org\nURL:x\n"
+      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane;;;Jr.\nEMAIL;TYPE=work:jane@example.com\n"
+      "item1.EMAIL:j@example.org\nitem1.X-ABLABEL:Club\nURL:x\n"
       "TEL:1\nTEL:2\nTEL:3\nADR:;;a;;;;\nADR:;;b;;;;\nADR:;;c;;;;\nEND:VCARD\n";
   const std::vector<Contact> contacts = ReadContacts(card, notes);
-  EXPECT_EQ(notes.unknownProperties["EMAIL"], 2);
-  EXPECT_EQ(notes.unknownProperties["URL"], 1);
-  EXPECT_EQ(contacts[0].phone2, "2");
-  EXPECT_EQ(contacts[0].address1, "a");
-  EXPECT_EQ(contacts[0].address12, "b");
-  // The suffix, the third telephone, the third address; the types the
-  // untyped ones are written back with; and, for the card, what has no
-  // field at all.
-  const std::vector<std::string> expected = {
-      "line 3 (Jane Doe): name suffix \"Jr.\" has no field",
-      "line 7 (Jane Doe): telephone 1 has no type; kept as PHONE1, written back as work",
-      "line 8 (Jane Doe): telephone 2 has no type; kept as PHONE2, written back as home",
-      "line 9 (Jane Doe): telephone 3: no free field",
-      "line 12 (Jane Doe): a third address has no place",
-      "line 10 (Jane Doe): the address has no type; kept as the main address, written back as work",
-      "line 11 (Jane Doe): the address has no type; kept as the second address, written back as "
-      "work",
-      "line 1 (Jane Doe): no field for EMAIL (2), URL; left out",
-  };
-  ASSERT_EQ(notes.messages.size(), expected.size()) << ::testing::PrintToString(notes.messages);
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(notes.messages[i].find(expected[i]), 0u) << notes.messages[i];
+  ASSERT_EQ(contacts.size(), 1u);
+  const Contact& jane = contacts[0];
+  EXPECT_EQ(jane.phone2, "2");
+  EXPECT_EQ(jane.address1, "a");
+  EXPECT_EQ(jane.address12, "b");
+  std::vector<std::string> kept, originals;
+  for (const Contact::Kept& item : jane.kept)
+    (item.IsOriginal() ? originals : kept)
+        .push_back((item.property.group.empty() ? "" : item.property.group + ".") +
+                   item.property.name + ":" + item.property.value);
+  EXPECT_EQ(kept,
+            (std::vector<std::string>{"EMAIL:jane@example.com", "item1.EMAIL:j@example.org",
+                                      "item1.X-ABLABEL:Club", "URL:x", "TEL:3", "ADR:;;c;;;;"}));
+  EXPECT_EQ(originals, (std::vector<std::string>{"N:Doe;Jane;;;Jr.", "TEL:1", "TEL:2",
+                                                 "ADR:;;a;;;;", "ADR:;;b;;;;"}));
+  EXPECT_TRUE(jane.kept[1].property.HasType("work"));
+  EXPECT_EQ(jane.kept[0].fields,
+            (std::vector<std::string>{"LAST_NAME", "FIRST_NAME", "MIDDLE_INITIAL", "SALUTATION"}));
+  EXPECT_EQ(notes.messages, std::vector<std::string>{});
+  EXPECT_TRUE(notes.unknownProperties.empty());
 }
 
 }  // namespace

@@ -4,11 +4,19 @@
 
 #include "contact_samples.h"
 #include "exchange/contact_csv.h"
+#include "exchange/contact_csv_dialects.h"
 #include "exchange/text_source.h"
 #include "fixture_files.h"
 #include "piece_bytes.h"
 
 namespace qv {
+
+void PrintTo(const KeptAddress& address, std::ostream* out) {
+  *out << address.value << " (";
+  for (const std::string& type : address.types) *out << type << " ";
+  *out << (address.preferred ? "preferred)" : ")");
+}
+
 namespace {
 
 using testing::ReadFixture;
@@ -67,7 +75,15 @@ TEST(Csv, BadInputIsRefusedNamingTheLine) {
 }
 
 TEST(ContactCsv, EveryFieldComesBackThroughTheOwnColumns) {
-  const Contact written = testing::FullContact();
+  Contact written = testing::FullContact();
+  // More e-mail addresses than columns: the last column takes the rest.
+  const std::vector<KeptAddress> emails = {{"jq@example.de", {"work"}, true},
+                                           {"juergen@example.org", {"home"}, false},
+                                           {"j.a@example.com", {}, false},
+                                           {"old@example.net", {"other", "x-old"}, false}};
+  const std::vector<KeptAddress> webs = {{"https://example.de/a,b", {"work"}, false}};
+  for (const KeptAddress& email : emails) AddKeptAddress(written, "EMAIL", email);
+  for (const KeptAddress& web : webs) AddKeptAddress(written, "URL", web);
   std::string out;
   AppendCsvRow(out, ContactCsvHeader());
   AppendCsvRow(out, ContactToCsvRow(written));
@@ -82,14 +98,14 @@ TEST(ContactCsv, EveryFieldComesBackThroughTheOwnColumns) {
     EXPECT_EQ(field.Of(read), field.Of(written)) << field.column;
   for (const ContactMemo& memo : ContactMemos()) EXPECT_EQ(read.*memo.member, written.*memo.member);
   EXPECT_EQ(read.categories, (std::vector<std::string>{"Customers", "Golf, Tennis", "VIP"}));
+  EXPECT_EQ(KeptAddressesOf(read, "EMAIL"), emails);
+  EXPECT_EQ(KeptAddressesOf(read, "URL"), webs);
 }
 
 TEST(ContactCsv, GoogleContactsColumns) {
   const std::vector<CsvRow> rows = ReadOrFail(ReadFixture("google.csv"));
   const CsvContactReader reader(rows[0].fields);
-  EXPECT_EQ(
-      reader.UnknownColumns(),
-      (std::vector<std::string>{"E-mail 1 - Type", "E-mail 1 - Value", "Organization 1 - Type"}));
+  EXPECT_EQ(reader.UnknownColumns(), (std::vector<std::string>{"Organization 1 - Type"}));
   Contact c;
   std::vector<std::string> messages;
   ASSERT_TRUE(reader.Read(rows[1], c, messages));
@@ -110,6 +126,8 @@ TEST(ContactCsv, GoogleContactsColumns) {
   EXPECT_EQ(c.title, "Owner");
   EXPECT_EQ(c.spouse, "Bob Carter");
   EXPECT_EQ(c.anniversary, "06182005");
+  EXPECT_EQ(KeptAddressesOf(c, "EMAIL"),
+            (std::vector<KeptAddress>{{"ann@example.com", {"work"}, true}}));  // "* Work"
 }
 
 TEST(ContactCsv, OutlookColumns) {
@@ -144,7 +162,62 @@ TEST(ContactCsv, OutlookColumns) {
   ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(messages);
   EXPECT_NE(messages[0].find("Jr."), std::string::npos);
   EXPECT_NE(messages[1].find("country \"USA\" has no field; left out"), std::string::npos);
-  EXPECT_EQ(messages[2], "line 2 (John Public): no field for Department, E-mail Address; left out");
+  EXPECT_EQ(messages[2], "line 2 (John Public): no field for Department; left out");
+  EXPECT_EQ(KeptAddressesOf(c, "EMAIL"),
+            (std::vector<KeptAddress>{{"john@example.com", {}, false}}));
+}
+
+// What Google's and Outlook's columns carry comes back through them: the
+// names of the columns written are those the reader knows.
+TEST(ContactCsv, GoogleAndOutlookColumnsReadBack) {
+  Contact written = testing::FullContact();
+  written.secondKind = "2";  // two work addresses: Outlook's business and other one
+  written.birthday = "02281970";
+  AddKeptAddress(written, "EMAIL", {"private@example.de", {"home"}, false});
+  AddKeptAddress(written, "EMAIL", {"jq@example.de", {"work"}, true});
+  AddKeptAddress(written, "URL", {"https://example.de/", {"work"}, false});
+  for (CsvDialect dialect : {CsvDialect::Google, CsvDialect::Outlook}) {
+    const bool google = dialect == CsvDialect::Google;
+    std::string out;
+    AppendCsvRow(out, DialectCsvHeader(dialect));
+    AppendCsvRow(out, ContactToDialectCsvRow(written, dialect));
+    const std::vector<CsvRow> rows = ReadOrFail(out);
+    const CsvContactReader reader(rows[0].fields);
+    EXPECT_EQ(reader.UnknownColumns(), std::vector<std::string>{});
+    Contact read;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(reader.Read(rows[1], read, messages));
+    // Outlook's other address has no use of its own: it comes back as the
+    // second work address, and says so.
+    ASSERT_EQ(messages.size(), google ? 0u : 1u) << ::testing::PrintToString(messages);
+    if (!google) {
+      EXPECT_NE(messages[0].find("written back as work"), std::string::npos);
+    }
+    for (std::string Contact::*member :
+         {&Contact::salutation, &Contact::firstName,   &Contact::middleInitial,
+          &Contact::lastName,   &Contact::company,     &Contact::title,
+          &Contact::phone1,     &Contact::phone2,      &Contact::fax1,
+          &Contact::fax2,       &Contact::mobile,      &Contact::pager,
+          &Contact::address1,   &Contact::address2,    &Contact::address3,
+          &Contact::city,       &Contact::state,       &Contact::zip,
+          &Contact::country,    &Contact::secondKind,  &Contact::address12,
+          &Contact::city2,      &Contact::state2,      &Contact::zip2,
+          &Contact::birthday,   &Contact::anniversary, &Contact::spouse,
+          &Contact::referral,   &Contact::notes})
+      EXPECT_EQ(read.*member, written.*member) << google << " " << written.*member;
+    EXPECT_EQ(read.categories, written.categories);
+    if (google) {
+      EXPECT_EQ(read.aka, written.aka);
+      EXPECT_EQ(read.associates[2].name, written.associates[2].name);
+      EXPECT_EQ(KeptAddressesOf(read, "EMAIL"), KeptAddressesOf(written, "EMAIL"));
+    } else {  // no types: the preferred address first
+      EXPECT_EQ(KeptAddressesOf(read, "EMAIL"),
+                (std::vector<KeptAddress>{{"jq@example.de", {}, false},
+                                          {"private@example.de", {}, false}}));
+    }
+    ASSERT_EQ(KeptAddressesOf(read, "URL").size(), 1u);
+    EXPECT_EQ(KeptAddressesOf(read, "URL")[0].value, "https://example.de/");
+  }
 }
 
 TEST(ContactCsv, ARowWithMoreFieldsThanTheHeaderIsSkipped) {

@@ -87,11 +87,17 @@ TEST_F(Import, QuotedPrintablePhotosAndFoldedCharactersArriveInTheRecords) {
   EXPECT_EQ(contacts_[2].phone2, "555-0202");
   EXPECT_EQ(contacts_[3].fullName, "Zoë Ångström");
   EXPECT_EQ(contacts_[3].company, "Café Nord");
-  // Nothing but the photos and the types of two telephones is reported.
-  EXPECT_EQ(messages_.size(), 4u) << AllMessages();
-  EXPECT_TRUE(Reported("line 8 (Jürgen Müller): telephone +49 30 9999 (fax) is neither"));
-  EXPECT_TRUE(Reported("photos.vcf: line 1 (Paula Photo): no field for PHOTO (binary)"));
-  EXPECT_TRUE(Reported("telephone 555-0101 has no type"));
+  // The photos and the telephones' own types are kept with the contacts:
+  // nothing is left out.
+  EXPECT_EQ(messages_, std::vector<std::string>{}) << AllMessages();
+  const auto keptNamed = [](const Contact& contact, const std::string& name) {
+    for (const Contact::Kept& kept : contact.kept)
+      if (kept.property.name == name) return kept;
+    return Contact::Kept{};
+  };
+  EXPECT_EQ(keptNamed(contacts_[1], "PHOTO").property.value.substr(0, 8), "/9j/4AAQ");
+  EXPECT_EQ(keptNamed(contacts_[2], "PHOTO").property.Types(), std::vector<std::string>{"jpeg"});
+  EXPECT_EQ(keptNamed(contacts_[1], "TEL").fields, std::vector<std::string>{"PHONE1"});
 }
 
 TEST_F(Import, NamesDatesAndLineEnds) {
@@ -107,7 +113,8 @@ TEST_F(Import, NamesDatesAndLineEnds) {
   EXPECT_EQ(contacts_[4].birthday, "1224");
   EXPECT_EQ(contacts_[5].birthday, "02281970");
   EXPECT_EQ(contacts_[6].birthday, "");
-  EXPECT_TRUE(Reported("--02-30"));
+  ASSERT_FALSE(contacts_[6].kept.empty());  // no date: kept as the card gave it
+  EXPECT_EQ(contacts_[6].kept.back().property.value, "--02-30");
   for (int i = 7; i < 10; ++i) {
     EXPECT_EQ(contacts_[i].phone1, "555-0404");
     EXPECT_EQ(contacts_[i].city, "Springfield");

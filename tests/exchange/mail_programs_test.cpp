@@ -17,11 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/transaction.h"
 #include "exchange/contact.h"
 #include "exchange/contact_import.h"
 #include "exchange/data_directory.h"
-#include "records/application_files.h"
 #include "records/kept_properties.h"
 #include "run_tool.h"
 
@@ -37,17 +35,20 @@ struct Person {
   const char* last;
   const char* company;
   const char* aka;
-  std::vector<KeptEntry> kept;  // e-mail addresses and originals
+  std::vector<Contact::Kept> kept;  // e-mail addresses and a card's originals
 };
 
-KeptEntry Email(const std::string& address, const std::string& type = "work", bool pref = false) {
+Contact::Kept Email(const std::string& address, const std::string& type = "work",
+                    bool pref = false) {
   KeptProperty property{"", "EMAIL", {{"TYPE", {type}}}, address};
   if (pref) property.parameters.push_back({"PREF", {"1"}});
-  return EntryOf(property);
+  return {property, {}, ""};
 }
 
-KeptEntry Original(const char* field, const std::string& original, const std::string& shown) {
-  return {'O', std::string("LS1.") + field, original, shown};
+// A card's property that filled these fields, kept beside them.
+Contact::Kept Original(const char* name, const std::string& value,
+                       std::vector<std::string> fields) {
+  return {{"", name, {}, value}, std::move(fields), ""};
 }
 
 // Contact numbers 1, 2, ... in this order.
@@ -66,8 +67,10 @@ const std::vector<Person>& People() {
        "Kierkegaard",
        "",
        "",
-       {Email("soren@philosophy.example"), Original("FIRST_NAME", "S\u00f8ren", "Soren"),
-        Original("NAME", "S\u00f8ren Kierkegaard", "Soren Kierkegaard")}},
+       {Email("soren@philosophy.example"),
+        Original("N", "Kierkegaard;S\u00f8ren;;;",
+                 {"LAST_NAME", "FIRST_NAME", "MIDDLE_INITIAL", "SALUTATION"}),
+        Original("FN", "S\u00f8ren Kierkegaard", {"NAME"})}},
       {"Mary", "", "Nomail", "Quiet Ltd", "", {}},
       {"Eve",
        "",
@@ -96,14 +99,11 @@ class MailPrograms : public ::testing::Test {
       contact.lastName = person.last;
       contact.company = person.company;
       contact.aka = person.aka;
+      contact.kept = person.kept;  // the import keeps them as it keeps a card's
       contacts.push_back(contact);
     }
     ImportResult result;
     AddImportedContacts(contacts, result);
-    BeginUpdate();
-    for (std::size_t i = 0; i < People().size(); ++i)
-      WriteKeptEntries(ApplicationFiles(), static_cast<long>(i + 1), People()[i].kept);
-    CommitUpdate();
     CloseDataDirectory();
   }
   static void TearDownTestSuite() { delete directory_; }

@@ -122,20 +122,25 @@ TEST_F(OtherSources, TelephonesKeepTheirTypes) {
   EXPECT_FALSE(Reported("written back as")) << AllMessages();
 }
 
-// Two home numbers: the second has to take the work field, and says so; a
-// number without a type says what it will be written as.
-TEST_F(OtherSources, ATelephoneKeptWhereItsTypeDoesNotComeBackIsReported) {
+// Two home numbers: the second has to take the work field, a number
+// without a type the next free one; each comes back with the card's own
+// types until its field is edited, which then gives the type.
+TEST_F(OtherSources, TelephonesComeBackAsTheCardGaveThemUntilEdited) {
   Import({{"two.vcf",
            "BEGIN:VCARD\nVERSION:3.0\nN:Two;Homes\nTEL;TYPE=HOME:1\nTEL;TYPE=HOME:2\nEND:VCARD\n"
            "BEGIN:VCARD\nVERSION:3.0\nN:No;Type\nTEL:3\nTEL;TYPE=WORK:4\nEND:VCARD\n"}});
   ASSERT_EQ(contacts_.size(), 2u);
   EXPECT_EQ(contacts_[0].phone2, "1");
   EXPECT_EQ(contacts_[0].phone1, "2");
-  EXPECT_TRUE(
-      ReportedOnce({"line 5 (Homes Two)", "telephone 2 (home)", "PHONE1", "written back as work"}));
   EXPECT_EQ(contacts_[1].phone1, "4");  // the typed number first
   EXPECT_EQ(contacts_[1].phone2, "3");
-  EXPECT_TRUE(ReportedOnce({"telephone 3 has no type", "PHONE2", "written back as home"}));
+  EXPECT_EQ(messages_, std::vector<std::string>{});
+  EXPECT_TRUE(Has(Card(0), "TEL;VALUE=text;TYPE=home:2")) << Card(0);
+  EXPECT_TRUE(Has(Card(1, VcardVersion::V3), "TEL:3")) << Card(1, VcardVersion::V3);
+  contacts_[0].phone1 = "22";
+  EXPECT_TRUE(Has(Card(0), "TEL;VALUE=text;TYPE=work,voice:22")) << Card(0);
+  EXPECT_FALSE(Has(Card(0), "TEL;VALUE=text;TYPE=home:2"));
+  EXPECT_TRUE(Has(Card(0), "TEL;VALUE=text;TYPE=home:1"));
 }
 
 // Google calls its home fax "Home Fax", Outlook has a column of that name:
@@ -156,7 +161,8 @@ TEST_F(OtherSources, AHomeFaxFromEitherCsvDialectIsTheHomeFax) {
 }
 
 // A contact's only address, a home address, is written back as home; an
-// address that was work stays work beside it.
+// address that was work stays work beside it.  A card's addresses come
+// back as the card gave them, a second address's country too.
 TEST_F(OtherSources, AddressesKeepTheirTypes) {
   ImportFixture("phone_21.vcf");
   ImportFixture("google_types.csv", true);
@@ -168,18 +174,22 @@ TEST_F(OtherSources, AddressesKeepTheirTypes) {
     const char* line;
   };
   const Case cases[] = {
-      {0, "ADR;TYPE=home;PREF=1:;;Calle Mayor 1;Madrid;;28013;España"},
-      {2, "ADR;TYPE=work;PREF=1:;;Avenida del Puerto 7;Sevilla;;41001;Spain"},
+      {0, "ADR;TYPE=home:;;Calle Mayor 1;Madrid;;28013;España"},
+      {2, "ADR;TYPE=work:;;Avenida del Puerto 7;Sevilla;;41001;Spain"},
       {3, "ADR;TYPE=home;PREF=1:;;7 Castle Lane;Cardiff;;CF10 1AA;United Kingdom"},
       {4, "ADR;TYPE=home;PREF=1:;;Ringstrasse 4;Wien;;1010;Austria"},
-      {7, "ADR;TYPE=work;PREF=1:;;8 rue de Rivoli;Paris;;75001;France"},
-      {7, "ADR;TYPE=home;X-QV-KIND=H:;;3 chemin des Vignes;Annecy;;74000;"},
+      {7, "ADR;TYPE=work:;;8 rue de Rivoli;Paris;;75001;France"},
+      {7, "ADR;TYPE=home:;;3 chemin des Vignes;Annecy;;74000;France"},
   };
   for (const Case& c : cases) EXPECT_TRUE(Has(Card(c.contact), c.line)) << Card(c.contact);
   EXPECT_FALSE(Reported("written back as")) << AllMessages();
-  // The second address has no country: the main one's is not repeated.
-  EXPECT_TRUE(ReportedOnce({"desktop_30.vcf: line 38 (Claire Fournier)", "\"France\"",
-                            "left out (the main address has it)"}));
+  // Edited, the second address is written from the fields: it has no
+  // country, and the main one's is not repeated.
+  contacts_[7].city2 = "Annecy-le-Vieux";
+  EXPECT_TRUE(
+      Has(Card(7), "ADR;TYPE=home;X-QV-KIND=H:;;3 chemin des Vignes;Annecy-le-Vieux;;74000;"))
+      << Card(7);
+  contacts_[7].city2 = "Annecy";
   // Read again, each card gives the same card, without a word.
   for (std::size_t i = 0; i < contacts_.size(); ++i) {
     for (VcardVersion version : {VcardVersion::V4, VcardVersion::V3}) {
@@ -235,12 +245,18 @@ TEST_F(OtherSources, AnniversariesAndSpousesInTheFormsAddressBooksWrite) {
     EXPECT_FALSE(Reported(property)) << AllMessages();
 }
 
-// What has no field is named per card, not only counted for the file.
-TEST_F(OtherSources, ValuesWithoutAFieldAreNamedPerCardAndRow) {
+// E-mail addresses have no field of the screens: they are kept with the
+// contact from every source, and written to its card.
+TEST_F(OtherSources, EmailAddressesOfEverySourceAreKept) {
   ImportFixture("desktop_30.vcf");
   ImportFixture("google_labels.csv", true);
-  EXPECT_TRUE(ReportedOnce({"desktop_30.vcf: line 1 (Karin Lindqvist)", "EMAIL", "no field"}));
-  EXPECT_TRUE(ReportedOnce({"google_labels.csv: line 2 (Tomás Herrera)", "E-mail 1 - Value"}));
+  ImportFixture("outlook_home.csv", true);
+  ASSERT_EQ(contacts_.size(), 6u) << AllMessages();
+  EXPECT_TRUE(Has(Card(0, VcardVersion::V3), "EMAIL;TYPE=internet:karin@example.se"));
+  EXPECT_TRUE(Has(Card(3), "EMAIL;TYPE=work:tomas@example.com")) << Card(3);
+  EXPECT_TRUE(Has(Card(4), "EMAIL;TYPE=home:ines@example.jp")) << Card(4);
+  EXPECT_TRUE(Has(Card(5), "EMAIL:greta@example.at")) << Card(5);
+  EXPECT_FALSE(Reported("mail")) << AllMessages();
 }
 
 // A change the records force on a value is reported by card and field;
@@ -256,22 +272,27 @@ TEST_F(OtherSources, NothingChangesWithoutAReport) {
   const Contact& post = contacts_[1];
   EXPECT_EQ(post.fullName, "With post address");
   EXPECT_FALSE(Reported("With P. address")) << AllMessages();
-  // A second ORG: the first stays, the second is named.
+  // A second ORG: the first fills the field, the second is kept.
   EXPECT_EQ(post.company, "First Org");
-  EXPECT_TRUE(ReportedOnce({"web_40.vcf: line 21 (With post address)", "Second Org"}));
-  // A second address's country has no field: it stays as a line, said so.
+  EXPECT_TRUE(Has(Card(1), "ORG:Second Org")) << Card(1);
+  // A second address's country has no field: it stays as a line, and the
+  // card's address comes back whole.
   EXPECT_EQ(post.address22, "France");
-  EXPECT_TRUE(ReportedOnce({"(With post address)", "France", "country"}));
+  EXPECT_TRUE(Has(Card(1), "ADR;TYPE=home:;;4 Rue Verte;Lyon;;69001;France"));
+  EXPECT_FALSE(Reported("With post address")) << AllMessages();
   // A note longer than a line comes back as one line.
   const std::string note =
       "Met her at the spring fair in Gothenburg; she buys for the three northern stores and "
       "wants the catalogue every autumn.";
   EXPECT_EQ(contacts_[2].notes, note);
   EXPECT_NE(Card(2, VcardVersion::V3).find("NOTE:Met her"), std::string::npos);
-  // A telephone given as a tel: address is written back as one; no escape
-  // enters a number.
-  EXPECT_TRUE(Has(Card(0), "TEL;VALUE=uri;TYPE=work,voice:tel:+1-555-555-0100;ext=102")) << Card(0);
-  EXPECT_TRUE(Has(Card(0, VcardVersion::V3), "TEL;TYPE=work,voice:+1-555-555-0100;EXT=102"));
+  // A telephone given as a tel: address is written back as one, a number
+  // in 3.0; no escape enters a number.
+  EXPECT_TRUE(Has(Card(0), "TEL;VALUE=uri;TYPE=work:tel:+1-555-555-0100;ext=102")) << Card(0);
+  EXPECT_TRUE(Has(Card(0, VcardVersion::V3), "TEL;TYPE=work:+1-555-555-0100;ext=102"));
+  contacts_[0].phone1 += "3";  // edited, the field's capitals
+  EXPECT_TRUE(Has(Card(0), "TEL;VALUE=uri;TYPE=work,voice:tel:+1-555-555-0100;ext=1023"));
+  EXPECT_TRUE(Has(Card(0, VcardVersion::V3), "TEL;TYPE=work,voice:+1-555-555-0100;EXT=1023"));
   // Letters in numbers and zip codes are capitals in the records: said so.
   EXPECT_EQ(contacts_[5].zip, "LS1 4AP");
   EXPECT_TRUE(ReportedOnce({"zip.vcf: line 1 (Zip Code)", "ZIPCODE", "capitals"}));
@@ -279,13 +300,14 @@ TEST_F(OtherSources, NothingChangesWithoutAReport) {
   EXPECT_FALSE(ReportedOnce({"web_40.vcf", "PHONE1", "capitals"}));
 }
 
-// An address without a type is kept, and said to come back as work.
-TEST_F(OtherSources, AnUntypedAddressIsReported) {
+// An address without a type is the main one, and comes back without one.
+TEST_F(OtherSources, AnUntypedAddressComesBackUntyped) {
   Import(
       {{"plain.vcf", "BEGIN:VCARD\nVERSION:3.0\nN:Plain;Pat\nADR:;;1 Road;Town;;;\nEND:VCARD\n"}});
   ASSERT_EQ(contacts_.size(), 1u);
   EXPECT_EQ(contacts_[0].address1, "1 Road");
-  EXPECT_TRUE(ReportedOnce({"plain.vcf: line 4 (Pat Plain)", "no type", "written back as work"}));
+  EXPECT_TRUE(Has(Card(0, VcardVersion::V3), "ADR:;;1 Road;Town;;;")) << Card(0);
+  EXPECT_EQ(messages_, std::vector<std::string>{});
 }
 
 // A CSV file must have a column that names someone; rows with nothing in
@@ -312,13 +334,13 @@ TEST(OtherSourcesCsv, FilesWithoutANameColumnAreRefusedAndEmptyRowsMakeNoContact
   EXPECT_EQ(plan.contacts.size(), 2u);
   EXPECT_EQ(plan.emptyRows, 1);
   EXPECT_EQ(plan.skippedEntries, 0);
-  // An e-mail column is enough to read the file; a row with only an e-mail
-  // address has nothing the records hold, and is skipped by its line.
+  // An e-mail column is enough to read the file, and a row with only an
+  // e-mail address makes a contact that keeps it; a row of blanks none.
   ASSERT_TRUE(
-      PlanCsvFile("m.csv", "E-mail Address,Notes\na@example.com,\n", "UTF-8", plan, reason));
-  EXPECT_EQ(plan.contacts.size(), 2u);
-  EXPECT_EQ(plan.skippedEntries, 1);
-  EXPECT_NE(plan.messages.back().find("m.csv: line 2"), std::string::npos) << plan.messages.back();
+      PlanCsvFile("m.csv", "E-mail Address,Notes\na@example.com,\n , \n", "UTF-8", plan, reason));
+  ASSERT_EQ(plan.contacts.size(), 3u);
+  EXPECT_EQ(KeptAddressesOf(plan.contacts[2], "EMAIL").size(), 1u);
+  EXPECT_EQ(plan.emptyRows, 2);
 }
 
 }  // namespace

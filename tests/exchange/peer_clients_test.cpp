@@ -105,6 +105,31 @@ TEST_F(PeerClients, KhardListsEveryContactWithItsPhonesAndAddresses) {
   }
 }
 
+// Two databases side by side: the UIDs of one are not the other's, and
+// khard lists every contact of both.
+TEST_F(PeerClients, KhardListsTwoDatabasesSideBySide) {
+  if (!ProgramInstalled("khard")) GTEST_SKIP() << "khard is not installed";
+  const std::string other = scratch_ / "other";
+  ASSERT_EQ(RunCommand(BuiltProgram("qvgen") + " " + Quoted(other) + " " +
+                       std::to_string(kContacts) + " 12")
+                .exitCode,
+            0);
+  SplitIntoFolder(ReadWholeFile(Export("vcard", "first.vcf")), scratch_ / "first");
+  const testing::RunResult second =
+      RunCommand(BuiltProgram("qvio") + " --data " + Quoted(other) + " export vcard -o " +
+                 Quoted(scratch_ / "second.vcf"));
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  SplitIntoFolder(ReadWholeFile(scratch_ / "second.vcf"), scratch_ / "second");
+  std::ofstream(scratch_ / "khard.conf")
+      << "[addressbooks]\n[[first]]\npath = " << scratch_ / "first"
+      << "\n[[second]]\npath = " << scratch_ / "second"
+      << "\n[general]\neditor = true\nmerge_editor = true\n";
+  const testing::RunResult list =
+      RunCommand("khard -c " + Quoted(scratch_ / "khard.conf") + " list --parsable");
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 2 * kContacts) << list.output;
+}
+
 // The cards of phones, desktop address books and web services, and Google's
 // and Outlook's rows, imported and exported again: khard lists every number
 // with the type it came with, vobject reads every card.
@@ -250,7 +275,8 @@ TEST(PeerCards, CardsKhardMakesImport) {
            "Phone:\n  work: \"+46 8 123 456\"\n  cell: \"+46 70 111 222\"\n"
            "Address:\n  home:\n    Street: Storgatan 1\n    City: Stockholm\n"
            "    Code: \"111 22\"\n    Country: Sweden\n"
-           "Categories:\n  - Film\n  - Sweden\nNote: Called in March, twice\n";
+           "Categories:\n  - Film\n  - Sweden\nNote: Called in March, twice\n"
+           "Email:\n  work: greta@studio.example\n  home: gg@home.example\n";
     const testing::RunResult made = RunCommand("khard -c " + Quoted(scratch / "khard.conf") +
                                                " new -i " + Quoted(scratch / "new.yaml"));
     ASSERT_EQ(made.exitCode, 0) << made.output;
@@ -271,6 +297,20 @@ TEST(PeerCards, CardsKhardMakesImport) {
     EXPECT_EQ(c.country, "Sweden");
     EXPECT_EQ(c.categories, (std::vector<std::string>{"Film", "Sweden"}));
     EXPECT_EQ(c.notes, "Called in March, twice");
+    // The card's own UID is the contact's, its e-mail addresses are kept.
+    std::string card;
+    for (const auto& entry : std::filesystem::directory_iterator(book))
+      card = ReadWholeFile(entry.path().string());
+    std::smatch uid;
+    ASSERT_TRUE(std::regex_search(card, uid, std::regex("\nUID:([^\r\n]+)"))) << card;
+    EXPECT_EQ(c.uid, uid[1].str());
+    EXPECT_NE(ContactToVcard(c, VcardVersion::V4).find("\r\nUID:" + uid[1].str() + "\r\n"),
+              std::string::npos);
+    std::vector<KeptAddress> emails = KeptAddressesOf(c, "EMAIL");
+    std::sort(emails.begin(), emails.end(),
+              [](const KeptAddress& a, const KeptAddress& b) { return a.value < b.value; });
+    EXPECT_EQ(emails, (std::vector<KeptAddress>{{"gg@home.example", {"home"}, false},
+                                                {"greta@studio.example", {"work"}, false}}));
   }
 }
 
@@ -310,8 +350,14 @@ TEST(PeerCards, CardsVobjectWritesImport) {
       ImportedContacts(scratch / "data", Quoted(scratch / "cards.vcf"));
   ASSERT_EQ(contacts.size(), 2u);
   const Contact& c = contacts[0];
-  EXPECT_EQ(c.fullName,
-            "Dr. Hans C. ?rsted");  // the character set has no Ø: reported, stored as "?"
+  // The code page has no Ø: the fields hold its nearest form, the card's
+  // own name comes back.
+  EXPECT_EQ(c.fullName, "Dr. Hans C. Orsted");
+  EXPECT_EQ(c.lastName, "Orsted");
+  const std::string again = ContactToVcard(c, VcardVersion::V4);
+  for (const char* line : {"FN:Dr. Hans C. Ørsted\r\n", "N:Ørsted;Hans;Christian;Dr.;\r\n",
+                           "ORG:Universitet;Fysik\r\n", "EMAIL:hc@example.dk\r\n"})
+    EXPECT_NE(again.find(line), std::string::npos) << line << again;
   EXPECT_EQ(c.company, "Universitet");
   EXPECT_EQ(c.phone1, "+45 1111");
   EXPECT_EQ(c.fax1, "+45 2222");

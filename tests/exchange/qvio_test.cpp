@@ -84,6 +84,21 @@ TEST_F(QvioTool, TheSameDataGivesTheSameUids) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
       << "two items share a UID";
+  // Another database has UIDs of its own, for the contacts and the items:
+  // none is made from a record's place.  (qvgen makes the same database,
+  // UIDs and all, from the same seed.)
+  const std::string other = scratch_ / "other";
+  ASSERT_EQ(RunCommand(BuiltProgram("qvgen") + " " + Quoted(other) + " 60 6").exitCode, 0);
+  std::vector<std::string> both = uids(first);
+  const std::vector<std::string> otherCards = uids(RunCommand(Qvio(other, "export vcard")).output);
+  const std::vector<std::string> otherItems = uids(RunCommand(Qvio(other, "export ical")).output);
+  ASSERT_EQ(otherCards.size(), 60u);
+  ASSERT_GT(otherItems.size(), 0u);
+  for (const std::vector<std::string>* more : {&a, &otherCards, &otherItems})
+    both.insert(both.end(), more->begin(), more->end());
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(std::adjacent_find(both.begin(), both.end()), both.end())
+      << "a UID of one database in the other";
 }
 
 TEST_F(QvioTool, AgendaListsTheComingDaysInOrder) {

@@ -45,14 +45,18 @@ TEST(VcardReader, Version21QuotedPrintableSoftBreaksCharsetsBareParametersAndGro
   EXPECT_EQ(Find(card, "ADR")->line, 11);
 }
 
-TEST(VcardReader, Base64PhotosAreSkippedAndCountedAndThePropertiesAfterThemRead) {
+TEST(VcardReader, Base64PhotosAreKeptWholeAndThePropertiesAfterThemRead) {
   const VcardFile file = ReadOrFail("photos.vcf");
   ASSERT_EQ(file.cards.size(), 2u);
   for (const VcardCard& card : file.cards) {
-    EXPECT_EQ(card.binaryValuesSkipped, 1);
-    EXPECT_EQ(Find(card, "PHOTO"), nullptr);
+    const VcardProperty* photo = Find(card, "PHOTO");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->value.substr(0, 12), "/9j/4AAQSkZJ");
+    EXPECT_EQ(photo->value.find(' '), std::string::npos);
+    EXPECT_EQ(photo->value.back(), '=') << "every line of it, the unfolded 2.1 ones too";
     ASSERT_NE(Find(card, "TEL"), nullptr);
   }
+  EXPECT_EQ(Find(file.cards[0], "PHOTO")->value.size(), 72u * 3);
   EXPECT_EQ(Find(file.cards[0], "TEL")->value, "555-0101");
   EXPECT_EQ(Find(file.cards[1], "TEL")->value, "555-0202");
   EXPECT_TRUE(file.skippedCards.empty());

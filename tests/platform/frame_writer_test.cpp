@@ -20,11 +20,14 @@ TerminalVocabulary Readable() {
   TerminalVocabulary v;
   v.clearScreen = "[clear]";
   v.resetAttributes = "[reset]";
-  for (int a = 0; a < 256; ++a) {
-    v.attributes[a].modes = "[reset]" + std::string((a & 0x80) ? "[blink]" : "");
-    v.attributes[a].foreground = "[fg" + std::to_string(a & 0x0F) + "]";
-    v.attributes[a].background = "[bg" + std::to_string((a >> 4) & 0x07) + "]";
-  }
+  // Sequences 0 and 1 the modes, 2.. the foregrounds, 18.. the backgrounds.
+  v.sequences = {"[reset]", "[reset][blink]"};
+  for (int fg = 0; fg < 16; ++fg) v.sequences.push_back("[fg" + std::to_string(fg) + "]");
+  for (int bg = 0; bg < 8; ++bg) v.sequences.push_back("[bg" + std::to_string(bg) + "]");
+  for (int a = 0; a < 256; ++a)
+    v.attributes[a] = {static_cast<uint16_t>((a & 0x80) ? 1 : 0),
+                       static_cast<uint16_t>(2 + (a & 0x0F)),
+                       static_cast<uint16_t>(18 + ((a >> 4) & 0x07))};
   for (int c = 0; c < 256; ++c) v.glyphs[c] = std::string(1, c >= 0x20 && c < 0x7F ? c : '?');
   v.glyphs[0xC4] = "q";
   v.fromLineDrawingSet[0xC4] = true;
@@ -33,12 +36,18 @@ TerminalVocabulary Readable() {
   v.cursorHidden = "[hide]";
   v.cursorNormal = "[show]";
   v.cursorBlock = "[block]";
+  v.scrollRegion = [](int top, int bottom) {
+    return "[rows " + std::to_string(top) + "-" + std::to_string(bottom) + "]";
+  };
+  v.scrollUp = "[up]";
+  v.scrollDown = "[down]";
   return v;
 }
 
 struct Frame {
-  std::vector<uint8_t> cells = std::vector<uint8_t>(kRows * kColumns * 2, 0);
-  Frame() {
+  int rows;
+  std::vector<uint8_t> cells;
+  explicit Frame(int rowCount = kRows) : rows(rowCount), cells(rowCount * kColumns * 2, 0) {
     for (std::size_t i = 0; i < cells.size(); i += 2) {
       cells[i] = ' ';
       cells[i + 1] = 0x07;
@@ -62,7 +71,7 @@ HardwareCursor Hidden() {
 std::string Write(FrameWriter& writer, const Frame& frame,
                   const HardwareCursor& cursor = Hidden()) {
   std::string out;
-  writer.Write(frame.cells.data(), kRows, cursor, out);
+  writer.Write(frame.cells.data(), frame.rows, cursor, out);
   return out;
 }
 
@@ -149,6 +158,36 @@ TEST(FrameWriter, LastCellLeftAloneWhereItScrollsAndInvalidateRedraws) {
   const std::string again = Write(writer, frame);
   EXPECT_EQ(again.rfind("[reset][clear]", 0), 0u);
   EXPECT_EQ(std::count(again.begin(), again.end(), ' '), kRows * kColumns - 2);
+}
+
+// Rows that moved by one row (a list scrolling) are moved by the terminal;
+// only the row the scroll opens and the rows it did not bring are drawn.
+// Rows that are alike (blank ones) never make a band on their own.
+TEST(FrameWriter, RowsMovedByOneAreScrolledNotDrawnAgain) {
+  constexpr int kListRows = 10;
+  const auto list = [](int first, int highlighted) {
+    Frame frame(kListRows);
+    frame.Put(1, 1, "heading", 0x1F);
+    for (int row = 2; row <= 9; ++row)
+      frame.Put(row, 1, "entry " + std::to_string(first + row), row == highlighted ? 0x70 : 0x07);
+    frame.Put(10, 1, "help", 0x1F);
+    return frame;
+  };
+  FrameWriter writer(Readable());
+  Write(writer, list(0, 5));
+  EXPECT_EQ(Write(writer, list(1, 5)),
+            "[rows 1-8]\x1b[9;1H[up][rows 0-9]"
+            "\x1b[4;1Hentry 5\x1b[5;1H[fg0][bg7]entry 6"
+            "\x1b[9;1H[fg7][bg0]entry 10" +
+                std::string(72, ' '));
+  const std::string back = Write(writer, list(0, 5));
+  EXPECT_EQ(back.rfind("[rows 1-8]\x1b[2;1H[down][rows 0-9]", 0), 0u) << back;
+  EXPECT_NE(back.find("\x1b[2;1Hentry 2"), std::string::npos) << back;
+
+  Frame blank(kListRows);
+  Write(writer, blank);
+  blank.Put(5, 1, "x", 0x07);
+  EXPECT_EQ(Write(writer, blank), "\x1b[5;1Hx");
 }
 
 // The delays old terminals' descriptions ask for are not bytes to send.

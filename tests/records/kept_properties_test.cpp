@@ -112,25 +112,19 @@ TEST(KeptProperty, HeadsGoBothWays) {
   EXPECT_EQ(PreferredEmail({{'P', "URL", "http://x", "URL"}, Email("first@x")}), "first@x");
 }
 
-TEST_F(KeptPropertiesTest, AnOriginalStandsForItsFieldUntilTheFieldIsEdited) {
-  WriteKeptEntries(ApplicationFiles(), 3,
-                   {{'O', "LS1.FIRST_NAME", "Søren", "Soren"},
-                    {'O', "LS1.LAST_NAME", "Ødegård", "Odegard"},
-                    Email("s@k.dk")});
-  const std::vector<KeptEntry> entries = ReadKeptEntries(ApplicationFiles(), 3);
-  EXPECT_EQ(OriginalFor(entries, contact::FIRST_NAME, "Soren     "), "Søren");
-  EXPECT_EQ(OriginalFor(entries, contact::FIRST_NAME, "Sorensen  "), "");
-  EXPECT_EQ(OriginalFor(entries, contact::LAST_NAME, "Soren"), "");
-
-  RecordFile& contacts = File(kContactFile);
-  contacts.Clear();
-  contacts.SetText(contact::FIRST_NAME, "Soeren");  // edited
-  contacts.SetText(contact::LAST_NAME, "Odegard");  // as derived
-  EXPECT_TRUE(DropEditedOriginals(ApplicationFiles(), contacts, 3));
-  EXPECT_EQ(
-      ReadKeptEntries(ApplicationFiles(), 3),
-      (std::vector<KeptEntry>{{'O', "LS1.LAST_NAME", "Ødegård", "Odegard"}, Email("s@k.dk")}));
-  EXPECT_FALSE(DropEditedOriginals(ApplicationFiles(), contacts, 3)) << "nothing more to drop";
+TEST(KeptProperty, AnOriginalKeepsTheFieldsItFilledAndTheirFingerprint) {
+  const KeptProperty name{"", "N", {{"CHARSET", {"UTF-8"}}}, "Kierkegaard-Ødegård;Søren;;;"};
+  const KeptEntry entry = OriginalEntry(name, {"LAST_NAME", "FIRST_NAME"}, "0123456789abcdef");
+  EXPECT_EQ(entry.kind, 'O');
+  EXPECT_EQ(entry.extra, "LAST_NAME,FIRST_NAME=0123456789abcdef;N;CHARSET=UTF-8");
+  KeptProperty back;
+  std::vector<std::string> fields;
+  std::string fingerprint;
+  ASSERT_TRUE(OriginalOf(entry, back, fields, fingerprint));
+  EXPECT_EQ(back, name);
+  EXPECT_EQ(fields, (std::vector<std::string>{"LAST_NAME", "FIRST_NAME"}));
+  EXPECT_EQ(fingerprint, "0123456789abcdef");
+  EXPECT_FALSE(OriginalOf(EntryOf(name), back, fields, fingerprint)) << "a property, no original";
 }
 
 TEST_F(KeptPropertiesTest, EachOwnerHasOneUidFoundByItsWholeText) {

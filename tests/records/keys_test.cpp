@@ -67,9 +67,17 @@ TEST_F(KeysTest, TypedSearchTextKeepsItsLength) {
     const char* stored;
   } cases[] = {
       {1, 2, "5", " "},  // right-justified, then cut back
-      {1, 2, "12", "  "}, {1, 2, "0000000042", "        42"},
-      {2, 1, "7", " "},   {1, 1, "ACME", "ACME"},  // keys without a number part stay
-      {1, 3, "5", "5"},   {4, 2, "", ""},
+      {1, 2, "12", "  "},
+      {1, 2, "0000000042", "        42"},
+      {1, 2, "        42", "        42"},
+      {1, 2, "42        ", "        42"},
+      {1, 2, "         0", "         0"},
+      {1, 2, "          ", "         0"},
+      {1, 2, "       0 4", "         4"},
+      {2, 1, "7", " "},
+      {1, 1, "ACME", "ACME"},  // keys without a number part stay
+      {1, 3, "5", "5"},
+      {4, 2, "", ""},
       {1, 99, "5", "5"},
   };
   for (const Case& c : cases)

@@ -1,9 +1,11 @@
 // E-mail addresses as a new user keeps them: the real program in tmux at
 // 80 x 25, two addresses typed into a contact's box (F4), the contact found
 // again by one of them, the program quit and started again, the addresses
-// there.
+// there, and exported into khard.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/terminal/program_fixture.h"
@@ -91,6 +93,33 @@ TEST_F(KeptPropertiesInTerminal, TwoAddressesTypedFoundByOneAndThereAfterARestar
   WAIT_FOR("JSmith@Home.example");
   ASSERT_TRUE(tmux.SendKey("Escape"));
   ASSERT_NO_FATAL_FAILURE(QuitWithAltX(tmux));
+
+  // Exported, the addresses are khard's to show, each with its type.
+  const std::string book = root_ + "/book";
+  std::filesystem::create_directories(book);
+  const CommandResult exported = RunShell(kBuild + "/qvio --data " + Quoted(data_) +
+                                          " export vcard -o " + Quoted(root_ + "/all.vcf"));
+  ASSERT_EQ(exported.status, 0) << exported.output;
+  std::ifstream all(root_ + "/all.vcf", std::ios::binary);
+  int cards = 0;
+  std::ofstream card;
+  for (std::string line; std::getline(all, line);) {  // khard keeps a card a file
+    if (line.rfind("BEGIN:VCARD", 0) == 0)
+      card = std::ofstream(book + "/" + std::to_string(++cards) + ".vcf", std::ios::binary);
+    card << line << "\n";
+  }
+  card.close();
+  ASSERT_EQ(cards, 2);
+  if (RunShell("command -v khard").status != 0) GTEST_SKIP() << "khard is not installed";
+  std::ofstream(root_ + "/khard.conf") << "[addressbooks]\n[[book]]\npath = " << book
+                                       << "\n[general]\neditor = true\nmerge_editor = true\n";
+  const CommandResult emails =
+      RunShell("khard -c " + Quoted(root_ + "/khard.conf") + " email --parsable");
+  ASSERT_EQ(emails.status, 0) << emails.output;
+  EXPECT_NE(emails.output.find("john@acme.example\tJohn Smith\twork, pref"), std::string::npos)
+      << emails.output;
+  EXPECT_NE(emails.output.find("JSmith@Home.example\tJohn Smith\thome"), std::string::npos)
+      << emails.output;
 }
 
 }  // namespace
