@@ -87,6 +87,9 @@ struct ContactField {
 // the categories are not among them).
 const std::vector<ContactField>& ContactFields();
 
+// What the field of that record field name holds ("LAST_NAME", "NOTES"),
+// the categories one a line for CTGRY; "" for another name.
+std::string FieldText(const Contact& contact, const std::string& recordField);
 // A fingerprint of what the named fields of the contact hold (record field
 // names: "LAST_NAME", "NOTES", CTGRY for the categories), as 16 hex digits.
 std::string FieldsFingerprint(const Contact& contact, const std::vector<std::string>& fields);

@@ -73,4 +73,10 @@ struct CardNotes {
 // The contact a card describes (source: "line N" of its BEGIN).
 Contact CardToContact(const VcardCard& card, CardNotes& notes);
 
+// For a contact read from elsewhere (a CSV row) whose fields hold text the
+// code page lacks: the properties its card has for those fields are kept
+// as their originals (Contact::kept), as a card's own would be, so that the
+// text comes back as it was while the fields hold its nearest form.
+void KeepOriginalsOfUnfitFields(Contact& contact);
+
 }  // namespace qv
