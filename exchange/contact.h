@@ -60,6 +60,9 @@ struct Contact {
     bool IsOriginal() const { return !fields.empty(); }
   };
   std::vector<Kept> kept;
+  // The vCard version the originals were read from: 4, or 3 (2.1 and 3.0
+  // cards); 0 when there are none.
+  int keptVersion = 0;
 
   // A name for messages: the full name, else the parts, else the company.
   std::string DisplayName() const;

@@ -417,6 +417,7 @@ class CardReader {
     // takes them again from what it stored.
     for (Contact::Kept& kept : contact_.kept)
       if (kept.IsOriginal()) kept.fingerprint = FieldsFingerprint(contact_, kept.fields);
+    contact_.keptVersion = card_.version == "4.0" ? 4 : 3;
     ReportNotes();
     return std::move(contact_);
   }
@@ -781,6 +782,42 @@ Contact CardToContact(const VcardCard& card, CardNotes& notes) {
   return CardReader(card, notes).Read();
 }
 
+namespace {
+
+// The lines of a card's text, each unfolded.
+void AddUnfoldedLines(const std::string& card, std::set<std::string>& lines) {
+  std::string line;
+  std::size_t start = 0;
+  while (start < card.size()) {
+    std::size_t end = card.find("\r\n", start);
+    if (end == std::string::npos) end = card.size();
+    if (card[start] == ' ') {
+      line.append(card, start + 1, end - start - 1);
+    } else {
+      if (!line.empty()) lines.insert(line);
+      line.assign(card, start, end - start);
+    }
+    start = end + 2;
+  }
+  if (!line.empty()) lines.insert(line);
+}
+
+}  // namespace
+
+WrittenByFields::WrittenByFields(const Contact& contact, VcardVersion version) : version_(version) {
+  Contact fields = contact;
+  fields.kept.clear();
+  AddUnfoldedLines(ContactToVcard(fields, version), lines_);
+}
+
+bool WrittenByFields::Writes(const KeptProperty& original) const {
+  CardWriter card(version_);
+  WriteKept(card, original);
+  std::set<std::string> line;
+  AddUnfoldedLines(card.Take(), line);
+  return line.size() == 1 && lines_.count(*line.begin()) != 0;
+}
+
 void KeepOriginalsOfUnfitFields(Contact& contact) {
   const auto fits = [&](const std::string& field) { return FitsCp437(FieldText(contact, field)); };
   std::vector<std::string> all;
@@ -814,6 +851,7 @@ void KeepOriginalsOfUnfitFields(Contact& contact) {
   for (Contact::Kept& kept : CardToContact(file.cards[0], notes).kept)
     if (kept.IsOriginal() && !std::all_of(kept.fields.begin(), kept.fields.end(), fitsAsWritten))
       contact.kept.push_back({std::move(kept.property), std::move(kept.fields), ""});
+  contact.keptVersion = 4;
 }
 
 }  // namespace qv
