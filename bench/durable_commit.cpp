@@ -29,7 +29,7 @@ constexpr int kContactKeys = 14;
 int ContactRecordLength() { return File(kContactFile).Table().recordLength; }
 
 // The commit times travel back in the phase slots: 0 median, 1 the 90th
-// percentile, 2 the record length.
+// percentile, 2 the record length, 3 the mean.
 CommitTimes FromChild(const SideResult& side) {
   CommitTimes times;
   times.ok = side.ok;
@@ -37,10 +37,14 @@ CommitTimes FromChild(const SideResult& side) {
   times.medianSeconds = side.times.seconds[0];
   times.p90Seconds = side.times.seconds[1];
   times.recordLength = static_cast<int>(side.times.seconds[2]);
+  times.meanSeconds = side.times.seconds[3];
   return times;
 }
 
 void Summarise(std::vector<double>& samples, PhaseTimes& times) {
+  double total = 0;
+  for (double sample : samples) total += sample;
+  times.seconds[3] = total / static_cast<double>(samples.size());
   std::sort(samples.begin(), samples.end());
   times.seconds[0] = samples[samples.size() / 2];
   times.seconds[1] = samples[samples.size() * 9 / 10];
@@ -59,6 +63,15 @@ std::vector<uint8_t> ContactRecord(int length, int n) {
   std::string text = "Contact " + std::to_string(n);
   std::memcpy(record.data() + 4, text.data(), std::min<std::size_t>(text.size(), length - 4));
   return record;
+}
+
+// The text of key `key` (1..14) of contact `n`: the same on both sides,
+// different for every contact, spread over the alphabet as names are.
+std::string ContactKey(int n, int key) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%08d", 'A' + (n * 7 + key) % 26,
+                static_cast<int>((n * 7919LL + key * 104729LL) % 100000007));
+  return text;
 }
 
 }  // namespace
@@ -84,8 +97,9 @@ CommitTimes OurDurableCommits(const std::string& directory, int count) {
         int32_t number = 0;
         InsertRecord(contacts, number, record.data());
         for (int key = 1; key <= kContactKeys; ++key) {
-          char text[64];
-          std::snprintf(text, sizeof text, "%c%08d", 'A' + (n * 7 + key) % 26, n * 31 % 9973);
+          // The engine's key operations work on a key buffer of the full size.
+          char text[kMaxKeyLength + 1] = {};
+          std::snprintf(text, sizeof text, "%s", ContactKey(n, key).c_str());
           InsertKey(keys[key - 1], number, text);
         }
         CommitUpdate();
@@ -103,20 +117,39 @@ CommitTimes SqliteDurableCommits(const std::string& directory, int count, int ro
   return FromChild(RunInChild(directory, [count, rowBytes](PhaseTimes& times) {
     sqlite3* database = nullptr;
     if (sqlite3_open("commit.sqlite", &database) != SQLITE_OK) throw std::runtime_error("open");
-    auto execute = [&](const char* sql) {
-      if (sqlite3_exec(database, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    auto execute = [&](const std::string& sql) {
+      if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(database));
     };
-    execute("PRAGMA journal_mode=DELETE");
+    execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA synchronous=FULL");
-    execute("CREATE TABLE contacts(number INTEGER PRIMARY KEY, body BLOB NOT NULL)");
+    std::string columns, places;
+    for (int key = 1; key <= kContactKeys; ++key) {
+      columns += ", k" + std::to_string(key) + " TEXT NOT NULL";
+      places += ", ?" + std::to_string(key + 1);
+    }
+    execute("CREATE TABLE contacts(number INTEGER PRIMARY KEY, body BLOB NOT NULL" + columns + ")");
+    for (int key = 1; key <= kContactKeys; ++key) {
+      const bool unique = !KeyDefinitionOf(FileIdOf(kContactFile), key).duplicates;
+      const std::string column = "k" + std::to_string(key);
+      execute(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX contacts_" + column +
+              " ON contacts(" + column + ")");
+    }
+    std::string names;
+    for (int key = 1; key <= kContactKeys; ++key) names += ", k" + std::to_string(key);
+    const std::string sql = "INSERT INTO contacts(body" + names + ") VALUES(?1" + places + ")";
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(database, "INSERT INTO contacts(body) VALUES(?)", -1, &insert, nullptr);
+    if (sqlite3_prepare_v2(database, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(database));
     std::vector<double> samples;
     for (int n = 0; n < count; ++n) {
       std::vector<uint8_t> row = ContactRecord(rowBytes, n);
+      std::vector<std::string> keys;
+      for (int key = 1; key <= kContactKeys; ++key) keys.push_back(ContactKey(n, key));
       samples.push_back(Timed([&] {
         sqlite3_bind_blob(insert, 1, row.data(), rowBytes, SQLITE_STATIC);
+        for (int key = 1; key <= kContactKeys; ++key)
+          sqlite3_bind_text(insert, key + 1, keys[key - 1].c_str(), -1, SQLITE_STATIC);
         if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error("insert");
         sqlite3_reset(insert);
       }));

@@ -1,7 +1,9 @@
 // Our side: a data file of the records and an index file of their keys
 // (no duplicates), through the engine's public operations only.  Each key
 // names the record number its record got from InsertRecord, as the program's
-// own tables do.
+// own tables do.  With a transaction per operation every insert and delete
+// is one group (engine/transaction.h), committed through the journal
+// without a sync.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "engine/data_file.h"
 #include "engine/index_file.h"
 #include "engine/io_error.h"
+#include "engine/transaction.h"
 #include "engine/internal/page_stack.h"
 #include "tests/records/test_files.h"
 
@@ -38,15 +41,18 @@ void StopOnEngineError() {
 
 class EngineStore final : public Store {
  public:
-  explicit EngineStore(int pageBuffers) {
+  EngineStore(int pageBuffers, Transactions transactions)
+      : grouped_(transactions == Transactions::PerOperation) {
     InitEngine();
     ResetPageStack(pageBuffers);  // InitEngine set up the product's four
     SetFatalErrorHook(StopOnEngineError);
+    Engine().SyncCommits = false;
   }
 
   const char* Name() const override { return "engine"; }
 
   void Create() override {
+    if (grouped_) RecoverJournal(".");
     if (!CreateDataFile(data_, kDataName, kRecordLength))
       throw std::runtime_error("engine: cannot create the data file");
     if (!CreateIndexFile(index_, kIndexName, kKeyLength, false))
@@ -54,9 +60,15 @@ class EngineStore final : public Store {
   }
 
   bool Insert(const char* key, const uint8_t* record) override {
+    Begin();
     int32_t number = 0;
     InsertRecord(data_, number, record);
-    return InsertKey(index_, number, CopyKey(key)).Ok();
+    if (!InsertKey(index_, number, CopyKey(key)).Ok()) {
+      if (grouped_) AbandonUpdate();
+      return false;
+    }
+    Commit();
+    return true;
   }
 
   bool Find(const char* key, uint8_t* record) override {
@@ -77,9 +89,14 @@ class EngineStore final : public Store {
   }
 
   bool Remove(const char* key) override {
+    Begin();
     int32_t number = 0;
-    if (!RemoveKey(index_, number, CopyKey(key))) return false;
+    if (!RemoveKey(index_, number, CopyKey(key))) {
+      if (grouped_) AbandonUpdate();
+      return false;
+    }
     DeleteRecord(data_, number);
+    Commit();
     return true;
   }
 
@@ -95,12 +112,22 @@ class EngineStore final : public Store {
       throw std::runtime_error("engine: cannot reopen the index file");
   }
 
+  // With the journal, when there is one.
   long long BytesOnDisk() const override {
+    std::error_code none;
+    const auto journal = std::filesystem::file_size(kJournalName, none);
     return static_cast<long long>(std::filesystem::file_size(kDataName) +
-                                  std::filesystem::file_size(kIndexName));
+                                  std::filesystem::file_size(kIndexName) + (none ? 0 : journal));
   }
 
  private:
+  void Begin() {
+    if (grouped_) BeginUpdate();
+  }
+  void Commit() {
+    if (grouped_) CommitUpdate();
+  }
+
   // The key operations truncate the caller's key in place, so they get a
   // copy of their own.
   char* CopyKey(const char* key) {
@@ -108,6 +135,7 @@ class EngineStore final : public Store {
     return key_;
   }
 
+  const bool grouped_;
   DataFile data_;
   IndexFile index_;  // must not move while open: the page stack knows it by address
   char key_[kKeyLength + 1] = {};
@@ -115,8 +143,8 @@ class EngineStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> MakeEngineStore(int pageBuffers) {
-  return std::make_unique<EngineStore>(pageBuffers);
+std::unique_ptr<Store> MakeEngineStore(int pageBuffers, Transactions transactions) {
+  return std::make_unique<EngineStore>(pageBuffers, transactions);
 }
 
 }  // namespace qv::bench

@@ -1,8 +1,12 @@
 // The comparison side: the same records in SQLite.  The table's integer
 // primary key plays the record number and a unique index on the key plays
 // the index file, so both sides do a lookup in one tree and a fetch by
-// number.  Journal off and synchronous off: neither side syncs, and the
-// whole run (until Close) is one transaction.
+// number.  Synchronous off: neither side syncs.  With one transaction the
+// journal is off too and the whole run (until Close) is one transaction;
+// with a transaction per operation the journal is the write-ahead log
+// (journal_mode=WAL) and every statement commits on its own (autocommit),
+// as SQLite's users who want commits that survive a crash of the program
+// run it.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -20,6 +24,7 @@ constexpr const char* kDatabaseName = "bench.sqlite";
 
 class SqliteStore final : public Store {
  public:
+  explicit SqliteStore(Transactions transactions) : transactions_(transactions) {}
   ~SqliteStore() override {
     FinalizeStatements();
     if (database_ != nullptr) sqlite3_close(database_);
@@ -77,7 +82,7 @@ class SqliteStore final : public Store {
   }
 
   void Close() override {
-    Execute("COMMIT");
+    if (transactions_ == Transactions::One) Execute("COMMIT");
     FinalizeStatements();
     Check(sqlite3_close(database_));
     database_ = nullptr;
@@ -88,8 +93,11 @@ class SqliteStore final : public Store {
     Prepare();
   }
 
+  // With the write-ahead log, when one is left.
   long long BytesOnDisk() const override {
-    return static_cast<long long>(std::filesystem::file_size(kDatabaseName));
+    std::error_code none;
+    const auto log = std::filesystem::file_size(std::string(kDatabaseName) + "-wal", none);
+    return static_cast<long long>(std::filesystem::file_size(kDatabaseName) + (none ? 0 : log));
   }
 
  private:
@@ -97,8 +105,12 @@ class SqliteStore final : public Store {
     if (sqlite3_open_v2(kDatabaseName, &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK)
       Fail("open");
-    Execute("PRAGMA journal_mode=OFF");
     Execute("PRAGMA synchronous=OFF");
+    if (transactions_ == Transactions::PerOperation) {
+      Execute("PRAGMA journal_mode=WAL");
+      return;
+    }
+    Execute("PRAGMA journal_mode=OFF");
     Execute("BEGIN");
   }
 
@@ -150,6 +162,7 @@ class SqliteStore final : public Store {
     throw std::runtime_error(std::string("SQLite ") + what + ": " + sqlite3_errmsg(database_));
   }
 
+  const Transactions transactions_;
   sqlite3* database_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* find_ = nullptr;
@@ -159,6 +172,8 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> MakeSqliteStore() { return std::make_unique<SqliteStore>(); }
+std::unique_ptr<Store> MakeSqliteStore(Transactions transactions) {
+  return std::make_unique<SqliteStore>(transactions);
+}
 
 }  // namespace qv::bench

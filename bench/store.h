@@ -30,11 +30,20 @@ class Store {
   virtual long long BytesOnDisk() const = 0;  // of the closed store's files
 };
 
-// One table with a primary key and an index on the key, all work in one
-// transaction, no journal, no syncs.
-std::unique_ptr<Store> MakeSqliteStore();
+// How a store groups its changes.  Neither side syncs in either way.
+enum class Transactions {
+  // All the work in one transaction (SQLite: journal off; the engine:
+  // outside any group, as a tool that builds files does).
+  One,
+  // Every insert and every delete a transaction of its own (SQLite: WAL,
+  // autocommit; the engine: one group each, through its journal).
+  PerOperation,
+};
+
+// One table with a primary key and an index on the key.
+std::unique_ptr<Store> MakeSqliteStore(Transactions transactions);
 // A data file of the record length and an index file of the key length
 // without duplicates, with `pageBuffers` page buffers in the page stack.
-std::unique_ptr<Store> MakeEngineStore(int pageBuffers);
+std::unique_ptr<Store> MakeEngineStore(int pageBuffers, Transactions transactions);
 
 }  // namespace qv::bench

@@ -3,6 +3,7 @@
 #include "engine/internal/committed_writes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -22,7 +23,8 @@ struct HeldFile {
 };
 
 struct Held {
-  std::map<int, HeldFile> files;  // by handle
+  std::map<int, HeldFile> files;        // by handle
+  std::map<int, int64_t> lengthLimits;  // by handle
   std::size_t bytes = 0;
   uint64_t order = 0;
 };
@@ -105,6 +107,13 @@ int64_t CommittedEnd(int handle) {
   return file == nullptr ? 0 : file->end;
 }
 
+void LimitCommittedLength(int handle, int64_t length) { held.lengthLimits[handle] = length; }
+
+int64_t CommittedLengthLimit(int handle) {
+  auto found = held.lengthLimits.find(handle);
+  return found == held.lengthLimits.end() ? INT64_MAX : found->second;
+}
+
 bool ForEachCommittedWrite(const std::function<bool(const HeldCommittedWrite&)>& write) {
   for (const auto& [handle, file] : held.files)
     for (const auto& [offset, range] : file.ranges)
@@ -113,6 +122,7 @@ bool ForEachCommittedWrite(const std::function<bool(const HeldCommittedWrite&)>&
 }
 
 void ForgetCommittedWrites(int handle) {
+  held.lengthLimits.erase(handle);
   auto found = held.files.find(handle);
   if (found == held.files.end()) return;
   for (const auto& [offset, range] : found->second.ranges) held.bytes -= range.bytes.size();

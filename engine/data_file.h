@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 
 #include "engine/engine_result.h"
 
@@ -76,6 +77,12 @@ struct EngineSettings {
   // survives the death of the process only.  For benchmarks and bulk loads
   // that are rerun rather than recovered.
   bool SyncCommits = true;
+  // The most a group holds of its writes in memory (bytes, with what it
+  // takes to keep them); past it the group spills into the files as it goes
+  // (engine/transaction.h), so that a group of any size runs in this much.
+  std::size_t GroupMemoryLimit = 8 << 20;
+  // A commit that leaves the journal longer than this checkpoints it.
+  int64_t CheckpointBytes = 4 << 20;
 };
 EngineSettings& Engine();
 // Result of the last create, open or key operation (found, added, opened),

@@ -20,7 +20,7 @@ struct Reading {
   bool active = false;
   std::string directory;  // absolute, with a "/" at its end
   ReaderLockFile locks;
-  std::vector<NamedJournalWrite> writes;
+  CommittedJournal committed;
 };
 Reading reading;
 
@@ -51,7 +51,7 @@ ReadingReport BeginReading(const char* directory, JournalNameRule ownsName) {
                       " are being written and did not become free; try again");
   if (!TakeSharedLock(reading.locks, SharedLock::Journal, false, kReaderWaitMs))
     return NotReading("the journal in " + absolute + " is being written; try again");
-  const RecoveryReport journal = ReadCommittedJournal(absolute, ownsName, reading.writes);
+  const RecoveryReport journal = ReadCommittedJournal(absolute, ownsName, reading.committed);
   ReleaseSharedLock(reading.locks, SharedLock::Journal);
   if (journal.outcome == RecoveryOutcome::Refused) return NotReading(journal.message);
   // Records cached before belong to no reading of these files.
@@ -72,13 +72,16 @@ void EndReading() {
 bool ReadingBesideWriter() { return reading.active; }
 
 void NoteOpenedWhileReading(const DataFile& file) {
-  if (!reading.active || reading.writes.empty()) return;
+  if (!reading.active || (reading.committed.writes.empty() && reading.committed.lengths.empty()))
+    return;
   const std::string path = platform::FilePath(file.handle);
   if (path.compare(0, reading.directory.size(), reading.directory) != 0) return;
   const std::string name = path.substr(reading.directory.size());
-  for (const NamedJournalWrite& write : reading.writes)
+  for (const NamedJournalWrite& write : reading.committed.writes)
     if (write.name == name)
       AddCommittedWrite(file.handle, nullptr, write.offset, write.bytes.data(), write.bytes.size());
+  auto length = reading.committed.lengths.find(name);
+  if (length != reading.committed.lengths.end()) LimitCommittedLength(file.handle, length->second);
 }
 
 }  // namespace qv

@@ -96,9 +96,12 @@ bool RefusedWhileReading(DataFile& file, int32_t recordNumber) {
 }
 
 // The file's length as committed: committed bytes not yet in the file may
-// reach past its end.
+// reach past its end, and an open spilled group's appended records lie
+// past it.
 int64_t CommittedLength(int handle, int64_t lengthOnDisk) {
-  return lengthOnDisk < 0 ? lengthOnDisk : std::max(lengthOnDisk, CommittedEnd(handle));
+  return lengthOnDisk < 0
+             ? lengthOnDisk
+             : std::min(std::max(lengthOnDisk, CommittedEnd(handle)), CommittedLengthLimit(handle));
 }
 
 // A read that committed bytes cover only in part: the file's bytes (zeros

@@ -11,11 +11,13 @@
 
 #include "engine/internal/committed_writes.h"
 #include "engine/internal/group_writes.h"
+#include "engine/internal/held_writes.h"
 #include "engine/internal/journal.h"
 #include "engine/internal/journal_format.h"
 #include "engine/internal/page_stack.h"
 #include "engine/internal/record_cache_store.h"
 #include "engine/internal/record_io.h"
+#include "engine/internal/spill.h"
 #include "engine/readers.h"
 #include "platform/files.h"
 
@@ -23,17 +25,9 @@ namespace qv {
 
 namespace {
 
-// The journal past this size is cut back at the next commit.
-constexpr int64_t kCheckpointSize = 1 << 20;
 // Committed bytes held while readers keep them out of the files: past this
 // much the next commit waits for the readers to finish.
 constexpr std::size_t kMostCommittedBytesHeld = 8 << 20;
-
-// The writes a group made to one file, by offset, the last one kept.
-struct HeldFile {
-  DataFile* file = nullptr;
-  std::map<int64_t, std::vector<uint8_t>> writes;
-};
 
 // A handle's status copy as it was before the group changed it.
 struct StatusSnapshot {
@@ -49,9 +43,13 @@ struct Group {
   int depth = 0;
   bool holding = false;  // a single-user group is open: writes are held
   std::vector<HeldFile> held;
+  std::size_t heldBytes = 0;          // what `held` takes, for GroupMemoryLimit
+  bool spilling = false;              // a spill is under way
+  std::set<DataFile*> statusWritten;  // status records the group wrote, held or spilled
   std::vector<StatusSnapshot> snapshots;
   std::set<int> createdUnsynced;  // handles of files created since their last sync
   uint64_t ended = 0;             // outermost groups ended (UpdateCount)
+  FrameWriter frames;             // the commit's frames, its room kept for the next
 };
 Group group;
 
@@ -93,6 +91,8 @@ void EndGroup() {
   group.depth = 0;
   group.holding = false;
   group.held.clear();
+  group.heldBytes = 0;
+  group.statusWritten.clear();
   group.snapshots.clear();
 }
 
@@ -104,8 +104,7 @@ void HoldClosingWrites() {
     if (snapshot.index != nullptr) snapshot.file->root = snapshot.index->root;
     // Also when the copy is back where it began: the group may have written
     // a status record on the way (a page released and taken again).
-    const HeldFile* entry = HeldFor(*snapshot.file);
-    if (StatusChanged(snapshot) || (entry != nullptr && entry->writes.count(0) != 0))
+    if (StatusChanged(snapshot) || group.statusWritten.count(snapshot.file) != 0)
       WriteStatusRecord(*snapshot.file);
   }
 }
@@ -147,7 +146,8 @@ bool CommitHeldWrites() {
   if (ErrorPending()) return false;
   if (Engine().SyncCommits) SyncCreatedFiles();
   if (ErrorPending()) return false;
-  FrameWriter frames = StartFrames();
+  FrameWriter& frames = group.frames;
+  RestartFrames(frames);
   for (const HeldFile& entry : group.held) {
     uint16_t number = JournalFileNumber(*entry.file, frames);
     for (const auto& [offset, bytes] : entry.writes)
@@ -159,12 +159,38 @@ bool CommitHeldWrites() {
   HoldCommittedGroup();
   // A failed write keeps the journal for the next start (ApplyCommittedWrites).
   ApplyCommittedWrites(CommittedBytesHeld() > kMostCommittedBytesHeld);
-  if (!ErrorPending() && JournalSize() > kCheckpointSize) CheckpointJournal(false);
+  if (!ErrorPending() && JournalSize() > Engine().CheckpointBytes) CheckpointJournal(false);
+  // Past the commit point whatever fails (the checkpoint too) leaves the
+  // group in the journal alone: it must stay there for the next start,
+  // whatever is closed on the way out.
+  if (ErrorPending()) KeepJournalForRecovery();
+  return true;
+}
+
+// The held writes go into the files, their earlier bytes kept in the
+// journal (engine/internal/spill.h).
+void Spill() {
+  group.spilling = true;
+  if (Engine().SyncCommits) SyncCreatedFiles();
+  SpillHeldWrites(group.held);
+  if (group.held.empty()) group.heldBytes = 0;
+  group.spilling = false;
+}
+
+// Returns true once the commit point is passed.
+bool CommitSpilled() {
+  Spill();
+  if (ErrorPending() || !CommitSpilledGroup()) return false;
+  // The journal, long with the earlier bytes, is cut back at once; should
+  // that fail, the group is saved all the same.
+  CheckpointJournal();
+  if (ErrorPending()) KeepJournalForRecovery();
   return true;
 }
 
 // The handles and the page stack as before the group.
 void RestoreBeforeGroup() {
+  UndoSpilledGroup();
   for (auto snapshot = group.snapshots.rbegin(); snapshot != group.snapshots.rend(); ++snapshot)
     RestoreStatus(*snapshot);
   // The page stack may hold the group's pages, changed or read back from
@@ -183,7 +209,11 @@ void HoldGroupWrite(DataFile& file, int64_t offset, const void* bytes, long leng
     entry = &group.held.back();
   }
   const auto* from = static_cast<const uint8_t*>(bytes);
-  entry->writes[offset].assign(from, from + length);
+  std::vector<uint8_t>& held = entry->writes[offset];
+  if (held.empty()) group.heldBytes += kHeldWriteOverhead + static_cast<std::size_t>(length);
+  held.assign(from, from + length);
+  if (offset == 0) group.statusWritten.insert(&file);
+  if (group.heldBytes > Engine().GroupMemoryLimit && !group.spilling) Spill();
 }
 
 bool ReadHeldBytes(const DataFile& file, int64_t offset, void* buffer, long length) {
@@ -216,6 +246,7 @@ void NoteFileCreated(const DataFile& file) {
 
 void ForgetClosedFile(int handle) {
   group.createdUnsynced.erase(handle);
+  ForgetJournalName(handle);
   // Committed bytes still held for it at its close (a write-out that
   // failed) are in the journal alone, for the next start.
   if (HoldsCommittedWrites(handle) && !ReadingBesideWriter()) KeepJournalForRecovery();
@@ -250,7 +281,7 @@ void CommitUpdate() {
   RunDataOperation([] {
     HoldClosingWrites();
     group.holding = false;
-    bool committed = !ErrorPending() && CommitHeldWrites();
+    bool committed = !ErrorPending() && (GroupSpilled() ? CommitSpilled() : CommitHeldWrites());
     // A commit that failed before its commit point leaves nothing of the
     // group, so that the files closed on the fatal path get no part of it.
     if (!committed) RestoreBeforeGroup();

@@ -14,21 +14,28 @@
 //    (reads inside the group see it); the page stack's changed pages and the
 //    changed status records (deleted chain, counts, root) are added at
 //    commit.
-//  - CommitUpdate appends the new bytes of every changed record to the
+//  - CommitUpdate writes the new bytes of every changed record into the
 //    journal as checksummed frames followed by one commit frame, and syncs
 //    the journal once (fdatasync).  That sync is the commit point.  Only then
 //    are the bytes written to the files, without a sync of their own; while
 //    readers read the files beside the writer, they are written at a later
 //    commit instead, and kept in memory meanwhile (engine/readers.h).
+//  - The journal file is made long once (zeros) and reused in place: the
+//    frames overwrite bytes already there, so that the sync of a commit
+//    writes the frames alone, never a new length or a new block of the file.
+//    Each cut starts a new generation whose first frame carries a number
+//    drawn at random, so that frames of an earlier generation lying further
+//    on can never continue its chain (engine/internal/journal_format.h).
 //  - A crash before the commit point leaves the files untouched, and the
 //    unfinished frames fail their checksum or lack their commit frame, so
 //    recovery drops them.  A crash or power loss after it leaves the whole
 //    group in the journal, and recovery writes it (again) into the files.
-//  - Checkpoint: when the journal passes a size, and before any write
-//    outside a group (closing a file, creating one), every file written
-//    since the last checkpoint is synced and the journal is cut back to its
-//    header.  Until then the journal holds every committed group since the
-//    last checkpoint, replayed in order, so replaying is repeatable.
+//  - Checkpoint: when the journal passes Engine().CheckpointBytes, and before
+//    any write outside a group (closing a file, creating one), every file
+//    written since the last checkpoint is synced and the journal is cut back
+//    to a new generation.  Until then the journal holds every committed
+//    group since the last checkpoint, replayed in order, so replaying is
+//    repeatable.
 //  - The journal is created whole (header written and synced under a
 //    temporary name, renamed, directory synced), so a journal whose header is
 //    short or fails its checksum is damaged, never a crash's leftover.  The
@@ -37,6 +44,22 @@
 //  - A file created since the last checkpoint is synced, with its
 //    directory, before the first commit that changes it, so that a power
 //    loss cannot leave a journal that names a file the disk never kept.
+//  - A group of any size runs in bounded memory: once what it holds passes
+//    Engine().GroupMemoryLimit it spills, writing its held bytes into the
+//    files, after the bytes they replace are synced in the journal
+//    (engine/internal/spill.h); records it appends cost the journal
+//    nothing, since undoing them is cutting the file back.  Its commit
+//    syncs its files and then writes its commit frame; a crash or power
+//    loss before that leaves the files as they were before the group once
+//    the next start has undone it.  The caller sees no difference: an
+//    import of any size stays one group.
+// Readers of the files beside a writer (engine/readers.h) find the
+// committed groups as the frames of the journal's current generation up to
+// its last commit frame, laid over the files in order; while a spilled
+// group is open, they find the files as they were before it: its before
+// frames laid over them, each file no longer than its spill base.  The
+// writer writes a spilled group's bytes into the files (and undoes them)
+// only under the files lock, after their before frames are in the journal.
 // The file formats of the data and index files do not change.
 //
 // In multi-user operation (MultiUserMode) the group calls do nothing: every

@@ -40,6 +40,12 @@ void PatchCommittedBytes(int handle, int64_t offset, void* buffer, long length);
 // The end of the last byte held for the file, 0 when none: the file's
 // length as committed is the larger of this and its length on disk.
 int64_t CommittedEnd(int handle);
+// A reader's file that an open spilled group has written into
+// (engine/internal/spill.h): its length as committed, which the file on
+// disk may pass with the records the group appended.
+void LimitCommittedLength(int handle, int64_t length);
+// That length, or INT64_MAX for a file without one.
+int64_t CommittedLengthLimit(int handle);
 
 // Every held write, file by file, each file's in the order of offsets (what
 // a write-out needs); `write` returns false to stop.

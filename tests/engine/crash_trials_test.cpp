@@ -21,13 +21,15 @@ namespace {
 
 WorkloadShape ShapeFor(uint32_t seed) { return {seed, 30, 8}; }
 
-CrashSubject EngineWorkload() {
+CrashSubject EngineWorkload(const WorkloadShape& shape = ShapeFor(0)) {
   CrashSubject subject;
-  subject.steps = ShapeFor(0).groups;
+  subject.steps = shape.groups;
   subject.prepare = CreateWorkloadFiles;
-  subject.run = [](const std::string& directory, uint32_t seed,
-                   const std::function<void(int)>& afterCommit) {
-    return RunWorkload(directory, ShapeFor(seed), afterCommit);
+  subject.run = [shape](const std::string& directory, uint32_t seed,
+                        const std::function<void(int)>& afterCommit) {
+    WorkloadShape seeded = shape;
+    seeded.seed = seed;
+    return RunWorkload(directory, seeded, afterCommit);
   };
   subject.recoverAndCheck = [](const std::string& directory) -> std::string {
     RecoveryReport report = RecoverJournal(directory.c_str());
@@ -71,6 +73,63 @@ INSTANTIATE_TEST_SUITE_P(Modes, PowerLossTrials,
                                       ? "UnsyncedDropped"
                                       : "RandomSubsetDropped";
                          });
+
+// The same trials on the journal's other paths: groups that spill into the
+// files as they go (killed or cut off in a spill, in the commit that
+// follows, in the undo at the next start), and a journal that starts a new
+// generation every few commits, so that every commit overwrites the frames
+// of an earlier one in place.
+struct JournalPath {
+  const char* name;
+  WorkloadShape shape;
+};
+
+WorkloadShape Spilling() {
+  WorkloadShape shape = ShapeFor(0);
+  shape.groupMemoryLimit = 1500;
+  return shape;
+}
+WorkloadShape ShortGenerations() {
+  WorkloadShape shape = ShapeFor(0);
+  shape.checkpointBytes = 3000;
+  return shape;
+}
+const JournalPath kJournalPaths[] = {{"SpilledGroups", Spilling()},
+                                     {"ShortGenerations", ShortGenerations()}};
+
+class JournalPathTrials : public CrashTrialsBase,
+                          public ::testing::WithParamInterface<JournalPath> {};
+
+TEST_P(JournalPathTrials, KilledAtAnyMomentKeepsEveryCommittedGroupAndNoUnfinishedOne) {
+  const int trials = TrialCount(12);
+  const KillFigures figures = RunKillTrials(EngineWorkload(GetParam().shape), trials, 3000, 97);
+  EXPECT_EQ(figures.trials, trials);
+  std::printf("%d kill trials (%s): %d with the group in flight found committed\n", figures.trials,
+              GetParam().name, figures.committing);
+}
+
+TEST_P(JournalPathTrials, PowerLostAtAnyWriteKeepsEverySyncedCommit) {
+  const int trials = TrialCount(12);
+  for (platform::PowerLossMode mode :
+       {platform::PowerLossMode::DropUnsynced, platform::PowerLossMode::DropRandomSubset}) {
+    const PowerLossFigures figures =
+        RunPowerLossTrials(EngineWorkload(GetParam().shape), mode, trials, 7000, 13);
+    EXPECT_EQ(figures.trials, trials);
+    std::printf("%d power-loss trials (%s, %s): %d cut, %d with the group in flight committed\n",
+                figures.trials, GetParam().name, ModeName(mode), figures.cut, figures.committing);
+  }
+}
+
+TEST_P(JournalPathTrials, AShortRunLosesThePowerAtEveryChange) {
+  WorkloadShape shape = GetParam().shape;
+  shape.groups = 3;
+  for (platform::PowerLossMode mode :
+       {platform::PowerLossMode::DropUnsynced, platform::PowerLossMode::DropRandomSubset})
+    EXPECT_GT(RunEveryCut(EngineWorkload(shape), mode, 11), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, JournalPathTrials, ::testing::ValuesIn(kJournalPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::testing

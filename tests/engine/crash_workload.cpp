@@ -177,6 +177,8 @@ void CreateWorkloadFiles(const std::string& directory) {
 
 std::string RunWorkload(const std::string& directory, const WorkloadShape& shape,
                         const std::function<void(int)>& afterCommit) {
+  if (shape.groupMemoryLimit != 0) Engine().GroupMemoryLimit = shape.groupMemoryLimit;
+  if (shape.checkpointBytes != 0) Engine().CheckpointBytes = shape.checkpointBytes;
   RecoverJournal(directory.c_str());
   Workload workload(directory, shape.seed);
   std::mt19937 sizes(shape.seed ^ 0x5eed);

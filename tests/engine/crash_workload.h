@@ -22,6 +22,11 @@ struct WorkloadShape {
   uint32_t seed = 1;
   int groups = 30;
   int maxOperationsPerGroup = 8;
+  // Engine settings for the run, when not 0: a small memory limit makes
+  // the groups spill into the files; a small checkpoint size makes the
+  // journal start a new generation every few commits.
+  std::size_t groupMemoryLimit = 0;
+  int64_t checkpointBytes = 0;
 };
 
 // Creates the three empty files in `directory` and closes them.

@@ -264,6 +264,55 @@ TEST_F(ReadersTest, CommitsWhileAReaderReadsWaitInTheJournalAndReachTheFilesAfte
   CloseFiles();
 }
 
+// A group too large for memory writes into the files before it commits
+// (engine/internal/spill.h): a reader meanwhile sees the files as they were
+// before it, records it appended included, and the whole group once it
+// has committed.
+TEST_F(ReadersTest, AReaderBesideASpilledGroupSeesTheFilesAsTheyWereBeforeIt) {
+  WriterProcess writer([&](char command) {
+    if (command == 'o') {
+      RecoverJournal(directory_.c_str());
+      OpenFiles();
+      Commit(1, 30);
+    } else if (command == 's') {
+      Engine().GroupMemoryLimit = 3000;
+      BeginUpdate();
+      for (int n = 31; n <= 300; ++n) {
+        int32_t number = 0;
+        InsertRecord(data_, number, Record(kLength, static_cast<uint8_t>(n)).data());
+        std::string key = "key" + std::to_string(n);
+        InsertKey(index_, number, key.data());
+      }
+    } else if (command == 'c') {
+      CommitUpdate();
+    } else if (command == 'q') {
+      CloseFiles();
+    }
+  });
+  ASSERT_TRUE(writer.Do('o'));
+  const std::vector<uint8_t> dataBefore = FileBytes(Path("T.DAT"));
+  ASSERT_TRUE(writer.Do('s'));
+  ASSERT_GT(FileBytes(Path("T.DAT")).size(), dataBefore.size()) << "the group did not spill";
+
+  const ReadingReport reading = BeginReading(directory_.c_str());
+  ASSERT_TRUE(reading.reading) << reading.message;
+  OpenFiles();
+  EXPECT_EQ(Contents(), Expected(1, 30));
+  EXPECT_EQ(LiveRecordCount(data_), 30);
+  EXPECT_EQ(RecordCount(data_), 31);
+  EXPECT_EQ(AllRecords(), EachRecord());
+  CloseFiles();
+  EndReading();
+
+  ASSERT_TRUE(writer.Do('c'));
+  ASSERT_TRUE(BeginReading(directory_.c_str()).reading);
+  OpenFiles();
+  EXPECT_EQ(Contents(), Expected(1, 300));
+  CloseFiles();
+  EndReading();
+  ASSERT_TRUE(writer.Do('q'));
+}
+
 // A journal a recovery would refuse is refused by a reader too, with the
 // same reason, and nothing is read or changed.
 TEST_F(ReadersTest, RefusesTheJournalsRecoveryRefuses) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/checker.h"
+#include "engine/internal/journal_format.h"
 #include "engine/transaction.h"
 #include "platform/power_loss.h"
 #include "tests/engine/crash_workload.h"
@@ -84,14 +85,38 @@ TEST_F(TransactionTest, GroupReachesTheFilesOnlyAtCommitAndIsSeenInsideAtOnce) {
   CommitUpdate();
   EXPECT_NE(Files(), before);
   CloseFiles();
-  // Closing cuts the journal back to its header: nothing is left to replay.
-  EXPECT_EQ(FileBytes(Path(kJournalName)).size(), 512u);
+  // Closing cuts the journal back: nothing is left to replay.
+  const ParsedJournal journal = ParseJournal(FileBytes(Path(kJournalName)));
+  EXPECT_TRUE(journal.headerValid);
+  EXPECT_EQ(journal.committedGroups, 0);
+  EXPECT_FALSE(journal.unfinishedGroup);
   EXPECT_TRUE(CheckIndexFileAt("T.K1", kKeyLength, false).Ok());
   EXPECT_TRUE(CheckDataFileAt("T.DAT", kLength).Ok());
   OpenFiles();
   EXPECT_TRUE(Has(1) && Has(60));
   EXPECT_EQ(LiveRecordCount(data_), 60);
   CloseFiles();
+}
+
+TEST_F(TransactionTest, TheJournalIsMadeLongOnceAndEachCutStartsANewGeneration) {
+  RecoverJournal(directory_.c_str());
+  std::vector<std::vector<uint8_t>> firstFrames;
+  std::vector<uintmax_t> lengths;
+  for (int round = 1; round <= 3; ++round) {
+    OpenFiles();
+    BeginUpdate();
+    ASSERT_TRUE(Add(round));
+    CommitUpdate();
+    CloseFiles();  // a cut
+    const std::vector<uint8_t> journal = FileBytes(Path(kJournalName));
+    lengths.push_back(journal.size());
+    firstFrames.emplace_back(journal.begin() + 512, journal.begin() + 512 + kGenerationFrameSize);
+  }
+  EXPECT_GE(lengths[0], static_cast<uintmax_t>(Engine().CheckpointBytes));
+  EXPECT_EQ(lengths[1], lengths[0]);
+  EXPECT_EQ(lengths[2], lengths[0]);
+  EXPECT_NE(firstFrames[0], firstFrames[1]);
+  EXPECT_NE(firstFrames[1], firstFrames[2]);
 }
 
 TEST_F(TransactionTest, AbandonLeavesFilesHandlesAndPagesAsBefore) {
@@ -171,6 +196,114 @@ TEST_F(TransactionTest, AHotJournalNotRecoveredIsNeverOverwritten) {
       FatalScreen(1008, "Transaction journal needs recovery"));
   EXPECT_EQ(FileBytes(Path(kJournalName)), journal);
   EXPECT_NE(FileText(Path("ZVIOERR.OR")).find("Error 1008"), std::string::npos);
+}
+
+// Groups past their memory limit spill into the files as they go.
+class SpilledGroupTest : public TransactionTest {
+ protected:
+  void SetUp() override {
+    TransactionTest::SetUp();
+    RecoverJournal(directory_.c_str());
+    OpenFiles();
+    BeginUpdate();
+    for (int n = 1; n <= 50; ++n) ASSERT_TRUE(Add(n));
+    CommitUpdate();
+    CloseFiles();
+    before_ = Files();
+  }
+  void TearDown() override {
+    Engine().GroupMemoryLimit = EngineSettings{}.GroupMemoryLimit;
+    TransactionTest::TearDown();
+  }
+
+  // Records 51..400 added and 1..40 removed (pages split, merged, released),
+  // with `check` between the two.
+  void BigChange(const std::function<void()>& check = [] {}) {
+    for (int n = 51; n <= 400; ++n) ASSERT_TRUE(Add(n));
+    check();
+    for (int n = 1; n <= 40; ++n) Remove(n);
+  }
+
+  static constexpr std::size_t kSmallLimit = 3000;
+  std::vector<uint8_t> before_;
+};
+
+TEST_F(SpilledGroupTest, ASpilledGroupSeesItsWritesAndCommitsTheFilesAnUnspilledOneWould) {
+  OpenFiles();
+  BeginUpdate();
+  BigChange();
+  CommitUpdate();
+  CloseFiles();
+  const std::vector<uint8_t> held = Files();
+
+  const std::string other = Path("spilled");
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  WriteBytes(other + "/T.DAT",
+             std::vector<uint8_t>(before_.begin(), before_.begin() + 51 * kLength));
+  WriteBytes(other + "/T.K1", std::vector<uint8_t>(before_.begin() + 51 * kLength, before_.end()));
+  ASSERT_EQ(Files(other), before_);
+  RecoverJournal(other.c_str());
+  Engine().GroupMemoryLimit = kSmallLimit;
+  OpenFiles(other);
+  BeginUpdate();
+  BigChange([&] {
+    EXPECT_TRUE(Has(1) && Has(51) && Has(400));
+    EXPECT_EQ(LiveRecordCount(data_), 400);
+    EXPECT_NE(Files(other), before_) << "the group should have spilled into the files";
+  });
+  CommitUpdate();
+  CloseFiles();
+  EXPECT_EQ(Files(other), held);
+  EXPECT_TRUE(CheckIndexFileAt((other + "/T.K1").c_str(), kKeyLength, false).Ok());
+  EXPECT_EQ(RecoverJournal(other.c_str()).outcome, RecoveryOutcome::Clean);
+}
+
+TEST_F(SpilledGroupTest, AbandoningASpilledGroupPutsTheFilesBackByteForByte) {
+  Engine().GroupMemoryLimit = kSmallLimit;
+  OpenFiles();
+  const DataFile dataBefore = data_;
+  const int32_t rootBefore = index_.root;
+  BeginUpdate();
+  BigChange([&] { EXPECT_NE(Files(), before_); });
+  AbandonUpdate();
+  EXPECT_EQ(Files(), before_);
+  EXPECT_EQ(index_.root, rootBefore);
+  EXPECT_EQ(data_.slotCount, dataBefore.slotCount);
+  EXPECT_EQ(data_.firstFree, dataBefore.firstFree);
+  EXPECT_TRUE(Has(1) && Has(50) && !Has(51));
+  BeginUpdate();
+  ASSERT_TRUE(Add(500));
+  CommitUpdate();
+  CloseFiles();
+  EXPECT_TRUE(CheckIndexFileAt("T.K1", kKeyLength, false).Ok());
+  EXPECT_TRUE(CheckDataFileAt("T.DAT", kLength).Ok());
+  OpenFiles();
+  EXPECT_TRUE(Has(500) && !Has(51));
+  CloseFiles();
+}
+
+TEST_F(SpilledGroupTest, AProcessEndedInsideASpilledGroupLeavesTheFilesAsBefore) {
+  RecoverJournal(directory_.c_str());  // lets go of the journal for the child
+  int pipeRead = -1;
+  int pid = ForkChild(
+      [&](int) {
+        Engine().GroupMemoryLimit = kSmallLimit;
+        RecoverJournal(directory_.c_str());
+        OpenFiles();
+        BeginUpdate();
+        BigChange();
+        _exit(0);  // as a kill would: nothing closed, nothing committed
+        return 0;
+      },
+      pipeRead);
+  ReadPipe(pipeRead);
+  ASSERT_EQ(WaitChild(pid), 0);
+  ASSERT_NE(Files(), before_);
+  RecoveryReport report = RecoverJournal(directory_.c_str());
+  EXPECT_EQ(report.outcome, RecoveryOutcome::Recovered);
+  EXPECT_EQ(report.message, "Journal recovered: an unfinished change dropped");
+  EXPECT_EQ(Files(), before_);
+  EXPECT_EQ(RecoverJournal(directory_.c_str()).outcome, RecoveryOutcome::Clean);
 }
 
 // A journal a power loss left behind: the group of record 1 committed, the
