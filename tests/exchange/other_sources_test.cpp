@@ -155,8 +155,8 @@ TEST_F(OtherSources, TextOfAnotherScriptInACsvRowComesBackAsGiven) {
   EXPECT_EQ(contacts_[0].firstName, "Dmitriy");
   EXPECT_EQ(contacts_[0].lastName, "Ivanov");
   EXPECT_EQ(contacts_[0].company, "Café Noir");  // the code page has é
-  for (const char* line : {"N:Иванов;Дмитрий;;;", "FN:Дмитрий Иванов", "ORG:Café Noir",
-                           "NOTE:Звонить после 18:00"})
+  for (const char* line :
+       {"N:Иванов;Дмитрий;;;", "FN:Дмитрий Иванов", "ORG:Café Noir", "NOTE:Звонить после 18:00"})
     EXPECT_TRUE(Has(Card(0), line)) << line << "\n" << Card(0);
   EXPECT_NE(Card(0).find(";Αθήνα;"), std::string::npos) << Card(0);
   EXPECT_EQ(messages_, std::vector<std::string>{});
