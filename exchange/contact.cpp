@@ -216,10 +216,7 @@ bool Contact::IsEmpty() const {
          std::none_of(kept.begin(), kept.end(), [](const Kept& k) { return !k.IsOriginal(); });
 }
 
-namespace {
-
-// The value of a field by its record field name, for the fingerprints.
-std::string FieldValue(const Contact& contact, const std::string& name) {
+std::string FieldText(const Contact& contact, const std::string& name) {
   for (const ContactField& field : kFields)
     if (name == field.recordField) return field.Of(contact);
   for (const ContactMemo& memo : kMemos)
@@ -234,8 +231,6 @@ std::string FieldValue(const Contact& contact, const std::string& name) {
   return joined;
 }
 
-}  // namespace
-
 std::string FieldsFingerprint(const Contact& contact, const std::vector<std::string>& fields) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   const auto mix = [&hash](std::string_view text) {
@@ -244,7 +239,7 @@ std::string FieldsFingerprint(const Contact& contact, const std::vector<std::str
   };
   for (const std::string& field : fields) {
     mix(field);
-    mix(FieldValue(contact, field));
+    mix(FieldText(contact, field));
   }
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
