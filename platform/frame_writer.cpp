@@ -198,11 +198,11 @@ void FrameWriter::ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::stri
     // The band: the rows brought and the row each comes from.
     const int top = shift > 0 ? bestFirst : bestFirst - 1;
     const int bottom = shift > 0 ? bestLast + 1 : bestLast;
-    out += v_.scrollRegion(top, bottom);
+    out += ScrollRegion(top, bottom);
     row_ = column_ = -1;
     MoveTo(shift > 0 ? bottom : top, 0, out);
     out += shift > 0 ? v_.scrollUp : v_.scrollDown;
-    out += v_.scrollRegion(0, rows - 1);
+    out += ScrollRegion(0, rows - 1);
     row_ = column_ = -1;  // a scroll region sends the cursor home
     uint8_t* band = shown_.data() + top * kRowBytes;
     const std::size_t moved = static_cast<std::size_t>(bottom - top) * kRowBytes;
@@ -214,6 +214,14 @@ void FrameWriter::ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::stri
     rowUnknown_[static_cast<std::size_t>(opened)] = true;
     return;
   }
+}
+
+const std::string& FrameWriter::ScrollRegion(int top, int bottom) {
+  for (const Region& region : regions_)
+    if (region.top == top && region.bottom == bottom) return region.sequence;
+  Region& region = regions_[nextRegion_++ % regions_.size()];
+  region = {top, bottom, v_.scrollRegion(top, bottom)};
+  return region.sequence;
 }
 
 void FrameWriter::WriteCursor(const HardwareCursor& cursor, int rows, std::string& out) {
