@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <string_view>
 
 #include "exchange/content_lines.h"
 #include "exchange/text_encoding.h"
@@ -218,12 +220,32 @@ bool Contact::IsEmpty() const {
 
 namespace {
 
-// The value of a field by its record field name, for the fingerprints.
-std::string FieldValue(const Contact& contact, const std::string& name) {
-  for (const ContactField& field : kFields)
-    if (name == field.recordField) return field.Of(contact);
-  for (const ContactMemo& memo : kMemos)
-    if (name == memo.recordField) return contact.*memo.member;
+// The field or memo of each record field name, for the fingerprints.
+struct NamedField {
+  const ContactField* field = nullptr;
+  const ContactMemo* memo = nullptr;
+};
+const std::map<std::string_view, NamedField>& FieldsByName() {
+  static const std::map<std::string_view, NamedField> byName = [] {
+    std::map<std::string_view, NamedField> names;
+    // The first of a name wins, as a search in this order finds it.
+    for (const ContactField& field : kFields) names.emplace(field.recordField, NamedField{&field});
+    for (const ContactMemo& memo : kMemos)
+      names.emplace(memo.recordField, NamedField{nullptr, &memo});
+    return names;
+  }();
+  return byName;
+}
+
+// Mixes the value of a field, by its record field name, into the hash.
+template <typename Mix>
+void MixFieldValue(const Contact& contact, const std::string& name, const Mix& mix) {
+  const auto& byName = FieldsByName();
+  if (const auto found = byName.find(name); found != byName.end()) {
+    mix(found->second.field != nullptr ? found->second.field->Of(contact)
+                                       : contact.*found->second.memo->member);
+    return;
+  }
   // The categories in any order: the records keep them in their key's.
   std::string joined;
   if (name == FieldRef(contact_category::CTGRY).Layout().name) {
@@ -231,7 +253,7 @@ std::string FieldValue(const Contact& contact, const std::string& name) {
     std::sort(sorted.begin(), sorted.end());
     for (const std::string& category : sorted) joined += category + "\n";
   }
-  return joined;
+  mix(joined);
 }
 
 }  // namespace
@@ -244,10 +266,12 @@ std::string FieldsFingerprint(const Contact& contact, const std::vector<std::str
   };
   for (const std::string& field : fields) {
     mix(field);
-    mix(FieldValue(contact, field));
+    MixFieldValue(contact, field, mix);
   }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  // Sixteen lower-case hexadecimal digits.
+  std::string text(16, '0');
+  for (int digit = 15; digit >= 0; --digit, hash >>= 4)
+    text[static_cast<std::size_t>(digit)] = "0123456789abcdef"[hash & 0xF];
   return text;
 }
 

@@ -29,6 +29,14 @@ namespace {
 
 constexpr int kMemoBufferSize = 4096;
 
+// The engine may write into the key it is given: each call gets a copy, cut
+// to the longest key (and at a zero byte, as a C string ends).
+void CopyKey(char (&out)[kKeyBufferSize], const std::string& text) {
+  const std::size_t length = strnlen(text.c_str(), std::min(text.size(), sizeof out - 1));
+  std::memcpy(out, text.data(), length);
+  out[length] = '\0';
+}
+
 }  // namespace
 
 // The index entries of an import, inserted a batch at a time, each index's
@@ -50,7 +58,7 @@ class KeyBatch {
         if (unique_[&file.Key(key)].count(text)) return true;
         if (file.Id() != FileId::Categories) continue;
         char copy[kKeyBufferSize];
-        std::snprintf(copy, sizeof copy, "%s", text.c_str());
+        CopyKey(copy, text);
         int32_t reference = 0;
         if (LookupKey(file.Key(key), reference, copy)) return true;
       }
@@ -86,7 +94,7 @@ class KeyBatch {
       });
       for (Entry& entry : entries) {
         char key[kKeyBufferSize];
-        std::snprintf(key, sizeof key, "%s", entry.key.c_str());
+        CopyKey(key, entry.key);
         inserted = InsertKey(*index, entry.record, key).Ok() && inserted;
       }
     }
