@@ -1,10 +1,11 @@
-// The engine against SQLite on the same work, one run, three tables of
+// The engine against SQLite on the same work, one run, four tables of
 // figures: time per phase on each side, the ratio ours / SQLite, and each
 // side's peak memory, first with all the work in one transaction, then with
-// a transaction for every insert and delete; then the durable commit of one
-// contact.  In the first table the engine runs twice: with the product's
-// four page buffers, and with 64 as an experiment showing what the small
-// page stack costs.
+// a transaction for every insert and delete; then one transaction larger
+// than the engine holds in memory, and the durable commit of one contact.
+// In the first table the engine runs twice: with the product's four page
+// buffers, and with 64 as an experiment showing what the small page stack
+// costs.
 //
 //   engine_vs_sqlite [record count]      (default 100000)
 #include <sqlite3.h>

@@ -14,6 +14,7 @@
 #include "exchange/contact_store.h"
 #include "exchange/text_encoding.h"
 #include "records/application_files.h"
+#include "records/contact_records.h"
 #include "records/full_name.h"
 #include "records/identities.h"
 #include "records/kept_properties.h"
@@ -384,7 +385,7 @@ void KeepTheRest(const Contact& contact, const Contact& stored, long number) {
 
 }  // namespace
 
-void ContactImport::Add(const Contact& contact, ImportResult& result) {
+long ContactImport::Add(const Contact& contact, ImportResult& result) {
   // The numbers follow the highest one stored: the contact key's entries of
   // this import wait in the batch.
   RecordFile& contacts = FileOf(FileId::Contacts);
@@ -392,21 +393,43 @@ void ContactImport::Add(const Contact& contact, ImportResult& result) {
     char first[kKeyBufferSize];
     nextNumber_ = static_cast<long>(ParseReal(NextContactNumber(first, contacts)));
   }
-  char number[kKeyBufferSize];
-  FormatReal(number, static_cast<double>(nextNumber_++), kLinkLength, 0);
-  RecordFiller filler(contact, number, *keys_, result);
+  const long number = nextNumber_++;
+  Store(contact, number, result, nullptr);
+  GiveUid(contact, number, result);
+  ++result.contactsAdded;
+  if (keys_->Full() && !keys_->Flush()) refused_ = true;
+  return number;
+}
+
+bool ContactImport::Replace(long number, const Contact& contact, ImportResult& result) {
+  RecordFileSet& files = ApplicationFiles();
+  const int32_t record = FindContactRecord(files, number);
+  if (record == 0) return false;
+  // The keys this import queued may name the contact's records: they go in
+  // before the old ones are taken out.
+  if (!keys_->Flush()) refused_ = true;
+  const ContactCarryOver carried = RemoveContactOwnData(files, record);
+  Store(contact, number, result, &carried);
+  // The scheduled items and categories carry the contact's name and company.
+  if (!keys_->Flush()) refused_ = true;
+  CascadeCompanyAndName(files);
+  return true;
+}
+
+void ContactImport::Store(const Contact& contact, long number, ImportResult& result,
+                          const ContactCarryOver* carried) {
+  char numberText[kKeyBufferSize];
+  FormatReal(numberText, static_cast<double>(number), kLinkLength, 0);
+  RecordFiller filler(contact, numberText, *keys_, result);
   filler.FillContact();
+  if (carried != nullptr) ApplyCarryOver(FileOf(FileId::Contacts), *carried);
   // The sub-records take the contact's number, name and company from its
   // buffer; the contact itself is stored last, with its final count.
   filler.AddSecondScreen();
   filler.AddCategories();
   filler.AddNotesScreens();
   filler.Store(FileId::Contacts);
-  const long stored = static_cast<long>(contacts.Number(contact::RECORD_NO));
-  GiveUid(contact, stored, result);
-  KeepTheRest(contact, filler.Stored(), stored);
-  ++result.contactsAdded;
-  if (keys_->Full() && !keys_->Flush()) refused_ = true;
+  KeepTheRest(contact, filler.Stored(), number);
 }
 
 ContactImport::ContactImport() : keys_(std::make_unique<KeyBatch>()) { BeginUpdate(); }

@@ -112,6 +112,11 @@ class LinkWalk {
     ResetIndexPosition(links_);
     Advance();
   }
+  // A walk from the first entry at or after `prefix`.
+  LinkWalk(FileId id, const char* prefix) : file_(FileOf(id)), links_(file_.Key(1)) {
+    std::strcpy(key_, prefix);
+    more_ = static_cast<bool>(SeekKey(links_, reference_, key_));
+  }
 
   RecordFile& File() { return file_; }
 
@@ -151,6 +156,19 @@ struct SubFileWalks {
     if (withItems) {
       schedule.emplace(FileId::Schedule);
       history.emplace(FileId::History);
+    }
+  }
+  // The walks of one contact, each from its first sub-record.
+  SubFileWalks(bool withItems, const char* contactPrefix)
+      : second(FileId::SecondAddress, contactPrefix),
+        categories(FileId::ContactCategories, contactPrefix),
+        notes5(FileId::Notes5, contactPrefix),
+        notes6(FileId::Notes6, contactPrefix),
+        kept(FileId::KeptProperties, contactPrefix),
+        identities(FileId::Identities, contactPrefix) {
+    if (withItems) {
+      schedule.emplace(FileId::Schedule, contactPrefix);
+      history.emplace(FileId::History, contactPrefix);
     }
   }
   LinkWalk second, categories, notes5, notes6, kept, identities;
@@ -270,6 +288,21 @@ void ReadKept(Contact& contact, SubFileWalks& walks) {
   });
 }
 
+// The contact in the contacts' buffer, read whole with the walks.
+void ReadContact(StoredContact& stored, SubFileWalks& walks, bool withItems) {
+  walks.damage = &stored.damage;
+  LinkPrefix(walks.prefix, walks.second.File());  // the same for every sub-file
+  walks.prefixLength = std::strlen(walks.prefix);
+  ReadContactFields(stored.contact, stored.damage);
+  ReadSubRecords(stored.contact, walks);
+  if (withItems) {
+    stored.scheduled = ReadItems(kScheduleItem, *walks.schedule, walks);
+    stored.history = ReadItems(kHistoryItem, *walks.history, walks);
+  }
+  ReadKept(stored.contact, walks);
+  ReadUids(stored, walks, withItems);
+}
+
 }  // namespace
 
 std::string FieldAsExported(const FieldVar& field) { return StoredToUtf8(TrimmedStored(field)); }
@@ -306,25 +339,28 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
   for (int32_t record : contacts) {
     stored = StoredContact{};
     stored.recordNumber = record;
-    walks.damage = &stored.damage;
     if (!ReadRecordInto(walks.runs, contactFile, record)) {
       stored.damage = "the contact number index names record " + std::to_string(record) +
                       ", which is not a contact in use";
       visit(stored);
       continue;
     }
-    LinkPrefix(walks.prefix, walks.second.File());  // the same for every sub-file
-    walks.prefixLength = std::strlen(walks.prefix);
-    ReadContactFields(stored.contact, stored.damage);
-    ReadSubRecords(stored.contact, walks);
-    if (withItems) {
-      stored.scheduled = ReadItems(kScheduleItem, *walks.schedule, walks);
-      stored.history = ReadItems(kHistoryItem, *walks.history, walks);
-    }
-    ReadKept(stored.contact, walks);
-    ReadUids(stored, walks, withItems);
+    ReadContact(stored, walks, withItems);
     visit(stored);
   }
+}
+
+bool ReadStoredContact(int32_t recordNumber, bool withItems, StoredContact& stored) {
+  stored = StoredContact{};
+  stored.recordNumber = recordNumber;
+  RecordFile& contactFile = FileOf(FileId::Contacts);
+  RecordRuns runs;
+  if (!ReadRecordInto(runs, contactFile, recordNumber)) return false;
+  char prefix[kKeyBufferSize];
+  LinkPrefix(prefix, FileOf(FileId::SecondAddress));
+  SubFileWalks walks(withItems, prefix);
+  ReadContact(stored, walks, withItems);
+  return true;
 }
 
 namespace {

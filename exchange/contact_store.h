@@ -43,6 +43,9 @@ struct StoredContact {
 // record in use) comes with its damage named instead of ending the run.
 // REQUIRES: the files are open.
 void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit);
+// The contact at that record of LS1.DAT, as ForEachStoredContact gives it;
+// false when the record is no contact in use.
+bool ReadStoredContact(int32_t recordNumber, bool withItems, StoredContact& stored);
 
 // A field's value as the exports carry it: UTF-8, without the padding.
 std::string FieldAsExported(const FieldVar& field);

@@ -243,7 +243,9 @@ TEST_F(ReaderTrials, ReadersBesideAKilledProgramSeeOnlyCommittedStates) {
         << seen;
     EXPECT_GE(state, lastState) << "trial " << trial;
     EXPECT_TRUE(AllBytes(directory) == killed) << "trial " << trial << ": the reader wrote";
-    throughJournal += fs::file_size(directory + "/ZVJOURN.JNL") > 512;
+    // Killed before its first commit, the program left no journal.
+    std::error_code noJournal;
+    throughJournal += fs::file_size(directory + "/ZVJOURN.JNL", noJournal) > 512 && !noJournal;
     // The next start recovers exactly what the reader saw.
     uint64_t digest = 0;
     CrashSubject subject;
