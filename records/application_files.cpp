@@ -1,6 +1,5 @@
 #include "records/application_files.h"
 
-#include <array>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -94,6 +93,8 @@ const ApplicationFile& ApplicationFileOf(FileId file) {
 void RecordFile::Build(FileId id, RecordFile* parent) {
   id_ = id;
   parent_ = parent;
+  for (int key = 1; key <= kMaxKeysPerFile; ++key)
+    hasKey_[static_cast<std::size_t>(key)] = KeyLength(id, key) > 0;
   const std::span<const FieldLayout> layouts = LayoutOf(id);
   const int recordLength = RecordLengthOf(id);
   assert(recordLength >= kMinRecordLength && recordLength <= kMaxRecordLength);
@@ -128,18 +129,7 @@ const FieldVar& RecordFile::Field(FieldRef field) const {
 void RecordFile::ClearStatusField() { std::memset(buffer_.data(), 0, kStatusFieldSize); }
 
 bool RecordFile::HasKey(int key) const {
-  // Asked for every key number of every record stored: a table, made once.
-  using Table = std::array<std::array<bool, kMaxKeysPerFile + 1>, kApplicationFileCount + 1>;
-  static const Table has = [] {
-    Table table{};
-    for (int file = 1; file <= kApplicationFileCount; ++file)
-      for (int each = 1; each <= kMaxKeysPerFile; ++each)
-        table[static_cast<std::size_t>(file)][static_cast<std::size_t>(each)] =
-            KeyLength(static_cast<FileId>(file), each) > 0;
-    return table;
-  }();
-  return key >= 1 && key <= kMaxKeysPerFile &&
-         has[static_cast<std::size_t>(Number())][static_cast<std::size_t>(key)];
+  return key >= 1 && key <= kMaxKeysPerFile && hasKey_[static_cast<std::size_t>(key)];
 }
 
 DataFile& RecordFile::Data() {
