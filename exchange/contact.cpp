@@ -220,7 +220,8 @@ bool Contact::IsEmpty() const {
 
 namespace {
 
-// The field or memo of each record field name, for the fingerprints.
+// The field or memo of each record field name, looked up for every
+// fingerprint.
 struct NamedField {
   const ContactField* field = nullptr;
   const ContactMemo* memo = nullptr;
@@ -237,15 +238,13 @@ const std::map<std::string_view, NamedField>& FieldsByName() {
   return byName;
 }
 
-// Mixes the value of a field, by its record field name, into the hash.
-template <typename Mix>
-void MixFieldValue(const Contact& contact, const std::string& name, const Mix& mix) {
+}  // namespace
+
+std::string FieldText(const Contact& contact, const std::string& name) {
   const auto& byName = FieldsByName();
-  if (const auto found = byName.find(name); found != byName.end()) {
-    mix(found->second.field != nullptr ? found->second.field->Of(contact)
-                                       : contact.*found->second.memo->member);
-    return;
-  }
+  if (const auto found = byName.find(name); found != byName.end())
+    return found->second.field != nullptr ? found->second.field->Of(contact)
+                                          : contact.*found->second.memo->member;
   // The categories in any order: the records keep them in their key's.
   std::string joined;
   if (name == FieldRef(contact_category::CTGRY).Layout().name) {
@@ -253,10 +252,8 @@ void MixFieldValue(const Contact& contact, const std::string& name, const Mix& m
     std::sort(sorted.begin(), sorted.end());
     for (const std::string& category : sorted) joined += category + "\n";
   }
-  mix(joined);
+  return joined;
 }
-
-}  // namespace
 
 std::string FieldsFingerprint(const Contact& contact, const std::vector<std::string>& fields) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -266,7 +263,7 @@ std::string FieldsFingerprint(const Contact& contact, const std::vector<std::str
   };
   for (const std::string& field : fields) {
     mix(field);
-    MixFieldValue(contact, field, mix);
+    mix(FieldText(contact, field));
   }
   // Sixteen lower-case hexadecimal digits.
   std::string text(16, '0');

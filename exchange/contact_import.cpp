@@ -1,6 +1,7 @@
 #include "exchange/contact_import.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "engine/index_file.h"
 #include "engine/transaction.h"
 #include "exchange/contact_store.h"
+#include "exchange/contact_vcard.h"
 #include "exchange/text_encoding.h"
 #include "records/application_files.h"
 #include "records/contact_records.h"
@@ -382,10 +384,18 @@ void GiveUid(const Contact& contact, long number, ImportResult& result) {
 // fields it filled as they are now stored.
 void KeepTheRest(const Contact& contact, const Contact& stored, long number) {
   std::vector<KeptEntry> entries;
-  for (const Contact::Kept& kept : contact.kept)
-    entries.push_back(kept.IsOriginal() ? OriginalEntry(kept.property, kept.fields,
-                                                        FieldsFingerprint(stored, kept.fields))
-                                        : EntryOf(kept.property));
+  std::optional<WrittenByFields> written;  // made for the first original
+  for (const Contact::Kept& kept : contact.kept) {
+    if (!kept.IsOriginal()) {
+      entries.push_back(EntryOf(kept.property));
+      continue;
+    }
+    if (!written)
+      written.emplace(stored, contact.keptVersion == 4 ? VcardVersion::V4 : VcardVersion::V3);
+    if (!written->Writes(kept.property))
+      entries.push_back(
+          OriginalEntry(kept.property, kept.fields, FieldsFingerprint(stored, kept.fields)));
+  }
   if (!entries.empty()) WriteKeptEntries(ApplicationFiles(), number, entries);
 }
 
