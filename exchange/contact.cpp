@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <string_view>
 
 #include "exchange/content_lines.h"
 #include "exchange/text_encoding.h"
@@ -216,11 +218,33 @@ bool Contact::IsEmpty() const {
          std::none_of(kept.begin(), kept.end(), [](const Kept& k) { return !k.IsOriginal(); });
 }
 
+namespace {
+
+// The field or memo of each record field name, looked up for every
+// fingerprint.
+struct NamedField {
+  const ContactField* field = nullptr;
+  const ContactMemo* memo = nullptr;
+};
+const std::map<std::string_view, NamedField>& FieldsByName() {
+  static const std::map<std::string_view, NamedField> byName = [] {
+    std::map<std::string_view, NamedField> names;
+    // The first of a name wins, as a search in this order finds it.
+    for (const ContactField& field : kFields) names.emplace(field.recordField, NamedField{&field});
+    for (const ContactMemo& memo : kMemos)
+      names.emplace(memo.recordField, NamedField{nullptr, &memo});
+    return names;
+  }();
+  return byName;
+}
+
+}  // namespace
+
 std::string FieldText(const Contact& contact, const std::string& name) {
-  for (const ContactField& field : kFields)
-    if (name == field.recordField) return field.Of(contact);
-  for (const ContactMemo& memo : kMemos)
-    if (name == memo.recordField) return contact.*memo.member;
+  const auto& byName = FieldsByName();
+  if (const auto found = byName.find(name); found != byName.end())
+    return found->second.field != nullptr ? found->second.field->Of(contact)
+                                          : contact.*found->second.memo->member;
   // The categories in any order: the records keep them in their key's.
   std::string joined;
   if (name == FieldRef(contact_category::CTGRY).Layout().name) {
@@ -241,8 +265,10 @@ std::string FieldsFingerprint(const Contact& contact, const std::vector<std::str
     mix(field);
     mix(FieldText(contact, field));
   }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  // Sixteen lower-case hexadecimal digits.
+  std::string text(16, '0');
+  for (int digit = 15; digit >= 0; --digit, hash >>= 4)
+    text[static_cast<std::size_t>(digit)] = "0123456789abcdef"[hash & 0xF];
   return text;
 }
 

@@ -58,17 +58,29 @@ class Covered {
     for (const Contact::Kept& kept : contact.kept)
       if (OriginalStands(contact, kept)) fields_.insert(kept.fields.begin(), kept.fields.end());
   }
-  bool Free(FieldRef field) const { return !fields_.count(field.Layout().name); }
+  bool Free(FieldRef field) const {
+    return fields_.empty() || fields_.find(std::string_view(field.Layout().name)) == fields_.end();
+  }
 
  private:
-  std::set<std::string> fields_;
+  std::set<std::string, std::less<>> fields_;
 };
 
 std::string AddressValue(const AddressParts& address) {
   std::string street;
-  for (const std::string& line : address.lines) street += (street.empty() ? "" : "\n") + line;
-  return JoinEscaped(
-      {"", "", street, address.city, address.region, address.postalCode, address.country}, ';');
+  for (const std::string& line : address.lines) {
+    if (!street.empty()) street += '\n';
+    street += line;
+  }
+  // No post office box, no extended address.
+  std::string value = ";;";
+  AppendEscaped(value, street, kTextEscapes);
+  for (const std::string* part :
+       {&address.city, &address.region, &address.postalCode, &address.country}) {
+    value += ';';
+    AppendEscaped(value, *part, kTextEscapes);
+  }
+  return value;
 }
 
 // The types of both addresses come from the second address's kind; an
@@ -151,8 +163,8 @@ void WritePhones(CardWriter& card, const Contact& contact, const Covered& covere
 }
 
 void WriteRelations(CardWriter& card, const Contact& contact, const Covered& covered) {
-  const auto text = [&](FieldRef field, const std::string& head, const std::string& value) {
-    if (covered.Free(field)) card.Text(head, value);
+  const auto text = [&](FieldRef field, std::string_view head, const std::string& value) {
+    if (!value.empty() && covered.Free(field)) card.Text(head, value);
   };
   if (card.V4()) {
     text(contact::SPOUSES_NAME, "RELATED;TYPE=spouse;VALUE=text", contact.spouse);
@@ -169,6 +181,9 @@ void WriteRelations(CardWriter& card, const Contact& contact, const Covered& cov
                                           second_address::ASSOC3PHONE, second_address::ASSOC3FAX}};
   for (int i = 0; i < 3; ++i) {
     const Associate& associate = contact.associates[i];
+    if (associate.name.empty() && associate.title.empty() && associate.phone.empty() &&
+        associate.fax.empty())
+      continue;
     const std::string group = "assoc" + std::to_string(i + 1) + ".";
     text(kFields[i][0],
          group + (card.V4() ? "RELATED;TYPE=co-worker;VALUE=text" : "X-QV-ASSOCIATE"),
@@ -180,8 +195,8 @@ void WriteRelations(CardWriter& card, const Contact& contact, const Covered& cov
 }
 
 void WriteNotes(CardWriter& card, const Contact& contact, const Covered& covered) {
-  const auto text = [&](FieldRef field, const std::string& head, const std::string& value) {
-    if (covered.Free(field)) card.Text(head, value);
+  const auto text = [&](FieldRef field, std::string_view head, const std::string& value) {
+    if (!value.empty() && covered.Free(field)) card.Text(head, value);
   };
   text(contact::NOTES, "NOTE", contact.notes);
   text(second_address::OTHERNOTES, "NOTE;X-QV-SCREEN=2", contact.otherNotes);
