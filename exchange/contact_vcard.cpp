@@ -834,8 +834,34 @@ bool WrittenByFields::Writes(const KeptProperty& original) const {
   return line.size() == 1 && lines_.count(*line.begin()) != 0;
 }
 
+namespace {
+
+// Whether the named field's text is in the code page.  A memo's lines and
+// the categories (one a line) are taken line by line: their line ends are
+// no characters of the field.
+bool FieldFits(const Contact& contact, const std::string& field) {
+  const std::string text = FieldText(contact, field);
+  bool byLine = field == FieldRef(contact_category::CTGRY).Layout().name;
+  for (const ContactMemo& memo : ContactMemos()) byLine = byLine || field == memo.recordField;
+  const auto fits = [](std::string_view part) {
+    // Printable ASCII, most text, fits.
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= 0x20 && c < 0x7F; }) ||
+           FitsCp437(part);
+  };
+  if (!byLine) return fits(text);
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (!fits(std::string_view(text).substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 void KeepOriginalsOfUnfitFields(Contact& contact) {
-  const auto fits = [&](const std::string& field) { return FitsCp437(FieldText(contact, field)); };
+  const auto fits = [&](const std::string& field) { return FieldFits(contact, field); };
   std::vector<std::string> all;
   for (const ContactField& field : ContactFields()) all.push_back(field.recordField);
   for (const ContactMemo& memo : ContactMemos()) all.push_back(memo.recordField);
@@ -861,9 +887,7 @@ void KeepOriginalsOfUnfitFields(Contact& contact) {
       file.cards.size() != 1)
     return;
   CardNotes notes;
-  const auto fitsAsWritten = [&](const std::string& field) {
-    return FitsCp437(FieldText(fields, field));
-  };
+  const auto fitsAsWritten = [&](const std::string& field) { return FieldFits(fields, field); };
   for (Contact::Kept& kept : CardToContact(file.cards[0], notes).kept)
     if (kept.IsOriginal() && !std::all_of(kept.fields.begin(), kept.fields.end(), fitsAsWritten))
       contact.kept.push_back({std::move(kept.property), std::move(kept.fields), ""});
