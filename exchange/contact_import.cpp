@@ -1,6 +1,7 @@
 #include "exchange/contact_import.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "engine/index_file.h"
 #include "engine/transaction.h"
 #include "exchange/contact_store.h"
+#include "exchange/contact_vcard.h"
 #include "exchange/text_encoding.h"
 #include "records/application_files.h"
 #include "records/contact_records.h"
@@ -29,6 +31,15 @@ namespace qv {
 namespace {
 
 constexpr int kMemoBufferSize = 4096;
+
+// The engine may write into the key it is given: each call gets a copy, cut
+// to the longest key (and at a zero byte, as a C string ends).
+void CopyKey(char* out, const std::string& text) {
+  const std::size_t length =
+      strnlen(text.c_str(), std::min<std::size_t>(text.size(), kKeyBufferSize - 1));
+  std::memcpy(out, text.data(), length);
+  out[length] = '\0';
+}
 
 }  // namespace
 
@@ -51,7 +62,7 @@ class KeyBatch {
         if (unique_[&file.Key(key)].count(text)) return true;
         if (file.Id() != FileId::Categories) continue;
         char copy[kKeyBufferSize];
-        std::snprintf(copy, sizeof copy, "%s", text.c_str());
+        CopyKey(copy, text);
         int32_t reference = 0;
         if (LookupKey(file.Key(key), reference, copy)) return true;
       }
@@ -65,9 +76,11 @@ class KeyBatch {
       if (!file.HasKey(key)) continue;
       IndexFile& index = file.Key(key);
       const bool unique = !KeyDefinitionOf(file.Id(), key).duplicates;
-      for (std::string& text : keys.Of(file, key)) {
+      for (const std::string& text : keys.Of(file, key)) {
         if (unique) unique_[&index].insert(text);
-        pending_[&index].push_back({std::move(text), record});
+        Entry& entry = pending_[&index].emplace_back();
+        CopyKey(entry.key, text);
+        entry.record = record;
         ++count_;
       }
     }
@@ -80,16 +93,14 @@ class KeyBatch {
   bool Flush() {
     bool inserted = true;
     for (auto& [index, entries] : pending_) {
-      // The order of the index (bytes as unsigned characters), which is
-      // std::string's.
+      // The order of the index (bytes as unsigned characters, as strcmp
+      // compares them).
       std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.record < b.record;
+        const int order = std::strcmp(a.key, b.key);
+        return order != 0 ? order < 0 : a.record < b.record;
       });
-      for (Entry& entry : entries) {
-        char key[kKeyBufferSize];
-        std::snprintf(key, sizeof key, "%s", entry.key.c_str());
-        inserted = InsertKey(*index, entry.record, key).Ok() && inserted;
-      }
+      for (Entry& entry : entries)
+        inserted = InsertKey(*index, entry.record, entry.key).Ok() && inserted;
     }
     pending_.clear();
     unique_.clear();
@@ -99,7 +110,7 @@ class KeyBatch {
 
  private:
   struct Entry {
-    std::string key;
+    char key[kKeyBufferSize];  // as the index takes it; the engine may write into it
     int32_t record;
   };
   std::map<IndexFile*, std::vector<Entry>> pending_;
@@ -113,6 +124,11 @@ namespace {
 // form; `replaced` is 1 when there was any.
 StoredText NearestForm(std::string_view utf8) {
   StoredText stored;
+  // Printable ASCII, most text, is the same in the code page.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    stored.bytes = std::string(utf8);
+    return stored;
+  }
   stored.bytes = NearestCp437(utf8);
   stored.replaced = FitsCp437(utf8) ? 0 : 1;
   return stored;
@@ -368,10 +384,18 @@ void GiveUid(const Contact& contact, long number, ImportResult& result) {
 // fields it filled as they are now stored.
 void KeepTheRest(const Contact& contact, const Contact& stored, long number) {
   std::vector<KeptEntry> entries;
-  for (const Contact::Kept& kept : contact.kept)
-    entries.push_back(kept.IsOriginal() ? OriginalEntry(kept.property, kept.fields,
-                                                        FieldsFingerprint(stored, kept.fields))
-                                        : EntryOf(kept.property));
+  std::optional<WrittenByFields> written;  // made for the first original
+  for (const Contact::Kept& kept : contact.kept) {
+    if (!kept.IsOriginal()) {
+      entries.push_back(EntryOf(kept.property));
+      continue;
+    }
+    if (!written)
+      written.emplace(stored, contact.keptVersion == 4 ? VcardVersion::V4 : VcardVersion::V3);
+    if (!written->Writes(kept.property))
+      entries.push_back(
+          OriginalEntry(kept.property, kept.fields, FieldsFingerprint(stored, kept.fields)));
+  }
   if (!entries.empty()) WriteKeptEntries(ApplicationFiles(), number, entries);
 }
 
