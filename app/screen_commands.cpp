@@ -13,6 +13,7 @@
 #include "app/screen_state.h"
 #include "app/screen_switch.h"
 #include "app/search.h"
+#include "app/sync_run.h"
 #include "records/keys.h"
 #include "services/screen_saver.h"
 #include "util/sound.h"
@@ -88,6 +89,8 @@ void RunScreenCommand(Command command) {
     AskSaverDelay();
   } else if (command == Command::ReminderLead) {
     AskReminderLead();
+  } else if (command == Command::SyncWithServer) {
+    RunSyncFromMenu();
   } else if (number >= CommandNumber(Command::ShowScreen1) &&
              number <= CommandNumber(Command::ShowScreen8)) {
     SwitchToScreen(number - CommandNumber(Command::ShowScreen1) + 1);

@@ -28,6 +28,7 @@ enum class ScreenCommand : int {
   SearchHistory = 27,   // switch to screen 7 and search there
   Agenda = 28,          // the scheduled items of every contact from today on
   KeptProperties = 29,  // the contact's e-mail and web addresses and the rest it keeps
+  SyncWithServer = 30,  // the sync with the server, run by qvio (app/sync_run.h)
   ShowScreen1 = 101,    // 101..108: switch to screen 1..8
   ShowScreen2 = 102,
   ShowScreen3 = 103,

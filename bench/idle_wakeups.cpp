@@ -11,7 +11,7 @@
 // 200 contacts) with the program's test clock started at a chosen instant
 // before the first timed item of 2 January 2027 (its reminder coming 10
 // minutes before it):
-//   no items        the same program on a data directory without items
+//   no items        the same program on an empty database
 //   pending         a reminder pending, due long after the window
 //   due in window   a reminder that comes due 10 seconds into the window
 //                   (the notice is drawn then and waits at the bar)
@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
   fs::remove_all(root);
   const std::string generated = (root / "generated").string();
   Run(kBuild + "/qvgen " + generated + " 200 7 >/dev/null");
+  const std::string empty = (root / "empty").string();
+  Run(kBuild + "/qvgen " + empty + " 0 7 >/dev/null");
   const std::string agenda =
       Run("TZ=UTC0 " + kBuild + "/qvio --data " + generated + " agenda 1 --from 2027-01-02");
   std::smatch match;
@@ -185,13 +187,10 @@ int main(int argc, char** argv) {
     fs::remove_all(data);
     fs::remove_all(config);
     fs::create_directories(config);
-    if (c.items) {
-      fs::copy(generated, data);
-    } else {
-      fs::create_directories(data);
-      for (const char* name : {"CTGRIE1.DAT", "CTGRIE1.K1"})
-        fs::copy_file(fs::path(generated) / name, data / name);
-    }
+    // An empty database made beforehand: a directory the program makes
+    // itself shows its notice of the new database for seconds, which is
+    // no idle time.
+    fs::copy(c.items ? generated : empty, data);
     const Result r = Measure(data.string(), config.string(), c.clock, seconds);
     std::printf("%-16s %12.2f %14.2f %8.3f %12ld\n", c.name, r.wakeupsPerSecond,
                 r.involuntaryPerSecond, r.cpuPercent, r.screenBytes);

@@ -4,14 +4,22 @@
 // either side.  Uploading is timed on 1,000 new contacts: the server's
 // write of each card is the cost there.
 //
-// The database side is held in memory here (the test's store), so that the
-// figures are the sync's and the server's.
+// The same runs follow with the database's files as the database side (the
+// store qvio sync uses), and `qvio sync` itself is timed as a user runs it
+// for an incremental sync: the process, the files opened, the server asked
+// for its collections, both collections synced.  The in-memory runs show
+// what of that time is the sync's and the server's.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "engine/transaction.h"
+#include "exchange/data_directory.h"
+#include "records/contact_records.h"
+#include "records/identities.h"
+#include "sync/database_store.h"
 #include "sync/dav_discovery.h"
 #include "sync/two_way_sync.h"
 #include "tests/sync/memory_store.h"
@@ -48,11 +56,12 @@ struct Bench {
     return inspected.value();
   }
   // Timed run; prints the line and the counts.
-  double Run(const char* what, qv::testing::MemoryStore& store,
-             const qv::sync::DavCollection& book) {
+  double Run(const char* what, qv::sync::LocalStore& store, const qv::sync::DavCollection& book) {
     qv::sync::SyncSummary summary;
     const auto start = Clock::now();
     const bool done = qv::sync::SyncCollection(*dav, store, book, {}, summary);
+    std::string reason;
+    store.Flush(reason);
     const double took = Seconds(start);
     const qv::sync::SyncCounts& c = summary.collections.back().counts;
     std::printf("  %-52s %8.3f s   (in %d new %d changed, out %d new %d changed)%s\n", what, took,
@@ -75,6 +84,118 @@ void Seed(Bench& bench, const std::string& name, int count) {
   bench.dav->SyncCollection(bench.server.Url("/anna/" + name + "/"), "");
   std::printf("  (the server reads %d new cards into its cache once: %.1f s, not counted)\n", count,
               Seconds(start));
+}
+
+// The database's files of `directory`, open for the time of one step.
+class OpenDatabase {
+ public:
+  explicit OpenDatabase(const std::string& directory) {
+    std::string reason;
+    if (!qv::OpenDataDirectory(directory, qv::DataAccess::Write, reason))
+      std::fprintf(stderr, "sync_radicale: %s\n", reason.c_str());
+  }
+  ~OpenDatabase() { qv::CloseDataDirectory(); }
+};
+
+// The title of the contact with that UID, as an edit on its screen sets it.
+void EditTitle(const std::string& directory, const std::string& uid, const std::string& title) {
+  OpenDatabase open(directory);
+  qv::RecordFileSet& files = qv::ApplicationFiles();
+  const auto holder = qv::HolderOfUid(files, uid);
+  if (!holder) return;
+  qv::BeginUpdate();
+  qv::RecordFile& contacts = files[qv::FileId::Contacts];
+  const int32_t record = qv::FindContactRecord(files, holder->contactNumber);
+  contacts.SetText(qv::contact::TITLE, title);
+  contacts.WriteBuffer(record);
+  qv::CommitUpdate();
+}
+
+std::string Scratch(const std::string& name) {
+  const std::string path = std::filesystem::temp_directory_path() / ("qv-sync-bench-" + name);
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+// One timed run of `qvio sync` on the directory, as a user runs it.
+double QvioRun(const char* what, const std::string& directory, const std::string& configHome) {
+  const std::string command = "XDG_CONFIG_HOME='" + configHome +
+                              "' " QV_BUILD_DIR "/qvio --data '" + directory + "' sync >/dev/null";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double took = Seconds(start);
+  std::printf("  %-52s %8.3f s%s\n", what, took, status == 0 ? "" : "  FAILED");
+  return took;
+}
+
+void DatabaseRuns(Bench& bench, const qv::sync::DavCollection& book) {
+  std::printf("the database's files as the database side, %d contacts on the server\n", kContacts);
+  const std::string directory = Scratch("data");
+  {
+    OpenDatabase open(directory);
+    qv::sync::DatabaseStore store;
+    bench.Run("first sync, all brought into the files", store, book);
+  }
+  {
+    // The same contacts here and there, no sync state: matched by UID.
+    std::filesystem::remove(directory + "/QVSYNC.DAT");
+    std::filesystem::remove(directory + "/QVSYNC.K1");
+    OpenDatabase open(directory);
+    qv::sync::DatabaseStore store;
+    bench.Run("first sync, all on both sides, matched by UID", store, book);
+  }
+  {
+    OpenDatabase open(directory);
+    qv::sync::DatabaseStore store;
+    bench.Run("incremental sync, nothing changed", store, book);
+  }
+  auto listed = bench.dav->ListEntries(book.url);
+  for (const qv::sync::RemoteEntry& entry : listed.value())
+    if (entry.url.ends_with("/bench-4711.vcf"))
+      bench.dav->Put(entry.url, CollectionKind::AddressBook, Card(4711, "Changed Again"),
+                     entry.etag);
+  {
+    OpenDatabase open(directory);
+    qv::sync::DatabaseStore store;
+    bench.Run("incremental sync, one change on the server", store, book);
+  }
+  EditTitle(directory, "bench-42", "Changed Here");
+  {
+    OpenDatabase open(directory);
+    qv::sync::DatabaseStore store;
+    bench.Run("incremental sync, one change here", store, book);
+  }
+
+  // qvio sync as a user runs it (the calendar is an empty one).
+  const std::string configHome = Scratch("config");
+  std::filesystem::create_directories(configHome + "/quorvantel");
+  bench.dav->MakeCollection(bench.server.Url("/anna/calendar/"), CollectionKind::Calendar,
+                            "calendar");
+  std::ofstream(configHome + "/quorvantel/sync.conf")
+      << "url = " << bench.server.Url("/") << "\nuser = " << qv::testing::kRadicaleUser
+      << "\npassword-file = password\naddress-book = /anna/book/\ncalendar = /anna/calendar/\n"
+      << "timeout = 600\n";
+  std::ofstream(configHome + "/quorvantel/password") << qv::testing::kRadicalePassword << "\n";
+  std::filesystem::permissions(
+      configHome + "/quorvantel/password",
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  QvioRun("qvio sync, nothing changed", directory, configHome);
+  EditTitle(directory, "bench-43", "Changed Here");
+  QvioRun("qvio sync, one change here", directory, configHome);
+
+  std::printf("uploading %d new contacts from the files to an empty address book\n", kUploads);
+  bench.dav->MakeCollection(bench.server.Url("/anna/db-uploads/"), CollectionKind::AddressBook,
+                            "db-uploads");
+  const qv::sync::DavCollection uploads = bench.Collection("db-uploads");
+  const std::string generated = Scratch("generated");
+  const std::string made =
+      QV_BUILD_DIR "/qvgen '" + generated + "' " + std::to_string(kUploads) + " 7 >/dev/null";
+  if (std::system(made.c_str()) != 0) std::fprintf(stderr, "sync_radicale: qvgen failed\n");
+  OpenDatabase open(generated);
+  qv::sync::DatabaseStore store;
+  const double took = bench.Run("first sync, all sent from the files", store, uploads);
+  std::printf("  %.1f ms per card\n", 1000 * took / kUploads);
 }
 
 }  // namespace
@@ -128,5 +249,7 @@ int main() {
         Card(n, "Contact " + std::to_string(n));
   const double took = bench.Run("first sync, all sent", fresh, uploads);
   std::printf("  %.1f ms per card\n", 1000 * took / kUploads);
+
+  DatabaseRuns(bench, book);
   return 0;
 }

@@ -19,8 +19,8 @@ namespace {
 // ("is a key there?") asked between pieces of work, so it answers soon.
 // Waiting for a key is WaitForKeyOrWakeUp, which sleeps until it is needed.
 constexpr int kPollWaitMs = 10;
-// A key wait with nothing to update on screen still looks up this often.
-constexpr uint64_t kLongestIdleWaitMs = 5000;
+// The longest single wait the platform's input wait takes in one piece.
+constexpr uint64_t kLongestTimedWaitMs = 24ull * 3600 * 1000;
 
 // The keyboard module: the state callers read (KeyboardState) and what only
 // the module itself keeps: the idle hook and its re-entry guard, the click
@@ -182,17 +182,38 @@ bool WaitForKeyOrWakeUp() {
   // the idle hook's; each is used by one wait and then forgotten.
   const uint64_t asked = keyboard.wakeAt;
   keyboard.wakeAt = UINT64_MAX;
+  // With nothing asked for, the wait lasts until input comes (or a signal:
+  // a resize, the wish to end): an idle program does not wake to look.
   const uint64_t now = platform::MonotonicMs();
-  const uint64_t until = std::min(asked, now + kLongestIdleWaitMs);
-  bool pending = platform::InputWaiting(until > now ? static_cast<int>(until - now) : 0);
+  int waitMs = platform::kWaitForInput;
+  if (asked != UINT64_MAX)
+    waitMs = asked > now ? static_cast<int>(std::min(asked - now, kLongestTimedWaitMs)) : 0;
+  bool pending = platform::InputWaiting(waitMs);
   if (pending) pending = SortPendingInput();
   return pending || platform::InputGone();
 }
 
+namespace {
+
+// A keystroke already at the front of the input was sorted by the wait
+// that woke for it, whose idle work is done again at the next wait: it is
+// taken without waiting once more.
+bool KeystrokeWaiting() {
+  if (KeyPressed != StandardKeyPressed) return false;
+  platform::InputEvent event;
+  return platform::PeekInput(&event) && event.kind == platform::InputEvent::Kind::Key &&
+         !event.pasted;
+}
+
+}  // namespace
+
 uint8_t StandardReadKey() {
   for (;;) {
-    while (!WaitForKeyOrWakeUp()) {
-    }
+    if (KeystrokeWaiting())
+      keyboard.keyActivity = true;
+    else
+      while (!WaitForKeyOrWakeUp()) {
+      }
     platform::InputEvent event;
     if (!platform::TakeInput(&event)) {
       if (!platform::InputGone()) continue;

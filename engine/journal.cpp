@@ -611,6 +611,8 @@ void DetachJournal() {
   journal = Journal{};
 }
 
+void ReleaseJournal() { DetachJournal(); }
+
 RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName) {
   ForgetAllCachedRecords();  // the replay writes past the cache
   std::string absolute = AbsoluteDirectory(directory);

@@ -139,4 +139,10 @@ struct RecoveryReport {
 using JournalNameRule = bool (*)(const std::string& name);
 RecoveryReport RecoverJournal(const char* directory, JournalNameRule ownsName = nullptr);
 
+// Lets go of the journal (cut back first when its groups are in the files),
+// so that another process can take the directory once this one has closed
+// its files: the journal is held open, and locked, from its first use.  The
+// next RecoverJournal takes it again.  REQUIRES: no group is open.
+void ReleaseJournal();
+
 }  // namespace qv

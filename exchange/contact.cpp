@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <string_view>
 
 #include "exchange/content_lines.h"
 #include "exchange/text_encoding.h"
@@ -218,12 +220,31 @@ bool Contact::IsEmpty() const {
 
 namespace {
 
-// The value of a field by its record field name, for the fingerprints.
-std::string FieldValue(const Contact& contact, const std::string& name) {
-  for (const ContactField& field : kFields)
-    if (name == field.recordField) return field.Of(contact);
-  for (const ContactMemo& memo : kMemos)
-    if (name == memo.recordField) return contact.*memo.member;
+// The field or memo of each record field name, looked up for every
+// fingerprint.
+struct NamedField {
+  const ContactField* field = nullptr;
+  const ContactMemo* memo = nullptr;
+};
+const std::map<std::string_view, NamedField>& FieldsByName() {
+  static const std::map<std::string_view, NamedField> byName = [] {
+    std::map<std::string_view, NamedField> names;
+    // The first of a name wins, as a search in this order finds it.
+    for (const ContactField& field : kFields) names.emplace(field.recordField, NamedField{&field});
+    for (const ContactMemo& memo : kMemos)
+      names.emplace(memo.recordField, NamedField{nullptr, &memo});
+    return names;
+  }();
+  return byName;
+}
+
+}  // namespace
+
+std::string FieldText(const Contact& contact, const std::string& name) {
+  const auto& byName = FieldsByName();
+  if (const auto found = byName.find(name); found != byName.end())
+    return found->second.field != nullptr ? found->second.field->Of(contact)
+                                          : contact.*found->second.memo->member;
   // The categories in any order: the records keep them in their key's.
   std::string joined;
   if (name == FieldRef(contact_category::CTGRY).Layout().name) {
@@ -234,8 +255,6 @@ std::string FieldValue(const Contact& contact, const std::string& name) {
   return joined;
 }
 
-}  // namespace
-
 std::string FieldsFingerprint(const Contact& contact, const std::vector<std::string>& fields) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   const auto mix = [&hash](std::string_view text) {
@@ -244,10 +263,12 @@ std::string FieldsFingerprint(const Contact& contact, const std::vector<std::str
   };
   for (const std::string& field : fields) {
     mix(field);
-    mix(FieldValue(contact, field));
+    mix(FieldText(contact, field));
   }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  // Sixteen lower-case hexadecimal digits.
+  std::string text(16, '0');
+  for (int digit = 15; digit >= 0; --digit, hash >>= 4)
+    text[static_cast<std::size_t>(digit)] = "0123456789abcdef"[hash & 0xF];
   return text;
 }
 

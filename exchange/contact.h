@@ -60,6 +60,9 @@ struct Contact {
     bool IsOriginal() const { return !fields.empty(); }
   };
   std::vector<Kept> kept;
+  // The vCard version the originals were read from: 4, or 3 (2.1 and 3.0
+  // cards); 0 when there are none.
+  int keptVersion = 0;
 
   // A name for messages: the full name, else the parts, else the company.
   std::string DisplayName() const;
@@ -87,6 +90,9 @@ struct ContactField {
 // the categories are not among them).
 const std::vector<ContactField>& ContactFields();
 
+// What the field of that record field name holds ("LAST_NAME", "NOTES"),
+// the categories one a line for CTGRY; "" for another name.
+std::string FieldText(const Contact& contact, const std::string& recordField);
 // A fingerprint of what the named fields of the contact hold (record field
 // names: "LAST_NAME", "NOTES", CTGRY for the categories), as 16 hex digits.
 std::string FieldsFingerprint(const Contact& contact, const std::vector<std::string>& fields);

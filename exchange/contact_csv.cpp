@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 
+#include "exchange/contact_vcard.h"
 #include "exchange/text_encoding.h"
 
 namespace qv {
@@ -729,6 +730,7 @@ bool CsvContactReader::Read(const CsvRow& row, Contact& contact,
     if (!TrimBlanks(value).empty()) reader.Take(column, value);
   }
   reader.Finish(dialect_, messages);
+  KeepOriginalsOfUnfitFields(contact);
   return true;
 }
 

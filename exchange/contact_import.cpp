@@ -1,6 +1,7 @@
 #include "exchange/contact_import.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,10 @@
 #include "engine/index_file.h"
 #include "engine/transaction.h"
 #include "exchange/contact_store.h"
+#include "exchange/contact_vcard.h"
 #include "exchange/text_encoding.h"
 #include "records/application_files.h"
+#include "records/contact_records.h"
 #include "records/full_name.h"
 #include "records/identities.h"
 #include "records/kept_properties.h"
@@ -28,6 +31,15 @@ namespace qv {
 namespace {
 
 constexpr int kMemoBufferSize = 4096;
+
+// The engine may write into the key it is given: each call gets a copy, cut
+// to the longest key (and at a zero byte, as a C string ends).
+void CopyKey(char* out, const std::string& text) {
+  const std::size_t length =
+      strnlen(text.c_str(), std::min<std::size_t>(text.size(), kKeyBufferSize - 1));
+  std::memcpy(out, text.data(), length);
+  out[length] = '\0';
+}
 
 }  // namespace
 
@@ -50,7 +62,7 @@ class KeyBatch {
         if (unique_[&file.Key(key)].count(text)) return true;
         if (file.Id() != FileId::Categories) continue;
         char copy[kKeyBufferSize];
-        std::snprintf(copy, sizeof copy, "%s", text.c_str());
+        CopyKey(copy, text);
         int32_t reference = 0;
         if (LookupKey(file.Key(key), reference, copy)) return true;
       }
@@ -64,9 +76,11 @@ class KeyBatch {
       if (!file.HasKey(key)) continue;
       IndexFile& index = file.Key(key);
       const bool unique = !KeyDefinitionOf(file.Id(), key).duplicates;
-      for (std::string& text : keys.Of(file, key)) {
+      for (const std::string& text : keys.Of(file, key)) {
         if (unique) unique_[&index].insert(text);
-        pending_[&index].push_back({std::move(text), record});
+        Entry& entry = pending_[&index].emplace_back();
+        CopyKey(entry.key, text);
+        entry.record = record;
         ++count_;
       }
     }
@@ -79,16 +93,14 @@ class KeyBatch {
   bool Flush() {
     bool inserted = true;
     for (auto& [index, entries] : pending_) {
-      // The order of the index (bytes as unsigned characters), which is
-      // std::string's.
+      // The order of the index (bytes as unsigned characters, as strcmp
+      // compares them).
       std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.record < b.record;
+        const int order = std::strcmp(a.key, b.key);
+        return order != 0 ? order < 0 : a.record < b.record;
       });
-      for (Entry& entry : entries) {
-        char key[kKeyBufferSize];
-        std::snprintf(key, sizeof key, "%s", entry.key.c_str());
-        inserted = InsertKey(*index, entry.record, key).Ok() && inserted;
-      }
+      for (Entry& entry : entries)
+        inserted = InsertKey(*index, entry.record, entry.key).Ok() && inserted;
     }
     pending_.clear();
     unique_.clear();
@@ -98,7 +110,7 @@ class KeyBatch {
 
  private:
   struct Entry {
-    std::string key;
+    char key[kKeyBufferSize];  // as the index takes it; the engine may write into it
     int32_t record;
   };
   std::map<IndexFile*, std::vector<Entry>> pending_;
@@ -112,6 +124,11 @@ namespace {
 // form; `replaced` is 1 when there was any.
 StoredText NearestForm(std::string_view utf8) {
   StoredText stored;
+  // Printable ASCII, most text, is the same in the code page.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    stored.bytes = std::string(utf8);
+    return stored;
+  }
   stored.bytes = NearestCp437(utf8);
   stored.replaced = FitsCp437(utf8) ? 0 : 1;
   return stored;
@@ -367,16 +384,24 @@ void GiveUid(const Contact& contact, long number, ImportResult& result) {
 // fields it filled as they are now stored.
 void KeepTheRest(const Contact& contact, const Contact& stored, long number) {
   std::vector<KeptEntry> entries;
-  for (const Contact::Kept& kept : contact.kept)
-    entries.push_back(kept.IsOriginal() ? OriginalEntry(kept.property, kept.fields,
-                                                        FieldsFingerprint(stored, kept.fields))
-                                        : EntryOf(kept.property));
+  std::optional<WrittenByFields> written;  // made for the first original
+  for (const Contact::Kept& kept : contact.kept) {
+    if (!kept.IsOriginal()) {
+      entries.push_back(EntryOf(kept.property));
+      continue;
+    }
+    if (!written)
+      written.emplace(stored, contact.keptVersion == 4 ? VcardVersion::V4 : VcardVersion::V3);
+    if (!written->Writes(kept.property))
+      entries.push_back(
+          OriginalEntry(kept.property, kept.fields, FieldsFingerprint(stored, kept.fields)));
+  }
   if (!entries.empty()) WriteKeptEntries(ApplicationFiles(), number, entries);
 }
 
 }  // namespace
 
-void ContactImport::Add(const Contact& contact, ImportResult& result) {
+long ContactImport::Add(const Contact& contact, ImportResult& result) {
   // The numbers follow the highest one stored: the contact key's entries of
   // this import wait in the batch.
   RecordFile& contacts = FileOf(FileId::Contacts);
@@ -384,21 +409,43 @@ void ContactImport::Add(const Contact& contact, ImportResult& result) {
     char first[kKeyBufferSize];
     nextNumber_ = static_cast<long>(ParseReal(NextContactNumber(first, contacts)));
   }
-  char number[kKeyBufferSize];
-  FormatReal(number, static_cast<double>(nextNumber_++), kLinkLength, 0);
-  RecordFiller filler(contact, number, *keys_, result);
+  const long number = nextNumber_++;
+  Store(contact, number, result, nullptr);
+  GiveUid(contact, number, result);
+  ++result.contactsAdded;
+  if (keys_->Full() && !keys_->Flush()) refused_ = true;
+  return number;
+}
+
+bool ContactImport::Replace(long number, const Contact& contact, ImportResult& result) {
+  RecordFileSet& files = ApplicationFiles();
+  const int32_t record = FindContactRecord(files, number);
+  if (record == 0) return false;
+  // The keys this import queued may name the contact's records: they go in
+  // before the old ones are taken out.
+  if (!keys_->Flush()) refused_ = true;
+  const ContactCarryOver carried = RemoveContactOwnData(files, record);
+  Store(contact, number, result, &carried);
+  // The scheduled items and categories carry the contact's name and company.
+  if (!keys_->Flush()) refused_ = true;
+  CascadeCompanyAndName(files);
+  return true;
+}
+
+void ContactImport::Store(const Contact& contact, long number, ImportResult& result,
+                          const ContactCarryOver* carried) {
+  char numberText[kKeyBufferSize];
+  FormatReal(numberText, static_cast<double>(number), kLinkLength, 0);
+  RecordFiller filler(contact, numberText, *keys_, result);
   filler.FillContact();
+  if (carried != nullptr) ApplyCarryOver(FileOf(FileId::Contacts), *carried);
   // The sub-records take the contact's number, name and company from its
   // buffer; the contact itself is stored last, with its final count.
   filler.AddSecondScreen();
   filler.AddCategories();
   filler.AddNotesScreens();
   filler.Store(FileId::Contacts);
-  const long stored = static_cast<long>(contacts.Number(contact::RECORD_NO));
-  GiveUid(contact, stored, result);
-  KeepTheRest(contact, filler.Stored(), stored);
-  ++result.contactsAdded;
-  if (keys_->Full() && !keys_->Flush()) refused_ = true;
+  KeepTheRest(contact, filler.Stored(), number);
 }
 
 ContactImport::ContactImport() : keys_(std::make_unique<KeyBatch>()) { BeginUpdate(); }

@@ -26,6 +26,7 @@ struct ImportResult {
 };
 
 class KeyBatch;
+struct ContactCarryOver;
 
 // An import as one transaction, added to contact by contact: after a
 // failure half-way (a full disk, a crash) the files are as they were
@@ -41,13 +42,23 @@ class ContactImport {
   ContactImport(const ContactImport&) = delete;
   ContactImport& operator=(const ContactImport&) = delete;
 
-  void Add(const Contact& contact, ImportResult& result);
+  // Adds the contact under the next number and returns that number.
+  long Add(const Contact& contact, ImportResult& result);
+  // The stored contact of that number becomes `contact`: what it holds
+  // itself (its fields, second address, categories, notes and kept
+  // properties) is written anew under the same number; its scheduled and
+  // history items and its UIDs stay, and its items take its new name and
+  // company.  False, with nothing changed, when there is no such contact.
+  bool Replace(long number, const Contact& contact, ImportResult& result);
   // False, with nothing imported, when an index refused a key it was not
   // seen to hold (damaged files; the checker names them).
   bool Commit();
   void Abandon();
 
  private:
+  void Store(const Contact& contact, long number, ImportResult& result,
+             const ContactCarryOver* carried);
+
   std::unique_ptr<KeyBatch> keys_;
   long nextNumber_ = 0;
   bool open_ = true;

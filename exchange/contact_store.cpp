@@ -1,5 +1,7 @@
 #include "exchange/contact_store.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -48,12 +50,52 @@ std::string MemoOf(FieldRef memo, std::string& damage) {
   return MemoAsExported(text, width);
 }
 
+// Records read a run at a time where a walk goes through a file in record
+// order, as the records of contacts imported or added one after another
+// lie: one read of the file for many records.  A walk that jumps about
+// reads record by record, and so does every walk in multi-user operation,
+// where each record is read by itself (another program may hold its status
+// field).  Nothing is written while a pass reads, so a run stays true.
+class RecordRuns {
+ public:
+  void Read(RecordFile& file, int32_t recordNumber) {
+    Run& run = runs_[static_cast<std::size_t>(file.Number())];
+    const std::size_t length = static_cast<std::size_t>(file.RecordLength());
+    const bool inRun = recordNumber >= run.first && recordNumber < run.first + run.count;
+    if (!inRun && recordNumber == run.last + 1 && !Engine().MultiUserMode) {
+      run.count = std::min(kRunRecords, RecordCount(file.Data()) - recordNumber);
+      run.bytes.resize(static_cast<std::size_t>(run.count) * length);
+      run.first = recordNumber;
+      if (!ReadRecords(file.Data(), recordNumber, run.count, run.bytes.data())) run.count = 0;
+    }
+    run.last = recordNumber;
+    if (recordNumber >= run.first && recordNumber < run.first + run.count) {
+      std::memcpy(file.Buffer(),
+                  run.bytes.data() + static_cast<std::size_t>(recordNumber - run.first) * length,
+                  length);
+      return;
+    }
+    ReadRecord(file.Data(), recordNumber, file.Buffer());
+  }
+
+ private:
+  static constexpr int32_t kRunRecords = 64;
+  struct Run {
+    std::vector<char> bytes;
+    int32_t first = 0, count = 0, last = -1;
+  };
+  std::array<Run, kApplicationFileCount + 1> runs_;
+};
+
 // Reads the record an index named into the file's buffer: false, with the
 // buffer cleared, when the index names no record in use (a damaged index).
-bool ReadRecordInto(RecordFile& file, int32_t recordNumber) {
-  file.Clear();
-  if (recordNumber < 1 || recordNumber >= RecordCount(file.Data())) return false;
-  ReadRecord(file.Data(), recordNumber, file.Buffer());
+bool ReadRecordInto(RecordRuns& runs, RecordFile& file, int32_t recordNumber) {
+  if (recordNumber < 1 || recordNumber >= RecordCount(file.Data())) {
+    file.Clear();
+    return false;
+  }
+  // The read covers the whole buffer: nothing of the record before stays.
+  runs.Read(file, recordNumber);
   const auto* status = reinterpret_cast<const uint8_t*>(file.Buffer());
   if ((status[0] | status[1] | status[2] | status[3]) == 0) return true;
   file.Clear();
@@ -70,15 +112,21 @@ class LinkWalk {
     ResetIndexPosition(links_);
     Advance();
   }
+  // A walk from the first entry at or after `prefix`.
+  LinkWalk(FileId id, const char* prefix) : file_(FileOf(id)), links_(file_.Key(1)) {
+    std::strcpy(key_, prefix);
+    more_ = static_cast<bool>(SeekKey(links_, reference_, key_));
+  }
 
   RecordFile& File() { return file_; }
 
-  // The sub-records of the contact whose link prefix is `prefix`.
-  const std::vector<int32_t>& RecordsOf(const char* prefix, std::size_t length) {
+  // The sub-records of the contact whose link prefix is `prefix`; with a
+  // `next` character, only those whose key has it right after the prefix.
+  const std::vector<int32_t>& RecordsOf(const char* prefix, std::size_t length, char next = 0) {
     records_.clear();
     while (more_ && std::strncmp(key_, prefix, length) < 0) Advance();
     while (more_ && std::strncmp(key_, prefix, length) == 0) {
-      records_.push_back(reference_);
+      if (next == 0 || key_[length] == next) records_.push_back(reference_);
       Advance();
     }
     return records_;
@@ -110,8 +158,22 @@ struct SubFileWalks {
       history.emplace(FileId::History);
     }
   }
+  // The walks of one contact, each from its first sub-record.
+  SubFileWalks(bool withItems, const char* contactPrefix)
+      : second(FileId::SecondAddress, contactPrefix),
+        categories(FileId::ContactCategories, contactPrefix),
+        notes5(FileId::Notes5, contactPrefix),
+        notes6(FileId::Notes6, contactPrefix),
+        kept(FileId::KeptProperties, contactPrefix),
+        identities(FileId::Identities, contactPrefix) {
+    if (withItems) {
+      schedule.emplace(FileId::Schedule, contactPrefix);
+      history.emplace(FileId::History, contactPrefix);
+    }
+  }
   LinkWalk second, categories, notes5, notes6, kept, identities;
   std::optional<LinkWalk> schedule, history;
+  RecordRuns runs;
   char prefix[kKeyBufferSize] = {};
   std::size_t prefixLength = 0;
   // What of the current contact could not be read (StoredContact::damage).
@@ -122,9 +184,9 @@ struct SubFileWalks {
 // belongs to the current contact, in key 1 order, with the record in the
 // file's buffer.
 template <typename Visit>
-void ForEachSubRecord(LinkWalk& walk, const SubFileWalks& walks, const Visit& visit) {
-  for (int32_t record : walk.RecordsOf(walks.prefix, walks.prefixLength)) {
-    if (!ReadRecordInto(walk.File(), record)) {
+void ForEachSubRecord(LinkWalk& walk, SubFileWalks& walks, const Visit& visit, char next = 0) {
+  for (int32_t record : walk.RecordsOf(walks.prefix, walks.prefixLength, next)) {
+    if (!ReadRecordInto(walks.runs, walk.File(), record)) {
       *walks.damage = std::string("an index of ") + walk.File().Definition().dataFileName +
                       " names record " + std::to_string(record) + ", which is not in use";
       continue;
@@ -170,8 +232,7 @@ constexpr ItemFields kScheduleItem{FileId::Schedule, schedule::WHT, schedule::WH
 constexpr ItemFields kHistoryItem{FileId::History, history::WHT, history::WHDY, history::HR,
                                   history::TMIN,   history::MIN, history::AM,   history::DSC};
 
-std::vector<StoredItem> ReadItems(const ItemFields& fields, LinkWalk& walk,
-                                  const SubFileWalks& walks) {
+std::vector<StoredItem> ReadItems(const ItemFields& fields, LinkWalk& walk, SubFileWalks& walks) {
   std::vector<StoredItem> items;
   const RecordFile& file = FileOf(fields.file);
   ForEachSubRecord(walk, walks, [&](int32_t record) {
@@ -192,19 +253,26 @@ std::vector<StoredItem> ReadItems(const ItemFields& fields, LinkWalk& walk,
 }
 
 // The UIDs of the contact (the current one, in the contacts' buffer) and
-// of its items, from its records of the UIDs file.
-void ReadUids(StoredContact& stored, SubFileWalks& walks) {
+// of its items, from its records of the UIDs file.  Without its items only
+// the contact's own record is read: the owner follows the contact number in
+// that file's key 1.
+void ReadUids(StoredContact& stored, SubFileWalks& walks, bool withItems) {
   RecordFile& identities = walks.identities.File();
-  ForEachSubRecord(walks.identities, walks, [&](int32_t) {
-    const UidHolder holder = HolderInBuffer(identities);
-    const std::string uid = UidInBuffer(identities);
-    if (holder.owner == UidOwner::Contact) stored.contact.uid = uid;
-    for (std::vector<StoredItem>* items : {&stored.scheduled, &stored.history})
-      for (StoredItem& item : *items)
-        if (item.recordNumber == holder.ownerNo &&
-            (item.file == FileNumber(FileId::Schedule)) == (holder.owner == UidOwner::Scheduled))
-          item.uid = uid;
-  });
+  const char owner = withItems ? 0 : static_cast<char>(UidOwner::Contact);
+  ForEachSubRecord(
+      walks.identities, walks,
+      [&](int32_t) {
+        const UidHolder holder = HolderInBuffer(identities);
+        const std::string uid = UidInBuffer(identities);
+        if (holder.owner == UidOwner::Contact) stored.contact.uid = uid;
+        for (std::vector<StoredItem>* items : {&stored.scheduled, &stored.history})
+          for (StoredItem& item : *items)
+            if (item.recordNumber == holder.ownerNo &&
+                (item.file == FileNumber(FileId::Schedule)) ==
+                    (holder.owner == UidOwner::Scheduled))
+              item.uid = uid;
+      },
+      owner);
 }
 
 // What the contact keeps beyond its fields: the kept properties and the
@@ -218,6 +286,21 @@ void ReadKept(Contact& contact, SubFileWalks& walks) {
         OriginalOf(entry, item.property, item.fields, item.fingerprint))
       contact.kept.push_back(std::move(item));
   });
+}
+
+// The contact in the contacts' buffer, read whole with the walks.
+void ReadContact(StoredContact& stored, SubFileWalks& walks, bool withItems) {
+  walks.damage = &stored.damage;
+  LinkPrefix(walks.prefix, walks.second.File());  // the same for every sub-file
+  walks.prefixLength = std::strlen(walks.prefix);
+  ReadContactFields(stored.contact, stored.damage);
+  ReadSubRecords(stored.contact, walks);
+  if (withItems) {
+    stored.scheduled = ReadItems(kScheduleItem, *walks.schedule, walks);
+    stored.history = ReadItems(kHistoryItem, *walks.history, walks);
+  }
+  ReadKept(stored.contact, walks);
+  ReadUids(stored, walks, withItems);
 }
 
 }  // namespace
@@ -256,25 +339,28 @@ void ForEachStoredContact(bool withItems, const std::function<void(const StoredC
   for (int32_t record : contacts) {
     stored = StoredContact{};
     stored.recordNumber = record;
-    walks.damage = &stored.damage;
-    if (!ReadRecordInto(contactFile, record)) {
+    if (!ReadRecordInto(walks.runs, contactFile, record)) {
       stored.damage = "the contact number index names record " + std::to_string(record) +
                       ", which is not a contact in use";
       visit(stored);
       continue;
     }
-    LinkPrefix(walks.prefix, walks.second.File());  // the same for every sub-file
-    walks.prefixLength = std::strlen(walks.prefix);
-    ReadContactFields(stored.contact, stored.damage);
-    ReadSubRecords(stored.contact, walks);
-    if (withItems) {
-      stored.scheduled = ReadItems(kScheduleItem, *walks.schedule, walks);
-      stored.history = ReadItems(kHistoryItem, *walks.history, walks);
-    }
-    ReadKept(stored.contact, walks);
-    ReadUids(stored, walks);
+    ReadContact(stored, walks, withItems);
     visit(stored);
   }
+}
+
+bool ReadStoredContact(int32_t recordNumber, bool withItems, StoredContact& stored) {
+  stored = StoredContact{};
+  stored.recordNumber = recordNumber;
+  RecordFile& contactFile = FileOf(FileId::Contacts);
+  RecordRuns runs;
+  if (!ReadRecordInto(runs, contactFile, recordNumber)) return false;
+  char prefix[kKeyBufferSize];
+  LinkPrefix(prefix, FileOf(FileId::SecondAddress));
+  SubFileWalks walks(withItems, prefix);
+  ReadContact(stored, walks, withItems);
+  return true;
 }
 
 namespace {

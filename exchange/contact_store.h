@@ -41,8 +41,12 @@ struct StoredContact {
 // UID and theirs, and what it keeps beyond its fields.  A
 // damaged contact (a note whose chain breaks off, an index entry naming no
 // record in use) comes with its damage named instead of ending the run.
-// REQUIRES: the files are open.
+// REQUIRES: the files are open, and the visitor changes no record (the walk
+// reads records ahead of it).
 void ForEachStoredContact(bool withItems, const std::function<void(const StoredContact&)>& visit);
+// The contact at that record of LS1.DAT, as ForEachStoredContact gives it;
+// false when the record is no contact in use.
+bool ReadStoredContact(int32_t recordNumber, bool withItems, StoredContact& stored);
 
 // A field's value as the exports carry it: UTF-8, without the padding.
 std::string FieldAsExported(const FieldVar& field);

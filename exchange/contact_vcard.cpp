@@ -7,6 +7,7 @@
 
 #include "exchange/content_lines.h"
 #include "exchange/text_encoding.h"
+#include "records/text_forms.h"
 
 namespace qv {
 
@@ -57,17 +58,29 @@ class Covered {
     for (const Contact::Kept& kept : contact.kept)
       if (OriginalStands(contact, kept)) fields_.insert(kept.fields.begin(), kept.fields.end());
   }
-  bool Free(FieldRef field) const { return !fields_.count(field.Layout().name); }
+  bool Free(FieldRef field) const {
+    return fields_.empty() || fields_.find(std::string_view(field.Layout().name)) == fields_.end();
+  }
 
  private:
-  std::set<std::string> fields_;
+  std::set<std::string, std::less<>> fields_;
 };
 
 std::string AddressValue(const AddressParts& address) {
   std::string street;
-  for (const std::string& line : address.lines) street += (street.empty() ? "" : "\n") + line;
-  return JoinEscaped(
-      {"", "", street, address.city, address.region, address.postalCode, address.country}, ';');
+  for (const std::string& line : address.lines) {
+    if (!street.empty()) street += '\n';
+    street += line;
+  }
+  // No post office box, no extended address.
+  std::string value = ";;";
+  AppendEscaped(value, street, kTextEscapes);
+  for (const std::string* part :
+       {&address.city, &address.region, &address.postalCode, &address.country}) {
+    value += ';';
+    AppendEscaped(value, *part, kTextEscapes);
+  }
+  return value;
 }
 
 // The types of both addresses come from the second address's kind; an
@@ -150,8 +163,8 @@ void WritePhones(CardWriter& card, const Contact& contact, const Covered& covere
 }
 
 void WriteRelations(CardWriter& card, const Contact& contact, const Covered& covered) {
-  const auto text = [&](FieldRef field, const std::string& head, const std::string& value) {
-    if (covered.Free(field)) card.Text(head, value);
+  const auto text = [&](FieldRef field, std::string_view head, const std::string& value) {
+    if (!value.empty() && covered.Free(field)) card.Text(head, value);
   };
   if (card.V4()) {
     text(contact::SPOUSES_NAME, "RELATED;TYPE=spouse;VALUE=text", contact.spouse);
@@ -168,6 +181,9 @@ void WriteRelations(CardWriter& card, const Contact& contact, const Covered& cov
                                           second_address::ASSOC3PHONE, second_address::ASSOC3FAX}};
   for (int i = 0; i < 3; ++i) {
     const Associate& associate = contact.associates[i];
+    if (associate.name.empty() && associate.title.empty() && associate.phone.empty() &&
+        associate.fax.empty())
+      continue;
     const std::string group = "assoc" + std::to_string(i + 1) + ".";
     text(kFields[i][0],
          group + (card.V4() ? "RELATED;TYPE=co-worker;VALUE=text" : "X-QV-ASSOCIATE"),
@@ -179,8 +195,8 @@ void WriteRelations(CardWriter& card, const Contact& contact, const Covered& cov
 }
 
 void WriteNotes(CardWriter& card, const Contact& contact, const Covered& covered) {
-  const auto text = [&](FieldRef field, const std::string& head, const std::string& value) {
-    if (covered.Free(field)) card.Text(head, value);
+  const auto text = [&](FieldRef field, std::string_view head, const std::string& value) {
+    if (!value.empty() && covered.Free(field)) card.Text(head, value);
   };
   text(contact::NOTES, "NOTE", contact.notes);
   text(second_address::OTHERNOTES, "NOTE;X-QV-SCREEN=2", contact.otherNotes);
@@ -416,6 +432,7 @@ class CardReader {
     // takes them again from what it stored.
     for (Contact::Kept& kept : contact_.kept)
       if (kept.IsOriginal()) kept.fingerprint = FieldsFingerprint(contact_, kept.fields);
+    contact_.keptVersion = card_.version == "4.0" ? 4 : 3;
     ReportNotes();
     return std::move(contact_);
   }
@@ -778,6 +795,78 @@ std::string ContactToVcard(const Contact& contact, VcardVersion version) {
 
 Contact CardToContact(const VcardCard& card, CardNotes& notes) {
   return CardReader(card, notes).Read();
+}
+
+namespace {
+
+// The lines of a card's text, each unfolded.
+void AddUnfoldedLines(const std::string& card, std::set<std::string>& lines) {
+  std::string line;
+  std::size_t start = 0;
+  while (start < card.size()) {
+    std::size_t end = card.find("\r\n", start);
+    if (end == std::string::npos) end = card.size();
+    if (card[start] == ' ') {
+      line.append(card, start + 1, end - start - 1);
+    } else {
+      if (!line.empty()) lines.insert(line);
+      line.assign(card, start, end - start);
+    }
+    start = end + 2;
+  }
+  if (!line.empty()) lines.insert(line);
+}
+
+}  // namespace
+
+WrittenByFields::WrittenByFields(const Contact& contact, VcardVersion version) : version_(version) {
+  Contact fields = contact;
+  fields.kept.clear();
+  AddUnfoldedLines(ContactToVcard(fields, version), lines_);
+}
+
+bool WrittenByFields::Writes(const KeptProperty& original) const {
+  CardWriter card(version_);
+  WriteKept(card, original);
+  std::set<std::string> line;
+  AddUnfoldedLines(card.Take(), line);
+  return line.size() == 1 && lines_.count(*line.begin()) != 0;
+}
+
+void KeepOriginalsOfUnfitFields(Contact& contact) {
+  const auto fits = [&](const std::string& field) { return FitsCp437(FieldText(contact, field)); };
+  std::vector<std::string> all;
+  for (const ContactField& field : ContactFields()) all.push_back(field.recordField);
+  for (const ContactMemo& memo : ContactMemos()) all.push_back(memo.recordField);
+  all.push_back(FieldRef(contact_category::CTGRY).Layout().name);
+  if (std::all_of(all.begin(), all.end(), fits)) return;
+  Contact fields = contact;
+  fields.kept.clear();
+  if (fields.fullName.empty()) {
+    // The name the records compose from the parts (records/full_name.h).
+    std::string initial;
+    for (char c : fields.middleInitial) {  // the first character, of any length
+      if (!initial.empty() && (static_cast<unsigned char>(c) & 0xC0) != 0x80) break;
+      initial += c;
+    }
+    if (!initial.empty()) initial += ".";
+    for (const std::string* part :
+         {&fields.salutation, &fields.firstName, &initial, &fields.lastName})
+      if (!part->empty()) fields.fullName += (fields.fullName.empty() ? "" : " ") + *part;
+  }
+  VcardFile file;
+  VcardProblem refusal;
+  if (!ReadVcardFile(ContactToVcard(fields, VcardVersion::V4), "UTF-8", file, refusal) ||
+      file.cards.size() != 1)
+    return;
+  CardNotes notes;
+  const auto fitsAsWritten = [&](const std::string& field) {
+    return FitsCp437(FieldText(fields, field));
+  };
+  for (Contact::Kept& kept : CardToContact(file.cards[0], notes).kept)
+    if (kept.IsOriginal() && !std::all_of(kept.fields.begin(), kept.fields.end(), fitsAsWritten))
+      contact.kept.push_back({std::move(kept.property), std::move(kept.fields), ""});
+  contact.keptVersion = 4;
 }
 
 }  // namespace qv

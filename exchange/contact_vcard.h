@@ -43,6 +43,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,26 @@ struct CardNotes {
 };
 // The contact a card describes (source: "line N" of its BEGIN).
 Contact CardToContact(const VcardCard& card, CardNotes& notes);
+
+// What the fields of a contact write on their own: an original that they
+// write just as it would be written in the version of its card (a card of
+// this program's read back, many properties of any card) adds nothing to
+// them, and an import does not keep it; the other version then writes the
+// fields' own form of it, as for any field.
+class WrittenByFields {
+ public:
+  WrittenByFields(const Contact& contact, VcardVersion version);
+  bool Writes(const KeptProperty& original) const;
+
+ private:
+  VcardVersion version_;
+  std::set<std::string> lines_;  // unfolded
+};
+
+// For a contact read from elsewhere (a CSV row) whose fields hold text the
+// code page lacks: the properties its card has for those fields are kept
+// as their originals (Contact::kept), as a card's own would be, so that the
+// text comes back as it was while the fields hold its nearest form.
+void KeepOriginalsOfUnfitFields(Contact& contact);
 
 }  // namespace qv

@@ -33,23 +33,32 @@ std::string EscapeText(std::string_view text) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text, std::string_view which) {
+  bool escaped[256] = {};
+  for (const char c : which) escaped[static_cast<unsigned char>(c)] = true;
+  escaped[static_cast<unsigned char>('\r')] = escaped[static_cast<unsigned char>('\n')] = true;
+  // Runs of characters that need nothing go in whole.
+  std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (!escaped[static_cast<unsigned char>(c)]) continue;
+    out.append(text.substr(run, i - run));
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       out += "\\n";
-      continue;
+    } else {
+      out += '\\';
+      out += c;
     }
-    if (which.find(c) != std::string_view::npos) out += '\\';
-    out += c;
+    run = i + 1;
   }
+  out.append(text.substr(run));
 }
 
 std::string JoinEscaped(const std::vector<std::string>& parts, char separator) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += separator;
-    out += EscapeText(parts[i]);
+    AppendEscaped(out, parts[i], kTextEscapes);
   }
   return out;
 }

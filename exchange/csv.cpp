@@ -164,23 +164,38 @@ bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, CsvProblem& probl
       problem);
 }
 
-std::string CsvField(std::string_view text) {
-  const bool needsQuotes = text.find_first_of(",;\"\r\n") != std::string_view::npos ||
-                           (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!needsQuotes) return std::string(text);
-  std::string out = "\"";
+namespace {
+
+bool NeedsQuotes(std::string_view text) {
+  return text.find_first_of(",;\"\r\n") != std::string_view::npos ||
+         (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (!NeedsQuotes(text)) {
+    out.append(text);
+    return;
+  }
+  out += '"';
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+  std::string out;
+  AppendCsvField(out, text);
   return out;
 }
 
 void AppendCsvRow(std::string& out, const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    out += CsvField(fields[i]);
+    AppendCsvField(out, fields[i]);
   }
   out += "\r\n";
 }

@@ -211,6 +211,7 @@ bool DataDirectoryInUse(const std::string& directory) {
 
 void CloseDataDirectory() {
   CloseAllFiles();
+  ReleaseJournal();
   UnlockDataDirectory();
   EndReading();
 }

@@ -59,7 +59,13 @@ void AppendItem(std::string& out, const CalendarItem& item, const std::string& s
   AppendFoldedLine(out, "SUMMARY:" + EscapeText(item.summary));
   if (!item.description.empty())
     AppendFoldedLine(out, "DESCRIPTION:" + EscapeText(item.description));
-  if (!item.contact.empty()) AppendFoldedLine(out, "CONTACT:" + EscapeText(item.contact));
+  if (!item.contact.empty()) {
+    // A parameter value is quoted and cannot hold a quote of its own.
+    const bool altrep = !item.contactUid.empty() && item.contactUid.find('"') == std::string::npos;
+    AppendFoldedLine(out, "CONTACT" +
+                              (altrep ? ";ALTREP=\"" + item.contactUid + "\"" : std::string()) +
+                              ":" + EscapeText(item.contact));
+  }
   if (!item.categories.empty())
     AppendFoldedLine(out, "CATEGORIES:" + JoinEscaped(item.categories, ','));
   if (!item.status.empty()) AppendFoldedLine(out, "STATUS:" + item.status);

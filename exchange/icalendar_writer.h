@@ -19,6 +19,9 @@ struct CalendarItem {
   std::string summary;       // UTF-8, as all texts here
   std::string description;
   std::string contact;  // the CONTACT property: who the item is with
+  // The contact's UID (a URI), written as the CONTACT's ALTREP so that a
+  // reader can tell which contact it is; "" for none.
+  std::string contactUid;
   std::vector<std::string> categories;
   // Event: "CONFIRMED", "TENTATIVE", "CANCELLED"; to-do: "NEEDS-ACTION",
   // "COMPLETED", "CANCELLED"; "" for none.

@@ -3,6 +3,7 @@
 // a contact's name) is ever read as shell syntax.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,13 @@ struct CommandResult {
 // timeoutMs milliseconds, that group is killed.
 CommandResult RunCommand(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment, int timeoutMs);
+
+// The same, with its standard output and error read: each line it writes
+// (without its line end, a last line without one included) is handed to
+// `line` as soon as it is whole.  timeoutMs 0: no limit.
+using OutputLine = std::function<void(const std::string& line)>;
+CommandResult RunCommandReadingLines(const std::vector<std::string>& arguments,
+                                     const std::vector<std::string>& environment, int timeoutMs,
+                                     const OutputLine& line);
 
 }  // namespace qv::platform

@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,11 @@ class HeadlessBackend final : public DisplayBackend {
 // with a message instead.  Virtual time a test moves on does not count.
 constexpr long kHeadlessStarvedPollLimit = 1'000'000;
 constexpr uint64_t kHeadlessRealStarvationLimitMs = 20'000;
+// The longest one empty poll sleeps (on the virtual clock it moves the
+// clock on): the input here comes only from the test's pump, asked at each
+// empty poll, and tests' scripts step through time in waits no longer than
+// this whether the program asked for a later moment or for none.
+constexpr int kHeadlessLongestWaitMs = 5'000;
 
 StarvedInputHook& StarvedHook();
 
@@ -68,7 +74,7 @@ void HeadlessBackend::PumpInput(int timeoutMs) {
     std::fputs("headless display: the program waits for input that never comes\n", stderr);
     std::abort();
   }
-  SleepMs(timeoutMs > 0 ? timeoutMs : 0);
+  SleepMs(timeoutMs < 0 ? kHeadlessLongestWaitMs : std::min(timeoutMs, kHeadlessLongestWaitMs));
 }
 
 struct DisplayState {

@@ -41,8 +41,9 @@ class DisplayBackend {
   virtual TextModeInfo ModeInfo() const = 0;
   // Shows the cells that changed since the last frame and places the cursor.
   virtual void Present(const uint8_t* cells, const HardwareCursor& cursor) = 0;
-  // Waits at most timeoutMs for terminal input and queues what arrives as
-  // input events (platform/input.h).  Returns at once when input is queued.
+  // Waits at most timeoutMs (a negative one: with no limit) for terminal
+  // input and queues what arrives as input events (platform/input.h).
+  // Returns at once when input is queued.
   virtual void PumpInput(int timeoutMs) = 0;
   virtual void RingBell() = 0;
   // Leaves the terminal as it was found.  Safe to call twice.

@@ -44,8 +44,11 @@ struct InputEvent {
   }
 };
 
+// The wait of InputWaiting that ends only with input or a signal.
+constexpr int kWaitForInput = -1;
 // True when an event is queued; when none is, the backend is given up to
-// waitMs to deliver one (poll(2), never a spin).
+// waitMs (or, with kWaitForInput, as long as it takes) to deliver one
+// (poll(2), never a spin).
 bool InputWaiting(int waitMs);
 // No input will ever come again: the program is ending (a signal, or the
 // terminal went away).  Key waits then return at once instead of waiting.

@@ -556,6 +556,7 @@ void TerminalBackend::ReadInput(uint64_t nowMs, std::vector<InputEvent>& events)
 }
 
 void TerminalBackend::PumpInput(int timeoutMs) {
+  const bool unlimited = timeoutMs < 0;
   const uint64_t deadline =
       RealMonotonicMs() + static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
@@ -565,11 +566,11 @@ void TerminalBackend::PumpInput(int timeoutMs) {
       if (lastCells_) Present(lastCells_, lastCursor_);
     }
     uint64_t now = RealMonotonicMs();
-    int wait = now < deadline ? static_cast<int>(deadline - now) : 0;
+    int wait = unlimited ? -1 : now < deadline ? static_cast<int>(deadline - now) : 0;
     const int expiry = decoder_.MsUntilExpiry(now);
-    if (expiry >= 0 && expiry < wait) wait = expiry;
+    if (expiry >= 0 && (wait < 0 || expiry < wait)) wait = expiry;
     if (terminalLost_) {
-      poll(nullptr, 0, wait);  // nothing to read any more; never spin
+      poll(nullptr, 0, wait < 0 ? 0 : wait);  // nothing to read any more; never spin
       return;
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -599,7 +600,7 @@ void TerminalBackend::PumpInput(int timeoutMs) {
       }
     else if (LeavesTheSizeMessage(events))
       RequestTermination();
-    if (!events.empty() || terminalLost_ || now >= deadline) return;
+    if (!events.empty() || terminalLost_ || (!unlimited && now >= deadline)) return;
   }
 }
 

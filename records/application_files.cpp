@@ -93,6 +93,8 @@ const ApplicationFile& ApplicationFileOf(FileId file) {
 void RecordFile::Build(FileId id, RecordFile* parent) {
   id_ = id;
   parent_ = parent;
+  for (int key = 1; key <= kMaxKeysPerFile; ++key)
+    hasKey_[static_cast<std::size_t>(key)] = KeyLength(id, key) > 0;
   const std::span<const FieldLayout> layouts = LayoutOf(id);
   const int recordLength = RecordLengthOf(id);
   assert(recordLength >= kMinRecordLength && recordLength <= kMaxRecordLength);
@@ -126,7 +128,9 @@ const FieldVar& RecordFile::Field(FieldRef field) const {
 
 void RecordFile::ClearStatusField() { std::memset(buffer_.data(), 0, kStatusFieldSize); }
 
-bool RecordFile::HasKey(int key) const { return KeyLength(id_, key) > 0; }
+bool RecordFile::HasKey(int key) const {
+  return key >= 1 && key <= kMaxKeysPerFile && hasKey_[static_cast<std::size_t>(key)];
+}
 
 DataFile& RecordFile::Data() {
   assert(data_ != nullptr);

@@ -167,6 +167,9 @@ class RecordFile {
   FieldTable table_;
   DataFile* data_ = nullptr;
   std::array<IndexFile*, kMaxKeysPerFile> keys_{};
+  // Whether the file has each key number, asked for every key of every
+  // record stored; set by Build.
+  std::array<bool, kMaxKeysPerFile + 1> hasKey_{};
 };
 
 // Every application file, each built once with its buffer.

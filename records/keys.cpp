@@ -183,12 +183,6 @@ const KeyEntry* FindKey(FileId file, int key) {
   return byNumber[static_cast<std::size_t>(number)][static_cast<std::size_t>(key)];
 }
 
-// The field's stored text: up to its placeholder count, stopping early at a
-// zero byte so that a damaged buffer never leaks into the key.
-std::string StoredText(const RecordFile& file, FieldRef field) {
-  return std::string(file.Text(field));
-}
-
 // Replaces count characters at pos; characters past the end of text are not
 // there to replace (the result is cut back to the original length anyway).
 void Replace(std::string& text, std::size_t pos, std::size_t count, const std::string& with) {
@@ -290,8 +284,13 @@ char* ComposeKey(char* out, const RecordFile& file, int key) {
   std::string text;
   if (const KeyEntry* found = FindKey(file.Id(), key)) {
     for (const KeyPart& part : found->parts) {
-      const std::string stored = StoredText(file, part.field);
-      text += part.count == kWholeField ? stored : Part(stored, part.start, part.count);
+      // Appended in place: a key is composed for every record stored.
+      const std::string_view stored = file.Text(part.field);
+      if (part.count == kWholeField)
+        text.append(stored);
+      else if (static_cast<std::size_t>(part.start) < stored.size())
+        text.append(stored.substr(static_cast<std::size_t>(part.start),
+                                  static_cast<std::size_t>(part.count)));
     }
   }
   text.resize(std::min<std::size_t>(text.size(), kKeyBufferSize - 1));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "records/application_files.h"
 #include "records/keys.h"
 #include "records/memo_chains.h"
+#include "records/own_files_check.h"
 
 namespace qv {
 namespace {
@@ -115,6 +117,7 @@ class Repair {
     if (image.bytes != original && !Replace(path, image.bytes)) return;
     for (int key = 1; key <= kMaxKeysPerFile; ++key)
       if (KeyLength(file.Id(), key) > 0) RebuildIndex(file, image, key);
+    NoteOwners(file, image);
   }
 
  private:
@@ -139,7 +142,7 @@ class Repair {
     return true;
   }
 
-  void MendData(const RecordFile& file, const std::string& name, DataImage& image) {
+  void MendData(RecordFile& file, const std::string& name, DataImage& image) {
     const std::size_t length = image.length;
     if (image.bytes.size() % length != 0) {
       Note(name + ": cut back to its last whole record (" +
@@ -153,8 +156,63 @@ class Repair {
     image.slots = static_cast<int32_t>(image.bytes.size() / length);
     for (int32_t record = 1; record < image.slots; ++record)
       if (image.Status(record) == kLockedMark) Put32(image.bytes, record * length, kInUse);
+    DropRecordsOfNoOwner(file, name, image);  // before the chains: theirs become strays
     MendMemoChains(MemoOffsets(file), name, image);
     RebuildDeletedChain(name, image);
+  }
+
+  // What the mended contacts, scheduled and history files hold, for the
+  // files of our own that come after them: the contact numbers, and the
+  // contact of each item (by its record number).
+  void NoteOwners(RecordFile& file, const DataImage& image) {
+    const auto each = [&](FieldRef link, auto&& take) {
+      for (int32_t record = 1; record < image.slots; ++record) {
+        if (image.Status(record) != kInUse) continue;
+        std::memcpy(file.Buffer(), image.Record(record), image.length);
+        take(record, static_cast<long>(file.Number(link)));
+      }
+    };
+    if (file.Id() == FileId::Contacts) {
+      contacts_.emplace();
+      each(contact::RECORD_NO, [&](int32_t, long contact) { contacts_->insert(contact); });
+    } else if (file.Id() == FileId::Schedule || file.Id() == FileId::History) {
+      auto& items = file.Id() == FileId::Schedule ? scheduled_ : history_;
+      items.emplace();
+      const FieldRef link =
+          file.Id() == FileId::Schedule ? FieldRef(schedule::RECORD_NO) : history::RECORD_NO;
+      each(link, [&](int32_t record, long contact) { (*items)[record] = contact; });
+    }
+  }
+
+  // The kept entries and UIDs of a contact (or an item) that is not on file
+  // are deleted: nothing can reach them, and a new contact or item would
+  // seem to own them.  Only against files that were read.
+  void DropRecordsOfNoOwner(RecordFile& file, const std::string& name, DataImage& image) {
+    if ((file.Id() != FileId::Identities && file.Id() != FileId::KeptProperties) || !contacts_)
+      return;
+    const bool uids = file.Id() == FileId::Identities;
+    int dropped = 0;
+    for (int32_t record = 1; record < image.slots; ++record) {
+      if (image.Status(record) != kInUse) continue;
+      std::memcpy(file.Buffer(), image.Record(record), image.length);
+      const long contact =
+          static_cast<long>(file.Number(uids ? FieldRef(identity::RECORD_NO) : kept::RECORD_NO));
+      bool owned = contacts_->count(contact) > 0;
+      if (owned && uids) {
+        const std::string_view owner = file.Text(identity::OWNER);
+        const auto* items = owner == "3" ? &scheduled_ : owner == "7" ? &history_ : nullptr;
+        if (items != nullptr && items->has_value()) {
+          const auto item = (*items)->find(static_cast<int32_t>(file.Number(identity::OWNER_NO)));
+          owned = item != (*items)->end() && item->second == contact;
+        }
+      }
+      if (owned) continue;
+      Put32(image.bytes, static_cast<std::size_t>(record) * image.length, -1);
+      ++dropped;
+    }
+    if (dropped > 0)
+      Note(name + ": " + std::to_string(dropped) + " record" + (dropped == 1 ? "" : "s") +
+           " of a contact or an item not on file deleted");
   }
 
   void MendMemoChains(const std::vector<int>& offsets, const std::string& name, DataImage& image) {
@@ -266,6 +324,8 @@ class Repair {
 
   std::string directory_;
   DirectoryReport& report_;
+  std::optional<std::set<long>> contacts_;
+  std::optional<std::map<int32_t, long>> scheduled_, history_;
 };
 
 void CheckIndexAgainstRecords(RecordFile& file, const DataImage& image, int key,
@@ -335,6 +395,9 @@ DirectoryReport CheckDataDirectory(const std::string& directory) {
     for (int key = 1; key <= kMaxKeysPerFile; ++key)
       if (KeyLength(file.Id(), key) > 0)
         CheckIndexAgainstRecords(file, image, key, directory, report);
+    if (data.Ok())
+      for (const std::string& problem : CheckOwnFileAgainstContacts(directory, file.Id()))
+        report.lines.push_back(name + ": " + problem);
     if (report.lines.size() == before)
       report.lines.push_back(name + ": sound, with its indexes (" + data.summary + ")");
     else

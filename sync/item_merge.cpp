@@ -1,5 +1,7 @@
 #include "sync/item_merge.h"
 
+#include <algorithm>
+
 #include "exchange/content_lines.h"
 
 namespace qv::sync {
@@ -34,6 +36,16 @@ void AddToNotes(CollectionKind kind, std::vector<ContentLine>& properties,
   std::string text = UnescapeText(notes->value);
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
   notes->value = EscapeText(text);
+}
+
+// The server's components of a name this side has none of (an alarm set
+// on a phone, the time zone its times name) are kept.
+void AddMissingComponents(std::vector<Component>& mine, const std::vector<Component>& theirs) {
+  std::vector<std::string> names;
+  for (const Component& component : mine) names.push_back(component.name);
+  for (const Component& component : theirs)
+    if (std::find(names.begin(), names.end(), component.name) == names.end())
+      mine.push_back(component);
 }
 
 }  // namespace
@@ -84,7 +96,7 @@ std::vector<std::string> ConflictLines(const PropertyConflict& conflict) {
 }
 
 MergedItem MergeItems(CollectionKind kind, const ParsedItem* base, const ParsedItem& local,
-                      const ParsedItem& remote) {
+                      const ParsedItem& remote, Conflicts conflicts) {
   MergedItem merged;
   Component result = local.root;
   Component& main = local.mainComponent < 0
@@ -102,11 +114,20 @@ MergedItem MergeItems(CollectionKind kind, const ParsedItem* base, const ParsedI
   MergedProperties properties =
       MergeProperties(sameKindOfBase ? &base->Main().properties : nullptr, local.Main().properties,
                       remote.Main().properties, CardinalityFor(kind));
+  if (conflicts == Conflicts::Resolved) properties.conflicts.clear();
   std::vector<std::string> notes;
   for (const PropertyConflict& conflict : properties.conflicts)
     for (std::string& line : ConflictLines(conflict)) notes.push_back(std::move(line));
   if (!notes.empty()) AddToNotes(kind, properties.properties, notes);
   main.properties = std::move(properties.properties);
+  AddMissingComponents(main.components, remote.Main().components);
+  if (local.mainComponent >= 0) {
+    // Beside the event or to-do (time zones): not the other items.
+    std::vector<Component> beside;
+    for (const Component& component : remote.root.components)
+      if (!IsCalendarItem(component)) beside.push_back(component);
+    AddMissingComponents(result.components, beside);
+  }
   merged.conflicts = std::move(properties.conflicts);
   merged.text = WriteComponent(result);
   return merged;

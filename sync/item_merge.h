@@ -45,9 +45,17 @@ struct MergedItem {
 };
 
 // `base` null: no version both sides agreed on (a first sync).  The merged
-// text keeps this side's other components (time zones, alarms).
+// text keeps this side's other components (time zones, alarms), and takes
+// the server's where this side has none of that name.
+//
+// With `conflicts` Noted, a property both sides changed differently keeps
+// this side's value and the server's goes into the notes.  With Resolved
+// this side's value is taken without a word: for a server whose version is
+// the one both sides agreed on, where what differs from the base is only
+// what this side cannot hold (the change to send is this side's alone).
+enum class Conflicts { Noted, Resolved };
 MergedItem MergeItems(CollectionKind kind, const ParsedItem* base, const ParsedItem& local,
-                      const ParsedItem& remote);
+                      const ParsedItem& remote, Conflicts conflicts = Conflicts::Noted);
 
 // "Sync conflict, the server had: FN: Ada Byron" for each of the server's
 // lines in the conflict ("... had no NOTE" when it had none).

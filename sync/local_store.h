@@ -7,7 +7,10 @@
 // the item and its state changed together; when it fails, neither did.  The
 // sync writes to the server first and records what it did here after, so
 // that a run that is cut anywhere leaves a state the next run completes
-// without a duplicate and without a loss.
+// without a duplicate and without a loss.  A store may gather several
+// changes in one transaction and make them durable at Flush (or earlier):
+// a run cut before that loses only its record of what it did, which the
+// next run finds on the server again.
 #pragma once
 
 #include <string>
@@ -33,8 +36,13 @@ struct ItemState {
 
 struct StoreResult {
   bool ok = false;
-  std::string reason;    // why not, when !ok
-  std::string exported;  // the item as the database now exports it
+  std::string reason;  // why not, when !ok
+  // With !ok: the text is nothing the database can keep (not a card, no
+  // date that can be read), so it is passed over and the run goes on; else
+  // the database failed and the run stops.
+  bool refused = false;
+  std::string exported;            // the item as the database now exports it
+  std::vector<std::string> notes;  // what the database changed to keep it
 };
 
 class LocalStore {
@@ -53,12 +61,25 @@ class LocalStore {
   // as given when text is empty).
   virtual StoreResult Store(CollectionKind kind, const std::string& text,
                             const ItemState& state) = 0;
+  // Whether the item may be deleted here because the server deleted it;
+  // false, with `why`, for one that must stay (and then goes back to the
+  // server).
+  virtual bool Removable(CollectionKind kind, const std::string& uid, std::string& why) {
+    (void)kind, (void)uid, (void)why;
+    return true;
+  }
   // Deletes the item and its state.
   virtual bool Remove(CollectionKind kind, const std::string& uid, std::string& reason) = 0;
   // Drops the state of an item that is gone from the database.
   virtual bool Forget(CollectionKind kind, const std::string& uid, std::string& reason) = 0;
   virtual bool SetSyncToken(CollectionKind kind, const std::string& collectionUrl,
                             const std::string& token, std::string& reason) = 0;
+  // Makes every change so far durable.  The sync calls it at the end of
+  // each run, complete or not.
+  virtual bool Flush(std::string& reason) {
+    (void)reason;
+    return true;
+  }
 };
 
 }  // namespace qv::sync

@@ -122,9 +122,11 @@ MergedProperties MergeProperties(const std::vector<ContentLine>* base,
     const Lines agreed = base ? InSlot(*base, slot, cardinality) : none;
     const Lines* taken = &mine;
     Lines combined;
-    if (SameSet(mine, theirs) || (base && SameSet(theirs, agreed))) {
+    if (SameSet(mine, theirs) || (base && SameSet(theirs, agreed)) || (!base && theirs.empty())) {
       taken = &mine;
-    } else if (base && SameSet(mine, agreed)) {
+    } else if ((base && SameSet(mine, agreed)) || (!base && mine.empty())) {
+      // Without a base, a property only one side has is that side's
+      // addition, not a change of the other's.
       taken = &theirs;
     } else if (kind == Cardinality::Many) {
       combined = MergeSets(agreed, mine, theirs);

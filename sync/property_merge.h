@@ -40,7 +40,8 @@ struct MergedProperties {
 };
 
 // `base` is null when there is none (a record found on both sides at the
-// first sync): then every difference counts as a change on both sides.
+// first sync): then a property only one side has is taken from it, and
+// every other difference counts as a change on both sides.
 // The merged lines follow this side's order; lines only the server has
 // follow, in its order.
 MergedProperties MergeProperties(const std::vector<ContentLine>* base,

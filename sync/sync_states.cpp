@@ -15,6 +15,7 @@ constexpr std::size_t kKeyedUidLength = 40;
 
 char KindLetter(CollectionKind kind) { return kind == CollectionKind::AddressBook ? 'A' : 'C'; }
 char TokenLetter() { return 'T'; }
+constexpr const char* kCalendarContact = "H";
 
 RecordFile& States(RecordFileSet& files) { return files[FileId::SyncStates]; }
 
@@ -138,6 +139,18 @@ CollectionToken ReadCollectionToken(RecordFileSet& files, CollectionKind kind) {
 
 void WriteCollectionToken(RecordFileSet& files, CollectionKind kind, const CollectionToken& token) {
   Write(files, TokenLetter(), {std::string(1, KindLetter(kind)), token.url, token.token, ""});
+}
+
+std::string ReadCalendarContactUid(RecordFileSet& files) {
+  RecordFile& file = States(files);
+  std::string uid;
+  if (Find(file, TokenLetter(), kCalendarContact) != 0) uid = ReadTexts(file).url;
+  file.Clear();
+  return uid;
+}
+
+void WriteCalendarContactUid(RecordFileSet& files, const std::string& uid) {
+  Write(files, TokenLetter(), {kCalendarContact, uid, "", ""});
 }
 
 }  // namespace qv::sync

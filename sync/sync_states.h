@@ -3,7 +3,8 @@
 // changes in the same transactions as the items it describes.
 //
 // One record per item on both sides (KIND 'A' an address book's card, 'C'
-// a calendar's item) and one per collection (KIND 'T', UID "A" or "C"):
+// a calendar's item), one per collection (KIND 'T', UID "A" or "C") and one
+// naming the contact of the calendar's own items (KIND 'T', UID "H"):
 //
 //   KIND         the kind of record
 //   UID          the item's UID, its first 40 characters (the key)
@@ -40,5 +41,10 @@ struct CollectionToken {
 };
 CollectionToken ReadCollectionToken(RecordFileSet& files, CollectionKind kind);
 void WriteCollectionToken(RecordFileSet& files, CollectionKind kind, const CollectionToken& token);
+
+// The UID of the contact that takes the calendar's items that name no
+// contact of the database (KIND 'T', UID "H"); "" before there is one.
+std::string ReadCalendarContactUid(RecordFileSet& files);
+void WriteCalendarContactUid(RecordFileSet& files, const std::string& uid);
 
 }  // namespace qv::sync

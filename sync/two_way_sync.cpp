@@ -55,11 +55,20 @@ class CollectionRun {
  private:
   // --- what both sides hold -------------------------------------------
   void Load() {
-    for (LocalItem& item : store_.Items(kind_)) locals_[item.uid] = std::move(item);
+    for (LocalItem& item : store_.Items(kind_))
+      if (Takes(item.text)) locals_[item.uid] = std::move(item);
     for (ItemState& state : store_.States(kind_)) {
       byUrl_[Key(state.url)] = state.uid;
       states_[state.uid] = std::move(state);
     }
+  }
+
+  // A calendar that takes only events, or only to-dos, is not sent the
+  // other kind (the server would refuse each one at every run).
+  bool Takes(const std::string& text) const {
+    if (kind_ != CollectionKind::Calendar) return true;
+    const bool todo = text.find("\nBEGIN:VTODO") != std::string::npos;
+    return todo ? collection_.todos : collection_.events;
   }
 
   const ItemState* StateOf(const std::string& uid) const {
@@ -77,6 +86,9 @@ class CollectionRun {
 
   // --- outcome ------------------------------------------------------------
   bool Finish(bool complete) {
+    // What was done stays done, complete or not.
+    std::string reason;
+    if (!store_.Flush(reason)) complete = Fail("the database: " + reason);
     summary_.collections.push_back({kind_, collection_.url, counts_, complete && allDone_});
     return complete;
   }
@@ -199,6 +211,12 @@ class CollectionRun {
     if (local->text == state.base ||
         (ParseItem(kind_, local->text, mine, error) && ParseItem(kind_, state.base, base, error) &&
          SameItem(kind_, mine, base))) {
+      std::string why;
+      if (!store_.Removable(kind_, uid, why)) {
+        Note(local->label + ": deleted on the server, but " + why +
+             ", so it goes back to the server");
+        return SendNew(*local, state.url);
+      }
       if (!store_.Remove(kind_, uid, reason)) return Fail("the database: " + reason);
       ++counts_.receivedDeleted;
       return true;
@@ -226,8 +244,9 @@ class CollectionRun {
       std::string error;
       if (!ParseItem(kind_, local.text, mine, error))
         return Fail("the database's item " + local.label + " cannot be read back: " + error);
-      if (ParseItem(kind_, state->base, base, error) && SameItem(kind_, mine, base)) continue;
-      if (!SendChange(local, *state)) return false;
+      const bool hasBase = ParseItem(kind_, state->base, base, error);
+      if (hasBase && SameItem(kind_, mine, base)) continue;
+      if (!SendChange(local, mine, hasBase ? &base : nullptr, *state)) return false;
     }
     for (const auto& [uid, state] : states_) {
       if (++done % 100 == 0) Progress("sending", done, total);
@@ -240,15 +259,41 @@ class CollectionRun {
 
   bool SendNew(const LocalItem& local, const std::string& url) {
     DavResult<std::string> put = dav_.Put(url, kind_, local.text, "");
-    if (!put && put.failure().status == 412) return MergeWithServer(local, url, nullptr);
+    if (!put && put.failure().status == 412)
+      return MergeWithServer(local, url, nullptr, put.failure());
     if (!put) return Leave(put.failure());
     ++counts_.sentNew;
     return Keep({local.uid, url, put.value(), local.text});
   }
 
-  bool SendChange(const LocalItem& local, const ItemState& state) {
-    DavResult<std::string> put = dav_.Put(state.url, kind_, local.text, state.etag);
-    if (!put && put.failure().status == 412) return MergeWithServer(local, state.url, &state);
+  // A change of this side goes onto the server's version of the item, so
+  // that what the database cannot hold (properties it has no field for, an
+  // alarm) stays on the server: this side's changes since the base are
+  // applied to it.  A server that changed the item meanwhile has it merged.
+  bool SendChange(const LocalItem& local, const ParsedItem& mine, const ParsedItem* base,
+                  const ItemState& state) {
+    DavResult<RemoteObject> now = dav_.Get(state.url);
+    if (!now && now.failure().status == 404) {
+      Note(local.label + ": changed here but deleted on the server, so it goes back to the server");
+      return SendNew(local, state.url);
+    }
+    if (!now) return Leave(now.failure());
+    ParsedItem remote;
+    std::string error;
+    if (!ParseItem(kind_, now.value().data, remote, error) || remote.uid != local.uid)
+      return PutChange(local, state, local.text);
+    if (!now.value().etag.empty() && now.value().etag != state.etag) {
+      if (SameItem(kind_, mine, remote))
+        return Link(local, {local.uid, state.url, now.value().etag, ""});
+      return MergeAndSend(local, mine, base, remote, state.url, now.value().etag);
+    }
+    return PutChange(local, state, MergeItems(kind_, base, mine, remote, Conflicts::Resolved).text);
+  }
+
+  bool PutChange(const LocalItem& local, const ItemState& state, const std::string& text) {
+    DavResult<std::string> put = dav_.Put(state.url, kind_, text, state.etag);
+    if (!put && put.failure().status == 412)
+      return MergeWithServer(local, state.url, &state, put.failure());
     if (!put && put.failure().status == 404) {
       Note(local.label + ": changed here but deleted on the server, so it goes back to the server");
       return SendNew(local, state.url);
@@ -288,9 +333,14 @@ class CollectionRun {
 
   // The server holds a version this side has not seen at `url`: fetch it and
   // merge.  A further change on the server meanwhile is left for the next run.
-  bool MergeWithServer(const LocalItem& local, const std::string& url, const ItemState* state) {
+  bool MergeWithServer(const LocalItem& local, const std::string& url, const ItemState* state,
+                       const DavFailure& refusal) {
     DavResult<RemoteObject> now = dav_.Get(url);
-    if (!now) return Leave(now.failure());
+    if (!now) {
+      DavFailure failure = now.failure();
+      failure.message = refusal.message + "; then " + failure.message;
+      return Leave(failure);
+    }
     ParsedItem mine, remote, base;
     std::string error;
     if (!ParseItem(kind_, local.text, mine, error) ||
@@ -325,15 +375,21 @@ class CollectionRun {
       Note(local.label + ": " + conflict.name +
            " was changed here and on the server; this side's value is kept, the server's is "
            "in the notes");
-    StoreResult stored = store_.Store(kind_, merged.text, {local.uid, url, put.value(), ""});
-    return stored.ok || Fail("the database: " + stored.reason);
+    return Stored(store_.Store(kind_, merged.text, {local.uid, url, put.value(), ""}));
   }
 
   // --- this side's records --------------------------------------------------
   bool Take(const std::string& text, const ItemState& state, int& counter) {
     const StoreResult stored = store_.Store(kind_, text, state);
-    if (!stored.ok) return Fail("the database: " + stored.reason);
-    ++counter;
+    if (stored.ok) ++counter;
+    return Stored(stored);
+  }
+  // False when the database failed; what it could not keep is passed over.
+  bool Stored(const StoreResult& stored) {
+    for (const std::string& note : stored.notes) Note(note);
+    if (stored.ok) return true;
+    if (!stored.refused) return Fail("the database: " + stored.reason);
+    Note("passed over: " + stored.reason);
     return true;
   }
   bool Link(const LocalItem& local, ItemState state) {
@@ -342,8 +398,7 @@ class CollectionRun {
   }
   bool Keep(const ItemState& state) {
     handled_.insert(state.uid);
-    const StoreResult stored = store_.Store(kind_, "", state);
-    return stored.ok || Fail("the database: " + stored.reason);
+    return Stored(store_.Store(kind_, "", state));
   }
 
   std::string Label(const ParsedItem& item) const {

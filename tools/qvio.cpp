@@ -10,13 +10,13 @@
 //   qvio [--data DIR] import csv [--charset NAME] FILE...
 //   qvio [--data DIR] agenda [DAYS] [--from YYYY-MM-DD]
 //   qvio [--data DIR] remind [--run COMMAND [ARGUMENT...]]
-//   qvio [--data DIR] sync --check [--config FILE]
+//   qvio [--data DIR] sync [--check] [--progress] [--config FILE]
 //
 // The data directory is the current directory unless --data gives another.
 // Exit codes: 0 done; 1 refused or failed, nothing changed; 2 wrong
 // arguments; 3 imported, but some cards or rows could not be read and were
-// skipped, or exported without the contacts that could not be read (each is
-// named on standard error); 4 saved but not completed: the
+// skipped, or exported without the contacts that could not be read, or
+// synced in part (each is named on standard error); 4 saved but not completed: the
 // import is in the journal and the next start (of the program or of qvio)
 // completes it.
 #include <cstdio>
@@ -86,6 +86,8 @@ constexpr const char* kUsageText =
     "  remind [--run COMMAND [ARGUMENT...]]               what has come due, each item once;\n"
     "                                                     --run: COMMAND ... SUMMARY BODY per "
     "item\n"
+    "  sync [--progress] [--config FILE]                  contacts and items both ways with the\n"
+    "                                                     server's address book and calendar\n"
     "  sync --check [--config FILE]                       sign in to the server and name the\n"
     "                                                     address book and calendar found\n"
     "\n"
@@ -98,7 +100,8 @@ constexpr const char* kUsageText =
     "by query, 2 wrong arguments, 3 some cards or rows skipped on an import, damaged\n"
     "contacts or unusable addresses left out of an export (each is named), or\n"
     "(remind) told some items while a command failed for\n"
-    "others, which are tried again next time; 4 saved but not completed (the change\n"
+    "others, which are tried again next time, or synced in part (the next sync goes\n"
+    "on); 4 saved but not completed (the change\n"
     "is in the journal; the next start of quorvantel or a qvio import completes it).\n";
 
 int Usage(const std::string& problem) {

@@ -51,14 +51,16 @@ class OlderDatabaseTest : public ::testing::Test {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  // qvdb's answer for one file: its exit code, and what it printed.
-  static int Qvdb(const std::string& arguments, std::string& output) {
-    const std::string command = std::string(QV_BUILD_DIR) + "/qvdb " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
+  // A command's exit code, and what it printed.
+  static int Run(const std::string& command, std::string& output) {
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     char line[512];
     output.clear();
     while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
     return WEXITSTATUS(pclose(pipe));
+  }
+  static int Qvdb(const std::string& arguments, std::string& output) {
+    return Run(std::string(QV_BUILD_DIR) + "/qvdb " + arguments, output);
   }
 
   fs::path root_, directory_;
@@ -82,17 +84,28 @@ TEST_F(OlderDatabaseTest, OpensGainsTheFilesOfOurOwnWorksAndPassesEveryCheck) {
   ASSERT_EQ(InChild([&] { return RecoverAndCheckApplicationFiles(directory); }), "");
   EXPECT_EQ(ApplicationFilesDigest(directory), built);
 
-  // The program works on it: records added, finished and deleted.
+  // The program works on it: records added, finished and deleted, an
+  // e-mail address kept for the new contact, which its copy takes along
+  // and the copy's delete takes away again.
   ASSERT_EQ(InChild([&] {
               return RunApplicationOperations(
                   directory, 5,
-                  {Operation::AddContact, Operation::ScheduledItem, Operation::FinishItem,
-                   Operation::HistoryItem, Operation::CopyContact, Operation::DeleteContact,
-                   Operation::EditContact},
+                  {Operation::AddContact, Operation::EmailAddress, Operation::ScheduledItem,
+                   Operation::FinishItem, Operation::HistoryItem, Operation::CopyContact,
+                   Operation::DeleteContact, Operation::EditContact},
                   [](int) {});
             }),
             "");
   ASSERT_EQ(InChild([&] { return RecoverAndCheckApplicationFiles(directory); }), "");
+  std::string cards;
+  ASSERT_EQ(Run(std::string(QV_BUILD_DIR) + "/qvio --data '" + directory + "' export vcard", cards),
+            0)
+      << cards;
+  std::size_t addresses = 0;
+  for (std::size_t at = cards.find("\nEMAIL"); at != std::string::npos;
+       at = cards.find("\nEMAIL", at + 1))
+    ++addresses;
+  EXPECT_EQ(addresses, 1u) << cards;
 
   std::string output;
   for (const RecordFile& file : ApplicationFiles()) {

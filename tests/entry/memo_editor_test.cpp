@@ -147,6 +147,17 @@ TEST_F(MemoEditor, WrapInTheMiddleOfTextOpensALineAndKeepsWhatFollows) {
   EXPECT_EQ(Edit({"abc defgh", "next"}), (Strings{"abc", "defghyz", "next"}));
 }
 
+// "ø" as the keyboard layer gives it: nothing goes into the memo, but the
+// user hears that it was not taken.
+TEST_F(MemoEditor, ACharacterTheCodePageLacksIsRefusedAloud) {
+  Type("S");
+  Press(key::Refused);
+  Type("ren");
+  EXPECT_EQ(Edit({}), (Strings{"Sren"}));
+  ASSERT_EQ(platform::ToneHistory().size(), 1u);
+  EXPECT_EQ(platform::ToneHistory()[0].frequency, 200);
+}
+
 TEST_F(MemoEditor, EnterInInsertModeSplitsTheLine) {
   SetInsert(true);
   Press(key::Right, 3);

@@ -143,6 +143,27 @@ TEST_F(OtherSources, TelephonesComeBackAsTheCardGaveThemUntilEdited) {
   EXPECT_TRUE(Has(Card(0), "TEL;VALUE=text;TYPE=home:1"));
 }
 
+// A row's names and places in another script: the fields hold their
+// nearest form, the card of the contact has them as the row gave them
+// until a field is edited.
+TEST_F(OtherSources, TextOfAnotherScriptInACsvRowComesBackAsGiven) {
+  Import({{"names.csv",
+           "First Name,Last Name,Company,City,Notes\n"
+           "Дмитрий,Иванов,Café Noir,Αθήνα,Звонить после 18:00\n"}},
+         true);
+  ASSERT_EQ(contacts_.size(), 1u) << AllMessages();
+  EXPECT_EQ(contacts_[0].firstName, "Dmitriy");
+  EXPECT_EQ(contacts_[0].lastName, "Ivanov");
+  EXPECT_EQ(contacts_[0].company, "Café Noir");  // the code page has é
+  for (const char* line :
+       {"N:Иванов;Дмитрий;;;", "FN:Дмитрий Иванов", "ORG:Café Noir", "NOTE:Звонить после 18:00"})
+    EXPECT_TRUE(Has(Card(0), line)) << line << "\n" << Card(0);
+  EXPECT_NE(Card(0).find(";Αθήνα;"), std::string::npos) << Card(0);
+  EXPECT_EQ(messages_, std::vector<std::string>{});
+  contacts_[0].firstName = "Dima";
+  EXPECT_TRUE(Has(Card(0), "N:Ivanov;Dima;;;")) << Card(0);
+}
+
 // Google calls its home fax "Home Fax", Outlook has a column of that name:
 // both are the second fax, written back as home.
 TEST_F(OtherSources, AHomeFaxFromEitherCsvDialectIsTheHomeFax) {

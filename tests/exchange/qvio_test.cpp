@@ -101,6 +101,24 @@ TEST_F(QvioTool, TheSameDataGivesTheSameUids) {
       << "a UID of one database in the other";
 }
 
+// The program's own cards read back: the same contacts with the same UIDs,
+// and nothing kept beside the fields (what the fields write themselves is
+// not kept twice).
+TEST_F(QvioTool, ItsOwnCardsComeBackAsTheyWere) {
+  for (const char* version : {"4.0", "3.0"}) {
+    const std::string again = scratch_ / (std::string("again") + version);
+    const std::string cards = scratch_ / "cards.vcf";
+    std::filesystem::create_directory(again);
+    const std::string exported = std::string("export vcard --version ") + version;
+    ASSERT_EQ(RunCommand(Qvio(data_, exported + " -o " + Quoted(cards))).exitCode, 0);
+    const testing::RunResult imported = RunCommand(Qvio(again, "import vcard " + Quoted(cards)));
+    ASSERT_EQ(imported.exitCode, 0) << imported.output;
+    EXPECT_EQ(RunCommand(Qvio(again, exported)).output, RunCommand(Qvio(data_, exported)).output);
+    EXPECT_EQ(std::filesystem::file_size(again + "/QVPROPS.DAT"),
+              std::filesystem::file_size(data_ + "/QVPROPS.DAT"));
+  }
+}
+
 TEST_F(QvioTool, AgendaListsTheComingDaysInOrder) {
   const testing::RunResult run = RunCommand(Qvio(data_, "agenda 60 --from 2026-03-01"));
   ASSERT_EQ(run.exitCode, 0) << run.output;

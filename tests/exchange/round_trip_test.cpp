@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "../app/record_fixture.h"
+#include "engine/transaction.h"
 #include "records/application_files.h"
 #include "records/field_tables.h"
 #include "records/keys.h"
+#include "records/contact_records.h"
 #include "records/memo_chains.h"
 #include "contact_samples.h"
 #include "exchange/contact_import.h"
@@ -121,6 +123,44 @@ TEST(RoundTrip, QvgenContactsComeBackFieldForFieldFromEachFormat) {
       EXPECT_EQ(back[i].categories, expected[i].categories) << format.name << " contact " << i + 1;
     }
   }
+}
+
+// The walk over every contact reads runs of records where they lie in
+// record order; after deletes whose slots new contacts took, the order
+// jumps.  Every contact the walk gives is the one read by itself.
+TEST(RoundTrip, TheWalkGivesEachContactAsItIsReadAlone) {
+  testing::ScratchDirectory scratch;
+  const std::string data = scratch / "data";
+  const testing::RunResult made = RunCommand(BuiltProgram("qvgen") + " " + Quoted(data) + " 300 5");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  std::string reason;
+  ASSERT_TRUE(OpenDataDirectory(data, DataAccess::Write, reason)) << reason;
+  for (int32_t record : {2, 70, 71, 72, 150, 299}) {
+    BeginUpdate();
+    DeleteContactWithRecords(ApplicationFiles(), record);
+    CommitUpdate();
+  }
+  for (int i = 0; i < 4; ++i) {
+    ImportResult added;
+    AddImportedContact(testing::FullContact(), added);
+  }
+  for (const bool withItems : {false, true}) {
+    int walked = 0;
+    ForEachStoredContact(withItems, [&](const StoredContact& stored) {
+      ++walked;
+      StoredContact alone;
+      ASSERT_TRUE(ReadStoredContact(stored.recordNumber, withItems, alone));
+      EXPECT_EQ(stored.contact, alone.contact) << "record " << stored.recordNumber;
+      EXPECT_EQ(stored.contact.number, alone.contact.number);
+      EXPECT_EQ(stored.contact.uid, alone.contact.uid) << "record " << stored.recordNumber;
+      EXPECT_EQ(stored.contact.kept.size(), alone.contact.kept.size());
+      EXPECT_EQ(stored.scheduled.size(), alone.scheduled.size());
+      EXPECT_EQ(stored.history.size(), alone.history.size());
+      EXPECT_EQ(stored.damage, "");
+    });
+    EXPECT_EQ(walked, 298);
+  }
+  CloseDataDirectory();
 }
 
 }  // namespace

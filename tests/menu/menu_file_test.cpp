@@ -304,8 +304,8 @@ TEST_F(ShippedMenuTest, EveryScreenCommandIsReachableWithHotKeysAndHelp) {
     }
   }
   EXPECT_TRUE(quit);
-  const std::set<int> wanted = {1,  2,  3,  4,  5,  6,  7,  8,   9,   12,  13,  20,  21,  22,
-                                23, 24, 25, 26, 27, 28, 29, 101, 102, 103, 104, 105, 106, 107};
+  const std::set<int> wanted = {1,  2,  3,  4,  5,  6,  7,  8,   9,   12,  13,  20,  21,  22, 23,
+                                24, 25, 26, 27, 28, 29, 30, 101, 102, 103, 104, 105, 106, 107};
   EXPECT_EQ(commands, wanted);
   EXPECT_TRUE(set_.menus[1]->Horizontal());
   EXPECT_EQ(set_.menus[1]->header.window.y, 25);

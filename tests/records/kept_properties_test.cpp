@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -240,6 +243,18 @@ TEST_F(KeptPropertiesTest, TheCheckNamesWhatDisagreesWithTheContacts) {
   EXPECT_TRUE(mentions(uids, "scheduled item 1 has no UID"));
   EXPECT_TRUE(mentions(CheckOwnFileAgainstContacts(directory_.string(), FileId::KeptProperties),
                        "kept for contact 6, not on file"));
+
+  // The tool's check of the directory fails, naming both files' faults.
+  std::string output;
+  FILE* pipe = popen(
+      (std::string(QV_BUILD_DIR) + "/qvdb check '" + directory_.string() + "' 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char chunk[512];
+  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+  for (const char* fault : {"UID same is also record", "kept for contact 6, not on file"})
+    EXPECT_NE(output.find(fault), std::string::npos) << fault << "\n" << output;
   ASSERT_TRUE(OpenAllFiles());
 }
 

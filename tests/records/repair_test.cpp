@@ -57,6 +57,22 @@ int32_t ContactWithNote(const std::vector<char>& bytes) {
   return 0;
 }
 
+// The first record of the contacts file in use with no memo at all (each
+// memo's lines would be rows of the export that counts the contacts).
+int32_t ContactWithoutMemos(const std::vector<char>& bytes) {
+  const std::size_t length = ContactLength();
+  const FieldTable& table = FileOf(FileId::Contacts).Table();
+  for (std::size_t record = 1; record < bytes.size() / length; ++record) {
+    bool memos = false;
+    for (int i = 0; i < table.fieldCount; ++i) {
+      const auto at = record * length + static_cast<std::size_t>(table.fields[i].offset);
+      memos = memos || (table.fields[i].type == 'M' && Int32At(bytes, at) != 0);
+    }
+    if (Int32At(bytes, record * length) == 0 && !memos) return static_cast<int32_t>(record);
+  }
+  return 0;
+}
+
 int Contacts(const std::string& data) {
   const ShellRun run = Shell(Tool("qvio") + " --data '" + data + "' export csv");
   int rows = 0;
@@ -167,6 +183,22 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              "item count 40 is above 36", "LS1.K1: made anew from LS1.DAT", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A contact's record marked deleted by hand: its UIDs (and its items')
+// name a contact not on file, and go.
+INSTANTIATE_TEST_SUITE_P(OwnFiles, RepairTest,
+                         ::testing::Values(Damage{
+                             "UidsOfAContactNotOnFile",
+                             [](const fs::path& data) {
+                               std::vector<char> bytes = testing::FileBytes(data / "LS1.DAT");
+                               const int32_t contact = ContactWithoutMemos(bytes);
+                               ASSERT_GT(contact, 0);
+                               PutInt32At(bytes, contact * ContactLength(), -1);
+                               testing::WriteFileBytes(data / "LS1.DAT", bytes);
+                             },
+                             "QVUIDS.DAT: record ", "of a contact or an item not on file deleted",
+                             1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

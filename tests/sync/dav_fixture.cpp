@@ -1,5 +1,7 @@
 #include "dav_fixture.h"
 
+#include "sync/item_merge.h"
+
 namespace qv::testing {
 
 RadicaleServer* DavFixture::server_ = nullptr;
@@ -59,6 +61,41 @@ std::string DavFixture::Todo(const std::string& uid, const std::string& summary)
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//qv tests//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
          "\r\nDTSTAMP:20240301T090000Z\r\nDUE:20240306T170000Z\r\nSUMMARY:" + summary +
          "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+sync::SyncSummary DavFixture::CompleteRun(sync::DavClient& dav, sync::LocalStore& store,
+                                          const sync::DavCollection& collection) {
+  sync::SyncSummary summary;
+  const bool done = sync::SyncCollection(dav, store, collection, {}, summary);
+  EXPECT_TRUE(done && summary.Complete()) << Lines(summary.failures);
+  return summary;
+}
+
+std::string DavFixture::Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+std::map<std::string, sync::RemoteObject> DavFixture::ServerItems(const std::string& collectionUrl,
+                                                                  sync::CollectionKind kind) {
+  std::map<std::string, sync::RemoteObject> items;
+  auto listed = dav_->ListEntries(collectionUrl);
+  EXPECT_TRUE(listed) << listed.failure().message;
+  if (!listed) return items;
+  std::vector<std::string> urls;
+  for (const sync::RemoteEntry& entry : listed.value()) urls.push_back(entry.url);
+  auto fetched = dav_->Fetch(collectionUrl, kind, urls);
+  EXPECT_TRUE(fetched) << fetched.failure().message;
+  if (!fetched) return items;
+  for (sync::RemoteObject& object : fetched.value().found) {
+    sync::ParsedItem item;
+    std::string error;
+    EXPECT_TRUE(sync::ParseItem(kind, object.data, item, error)) << error;
+    EXPECT_EQ(items.count(item.uid), 0u) << "two resources for " << item.uid;
+    items[item.uid] = std::move(object);
+  }
+  return items;
 }
 
 }  // namespace qv::testing

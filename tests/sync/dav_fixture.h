@@ -3,6 +3,7 @@
 // account with an address book and a calendar of the test's own.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "radicale_server.h"
 #include "sync/dav_client.h"
 #include "sync/http_client.h"
+#include "sync/two_way_sync.h"
 
 namespace qv::testing {
 
@@ -30,6 +32,14 @@ class DavFixture : public ::testing::Test {
   static std::string Card(const std::string& uid, const std::string& name);
   static std::string Event(const std::string& uid, const std::string& summary);
   static std::string Todo(const std::string& uid, const std::string& summary);
+  // One run that must complete (else the test fails, naming why).
+  static sync::SyncSummary CompleteRun(sync::DavClient& dav, sync::LocalStore& store,
+                                       const sync::DavCollection& collection);
+  // The run's failures or notes, a line each, for a test's messages.
+  static std::string Lines(const std::vector<std::string>& lines);
+  // What the collection holds, by UID; a UID twice fails the test.
+  std::map<std::string, sync::RemoteObject> ServerItems(const std::string& collectionUrl,
+                                                        sync::CollectionKind kind);
 
   std::unique_ptr<sync::HttpClient> http_;
   std::unique_ptr<sync::DavClient> dav_;

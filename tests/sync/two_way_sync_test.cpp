@@ -38,16 +38,7 @@ class TwoWaySync : public DavFixture {
   }
 
   sync::SyncSummary Sync(const sync::DavCollection& collection, sync::DavClient* client = nullptr) {
-    sync::SyncSummary summary;
-    const bool done =
-        sync::SyncCollection(client ? *client : *dav_, store_, collection, {}, summary);
-    EXPECT_TRUE(done && summary.Complete()) << Failures(summary);
-    return summary;
-  }
-  static std::string Failures(const sync::SyncSummary& summary) {
-    std::string out;
-    for (const std::string& failure : summary.failures) out += failure + "\n";
-    return out;
+    return CompleteRun(client ? *client : *dav_, store_, collection);
   }
 
   // What the server holds, by UID; a UID twice is a failure of the test.

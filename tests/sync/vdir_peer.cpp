@@ -35,9 +35,9 @@ RunResult VdirPeer::Sync() {
   return RunCommand(vdirsyncer + "sync </dev/null");
 }
 
-RunResult VdirPeer::Khard(const std::string& arguments) const {
-  return RunCommand("khard -c " + Quoted(scratch_ / "khard.conf") + " " + arguments +
-                    " </dev/null");
+RunResult VdirPeer::Khard(const std::string& arguments, const std::string& answers) const {
+  return RunCommand("printf %s " + Quoted(answers) + " | khard -c " +
+                    Quoted(scratch_ / "khard.conf") + " " + arguments);
 }
 
 }  // namespace qv::testing

@@ -20,7 +20,8 @@ class VdirPeer {
   // vdirsyncer's run both ways (the first also lets it discover the pair).
   RunResult Sync();
   // khard on the folder of cards: "list --parsable", "new -a book -i FILE", ...
-  RunResult Khard(const std::string& arguments) const;
+  // `answers` are typed at its questions ("y\n" to confirm an edit).
+  RunResult Khard(const std::string& arguments, const std::string& answers = "") const;
   std::string Folder() const { return scratch_ / "items"; }
   std::string Scratch(const std::string& name) const { return scratch_ / name; }
 
