@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "records/application_files.h"
@@ -95,14 +96,19 @@ void ReadSchedule() {
   state.readUntil = platform::LocalTimeToCalendarSeconds({end.year, end.month, end.day, 0, 0, 0});
   state.readAtUpdate = UpdateCount();
   state.readWithLead = lead;
+  // What was announced of each item stays announced when it is read again
+  // (looked up by key: a read after every saved change meets every item).
+  std::map<ReminderKey, int> announced;
+  for (const Pending& old : state.pending)
+    if (old.announced != 0) announced[old.candidate.key] = old.announced;
   std::vector<Pending> pending;
   state.candidates.clear();
   for (ReminderItem& found : ReminderItemsBetween(state.log.since, state.readUntil, lead)) {
     state.candidates.push_back(found.candidate);
     if ((state.log.MarksOf(found.candidate.key) & kAcknowledged) != 0) continue;
     Pending entry{found.candidate, std::move(found.item), 0};
-    for (const Pending& old : state.pending)
-      if (old.candidate.key == entry.candidate.key) entry.announced = old.announced;
+    if (const auto stage = announced.find(entry.candidate.key); stage != announced.end())
+      entry.announced = stage->second;
     pending.push_back(std::move(entry));
   }
   state.pending = std::move(pending);

@@ -166,6 +166,23 @@ TEST_F(RemindersTest, NotSeenAtTheLeadTimeItIsRemindedAgainAtItsTime) {
   EXPECT_GE(bells, 1);
 }
 
+TEST_F(RemindersTest, ASaveAfterTheLeadTimeDoesNotRemindAgainBeforeItsTime) {
+  StartAt("UTC0", {2026, 12, 22, 8, 49, 58});
+  StoreItem("12222026", " 9", '0', '0', "am", "Discuss the contract");
+  std::vector<Look> looks;
+  int bellsAtTheLead = 0;
+  // Announced at 8:50 while a new contact is typed; its save reads the
+  // schedule again, which must keep what was announced.
+  Run(Script{Key(key::Ins)} + Typed("Ac") + Waits(looks, 3) + Check([&] {
+        bellsAtTheLead = static_cast<int>(platform::ToneHistory().size());
+        platform::ClearToneHistory();
+      }) +
+      Key(key::F10) + AdvanceTo({2026, 12, 22, 8, 55, 0}) + Waits(looks, 2) +
+      Check([] { EXPECT_TRUE(platform::ToneHistory().empty()) << "the bell again before 9:00"; }) +
+      Key(key::Enter) + Quit());
+  EXPECT_GE(bellsAtTheLead, 1);
+}
+
 TEST_F(RemindersTest, WhileAFieldIsTypedTheNoticeTakesNoKeys) {
   StartAt("UTC0", {2026, 12, 22, 8, 49, 55});
   StoreItem("12222026", " 9", '0', '0', "am", "Discuss the contract");
