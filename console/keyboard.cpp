@@ -193,10 +193,27 @@ bool WaitForKeyOrWakeUp() {
   return pending || platform::InputGone();
 }
 
+namespace {
+
+// A keystroke already at the front of the input was sorted by the wait
+// that woke for it, whose idle work is done again at the next wait: it is
+// taken without waiting once more.
+bool KeystrokeWaiting() {
+  if (KeyPressed != StandardKeyPressed) return false;
+  platform::InputEvent event;
+  return platform::PeekInput(&event) && event.kind == platform::InputEvent::Kind::Key &&
+         !event.pasted;
+}
+
+}  // namespace
+
 uint8_t StandardReadKey() {
   for (;;) {
-    while (!WaitForKeyOrWakeUp()) {
-    }
+    if (KeystrokeWaiting())
+      keyboard.keyActivity = true;
+    else
+      while (!WaitForKeyOrWakeUp()) {
+      }
     platform::InputEvent event;
     if (!platform::TakeInput(&event)) {
       if (!platform::InputGone()) continue;

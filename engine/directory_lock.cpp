@@ -80,7 +80,11 @@ DirectoryLockResult LockDataDirectory(const std::string& directory) {
   // holder that came in between.
   for (int attempt = 0; attempt < 2; ++attempt) {
     int dosError = 0;
-    if (platform::CreateFileWhole(path.c_str(), contents.data(), contents.size(), &dosError)) {
+    // Not synced: after a power loss its holder has ended whatever it
+    // says, and a file lost or left empty is taken over alike.  Each start
+    // would wait for two syncs.
+    if (platform::CreateFileWhole(path.c_str(), contents.data(), contents.size(), &dosError,
+                                  false)) {
       if (held.path.empty()) platform::RegisterExitAction(UnlockAtExit);
       held = {path, contents};
       return {true, ""};

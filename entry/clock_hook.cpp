@@ -20,6 +20,15 @@ struct StatusClock {
   std::string shownDate;
   std::string shownTime;
   std::string shownLocks;
+  // The items' texts change only with the clock's second, or its minute
+  // when no seconds are shown: they are made again only then, or when the
+  // items' styles change (making them reads the local time, at every key).
+  // madeFor is that second or minute on the calendar scale, -1 before the
+  // first.
+  int64_t madeFor = -1;
+  int madeDateOption = 0, madeTimeOption = 0;
+  std::string date, time;
+  uint64_t nextChangeMs = 0;
 };
 StatusClock statusClock;
 
@@ -35,6 +44,7 @@ void WriteItem(const StatusItem& item, const std::string& text, std::string& sho
 
 void SetStatusWindow(Window* window) {
   statusClock.statusWindow = window;
+  statusClock.madeFor = -1;
   statusClock.shownDate.clear();
   statusClock.shownTime.clear();
   statusClock.shownLocks.clear();
@@ -45,21 +55,6 @@ Window* StatusWindow() { return statusClock.statusWindow; }
 std::string DateItemText(int option) {
   const std::string today = TodayStoredDate();
   return option ? ListDateText(today) : LongDate(today);
-}
-
-void UpdateClockItems() {
-  const StatusItems& items = ScreenStatusItems();
-  // The date moves on at midnight while the program waits; the time item's
-  // wake-up at the minute brings the new day with it.
-  if (items.date.column != 0)
-    WriteItem(items.date, DateItemText(items.date.option), statusClock.shownDate);
-  if (items.time.column != 0)
-    WriteItem(items.time, TimeOfDayText(items.time.option), statusClock.shownTime);
-  if (items.keyboard.column != 0) {
-    char locks[16];
-    KeyLockStatus(locks);
-    WriteItem(items.keyboard, locks, statusClock.shownLocks);
-  }
 }
 
 namespace {
@@ -77,7 +72,41 @@ uint64_t NextClockChange() {
   return platform::MonotonicMs() + untilMs + kClockLateMs;
 }
 
+void MakeClockTexts(const StatusItems& items) {
+  const bool seconds = items.time.column != 0 && items.time.option != kTimeStyleHoursMinutes;
+  const int64_t period = platform::CalendarSeconds() / (seconds ? 1 : 60);
+  if (period == statusClock.madeFor && items.date.option == statusClock.madeDateOption &&
+      items.time.option == statusClock.madeTimeOption) {
+    // Woken before the calendar clock moved on: wake again a little later.
+    if (items.time.column != 0 && statusClock.nextChangeMs <= platform::MonotonicMs())
+      statusClock.nextChangeMs = NextClockChange();
+    return;
+  }
+  statusClock.madeFor = period;
+  statusClock.madeDateOption = items.date.option;
+  statusClock.madeTimeOption = items.time.option;
+  if (items.date.column != 0) statusClock.date = DateItemText(items.date.option);
+  if (items.time.column != 0) {
+    statusClock.time = TimeOfDayText(items.time.option);
+    statusClock.nextChangeMs = NextClockChange();
+  }
+}
+
 }  // namespace
+
+void UpdateClockItems() {
+  const StatusItems& items = ScreenStatusItems();
+  // The date moves on at midnight while the program waits; the time item's
+  // wake-up at the minute brings the new day with it.
+  MakeClockTexts(items);
+  if (items.date.column != 0) WriteItem(items.date, statusClock.date, statusClock.shownDate);
+  if (items.time.column != 0) WriteItem(items.time, statusClock.time, statusClock.shownTime);
+  if (items.keyboard.column != 0) {
+    char locks[16];
+    KeyLockStatus(locks);
+    WriteItem(items.keyboard, locks, statusClock.shownLocks);
+  }
+}
 
 void ClockHook(int, int, Window*) { WaitForKeyKeepingClock(nullptr); }
 
@@ -85,7 +114,7 @@ bool WaitForKeyKeepingClock(bool (*interrupted)()) {
   for (;;) {
     if (interrupted != nullptr && interrupted()) return false;
     UpdateClockItems();
-    if (ScreenStatusItems().time.column != 0) WakeNoLaterThan(NextClockChange());
+    if (ScreenStatusItems().time.column != 0) WakeNoLaterThan(statusClock.nextChangeMs);
     if (WaitForKeyOrWakeUp()) return true;
   }
 }

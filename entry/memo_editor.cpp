@@ -422,13 +422,16 @@ void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, in
     attribute = DefaultFieldAttribute ? DefaultFieldAttribute : FieldAttributes().active;
   if (attribute == 255) attribute = 0;  // characters only
   const auto width = static_cast<std::size_t>(layout.width);
+  // One line's room for every row: a memo is shown at every move to
+  // another record.
+  std::string line(width, ' ');
   for (int row = 0; row < layout.rows; ++row) {
     const std::size_t start = static_cast<std::size_t>(top - 1 + row) * width;
-    std::string line = start < text.size() ? text.substr(start, width) : "";
-    line.resize(width, ' ');
-    for (char& c : line)
-      if (c == '\0') c = ' ';  // bytes 1 to 31 show their glyphs, as in a field
-    WritePlainText(line.data(), static_cast<int>(line.size()), attribute, x, y + row, window);
+    const std::size_t taken = start < text.size() ? std::min(width, text.size() - start) : 0;
+    for (std::size_t i = 0; i < taken; ++i)
+      line[i] = text[start + i] != '\0' ? text[start + i] : ' ';  // 1 to 31 show their glyphs
+    std::fill(line.begin() + static_cast<std::ptrdiff_t>(taken), line.end(), ' ');
+    WritePlainText(line.data(), static_cast<int>(width), attribute, x, y + row, window);
   }
 }
 

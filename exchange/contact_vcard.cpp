@@ -17,21 +17,24 @@ namespace {
 
 class CardWriter {
  public:
-  explicit CardWriter(VcardVersion version) : v4_(version == VcardVersion::V4) {}
+  // With `lines`, each line goes there whole instead of into the card's
+  // text (to compare what cards write).
+  explicit CardWriter(VcardVersion version, std::set<std::string>* lines = nullptr)
+      : v4_(version == VcardVersion::V4), lines_(lines) {}
 
   bool V4() const { return v4_; }
   void Line(std::string_view head, std::string_view escapedValue) {
     line_.assign(head);
     line_ += ':';
     line_.append(escapedValue);
-    AppendFoldedLine(out_, line_);
+    Put();
   }
   // A value escaped as it goes in: the characters in `escaped` and line ends.
   void Escaped(std::string_view head, std::string_view value, std::string_view escaped) {
     line_.assign(head);
     line_ += ':';
     AppendEscaped(line_, value, escaped);
-    AppendFoldedLine(out_, line_);
+    Put();
   }
   // A text property, left out when empty.
   void Text(std::string_view head, std::string_view value) {
@@ -45,7 +48,15 @@ class CardWriter {
   std::string Take() { return std::move(out_); }
 
  private:
+  void Put() {
+    if (lines_ != nullptr)
+      lines_->insert(line_);
+    else
+      AppendFoldedLine(out_, line_);
+  }
+
   bool v4_;
+  std::set<std::string>* lines_;
   std::string out_;
   std::string line_;  // the line being written, reused
 };
@@ -755,11 +766,13 @@ std::string ContactUid(long number) {
   return text;
 }
 
-std::string ContactToVcard(const Contact& contact, VcardVersion version) {
-  CardWriter card(version);
+namespace {
+
+void WriteCard(CardWriter& card, const Contact& contact) {
   const Covered covered(contact);
+  const bool v4 = card.V4();
   card.Line("BEGIN", "VCARD");
-  card.Line("VERSION", version == VcardVersion::V4 ? "4.0" : "3.0");
+  card.Line("VERSION", v4 ? "4.0" : "3.0");
   card.Line("PRODID", "-//Quorvantel//qvio//EN");
   card.Escaped("UID", contact.uid.empty() ? ContactUid(contact.number) : contact.uid, kTextEscapes);
   // What the contact keeps comes first, in the card's order: a card read
@@ -777,7 +790,6 @@ std::string ContactToVcard(const Contact& contact, VcardVersion version) {
   if (covered.Free(contact::TITLE)) card.Text("TITLE", contact.title);
   WritePhones(card, contact, covered);
   WriteAddresses(card, contact, covered);
-  const bool v4 = version == VcardVersion::V4;
   if (const std::string birthday = StoredDateToIso(contact.birthday, v4);
       !birthday.empty() && covered.Free(contact::BIRTHDAY))
     card.Line("BDAY", birthday);
@@ -790,6 +802,13 @@ std::string ContactToVcard(const Contact& contact, VcardVersion version) {
     card.Line("CATEGORIES", JoinEscaped(contact.categories, ','));
   WriteNotes(card, contact, covered);
   card.Line("END", "VCARD");
+}
+
+}  // namespace
+
+std::string ContactToVcard(const Contact& contact, VcardVersion version) {
+  CardWriter card(version);
+  WriteCard(card, contact);
   return card.Take();
 }
 
@@ -797,44 +816,52 @@ Contact CardToContact(const VcardCard& card, CardNotes& notes) {
   return CardReader(card, notes).Read();
 }
 
+WrittenByFields::WrittenByFields(const Contact& contact, VcardVersion version) : version_(version) {
+  CardWriter card(version, &lines_);
+  if (contact.kept.empty()) {
+    WriteCard(card, contact);
+    return;
+  }
+  Contact fields = contact;
+  fields.kept.clear();
+  WriteCard(card, fields);
+}
+
+bool WrittenByFields::Writes(const KeptProperty& original) const {
+  std::set<std::string> line;
+  CardWriter card(version_, &line);
+  WriteKept(card, original);
+  return line.size() == 1 && lines_.count(*line.begin()) != 0;
+}
+
 namespace {
 
-// The lines of a card's text, each unfolded.
-void AddUnfoldedLines(const std::string& card, std::set<std::string>& lines) {
-  std::string line;
-  std::size_t start = 0;
-  while (start < card.size()) {
-    std::size_t end = card.find("\r\n", start);
-    if (end == std::string::npos) end = card.size();
-    if (card[start] == ' ') {
-      line.append(card, start + 1, end - start - 1);
-    } else {
-      if (!line.empty()) lines.insert(line);
-      line.assign(card, start, end - start);
-    }
-    start = end + 2;
+// Whether the named field's text is in the code page.  A memo's lines and
+// the categories (one a line) are taken line by line: their line ends are
+// no characters of the field.
+bool FieldFits(const Contact& contact, const std::string& field) {
+  const std::string text = FieldText(contact, field);
+  bool byLine = field == FieldRef(contact_category::CTGRY).Layout().name;
+  for (const ContactMemo& memo : ContactMemos()) byLine = byLine || field == memo.recordField;
+  const auto fits = [](std::string_view part) {
+    // Printable ASCII, most text, fits.
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= 0x20 && c < 0x7F; }) ||
+           FitsCp437(part);
+  };
+  if (!byLine) return fits(text);
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (!fits(std::string_view(text).substr(start, end - start))) return false;
+    start = end + 1;
   }
-  if (!line.empty()) lines.insert(line);
+  return true;
 }
 
 }  // namespace
 
-WrittenByFields::WrittenByFields(const Contact& contact, VcardVersion version) : version_(version) {
-  Contact fields = contact;
-  fields.kept.clear();
-  AddUnfoldedLines(ContactToVcard(fields, version), lines_);
-}
-
-bool WrittenByFields::Writes(const KeptProperty& original) const {
-  CardWriter card(version_);
-  WriteKept(card, original);
-  std::set<std::string> line;
-  AddUnfoldedLines(card.Take(), line);
-  return line.size() == 1 && lines_.count(*line.begin()) != 0;
-}
-
 void KeepOriginalsOfUnfitFields(Contact& contact) {
-  const auto fits = [&](const std::string& field) { return FitsCp437(FieldText(contact, field)); };
+  const auto fits = [&](const std::string& field) { return FieldFits(contact, field); };
   std::vector<std::string> all;
   for (const ContactField& field : ContactFields()) all.push_back(field.recordField);
   for (const ContactMemo& memo : ContactMemos()) all.push_back(memo.recordField);
@@ -860,9 +887,7 @@ void KeepOriginalsOfUnfitFields(Contact& contact) {
       file.cards.size() != 1)
     return;
   CardNotes notes;
-  const auto fitsAsWritten = [&](const std::string& field) {
-    return FitsCp437(FieldText(fields, field));
-  };
+  const auto fitsAsWritten = [&](const std::string& field) { return FieldFits(fields, field); };
   for (Contact::Kept& kept : CardToContact(file.cards[0], notes).kept)
     if (kept.IsOriginal() && !std::all_of(kept.fields.begin(), kept.fields.end(), fitsAsWritten))
       contact.kept.push_back({std::move(kept.property), std::move(kept.fields), ""});

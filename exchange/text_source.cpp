@@ -1,6 +1,7 @@
 #include "exchange/text_source.h"
 
 #include <cstring>
+#include <vector>
 
 #include "exchange/text_encoding.h"
 
@@ -13,10 +14,11 @@ constexpr std::size_t kBlockSize = 1 << 16;
 // Appends the next block of the source to the buffer: the count, 0 at the
 // end, -1 after a read error.
 long ReadBlock(ByteSource& source, std::string& buffer) {
-  const std::size_t old = buffer.size();
-  buffer.resize(old + kBlockSize);
-  const long count = source.Read(buffer.data() + old, kBlockSize);
-  buffer.resize(old + static_cast<std::size_t>(count > 0 ? count : 0));
+  // Read into a block of its own and appended: a short source (one card in
+  // memory) costs its bytes, not a block's.
+  static thread_local std::vector<char> block(kBlockSize);
+  const long count = source.Read(block.data(), kBlockSize);
+  if (count > 0) buffer.append(block.data(), static_cast<std::size_t>(count));
   return count;
 }
 

@@ -31,15 +31,18 @@ bool IsBase64Line(std::string_view line) {
 std::vector<std::string> SplitOutsideQuotes(std::string_view text, char separator) {
   std::vector<std::string> parts(1);
   bool quoted = false;
-  for (char c : text) {
-    if (c == '"') {
+  std::size_t run = 0;  // the characters from here on go into the part whole
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '"' && (c != separator || quoted)) continue;
+    parts.back().append(text.substr(run, i - run));
+    if (c == '"')
       quoted = !quoted;
-    } else if (c == separator && !quoted) {
+    else
       parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
+    run = i + 1;
   }
+  parts.back().append(text.substr(run));
   return parts;
 }
 

@@ -78,6 +78,10 @@ struct RecordList {
   // The row ring: 46 slots of a record number and a row text.
   uint8_t* ringBuffer = nullptr;
   ListState list;
+  // A row's cells as Redraw stores them, kept from row to row (every
+  // scroll stores every row), and the help row for the width it was made.
+  std::string rowText, rowAttributes, helpRow;
+  int helpWidth = -1;
 };
 RecordList recordList;
 
@@ -143,18 +147,38 @@ void FillSlot(int slot) {
 // ---- drawing ----
 
 // The width columns of a row text from the offset, blank beyond its end.
-std::string Visible(const char* text) {
+const std::string& Visible(const char* text) {
   const std::size_t from = static_cast<std::size_t>(recordList.list.offset - 1);
-  std::string shown = from < std::strlen(text) ? std::string(text + from) : std::string();
-  shown.resize(static_cast<std::size_t>(recordList.list.geometry.width), ' ');
+  const auto width = static_cast<std::size_t>(recordList.list.geometry.width);
+  const std::size_t length = std::strlen(text);
+  std::string& shown = recordList.rowText;
+  if (from < length)
+    shown.assign(text + from, std::min(length - from, width));
+  else
+    shown.clear();
+  shown.resize(width, ' ');
   return shown;
 }
 
 // Stored only: Redraw draws the window once when every row is in.
 void WriteRow(int row, const std::string& text, uint8_t attribute) {
-  const std::string attributes(text.size(), static_cast<char>(attribute));
+  std::string& attributes = recordList.rowAttributes;
+  attributes.assign(text.size(), static_cast<char>(attribute));
   StoreCells(1, row, static_cast<int>(text.size()), text.c_str(), attributes.c_str(),
              recordList.list.window);
+}
+
+// The help line centred in the width.
+const std::string& HelpRow(int width) {
+  if (recordList.helpWidth != width) {
+    std::string help = kHelpLine.substr(0, static_cast<std::size_t>(width));
+    const int lead = (width - static_cast<int>(help.size())) / 2;
+    help = std::string(static_cast<std::size_t>(lead), ' ') + help;
+    help.resize(static_cast<std::size_t>(width), ' ');
+    recordList.helpRow = help;
+    recordList.helpWidth = width;
+  }
+  return recordList.helpRow;
 }
 
 // The typed text stands on the bottom frame, after its corner, and the rest
@@ -181,11 +205,7 @@ void Redraw() {
     if (SlotRecord(slot) < 0) attribute |= kBlinkBit;
     WriteRow(row + 1, Visible(SlotText(slot)), attribute);
   }
-  std::string help = kHelpLine.substr(0, static_cast<std::size_t>(g.width));
-  const int lead = (g.width - static_cast<int>(help.size())) / 2;
-  help = std::string(static_cast<std::size_t>(lead), ' ') + help;
-  help.resize(static_cast<std::size_t>(g.width), ' ');
-  WriteRow(g.height + 2, help, colours.edit);
+  WriteRow(g.height + 2, HelpRow(g.width), colours.edit);
   RedrawWindow(recordList.list.window);
   WriteTypedText();
 }

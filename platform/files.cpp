@@ -360,12 +360,14 @@ bool WriteFileInPlace(const char* path, const void* bytes, std::size_t count, in
   return file.Begin(path, dosError) && file.Append(bytes, count, dosError) && file.Finish(dosError);
 }
 
-bool CreateFileWhole(const char* path, const void* bytes, std::size_t count, int* dosError) {
+bool CreateFileWhole(const char* path, const void* bytes, std::size_t count, int* dosError,
+                     bool synced) {
   SetError(dosError, 0);
   std::string temporary = std::string(path) + ".XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return FailWithErrno(dosError);
-  int error = WriteAllAndSync(fd, static_cast<const char*>(bytes), count);
+  const char* text = static_cast<const char*>(bytes);
+  int error = synced ? WriteAllAndSync(fd, text, count) : WriteAllAt(fd, text, count, 0);
   if (close(fd) != 0 && error == 0) error = errno;
   // link() never replaces a name: the one step that makes the file exist.
   if (error == 0 && link(temporary.c_str(), path) != 0) error = errno;
@@ -374,7 +376,7 @@ bool CreateFileWhole(const char* path, const void* bytes, std::size_t count, int
     errno = error;
     return FailWithErrno(dosError);
   }
-  return SyncDirectory(DirectoryPart(path).c_str(), dosError);
+  return !synced || SyncDirectory(DirectoryPart(path).c_str(), dosError);
 }
 
 bool OwnedByThisUser(int handle) {

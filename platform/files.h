@@ -99,8 +99,11 @@ class FileInPlace {
 // made whole under a new name beside it (0600), synced, then linked to
 // `path` in one step, so that whoever finds the file finds it whole.  False
 // with error 5 and EEXIST in LastSystemError when the name is taken; with
-// the system's error otherwise.
-bool CreateFileWhole(const char* path, const void* bytes, std::size_t count, int* dosError);
+// the system's error otherwise.  Unsynced (synced false), the file and its
+// name are still whole for every other process, but may be gone, or empty,
+// after a power loss.
+bool CreateFileWhole(const char* path, const void* bytes, std::size_t count, int* dosError,
+                     bool synced = true);
 // The open file belongs to the user the program runs as.
 bool OwnedByThisUser(int handle);
 // The open file is a regular file (not a device, a pipe or a directory).

@@ -13,9 +13,14 @@ constexpr int kRewrittenGap = 3;
 
 enum CursorShape { kHidden = 0, kNormal = 1, kBlock = 2 };
 
-bool Same(const uint8_t* a, const uint8_t* b, std::size_t bytes) {
-  return std::memcmp(a, b, bytes) == 0;
+// Four cells, and one, compared as whole words.
+bool SameFour(const uint8_t* a, const uint8_t* b) {
+  uint64_t x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
 }
+bool SameOne(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1]; }
 
 }  // namespace
 
@@ -134,10 +139,10 @@ void FrameWriter::Write(const uint8_t* cells, int rows, const HardwareCursor& cu
     for (int column = 0; column < lastColumn; ++column) {
       if (known) {
         // Four unchanged cells at a time, then one.
-        while (column + 4 <= lastColumn && Same(next + column * 2, shown + column * 2, 8))
+        while (column + 4 <= lastColumn && SameFour(next + column * 2, shown + column * 2))
           column += 4;
         if (column == lastColumn) break;
-        if (Same(next + column * 2, shown + column * 2, 2)) continue;
+        if (SameOne(next + column * 2, shown + column * 2)) continue;
       }
       // A short stretch of unchanged cells since the last one written is
       // written again instead of moving over it.
@@ -165,6 +170,10 @@ bool FrameWriter::SameRow(const uint8_t* cells, int next, int shown) const {
 void FrameWriter::ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::string& out) {
   constexpr int kBandGain = 4, kSkippedRows = 2;
   if (!v_.scrollRegion || v_.scrollUp.empty() || v_.scrollDown.empty()) return;
+  // Too few rows changed for a band to be worth it.
+  int changed = 0;
+  for (int r = 0; r < rows && changed < kBandGain; ++r) changed += !SameRow(cells, r, r);
+  if (changed < kBandGain) return;
   for (const int shift : {1, -1}) {
     // Row r of the new frame stands in row r + shift of the shown one.
     int bestFirst = 0, bestLast = -1, bestGain = 0;
@@ -189,11 +198,11 @@ void FrameWriter::ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::stri
     // The band: the rows brought and the row each comes from.
     const int top = shift > 0 ? bestFirst : bestFirst - 1;
     const int bottom = shift > 0 ? bestLast + 1 : bestLast;
-    out += v_.scrollRegion(top, bottom);
+    out += ScrollRegion(top, bottom);
     row_ = column_ = -1;
     MoveTo(shift > 0 ? bottom : top, 0, out);
     out += shift > 0 ? v_.scrollUp : v_.scrollDown;
-    out += v_.scrollRegion(0, rows - 1);
+    out += ScrollRegion(0, rows - 1);
     row_ = column_ = -1;  // a scroll region sends the cursor home
     uint8_t* band = shown_.data() + top * kRowBytes;
     const std::size_t moved = static_cast<std::size_t>(bottom - top) * kRowBytes;
@@ -205,6 +214,14 @@ void FrameWriter::ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::stri
     rowUnknown_[static_cast<std::size_t>(opened)] = true;
     return;
   }
+}
+
+const std::string& FrameWriter::ScrollRegion(int top, int bottom) {
+  for (const Region& region : regions_)
+    if (region.top == top && region.bottom == bottom) return region.sequence;
+  Region& region = regions_[nextRegion_++ % regions_.size()];
+  region = {top, bottom, v_.scrollRegion(top, bottom)};
+  return region.sequence;
 }
 
 void FrameWriter::WriteCursor(const HardwareCursor& cursor, int rows, std::string& out) {

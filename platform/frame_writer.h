@@ -75,6 +75,7 @@ class FrameWriter {
   void WriteCursor(const HardwareCursor& cursor, int rows, std::string& out);
   void ScrollWhereRowsMoved(const uint8_t* cells, int rows, std::string& out);
   bool SameRow(const uint8_t* cells, int next, int shown) const;
+  const std::string& ScrollRegion(int top, int bottom);
 
   // A glyph's bytes, kept short and in place: most cells are one byte.
   struct Glyph {
@@ -93,6 +94,14 @@ class FrameWriter {
   int attribute_ = -1;
   bool lineDrawing_ = false;
   int shape_ = -1;  // 0 hidden, 1 normal, 2 block
+  // The last scroll regions set and their sequences (a band and the whole
+  // screen): made once, not at every scroll.
+  struct Region {
+    int top = -1, bottom = -1;
+    std::string sequence;
+  };
+  std::array<Region, 2> regions_{};
+  std::size_t nextRegion_ = 0;
 };
 
 // The ANSI cursor address, ESC [ row+1 ; column+1 H.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "contact_samples.h"
 #include "exchange/contact_csv.h"
 #include "exchange/contact_csv_dialects.h"
@@ -235,6 +237,36 @@ TEST(ContactCsv, ARowWithMoreFieldsThanTheHeaderIsSkipped) {
 
 namespace qv {
 namespace {
+
+// A row keeps the originals of the fields whose characters the code page
+// lacks, and of no others: the line ends of notes and between categories
+// are no characters of a field.
+TEST(ContactCsv, OnlyTextTheCodePageLacksKeepsItsOriginal) {
+  const CsvContactReader reader({"Last Name", "Categories", "Notes"});
+  const struct {
+    std::vector<std::string> fields;
+    std::vector<std::string> keptNames;
+  } cases[] = {
+      {{"Smith", "Friends;Work", "Call first\nthen write"}, {}},
+      {{"Smith", "", "Call first\n\n"}, {}},
+      {{"Smith", "Friends", "Call first\nЗвонить после 18:00"}, {"NOTE"}},
+      {{"Иванов", "Work", "plain"}, {"N", "FN"}},
+  };
+  for (const auto& each : cases) {
+    CsvRow row;
+    row.line = 2;
+    row.fields = each.fields;
+    Contact contact;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(reader.Read(row, contact, messages)) << each.fields[2];
+    std::vector<std::string> kept;
+    for (const Contact::Kept& original : contact.kept) kept.push_back(original.property.name);
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> expected = each.keptNames;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected) << each.fields[0] << " / " << each.fields[2];
+  }
+}
 
 // Numbers in headers and values are read without throwing or overflowing:
 // one too large for its place makes the column or the value unknown.
