@@ -52,8 +52,9 @@ std::string MemoOf(FieldRef memo, std::string& damage) {
 
 // Records read a run at a time where a walk goes through a file in record
 // order, as the records of contacts imported or added one after another
-// lie: one read of the file for many records.  A walk that jumps about
-// reads record by record, and so does every walk in multi-user operation,
+// lie: one read of the file for many records (also where the walk takes
+// every few records, as a contact's own UID among its items').  A walk that
+// jumps about reads record by record, and so does every walk in multi-user operation,
 // where each record is read by itself (another program may hold its status
 // field).  Nothing is written while a pass reads, so a run stays true.
 class RecordRuns {
@@ -62,7 +63,8 @@ class RecordRuns {
     Run& run = runs_[static_cast<std::size_t>(file.Number())];
     const std::size_t length = static_cast<std::size_t>(file.RecordLength());
     const bool inRun = recordNumber >= run.first && recordNumber < run.first + run.count;
-    if (!inRun && recordNumber == run.last + 1 && !Engine().MultiUserMode) {
+    const bool ahead = recordNumber > run.last && recordNumber - run.last <= kRunRecords / 4;
+    if (!inRun && ahead && !Engine().MultiUserMode) {
       run.count = std::min(kRunRecords, RecordCount(file.Data()) - recordNumber);
       run.bytes.resize(static_cast<std::size_t>(run.count) * length);
       run.first = recordNumber;

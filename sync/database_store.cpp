@@ -249,6 +249,25 @@ StoreResult DatabaseStore::Store(CollectionKind kind, const std::string& text,
   return result;
 }
 
+std::string DatabaseStore::AsStored(CollectionKind kind, const std::string& text) {
+  if (kind != CollectionKind::AddressBook) return "";
+  VcardFile file;
+  VcardProblem refusal;
+  ParsedItem parsed;
+  std::string error;
+  if (!ReadVcardFile(text, "UTF-8", file, refusal) || file.cards.empty() ||
+      !ParseItem(CollectionKind::AddressBook, text, parsed, error))
+    return "";
+  CardNotes notes;
+  Contact contact = CardToContact(file.cards[0], notes);
+  contact.uid = parsed.uid;
+  // The import stores an unknown marital status as "?".  What else it
+  // changes (a value cut to its field, a character the code page lacks)
+  // makes the two differ, and the sync merges them as before.
+  if (contact.maritalStatus.empty()) contact.maritalStatus = "?";
+  return CardText(contact);
+}
+
 StoreResult DatabaseStore::StoreCard(const std::string& text) {
   StoreResult result;
   VcardFile file;

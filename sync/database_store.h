@@ -48,6 +48,8 @@ class DatabaseStore : public LocalStore {
   std::vector<ItemState> States(CollectionKind kind) override;
   std::string SyncToken(CollectionKind kind, const std::string& collectionUrl) override;
   StoreResult Store(CollectionKind kind, const std::string& text, const ItemState& state) override;
+  // Cards only: as the import takes the card, without writing it.
+  std::string AsStored(CollectionKind kind, const std::string& text) override;
   bool Removable(CollectionKind kind, const std::string& uid, std::string& why) override;
   bool Remove(CollectionKind kind, const std::string& uid, std::string& reason) override;
   bool Forget(CollectionKind kind, const std::string& uid, std::string& reason) override;

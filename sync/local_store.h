@@ -61,6 +61,14 @@ class LocalStore {
   // as given when text is empty).
   virtual StoreResult Store(CollectionKind kind, const std::string& text,
                             const ItemState& state) = 0;
+  // The item as the database would export it once `text` were stored, or ""
+  // when that cannot be told without storing it; writes nothing.  A first
+  // sync asks it of an item on both sides: the server's card in a phone's
+  // spelling may be what the database holds already.
+  virtual std::string AsStored(CollectionKind kind, const std::string& text) {
+    (void)kind;
+    return text;
+  }
   // Whether the item may be deleted here because the server deleted it;
   // false, with `why`, for one that must stay (and then goes back to the
   // server).

@@ -1,6 +1,7 @@
 #include "sync/property_merge.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace qv::sync {
@@ -35,9 +36,53 @@ Lines InSlot(const Lines& all, const std::string& slot, CardinalityOf cardinalit
   return out;
 }
 
+bool IsLowerWord(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+  return true;
+}
+
+// A telephone's text value and its voice type are what a line without them
+// means too (a phone writes "TEL;TYPE=work:", the database
+// "TEL;TYPE=voice,work;VALUE=text:"): two spellings of one number must
+// meet as one, or a merge would keep it twice.
+std::string TelephoneParameters(std::string_view parameters) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < parameters.size()) {
+    const std::size_t end = std::min(parameters.find(';', at + 1), parameters.size());
+    const std::string_view parameter = parameters.substr(at, end - at);  // ";NAME=value"
+    at = end;
+    if (parameter.starts_with(";VALUE=") && IsLowerWord(parameter.substr(7), "text")) continue;
+    if (!parameter.starts_with(";TYPE=")) {
+      out += parameter;
+      continue;
+    }
+    std::string types;
+    std::size_t from = 6;
+    while (from <= parameter.size()) {
+      const std::size_t comma = std::min(parameter.find(',', from), parameter.size());
+      const std::string_view type = parameter.substr(from, comma - from);
+      if (type != "voice") types += (types.empty() ? "" : ",") + std::string(type);
+      from = comma + 1;
+    }
+    if (!types.empty()) out += ";TYPE=" + types;
+  }
+  return out;
+}
+
+// The line as the merge compares it.
+std::string Compared(const ContentLine& line) {
+  if (line.name != "TEL") return line.Text();
+  ContentLine plain = line;
+  plain.parameters = TelephoneParameters(line.parameters);
+  return plain.Text();
+}
+
 std::vector<std::string> SortedTexts(const Lines& lines) {
   std::vector<std::string> texts;
-  for (const ContentLine& line : lines) texts.push_back(line.Text());
+  for (const ContentLine& line : lines) texts.push_back(Compared(line));
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   return texts;
@@ -46,7 +91,9 @@ std::vector<std::string> SortedTexts(const Lines& lines) {
 bool SameSet(const Lines& a, const Lines& b) { return SortedTexts(a) == SortedTexts(b); }
 
 bool Contains(const Lines& lines, const ContentLine& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
+  const std::string wanted = Compared(line);
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const ContentLine& other) { return Compared(other) == wanted; });
 }
 
 void AddOnce(Lines& out, const ContentLine& line) {

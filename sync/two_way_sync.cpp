@@ -190,7 +190,8 @@ class CollectionRun {
     ParsedItem mine;
     if (!ParseItem(kind_, local->text, mine, error))
       return Fail("the database's item " + local->label + " cannot be read back: " + error);
-    if (SameItem(kind_, mine, remote)) return Link(*local, fresh);
+    if (SameItem(kind_, mine, remote) || (state == nullptr && SameAsHere(mine, object.data)))
+      return Link(*local, fresh);
     ParsedItem base;
     const bool hasBase = state != nullptr && ParseItem(kind_, state->base, base, error);
     if (hasBase && SameItem(kind_, mine, base))
@@ -355,7 +356,8 @@ class CollectionRun {
       return true;
     }
     const ItemState fresh{local.uid, url, now.value().etag, ""};
-    if (SameItem(kind_, mine, remote)) return Link(local, fresh);
+    if (SameItem(kind_, mine, remote) || (state == nullptr && SameAsHere(mine, now.value().data)))
+      return Link(local, fresh);
     const bool hasBase = state != nullptr && ParseItem(kind_, state->base, base, error);
     return MergeAndSend(local, mine, hasBase ? &base : nullptr, remote, url, now.value().etag);
   }
@@ -376,6 +378,18 @@ class CollectionRun {
            " was changed here and on the server; this side's value is kept, the server's is "
            "in the notes");
     return Stored(store_.Store(kind_, merged.text, {local.uid, url, put.value(), ""}));
+  }
+
+  // Whether the server's item, which this side has not met before, is what
+  // the database holds already in its own spelling (a phone writes TEL
+  // without VALUE=text, the database writes its fields' defaults): then the
+  // two are linked as they are, and nothing is written on either side.
+  bool SameAsHere(const ParsedItem& mine, const std::string& remoteText) {
+    const std::string kept = store_.AsStored(kind_, remoteText);
+    ParsedItem parsed;
+    std::string error;
+    return !kept.empty() && kept != remoteText && ParseItem(kind_, kept, parsed, error) &&
+           SameItem(kind_, mine, parsed);
   }
 
   // --- this side's records --------------------------------------------------

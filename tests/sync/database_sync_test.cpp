@@ -9,6 +9,7 @@
 #include <set>
 
 #include "dav_fixture.h"
+#include "exchange/contact_vcard.h"
 #include "local_database.h"
 #include "platform/clock.h"
 #include "sync/item_merge.h"
@@ -153,6 +154,51 @@ TEST_F(DatabaseSync, FirstSyncBothWaysMatchesByUidAndLeavesTheServerWhatTheFiles
   const std::string after = Held(book_).at(bea).data;
   EXPECT_TRUE(Has(after, "TITLE:Engineer")) << after;
   EXPECT_TRUE(Has(after, "EMAIL:bea@home.example")) << after;
+  EXPECT_EQ(Sync(book_).collections[0].counts, sync::SyncCounts{});
+}
+
+// The same contact on both sides before the first sync, the server's card
+// in a phone's spelling (TEL without VALUE=text, no marital status): linked
+// as it is, with nothing written on either side and no phone twice; later
+// changes on either side go across as usual.
+TEST_F(DatabaseSync, FirstSyncOfTheSameContactInAPhonesSpellingWritesNothing) {
+  const std::string ada = db_->AddContact("Ada", "Lovelace", "Engines");
+  db_->Edit(ada, contact::PHONE1, "+1 555 0100");
+  ServerPut(book_, "ada.vcf",
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//a phone//EN\r\nUID:" + ada +
+                "\r\nFN:Ada Lovelace\r\nN:Lovelace;Ada;;;\r\nORG:Engines\r\n"
+                "TEL;TYPE=work:+1 555 0100\r\nEND:VCARD\r\n");
+  const sync::RemoteObject before = Held(book_).at(ada);
+  const auto phones = [](const std::string& card) {
+    int count = 0;
+    for (std::size_t at = card.find("\nTEL"); at != std::string::npos;
+         at = card.find("\nTEL", at + 1))
+      ++count;
+    return count;
+  };
+  const auto phonesHere = [&] {
+    return phones(ContactToVcard(db_->Contact(ada).contact, VcardVersion::V4));
+  };
+
+  const sync::SyncSummary first = Sync(book_);
+  EXPECT_EQ(first.collections[0].counts, sync::SyncCounts{}) << Notes(first);
+  EXPECT_EQ(Held(book_).at(ada).etag, before.etag) << Held(book_).at(ada).data;
+  EXPECT_EQ(phonesHere(), 1);
+
+  ServerEdit(book_, ada, AddLine("TITLE:Countess"));
+  sync::SyncCounts received;
+  received.receivedChanged = 1;
+  EXPECT_EQ(Sync(book_).collections[0].counts, received);
+  EXPECT_EQ(Field(ada, &Contact::title), "Countess");
+  EXPECT_EQ(phonesHere(), 1);
+
+  db_->Edit(ada, contact::TITLE, "Analyst");
+  sync::SyncCounts sent;
+  sent.sentChanged = 1;
+  EXPECT_EQ(Sync(book_).collections[0].counts, sent);
+  const std::string after = Held(book_).at(ada).data;
+  EXPECT_TRUE(Has(after, "TITLE:Analyst")) << after;
+  EXPECT_EQ(phones(after), 1) << after;
   EXPECT_EQ(Sync(book_).collections[0].counts, sync::SyncCounts{});
 }
 

@@ -156,6 +156,18 @@ TEST(PropertyMerge, WithoutABaseEveryDifferenceMeetsTheOtherSide) {
   EXPECT_TRUE(SameProperties(Lines({"DTSTAMP:1", "SUMMARY:a"}), Lines({"SUMMARY:a", "DTSTAMP:2"}),
                              CalendarProperty));
   EXPECT_FALSE(SameProperties(Lines({"SUMMARY:a"}), Lines({"SUMMARY:b"}), CalendarProperty));
+
+  // One number in a phone's spelling and in the database's is one line
+  // (text value and voice are a telephone's defaults); another type is not.
+  const MergedProperties phones = MergeProperties(
+      nullptr, Lines({"TEL;TYPE=voice,work;VALUE=text:+1 555", "TEL;TYPE=cell;VALUE=text:+1 556"}),
+      Lines({"TEL;TYPE=work:+1 555", "TEL;TYPE=home:+1 556"}), CardProperty);
+  EXPECT_EQ(Texts(phones.properties),
+            (std::vector<std::string>{"TEL;TYPE=voice,work;VALUE=text:+1 555",
+                                      "TEL;TYPE=cell;VALUE=text:+1 556", "TEL;TYPE=home:+1 556"}));
+  EXPECT_TRUE(
+      SameProperties(Lines({"TEL;VALUE=TEXT;TYPE=voice:1"}), Lines({"TEL:1"}), CardProperty));
+  EXPECT_FALSE(SameProperties(Lines({"TEL;TYPE=fax:1"}), Lines({"TEL:1"}), CardProperty));
 }
 
 }  // namespace
