@@ -27,6 +27,8 @@ int MemoWidth(const FieldVar& field) { return std::atoi(field.picture); }
 // full name has when there is no first name).
 std::string_view TrimmedStored(const FieldVar& field) {
   std::string_view text(field.value, field.length);
+  // Most of a field is its padding: eight blanks at a time first.
+  while (text.size() >= 8 && text.substr(text.size() - 8) == "        ") text.remove_suffix(8);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return text;

@@ -1,5 +1,7 @@
 #include "exchange/content_lines.h"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -32,10 +34,25 @@ std::string EscapeText(std::string_view text) {
   return out;
 }
 
-void AppendEscaped(std::string& out, std::string_view text, std::string_view which) {
+namespace {
+
+// The characters escaped: those of `which`, and line ends.
+struct EscapeTable {
+  explicit EscapeTable(std::string_view which) {
+    for (const char c : which) escaped[static_cast<unsigned char>(c)] = true;
+    escaped[static_cast<unsigned char>('\r')] = escaped[static_cast<unsigned char>('\n')] = true;
+  }
   bool escaped[256] = {};
-  for (const char c : which) escaped[static_cast<unsigned char>(c)] = true;
-  escaped[static_cast<unsigned char>('\r')] = escaped[static_cast<unsigned char>('\n')] = true;
+};
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text, std::string_view which) {
+  // Text values, most of what is escaped, share one table.
+  static const EscapeTable textTable(kTextEscapes);
+  std::optional<EscapeTable> own;
+  const EscapeTable& table = which == kTextEscapes ? textTable : own.emplace(which);
+  const bool* escaped = table.escaped;
   // Runs of characters that need nothing go in whole.
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
