@@ -74,17 +74,26 @@ bool HoldsCommittedWrites(int handle) { return FileFor(handle) != nullptr; }
 
 std::size_t CommittedBytesHeld() { return held.bytes; }
 
+// Every read asks here first: no allocation on the way.
 CommittedCover ReadCommittedBytes(int handle, int64_t offset, void* buffer, long length) {
   const HeldFile* file = FileFor(handle);
   if (file == nullptr || length <= 0) return CommittedCover::None;
-  auto exact = file->ranges.find(offset);
-  const auto overlapping = Overlapping(*file, offset, length);
-  if (overlapping.empty()) return CommittedCover::None;
+  const int64_t end = offset + length;
+  int64_t newestStart = 0;
+  const HeldRange* newest = nullptr;  // of the ranges that overlap
+  auto range = file->ranges.lower_bound(offset - static_cast<int64_t>(file->longest) + 1);
+  for (; range != file->ranges.end() && range->first < end; ++range) {
+    const bool overlaps = range->first + static_cast<int64_t>(range->second.bytes.size()) > offset;
+    if (overlaps && (newest == nullptr || range->second.order > newest->order)) {
+      newest = &range->second;
+      newestStart = range->first;
+    }
+  }
+  if (newest == nullptr) return CommittedCover::None;
   // The usual case: the record or page as a group wrote it, nothing newer
   // laid over part of it.
-  if (exact != file->ranges.end() && static_cast<long>(exact->second.bytes.size()) >= length &&
-      overlapping.back().second == &exact->second) {
-    std::memcpy(buffer, exact->second.bytes.data(), static_cast<std::size_t>(length));
+  if (newestStart == offset && static_cast<long>(newest->bytes.size()) >= length) {
+    std::memcpy(buffer, newest->bytes.data(), static_cast<std::size_t>(length));
     return CommittedCover::Whole;
   }
   return CommittedCover::Partial;

@@ -83,6 +83,9 @@ struct EngineSettings {
   std::size_t GroupMemoryLimit = 8 << 20;
   // A commit that leaves the journal longer than this checkpoints it.
   int64_t CheckpointBytes = 4 << 20;
+  // Committed bytes wait in memory (and the journal) until more than this
+  // has gathered, then go into the files together (engine/transaction.h).
+  std::size_t CommittedWriteBatch = 256 << 10;
 };
 EngineSettings& Engine();
 // Result of the last create, open or key operation (found, added, opened),

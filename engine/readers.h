@@ -27,11 +27,12 @@
 // however far the writer had got with them, or nothing of a group that
 // never committed).  A file's length as committed is the larger of its
 // length on disk and the end of what the journal wrote into it.
-// The writer never waits for a reader at a commit: when readers hold the
-// files, it keeps the group's bytes in memory (its own reads see them)
-// and writes them into the files at its next commit or group, when the
-// readers have let go; only when a great deal has gathered, at a
-// checkpoint, and before a write outside a group does it wait for them.
+// The writer never waits for a reader at a commit: it keeps committed
+// bytes in memory (its own reads see them) until enough has gathered, and
+// when readers hold the files then, keeps them on and writes them at a
+// later commit or group, once the readers have let go; only when a great
+// deal has gathered, at a checkpoint, and before a write outside a group
+// does it wait for them.
 // A reader waits a little (kReaderWaitMs) for a writer that is writing the
 // files or syncing a commit, then gives up with a message.
 // A writer that is killed leaves the files as they were, or part of a

@@ -128,8 +128,8 @@ void SyncCreatedFiles() {
 }
 
 // The committed group's bytes are what reads see from now on; they reach
-// the files at once unless readers are reading (engine/readers.h), else at
-// a later commit.
+// the files once enough has gathered and no reader is reading
+// (engine/readers.h), or at the next checkpoint.
 void HoldCommittedGroup() {
   for (const HeldFile& entry : group.held)
     for (const auto& [offset, bytes] : entry.writes) {
@@ -158,7 +158,8 @@ bool CommitHeldWrites() {
   if (ErrorPending()) return false;
   HoldCommittedGroup();
   // A failed write keeps the journal for the next start (ApplyCommittedWrites).
-  ApplyCommittedWrites(CommittedBytesHeld() > kMostCommittedBytesHeld);
+  if (CommittedBytesHeld() > Engine().CommittedWriteBatch)
+    ApplyCommittedWrites(CommittedBytesHeld() > kMostCommittedBytesHeld);
   if (!ErrorPending() && JournalSize() > Engine().CheckpointBytes) CheckpointJournal(false);
   // Past the commit point whatever fails (the checkpoint too) leaves the
   // group in the journal alone: it must stay there for the next start,
@@ -265,7 +266,8 @@ void BeginUpdate() {
   if (group.depth++ > 0 || Engine().MultiUserMode) return;
   // What readers kept out of the files at an earlier commit goes in now if
   // they have finished.
-  RunDataOperation([] { ApplyCommittedWrites(false); });
+  if (CommittedBytesHeld() > Engine().CommittedWriteBatch)
+    RunDataOperation([] { ApplyCommittedWrites(false); });
   // Pages and records changed outside any group reach their files first:
   // they are not the group's to commit or to drop.
   WriteBackChangedPages();
@@ -296,6 +298,10 @@ void AbandonUpdate() {
 }
 
 bool UpdateOpen() { return group.depth > 0; }
+
+void WriteCommittedGroups() {
+  RunDataOperation([] { ApplyCommittedWrites(true); });
+}
 
 uint64_t UpdateCount() { return group.ended; }
 

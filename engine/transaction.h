@@ -16,10 +16,14 @@
 //    commit.
 //  - CommitUpdate writes the new bytes of every changed record into the
 //    journal as checksummed frames followed by one commit frame, and syncs
-//    the journal once (fdatasync).  That sync is the commit point.  Only then
-//    are the bytes written to the files, without a sync of their own; while
-//    readers read the files beside the writer, they are written at a later
-//    commit instead, and kept in memory meanwhile (engine/readers.h).
+//    the journal once (fdatasync).  That sync is the commit point.  The
+//    bytes then wait in memory, where reads find them, until
+//    Engine().CommittedWriteBatch bytes have gathered, the next checkpoint
+//    or a write outside a group; then
+//    they go into the files in one pass, without a sync of their own.  So
+//    a page that many small groups change is written once, and a small
+//    commit costs the journal's write and sync alone.  While readers read
+//    the files beside the writer the pass waits for them (engine/readers.h).
 //  - The journal file is made long once (zeros) and reused in place: the
 //    frames overwrite bytes already there, so that the sync of a commit
 //    writes the frames alone, never a new length or a new block of the file.
@@ -92,6 +96,11 @@ void CommitUpdate();
 // the group first.
 void AbandonUpdate();
 bool UpdateOpen();
+// Writes into the files what committed groups left waiting in memory (see
+// above), without a sync: from then on the files alone hold every committed
+// group, for a caller that reads their bytes behind the engine's back while
+// they are open.
+void WriteCommittedGroups();
 // How many outermost groups have ended in this process (committed, or
 // written as they went in multi-user operation): a reader that keeps what
 // it read from the files reads again when the count has moved.

@@ -1,8 +1,9 @@
 // Committed bytes that their files do not hold yet, by handle: what reads
 // must see in place of the files' own bytes (engine/readers.h).
-//  - In the writer: the groups committed to the journal while readers kept
-//    the files from being written (ApplyCommittedWrites, engine/internal/
-//    journal.h, writes them out and forgets them).
+//  - In the writer: the groups committed to the journal and not yet
+//    written out, waiting for more to gather or for readers to let go of
+//    the files (ApplyCommittedWrites, engine/internal/journal.h, writes
+//    them out and forgets them).
 //  - In a reader: the committed groups of the journal, which a writer may
 //    not have written into the files yet, or was killed while writing.
 // The bytes of one offset are those committed last; ranges written at

@@ -42,8 +42,8 @@ void AppendToJournal(const FrameWriter& frames);
 int64_t JournalSize();
 // The file holds committed bytes that only the journal has made durable.
 void NoteFileWrittenSinceCheckpoint(const DataFile& file);
-// Writes the committed bytes that readers kept out of the files
-// (engine/internal/committed_writes.h) into them, under the files lock:
+// Writes the committed bytes held in memory (engine/internal/
+// committed_writes.h) into the files, under the files lock:
 // waiting for the readers to finish, or, without `wait`, only when no
 // reader is reading.  True when nothing is left held.  A failed write
 // raises its error and keeps the journal for the next start.

@@ -25,6 +25,7 @@
 #include "app/startup_files.h"
 #include "console/keyboard.h"
 #include "engine/checker.h"
+#include "engine/transaction.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -110,6 +111,24 @@ std::vector<std::string> CompaniesInOrder(const fs::path& data) {
     while (!company.empty() && company.back() == ' ') company.pop_back();
     companies.push_back(company);
   }
+  return companies;
+}
+
+// The same as the next start finds them: with what the journal holds
+// completed, on a copy, so that the start still finds the journal as the
+// session left it (a commit's bytes may wait in memory for a while, and a
+// session that died leaves them in the journal alone).
+std::vector<std::string> CompaniesAfterRecovery(const fs::path& data) {
+  const fs::path copy = data.string() + ".recovered";
+  fs::remove_all(copy);
+  fs::copy(data, copy, fs::copy_options::recursive);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(RecoverJournal(copy.c_str()).outcome == RecoveryOutcome::Refused ? 1 : 0);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "recovery of " << copy;
+  std::vector<std::string> companies = CompaniesInOrder(copy);
+  fs::remove_all(copy);
   return companies;
 }
 
@@ -253,7 +272,7 @@ TEST(Restarts, AfterMixedSessionsEndedByQuitOrDeathTheFirstContactShowsAndTheArr
       // The first start names where it made the database, until a key.
       const Script steps = KeyWhile(OnTop(kNewDatabaseTitle), key::Esc) + session.Operations(60);
       ASSERT_EQ(RunProgramOnce(root, steps + ending), 0) << "seed " << seed << ", session " << run;
-      const std::vector<std::string> order = CompaniesInOrder(root / "d");
+      const std::vector<std::string> order = CompaniesAfterRecovery(root / "d");
       contacts = static_cast<int>(order.size());
       EXPECT_EQ(RunProgramOnce(root, FirstContactThenDownAndUp(order)), 0)
           << "seed " << seed << ", the start after session " << run << " ("

@@ -6,7 +6,8 @@
 // pass the checker, and the files must be exactly those after the last step
 // the child acknowledged, or after the one that was committing when it died.
 // The reference states are the digests of the files after 0, 1, 2 ... steps
-// of a run of the same seed without any crash.
+// of a run of the same seed without any crash, each step's committed bytes
+// written into them.
 //
 // QV_CRASH_KEEP=1 keeps the trials' folders for a look at a failure: the
 // reference run's files after each step (t-2.sN), the files as the crash
@@ -28,6 +29,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/transaction.h"
 
 #include "platform/power_loss.h"
 
@@ -149,6 +152,9 @@ class CrashTrialsBase : public ::testing::Test {
           };
           send(subject.digest(directory));
           std::string problem = subject.run(directory, seed, [&](int step) {
+            // A commit may leave its bytes in memory for a while: the files
+            // alone must show the step.
+            WriteCommittedGroups();
             send(subject.digest(directory));
             KeepCopy(directory, ".s" + std::to_string(step));
           });

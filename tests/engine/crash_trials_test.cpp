@@ -76,9 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, PowerLossTrials,
 
 // The same trials on the journal's other paths: groups that spill into the
 // files as they go (killed or cut off in a spill, in the commit that
-// follows, in the undo at the next start), and a journal that starts a new
+// follows, in the undo at the next start), a journal that starts a new
 // generation every few commits, so that every commit overwrites the frames
-// of an earlier one in place.
+// of an earlier one in place, and committed bytes written into the files
+// every few commits between checkpoints.
 struct JournalPath {
   const char* name;
   WorkloadShape shape;
@@ -94,8 +95,14 @@ WorkloadShape ShortGenerations() {
   shape.checkpointBytes = 3000;
   return shape;
 }
+WorkloadShape SmallWriteBatches() {
+  WorkloadShape shape = ShapeFor(0);
+  shape.committedWriteBatch = 2000;
+  return shape;
+}
 const JournalPath kJournalPaths[] = {{"SpilledGroups", Spilling()},
-                                     {"ShortGenerations", ShortGenerations()}};
+                                     {"ShortGenerations", ShortGenerations()},
+                                     {"SmallWriteBatches", SmallWriteBatches()}};
 
 class JournalPathTrials : public CrashTrialsBase,
                           public ::testing::WithParamInterface<JournalPath> {};

@@ -179,6 +179,7 @@ std::string RunWorkload(const std::string& directory, const WorkloadShape& shape
                         const std::function<void(int)>& afterCommit) {
   if (shape.groupMemoryLimit != 0) Engine().GroupMemoryLimit = shape.groupMemoryLimit;
   if (shape.checkpointBytes != 0) Engine().CheckpointBytes = shape.checkpointBytes;
+  if (shape.committedWriteBatch != 0) Engine().CommittedWriteBatch = shape.committedWriteBatch;
   RecoverJournal(directory.c_str());
   Workload workload(directory, shape.seed);
   std::mt19937 sizes(shape.seed ^ 0x5eed);

@@ -24,9 +24,12 @@ struct WorkloadShape {
   int maxOperationsPerGroup = 8;
   // Engine settings for the run, when not 0: a small memory limit makes
   // the groups spill into the files; a small checkpoint size makes the
-  // journal start a new generation every few commits.
+  // journal start a new generation every few commits; a small write batch
+  // writes committed bytes into the files every few commits between
+  // checkpoints.
   std::size_t groupMemoryLimit = 0;
   int64_t checkpointBytes = 0;
+  std::size_t committedWriteBatch = 0;
 };
 
 // Creates the three empty files in `directory` and closes them.

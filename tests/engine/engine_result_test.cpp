@@ -98,8 +98,9 @@ TEST_F(EngineResultTest, AFatalErrorGoesToTheInstalledHandlerAfterTheHook) {
 }
 
 // A commit whose journal write or sync fails changed nothing; one whose
-// journal write held and whose file write failed is saved: the handler says
-// which, and the next start finds exactly that.
+// journal write held and whose write into the file failed (here at the
+// close, which writes out what commits left in memory) is saved: the
+// handler says which, and the next start finds exactly that.
 TEST_F(EngineResultTest, TheHandlerKnowsWhetherTheFailedChangeIsSaved) {
   SetRecordCacheSize(0);
   struct Case {
@@ -131,6 +132,7 @@ TEST_F(EngineResultTest, TheHandlerKnowsWhetherTheFailedChangeIsSaved) {
           InsertRecord(data, number, Record(40, 'b').data());
           platform::InjectFileFault(c.fault, c.failing);
           CommitUpdate();
+          CloseDataFile(data);
           std::_Exit(99);
         },
         ::testing::ExitedWithCode(7), std::string("handler: 101 .* ") + c.saved);

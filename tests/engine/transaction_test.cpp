@@ -83,6 +83,9 @@ TEST_F(TransactionTest, GroupReachesTheFilesOnlyAtCommitAndIsSeenInsideAtOnce) {
   EXPECT_EQ(LiveRecordCount(data_), 60);
   EXPECT_EQ(Files(), before) << "nothing may reach the files before the commit";
   CommitUpdate();
+  EXPECT_TRUE(Has(1) && Has(60));
+  EXPECT_EQ(Files(), before) << "a small commit waits in memory and the journal";
+  WriteCommittedGroups();
   EXPECT_NE(Files(), before);
   CloseFiles();
   // Closing cuts the journal back: nothing is left to replay.
@@ -163,6 +166,7 @@ TEST_F(TransactionTest, NestedGroupsCommitAtTheOutermostOnly) {
   EXPECT_EQ(Files(), before);
   CommitUpdate();
   EXPECT_FALSE(UpdateOpen());
+  WriteCommittedGroups();
   EXPECT_NE(Files(), before);
   CloseFiles();
 }

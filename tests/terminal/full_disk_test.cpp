@@ -1,4 +1,5 @@
-// An add that fails on a full disk after it reached the journal says so on
+// An add that reached the journal and then fails on a full disk, when its
+// bytes go into the files (at the latest as the program ends), says so on
 // the fatal screen and on standard error, and the next start completes it.
 // The full disk is a file size limit: a write past it fails as on a full
 // disk.
@@ -21,6 +22,11 @@ TEST_F(ProgramTest, AnAddSavedInTheJournalIsCompletedAtTheNextStart) {
     WAIT_FOR(kEditing);
     ASSERT_TRUE(tmux.SendText("Saved Though Ltd"));
     ASSERT_TRUE(tmux.SendKey("F10"));
+    WaitForMainLoop(tmux);
+    ASSERT_TRUE(tmux.SendKey("M-x"));
+    WAIT_FOR(kQuitQuestion);
+    ASSERT_TRUE(tmux.SendText("Y"));
+    ASSERT_TRUE(tmux.SendKey("Enter"));
     WAIT_FOR("Database I/O Fatal Error generated at  101");
     WAIT_FOR("The change is saved and will be completed at the next start.");
     ASSERT_TRUE(tmux.SendKey("Space"));
