@@ -63,6 +63,13 @@ struct Reminders {
   int64_t readUntil = 0;
   uint64_t readAtUpdate = 0;
   int readWithLead = -1;
+  // Nothing comes due before quietUntil, found by the last look, while the
+  // pending items (changed whenever pendingVersion moves on) and the lead
+  // stay as they were: the looks at every key cost nothing until then.
+  uint64_t pendingVersion = 0;
+  int64_t quietUntil = INT64_MIN;
+  uint64_t quietVersion = 0;
+  int quietLead = -1;
   Window* notice = nullptr;
   std::vector<ReminderKey> shownKeys;
   std::vector<std::string> shownLines;
@@ -99,6 +106,7 @@ void ReadSchedule() {
     pending.push_back(std::move(entry));
   }
   state.pending = std::move(pending);
+  ++state.pendingVersion;
 }
 
 std::string FitTo(std::string text, std::size_t width) {
@@ -208,6 +216,16 @@ void AnnounceDue() {
   if (!state.started) return;
   const int64_t now = platform::CalendarSeconds();
   const int lead = Lead();
+  const auto wakeAt = [now](int64_t moment) {
+    if (moment == INT64_MAX) return;
+    const int64_t seconds = std::min<int64_t>(moment - now, 24 * 3600);
+    WakeNoLaterThan(platform::MonotonicMs() + static_cast<uint64_t>(seconds) * 1000);
+  };
+  if (now < state.quietUntil && state.quietVersion == state.pendingVersion &&
+      state.quietLead == lead) {
+    wakeAt(state.quietUntil);
+    return;
+  }
   bool announced = false;
   for (Pending& entry : state.pending) {
     const int stage = now >= entry.candidate.due                         ? 2
@@ -224,10 +242,10 @@ void AnnounceDue() {
     WakeNoLaterThan(platform::MonotonicMs());
   }
   const int64_t next = NextMoment(now);
-  if (next != INT64_MAX) {
-    const int64_t seconds = std::min<int64_t>(next - now, 24 * 3600);
-    WakeNoLaterThan(platform::MonotonicMs() + static_cast<uint64_t>(seconds) * 1000);
-  }
+  state.quietUntil = next;
+  state.quietVersion = state.pendingVersion;
+  state.quietLead = lead;
+  wakeAt(next);
 }
 
 void RemindersIdle() {
@@ -271,6 +289,7 @@ void AcknowledgeShown() {
                                        [&](const Pending& p) { return p.candidate.key == key; }),
                         state.pending.end());
   }
+  ++state.pendingVersion;
   SaveLog();
 }
 

@@ -428,9 +428,9 @@ void ShowMemoText(const std::string& text, const MemoLayout& layout, int top, in
   for (int row = 0; row < layout.rows; ++row) {
     const std::size_t start = static_cast<std::size_t>(top - 1 + row) * width;
     const std::size_t taken = start < text.size() ? std::min(width, text.size() - start) : 0;
-    for (std::size_t i = 0; i < taken; ++i)
-      line[i] = text[start + i] != '\0' ? text[start + i] : ' ';  // 1 to 31 show their glyphs
+    if (taken > 0) std::memcpy(line.data(), text.data() + start, taken);
     std::fill(line.begin() + static_cast<std::ptrdiff_t>(taken), line.end(), ' ');
+    std::replace(line.begin(), line.end(), '\0', ' ');  // bytes 1 to 31 show their glyphs
     WritePlainText(line.data(), static_cast<int>(width), attribute, x, y + row, window);
   }
 }

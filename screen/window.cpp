@@ -254,6 +254,9 @@ void Draw(const Window& w, const Target& t) {
       area.bottom < t.clip.top)
     return;
   DrawView(w, t);
+  // The frame and the shadow lie outside the view: a clip inside it (a
+  // field written) meets neither.
+  if (Inside(t.clip, ViewRect(w))) return;
   DrawFrame(w, t);
   DrawShadow(w, t);
 }
