@@ -223,11 +223,6 @@ const char* FormProblem(FormLine (&lines)[kFormLines], int& line) {
       return "Other: type the property's name (letters, digits and -)";
     }
   }
-  const std::string preferred = Trimmed(lines[kPreferredLine].value);
-  if (preferred != "Y" && preferred != "N" && !preferred.empty()) {
-    line = kPreferredLine;
-    return "Preferred: Y or N";
-  }
   if (Trimmed(lines[kValueLine].value).empty()) {
     line = kValueLine;
     return "Please type the value";
@@ -257,7 +252,7 @@ bool EditInForm(KeptProperty& property) {
   const int width = kLabelWidth + 52 + 1;
   if (!OpenWindow(0, (Video().columns - width) / 2 + 1, (Video().rows - kFormLines) / 2, width,
                   kFormLines, 0x0F, 0x1F, 0x08, kSingleFrame.c_str(), kTitleTopCentred,
-                  " An entry: F10 keeps it, Esc gives it up "))
+                  " An entry: F10 keeps it, Esc drops it "))
     return false;
   Window* form = TopWindow();
   for (int i = 0; i < kFormLines; ++i) {
@@ -273,13 +268,25 @@ bool EditInForm(KeptProperty& property) {
   const int savedFieldNo = CurrentFieldNo;
   for (;;) {
     FormLine& current = lines[line];
+    const std::string before = current.value;
     EditField(kLabelWidth + 1, line + 1, current.value, 'C', current.picture, current.width, 0,
               form);
     if (LastExitKey == key::Esc) break;
+    // The mark is Y or N: any other letter is refused on its line.
+    if (line == kPreferredLine && Trimmed(current.value) != "Y" && Trimmed(current.value) != "N") {
+      Beep(BeepKind::Refused);
+      SetLine(current, before);
+      continue;
+    }
     const bool done = LastExitKey == key::F10 ||
                       (line == kValueLine && (LastExitKey == key::Enter || LastExitKey == 0));
     if (!done) {
-      line = BackwardExit ? (line + kFormLines - 1) % kFormLines : (line + 1) % kFormLines;
+      if (BackwardExit)
+        line = (line + kFormLines - 1) % kFormLines;
+      else if (LastExitKey == key::Enter || LastExitKey == key::Down || LastExitKey == 0)
+        line = (line + 1) % kFormLines;
+      else
+        Beep(BeepKind::Refused);  // F1, PgDn and the like mean nothing here
       continue;
     }
     int back = line;

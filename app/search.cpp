@@ -45,6 +45,9 @@ struct KeyName {
   FileId file;
   int key;
   const char* name;
+  // The key choice's wording when the box is too narrow for the name (all
+  // the keys of the contacts leave 17 columns).
+  const char* shortName = nullptr;
 };
 constexpr KeyName kKeyNames[] = {
     {FileId::Contacts, 1, "Company"},
@@ -57,7 +60,7 @@ constexpr KeyName kKeyNames[] = {
     {FileId::Contacts, 9, "Zip Code"},
     {FileId::Contacts, 10, "Country"},
     {FileId::Contacts, 11, "Birth Date"},
-    {FileId::Contacts, 12, "Wedding Anniversary"},
+    {FileId::Contacts, 12, "Wedding Anniversary", "Anniversary"},
     {FileId::Contacts, 13, "Name of Spouse"},
     {FileId::SecondAddress, 2, "Secondary City"},
     {FileId::SecondAddress, 3, "Secondary State"},
@@ -100,6 +103,14 @@ std::vector<int> OfferedKeys(FileId file) {
   return keys;
 }
 
+const char* ChoiceName(FileId file, int key, std::size_t width) {
+  for (const KeyName& entry : kKeyNames)
+    if (entry.file == file && entry.key == key && entry.shortName != nullptr &&
+        std::strlen(entry.name) > width)
+      return entry.shortName;
+  return SearchKeyName(file, key);
+}
+
 std::string Padded(const std::string& text, std::size_t width) {
   std::string padded = text.substr(0, width);
   padded.resize(width, ' ');
@@ -133,7 +144,7 @@ int ChooseSearchKey(FileId file) {
   const std::size_t first = static_cast<std::size_t>(start - keys.begin());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const int key = keys[(first + i) % keys.size()];
-    const char* name = SearchKeyName(file, key);
+    const char* name = ChoiceName(file, key, width);
     char number[4];
     std::snprintf(number, sizeof number, "%02d", key);
     stored += std::string(number) + "|";

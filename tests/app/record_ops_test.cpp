@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/process.h"
+#include "platform/speaker.h"
 #include "record_fixture.h"
 #include "tests/app/key_script.h"
 #include "tests/app/headless_program.h"
@@ -358,6 +360,38 @@ TEST_F(RecordOperationsTest, EMailAddressesAreTypedInTheirBoxAndShownOnScreenOne
                   std::string::npos);
         ExpectIndexesConsistent();
       }));
+}
+
+// The entry form's lines are walked with the arrows, and its mark takes Y
+// or N alone: another letter, or a key that means nothing in the form,
+// sounds the refusal and leaves the cursor on its line.
+TEST_F(RecordOperationsTest, TheEntryFormMovesByTheArrowsAndItsMarkTakesOnlyYOrN) {
+  const auto refused = [] {
+    const auto& tones = platform::ToneHistory();
+    const bool sounded = std::any_of(tones.begin(), tones.end(), [](const platform::ToneRecord& t) {
+      return t.frequency == 200;
+    });
+    platform::ClearToneHistory();
+    return sounded;
+  };
+  Run(AddContact("Acme") + Key(key::F4) + Key(key::Ins) + Key(key::Down) + Key(key::Down) +
+      Type("home") + Key(key::Down) + Check([] { platform::ClearToneHistory(); }) + Type("S") +
+      Check([&] {
+        EXPECT_TRUE(refused());
+        EXPECT_TRUE(Shows("Preferred (Y/N): N"));
+      }) +
+      Type("x") + Key(key::F1) + Check([&] { EXPECT_TRUE(refused()); }) + Key(key::Up) +
+      Key(key::Down) + Type("y") + Type("ann@home.example") + Key(key::Enter) + Check([] {
+        const std::vector<KeptEntry> entries = ReadKeptEntries(ApplicationFiles(), 1);
+        ASSERT_EQ(entries.size(), 1u);
+        KeptProperty property;
+        ASSERT_TRUE(PropertyOf(entries[0], property));
+        EXPECT_EQ(property.name, "EMAIL");
+        EXPECT_EQ(property.value, "ann@home.example");
+        EXPECT_EQ(property.Types(), std::vector<std::string>{"home"});
+        EXPECT_TRUE(property.Preferred());
+      }) +
+      Key(key::Esc));
 }
 
 TEST_F(RecordOperationsTest, ASecondItemAtTheSameTimeIsRefusedAndReEdited) {

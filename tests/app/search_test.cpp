@@ -199,7 +199,11 @@ TEST_F(SearchTest, TelephonesAreFoundByTheirDigitsAndContactsByAnyEMailAddress) 
   const int32_t gonzalez = StoreGonzalez();
   bool offered = false;
   SearchKeyNo = 24;
-  Feed({Check([&] { offered = ScreenShows("Telephone/Fax") && ScreenShows("E-mail"); }),
+  // Fourteen keys leave the box 17 columns: the anniversary's name fits.
+  Feed({Check([&] {
+          offered =
+              ScreenShows("Telephone/Fax") && ScreenShows("E-mail") && ScreenShows("Anniversary");
+        }),
         Key(key::Esc)});
   SearchByKey();
   EXPECT_TRUE(offered);
