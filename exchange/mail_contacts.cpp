@@ -352,29 +352,35 @@ class Search {
     stored.salutation = Utf8(row.salutation);
     stored.aka = Utf8(row.aka);
     stored.company = Utf8(row.company);
+    const auto kept = originals_.find(row.number);
+    if (kept == originals_.end()) return Named(row.number, stored);
     Contact shown = stored;
-    if (const auto kept = originals_.find(row.number); kept != originals_.end()) {
-      for (const KeptEntry& entry : kept->second) {
-        Contact::Kept original;
-        if (!OriginalOf(entry, original.property, original.fields, original.fingerprint) ||
-            !OriginalStands(stored, original))
-          continue;
-        const std::string& name = original.property.name;
-        const std::vector<std::string> parts = SplitEscaped(original.property.value, ';');
-        const auto part = [&](std::size_t i) {
-          return i < parts.size() ? std::string(TrimBlanks(parts[i])) : std::string();
-        };
-        if (name == "FN") shown.fullName = TrimBlanks(UnescapeText(original.property.value));
-        if (name == "NICKNAME") shown.aka = TrimBlanks(UnescapeText(original.property.value));
-        if (name == "ORG") shown.company = part(0);
-        if (name == "N") {
-          shown.lastName = part(0);
-          shown.firstName = part(1);
-        }
+    for (const KeptEntry& entry : kept->second) {
+      Contact::Kept original;
+      if (!OriginalOf(entry, original.property, original.fields, original.fingerprint) ||
+          !OriginalStands(stored, original))
+        continue;
+      const std::string& name = original.property.name;
+      const std::vector<std::string> parts = SplitEscaped(original.property.value, ';');
+      const auto part = [&](std::size_t i) {
+        return i < parts.size() ? std::string(TrimBlanks(parts[i])) : std::string();
+      };
+      if (name == "FN") shown.fullName = TrimBlanks(UnescapeText(original.property.value));
+      if (name == "NICKNAME") shown.aka = TrimBlanks(UnescapeText(original.property.value));
+      if (name == "ORG") shown.company = part(0);
+      if (name == "N") {
+        shown.lastName = part(0);
+        shown.firstName = part(1);
       }
     }
+    return Named(row.number, shown);
+  }
+
+  // The names a mail program is shown, from the fields (or the originals
+  // laid over them).
+  static MailContact Named(long number, const Contact& shown) {
     MailContact contact;
-    contact.number = row.number;
+    contact.number = number;
     contact.company = shown.company;
     contact.nickname = shown.aka;
     const std::string& first = shown.firstName;
