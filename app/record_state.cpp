@@ -13,19 +13,28 @@ RowPaintingMode RowPainting = RowPaintingMode::Off;
 bool AddingRecord = false;
 bool WholeScreenRefresh = false;
 
-bool BelongsToContact(RecordFile& file) {
+namespace {
+
+// BelongsToContact with the file's link prefix already built (LinkPrefix).
+bool BelongsWithPrefix(RecordFile& file, const char* prefix) {
   bool belongs = LiveRecordCount(file.Data()) > 0;
-  const ParentLink parent = ParentLinkOf(file.Id());
   if (belongs && file.Parent() != nullptr) {
     char own[kKeyBufferSize];
-    char prefix[kKeyBufferSize];
     BuildKey(own, file, 1);
-    LinkPrefix(prefix, file);
+    const ParentLink parent = ParentLinkOf(file.Id());
     belongs = file.Parent()->recordPresent && file.currentRecordNo > 0 && prefix[0] != 0 &&
               std::strncmp(own, prefix, static_cast<std::size_t>(parent.length)) == 0;
   }
   file.recordPresent = belongs;
   return belongs;
+}
+
+}  // namespace
+
+bool BelongsToContact(RecordFile& file) {
+  char prefix[kKeyBufferSize] = "";
+  if (file.Parent() != nullptr) LinkPrefix(prefix, file);
+  return BelongsWithPrefix(file, prefix);
 }
 
 void ClearFileRecords(RecordFile& file, bool keepOwnFields) {
@@ -43,28 +52,51 @@ void ClearWithoutPainting(RecordFile& file) {
   ScreenPainting = painting;
 }
 
+// The link prefix of the sub-files of one parent, built for the first of
+// them and reused for the others (they all link through the same key of
+// the parent, whose buffer does not change while they are brought along).
+class SharedLinkPrefix {
+ public:
+  const char* For(const RecordFile& child) {
+    const ParentLink link = ParentLinkOf(child.Id());
+    if (!built_ || link.file != link_.file || link.key != link_.key ||
+        link.length != link_.length) {
+      LinkPrefix(prefix_, child);
+      link_ = link;
+      built_ = true;
+    }
+    return prefix_;
+  }
+
+ private:
+  bool built_ = false;
+  ParentLink link_;
+  char prefix_[kKeyBufferSize] = "";
+};
+
+void LoadWithPrefix(RecordFile& file, const char* prefix);
+
 // A sub-file whose record is not the contact's stands on the contact's
 // first record in key 1 order, or on none.
-void BringChildAlong(RecordFile& child) {
-  if (BelongsToContact(child)) {
+void BringChildAlong(RecordFile& child, const char* prefix) {
+  if (BelongsWithPrefix(child, prefix)) {
     LastOk = true;
   } else {
-    char prefix[kKeyBufferSize];
     char key[kKeyBufferSize];
-    LinkPrefix(prefix, child);
     std::strcpy(key, prefix);
     LastOk = SeekKey(child.Key(1), child.currentRecordNo, key) && prefix[0] != 0 &&
              StartsWith(key, prefix);
   }
-  LoadRecord(child);
+  LoadWithPrefix(child, prefix);
 }
 
-}  // namespace
-
-void LoadRecord(RecordFile& file) {
+// LoadRecord; prefix, when not null, is the file's link prefix.
+void LoadWithPrefix(RecordFile& file, const char* prefix) {
   file.recordPresent = LastOk && file.ReadStored(file.currentRecordNo);
   const bool testMembership = RowPainting != RowPaintingMode::Rows && file.Number() != TracedFile;
-  if (!file.recordPresent || (testMembership && !BelongsToContact(file))) {
+  if (!file.recordPresent ||
+      (testMembership &&
+       !(prefix != nullptr ? BelongsWithPrefix(file, prefix) : BelongsToContact(file)))) {
     ClearWithoutPainting(file);
     file.recordPresent = false;
   }
@@ -73,10 +105,16 @@ void LoadRecord(RecordFile& file) {
       file.topRowRecordNo = file.currentRecordNo;
       file.currentRow = 1;
     }
-    ForEachChild(ApplicationFiles(), file, BringChildAlong);
+    SharedLinkPrefix childPrefix;
+    ForEachChild(ApplicationFiles(), file,
+                 [&](RecordFile& child) { BringChildAlong(child, childPrefix.For(child)); });
   }
   if (file.Number() == CurrentScreen) LastOk = file.recordPresent;
 }
+
+}  // namespace
+
+void LoadRecord(RecordFile& file) { LoadWithPrefix(file, nullptr); }
 
 void WriteCurrentRecord(RecordFile& file) {
   if (file.recordPresent) file.WriteBuffer(file.currentRecordNo);
