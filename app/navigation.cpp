@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "app/memos.h"
 #include "app/positioning.h"
 #include "app/record_state.h"
 #include "app/screen_state.h"
 #include "app/screen_switch.h"
 #include "app/trace_back.h"
 #include "records/keys.h"
+#include "records/record_keys.h"
 #include "util/numbers.h"
 #include "util/sound.h"
 
@@ -35,6 +38,37 @@ bool SeekLastOfContact(RecordFile& file) {
     found = NextIndexKey(index, file.currentRecordNo, key);
   return PrevIndexKey(index, file.currentRecordNo, key) && prefix[0] != 0 &&
          StartsWith(key, prefix);
+}
+
+// A step on a list screen that stays within its window of rows moves only
+// the highlight: the rows shown are the same records as before, so the row
+// left and the row reached are painted again and the others are kept.
+// (Only where the rows are the list painter's to paint.)
+bool MovesHighlightOnly(RecordFile& file) {
+  bool hasChildren = false;
+  ForEachChild(ApplicationFiles(), file, [&](RecordFile&) { hasChildren = true; });
+  return file.IsListFile() && !hasChildren && !ScreenHasMemo(file.Number()) &&
+         ListRowsPainterInstalled() && ScreenPainting && !WholeScreenRefresh && !AddingRecord &&
+         RowPainting == RowPaintingMode::Off && CurrentScreen == file.Number() &&
+         TopScreenWindow == file.Number() && file.recordPresent && file.currentRow >= 1 &&
+         file.currentRow <= kListScreenRows;
+}
+
+// The row left (its record read again, as a full repaint would show it)
+// and then the current row, in the current record's colour.  A row left
+// whose record cannot be read any more gets the whole screen painted.
+void PaintRowsOfStep(RecordFile& file, int rowLeft, int32_t recordLeft) {
+  const std::vector<char> current(file.Buffer(), file.Buffer() + file.RecordLength());
+  const int32_t currentNumber = file.currentRecordNo;
+  const bool readLeft = file.ReadStored(recordLeft);
+  file.currentRecordNo = recordLeft;
+  if (readLeft) PaintFields(file, file.Number(), rowLeft - 1);
+  file.currentRecordNo = currentNumber;
+  std::copy(current.begin(), current.end(), file.Buffer());
+  if (readLeft)
+    PaintFields(file, file.Number(), file.currentRow - 1);
+  else
+    PaintFile(file);
 }
 
 }  // namespace
@@ -66,12 +100,17 @@ void NextOrPrevious(char direction) {
     return;
   }
   const int32_t remembered = file.currentRecordNo;
+  const bool highlightOnly = MovesHighlightOnly(file);
+  const int rowLeft = file.currentRow;
   if (StepWithinContact(direction, file)) {
     LastOk = true;
     LoadRecord(file);
     if (file.IsListFile())
       file.currentRow = static_cast<uint8_t>(file.currentRow + (direction == 'N' ? 1 : -1));
-    if (file.recordPresent)
+    if (file.recordPresent && highlightOnly && file.currentRow >= 1 &&
+        file.currentRow <= kListScreenRows)
+      PaintRowsOfStep(file, rowLeft, remembered);
+    else if (file.recordPresent)
       PaintFile(file);
     else
       GoToRecord(remembered);

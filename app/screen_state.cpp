@@ -71,6 +71,8 @@ ListRowsPainter InstallListRowsPainter(ListRowsPainter showListRows) {
 
 bool ScreenFieldsPainterInstalled() { return painters.showFields != nullptr; }
 
+bool ListRowsPainterInstalled() { return painters.showListRows != nullptr; }
+
 void PaintFields(RecordFile& file, int screen, int rowOffset) {
   if (painters.showFields) painters.showFields(file.Number(), screen, rowOffset);
 }

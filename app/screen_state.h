@@ -56,6 +56,7 @@ using ListRowsPainter = void (*)(RecordFile& file);
 ScreenFieldsPainter InstallScreenFieldsPainter(ScreenFieldsPainter showFields);
 ListRowsPainter InstallListRowsPainter(ListRowsPainter showListRows);
 bool ScreenFieldsPainterInstalled();
+bool ListRowsPainterInstalled();
 // Run the installed painters; nothing happens without them.
 void PaintFields(RecordFile& file, int screen, int rowOffset);
 void PaintRows(RecordFile& file);

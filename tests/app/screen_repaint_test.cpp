@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/list_rows.h"
 #include "app/main_loop.h"
 #include "app/record_state.h"
 #include "app/screen_commands.h"
 #include "app/screen_state.h"
 #include "app/startup_files.h"
+#include "app/trace_back.h"
 #include "console/keyboard.h"
 #include "platform/display.h"
 #include "screen/window.h"
@@ -69,7 +71,7 @@ Step OnScreen(int screen) {
 class ScreenRepaintTest : public BrowsingTest {
  protected:
   void SetUp() override {
-    const fs::path source = GeneratedData(30, 11);
+    const fs::path source = GeneratedData(Contacts(), Seed());
     directory_ = fs::temp_directory_path() / ("qv-repaint-" + std::to_string(::getpid()));
     fs::remove_all(directory_);
     fs::copy(source, directory_);
@@ -79,6 +81,8 @@ class ScreenRepaintTest : public BrowsingTest {
     ASSERT_TRUE(OpenAllFilesWithNotice());
     platform::SetStarvedInputHook(FeedScript);
   }
+  virtual int Contacts() const { return 30; }
+  virtual int Seed() const { return 11; }
   // Each key, then the comparison.
   static Script Keys(const std::vector<std::pair<uint8_t, const char*>>& keys, bool fields = true) {
     Script steps;
@@ -105,6 +109,37 @@ TEST_F(ScreenRepaintTest, EveryMoveLeavesTheScreenAsAFreshPaintShowsIt) {
                 false);
   steps += Script{Key(key::Esc), AsAFreshPaintShows("leaving the list")};
   steps += Keys({{key::Down, "Down after the list"}});
+  steps += Script{Key(key::AltX), Key('Y'), Key(key::Enter)};
+  Feed(steps);
+  MainLoop();
+  EXPECT_EQ(nextStep, script.size()) << "the loop ended before its script";
+}
+
+// Contact 57 of these has 20 scheduled items: Down and Up move the
+// highlight within the 14 rows and then move the rows themselves.
+class LongListRepaintTest : public ScreenRepaintTest {
+ protected:
+  int Contacts() const override { return 120; }
+  int Seed() const override { return 7; }
+  void SetUp() override {
+    ScreenRepaintTest::SetUp();
+    InstallListRowsPainter(PaintListRows);
+  }
+  void TearDown() override {
+    InstallListRowsPainter(nullptr);
+    ScreenRepaintTest::TearDown();
+  }
+};
+
+TEST_F(LongListRepaintTest, MovingAlongTwentyRowsLeavesTheScreenAsAFreshPaintShowsIt) {
+  std::vector<std::pair<uint8_t, const char*>> moves(16, {key::Down, "Down"});
+  moves.insert(moves.end(), 18, {key::Up, "Up"});
+  moves.insert(moves.end(), 3, {key::Down, "Down"});
+  Script steps = {Check([this] {
+    CurrentScreen = 1;
+    GoToRecord(ContactRecord(57));
+  })};
+  for (int screen : {3, 4, 7}) steps += Script{OnScreen(screen)} + Keys(moves);
   steps += Script{Key(key::AltX), Key('Y'), Key(key::Enter)};
   Feed(steps);
   MainLoop();
