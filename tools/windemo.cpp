@@ -4,11 +4,13 @@
 // product; a person (or the terminal test) steps through it with keys.
 //
 //   windemo            Enter goes from one stage to the next, Esc ends.
+#include <cstdio>
 #include <string>
 
 #include "entry/calendar.h"
 #include "util/dates.h"
 #include "entry/field_editor.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "screen/choose_box.h"
@@ -112,6 +114,12 @@ int main(int argc, char** argv) {
           "The windows, boxes, prompt, choose box and calendar; Enter steps on, Esc ends.\n"))
     return 0;
   qv::platform::SetArguments(argc, argv);
+  // The calendar opens on today: a test chooses the day.
+  std::string clockProblem;
+  if (!qv::platform::StartTestClockFromEnvironment(&clockProblem)) {
+    std::fprintf(stderr, "windemo: %s\n", clockProblem.c_str());
+    return 1;
+  }
   qv::platform::InstallSignalHandlers();
   qv::platform::StartDisplay(qv::platform::BackendKind::Terminal);
   qv::UtilitiesInit();
