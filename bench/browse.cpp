@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_program.h"
 #include "records/application_files.h"
 #include "records/keys.h"
 #include "app/list_lines.h"
@@ -63,50 +64,11 @@ struct Figures {
   int searches = 0;
 };
 
-// Runs `measure` in a child; its figures and the child's peak memory.
-bool InChild(const std::function<Figures()>& measure, Figures& figures, long& peakKiB) {
-  int ends[2];
-  if (pipe(ends) != 0) return false;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ends[0]);
-    const Figures measured = measure();
-    const bool sent =
-        write(ends[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
-    _exit(sent ? 0 : 1);
-  }
-  close(ends[1]);
-  const ssize_t got = read(ends[0], &figures, sizeof figures);
-  close(ends[0]);
-  int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  peakKiB = usage.ru_maxrss;
-  return got == static_cast<ssize_t>(sizeof figures) && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-std::string programDirectory;
+using qv::bench::programDirectory;
 
 // What the program does before its first key, on the headless display.
 void StartProgram(const std::string& data) {
-  qv::platform::StartHeadlessDisplay(25, true);
-  setenv("ZVPATH", programDirectory.c_str(), 1);
-  qv::StartAllModules();
-  qv::SetDataPath(data);
-  if (!qv::OpenAllFiles()) {
-    std::fprintf(stderr, "browse: cannot open the files in %s\n", data.c_str());
-    _exit(2);
-  }
-  qv::RegisterListRoutines();
-  qv::PrepareRecordState();
-  qv::SetFileSearchPathHook([] { return programDirectory.c_str(); });
-  qv::ScreenWindows().path = qv::kScreenWindowFileName;
-  qv::LoadWindowFile(qv::ScreenWindows());
-  qv::CurrentScreen = qv::TopScreenWindow = 1;
-  qv::ShowWindow(qv::Visibility::Shown, qv::ScreenWindow(1));
-  qv::PaintScreen(0, 1);
+  qv::bench::StartHeadlessProgram(data, "browse");
   qv::platform::PresentFrame();
 }
 
@@ -220,8 +182,10 @@ int main(int argc, char** argv) {
     }
     Figures startup, browsing;
     long startupKiB = 0, browsingKiB = 0;
-    if (!InChild([&] { return MeasureStartup(data.string()); }, startup, startupKiB) ||
-        !InChild([&] { return MeasureSearchAndList(data.string()); }, browsing, browsingKiB)) {
+    if (!qv::bench::MeasureInChild<Figures>([&] { return MeasureStartup(data.string()); }, startup,
+                                            &startupKiB) ||
+        !qv::bench::MeasureInChild<Figures>([&] { return MeasureSearchAndList(data.string()); },
+                                            browsing, &browsingKiB)) {
       std::fprintf(stderr, "browse: a measurement on %d contacts failed\n", count);
       return 1;
     }

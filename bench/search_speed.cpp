@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "app/list_lines.h"
+#include "bench/headless_program.h"
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/record_start.h"
@@ -82,47 +83,10 @@ struct Figures {
   double firstOpen = 0;
 };
 
-// Runs `measure` in a child; false when it failed.
-bool InChild(const std::function<Figures()>& measure, Figures& figures) {
-  int ends[2];
-  if (pipe(ends) != 0) return false;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ends[0]);
-    const Figures measured = measure();
-    const bool sent =
-        write(ends[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
-    _exit(sent ? 0 : 1);
-  }
-  close(ends[1]);
-  const ssize_t got = read(ends[0], &figures, sizeof figures);
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return got == static_cast<ssize_t>(sizeof figures) && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-std::string programDirectory;
+using qv::bench::programDirectory;
 
 void StartProgram(const std::string& data) {
-  qv::platform::StartHeadlessDisplay(25, true);
-  setenv("ZVPATH", programDirectory.c_str(), 1);
-  qv::StartAllModules();
-  qv::SetDataPath(data);
-  if (!qv::OpenAllFiles()) {
-    std::fprintf(stderr, "search_speed: cannot open the files in %s\n", data.c_str());
-    _exit(2);
-  }
-  qv::RegisterListRoutines();
-  qv::PrepareRecordState();
-  qv::SetFileSearchPathHook([] { return programDirectory.c_str(); });
-  qv::ScreenWindows().path = qv::kScreenWindowFileName;
-  qv::LoadWindowFile(qv::ScreenWindows());
-  qv::CurrentScreen = qv::TopScreenWindow = 1;
-  qv::ShowWindow(qv::Visibility::Shown, qv::ScreenWindow(1));
-  qv::PaintScreen(0, 1);
+  qv::bench::StartHeadlessProgram(data, "search_speed");
 }
 
 // The keys of an index, one of each text, in key order.
@@ -338,7 +302,8 @@ int main(int argc, char** argv) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
   }
   Figures searches, opened;
-  if (!InChild([&] { return MeasureSearches(data.string()); }, searches)) {
+  if (!qv::bench::MeasureInChild<Figures>([&] { return MeasureSearches(data.string()); },
+                                          searches)) {
     std::fprintf(stderr, "search_speed: the searches failed\n");
     return 1;
   }
@@ -349,7 +314,8 @@ int main(int argc, char** argv) {
   for (const auto& entry : fs::directory_iterator(data))
     if (entry.path().filename().string().rfind("QV", 0) != 0)
       fs::copy_file(entry.path(), older / entry.path().filename());
-  if (!InChild([&] { return MeasureFirstOpen(older.string()); }, opened)) {
+  if (!qv::bench::MeasureInChild<Figures>([&] { return MeasureFirstOpen(older.string()); },
+                                          opened)) {
     std::fprintf(stderr, "search_speed: the first open failed\n");
     return 1;
   }

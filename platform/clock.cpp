@@ -111,6 +111,20 @@ bool ExistingDate(int year, int month, int day) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+// mktime's reading of a local time, taken as daylight saving time (1), as
+// standard time (0) or as it guesses (-1).
+std::time_t MktimeReading(const LocalTime& local, int isDst) {
+  std::tm fields{};
+  fields.tm_year = local.year - 1900;
+  fields.tm_mon = local.month - 1;
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hour;
+  fields.tm_min = local.minute;
+  fields.tm_sec = local.second;
+  fields.tm_isdst = isDst;
+  return mktime(&fields);
+}
+
 }  // namespace
 
 int64_t LocalTimeToCalendarSeconds(const LocalTime& local) {
@@ -122,32 +136,13 @@ int64_t LocalTimeToCalendarSeconds(const LocalTime& local) {
     return -1;
   // Far from a change of the zone's offset (the same a day either side)
   // the time is shown once and mktime's own reading is the one.
-  {
-    std::tm fields{};
-    fields.tm_year = local.year - 1900;
-    fields.tm_mon = local.month - 1;
-    fields.tm_mday = local.day;
-    fields.tm_hour = local.hour;
-    fields.tm_min = local.minute;
-    fields.tm_sec = local.second;
-    fields.tm_isdst = -1;
-    const std::time_t seconds = mktime(&fields);
-    if (seconds != static_cast<std::time_t>(-1) && Same(LocalTimeOf(seconds), local) &&
-        OffsetAt(seconds - kDaySeconds) == OffsetAt(seconds + kDaySeconds))
-      return seconds;
-  }
+  const std::time_t guessed = MktimeReading(local, -1);
+  if (guessed != static_cast<std::time_t>(-1) && Same(LocalTimeOf(guessed), local) &&
+      OffsetAt(guessed - kDaySeconds) == OffsetAt(guessed + kDaySeconds))
+    return guessed;
   int64_t best = -1;
   int64_t lowest = -1, highest = -1;
-  for (int isDst : {-1, 0, 1}) {
-    std::tm fields{};
-    fields.tm_year = local.year - 1900;
-    fields.tm_mon = local.month - 1;
-    fields.tm_mday = local.day;
-    fields.tm_hour = local.hour;
-    fields.tm_min = local.minute;
-    fields.tm_sec = local.second;
-    fields.tm_isdst = isDst;
-    const std::time_t seconds = mktime(&fields);
+  for (const std::time_t seconds : {guessed, MktimeReading(local, 0), MktimeReading(local, 1)}) {
     if (seconds == static_cast<std::time_t>(-1)) continue;
     if (Same(LocalTimeOf(seconds), local) && (best == -1 || seconds < best)) best = seconds;
     if (lowest == -1 || seconds < lowest) lowest = seconds;
